@@ -163,8 +163,16 @@ void CGridControl::ShowCurrentInView() {
     if (selectionModel()->currentIndex() == want) return;
     const bool autoScrollWas = hasAutoScroll();
     setAutoScroll(false);
-    selectionModel()->setCurrentIndex(want, QItemSelectionModel::NoUpdate);
+    // Through the view, so that Shift+arrow extends from this cell; the highlighted block stays
+    // (selectionCommand answers NoUpdate while the grid syncs).
+    setCurrentIndex(want);
     setAutoScroll(autoScrollWas);
+}
+
+QItemSelectionModel::SelectionFlags CGridControl::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    if (m_syncing) return QItemSelectionModel::NoUpdate;
+    return QTableView::selectionCommand(index, event);
 }
 
 void CGridControl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

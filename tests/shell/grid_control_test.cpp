@@ -12,7 +12,7 @@ namespace {
 
 // A grid as the browser uses it: header row plus data rows, shown at a fixed size.
 class GridControlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         grid.resize(400, 300);
         grid.show();
@@ -29,10 +29,10 @@ protected:
 };
 
 TEST_F(GridControlTest, AddItemInsertsTabSeparatedCellsAtTheIndex) {
-    EXPECT_TRUE(grid.AddItem("a1\ta2\ta3"));          // at the end
-    EXPECT_TRUE(grid.AddItem("c1\tc2", 2));           // at the end by index
-    EXPECT_TRUE(grid.AddItem("b1\tb2\tb3\tb4", 2));   // between: cells beyond the columns are dropped
-    EXPECT_TRUE(grid.AddItem("z1\t", 1));             // before all data rows
+    EXPECT_TRUE(grid.AddItem("a1\ta2\ta3"));         // at the end
+    EXPECT_TRUE(grid.AddItem("c1\tc2", 2));          // at the end by index
+    EXPECT_TRUE(grid.AddItem("b1\tb2\tb3\tb4", 2));  // between: cells beyond the columns are dropped
+    EXPECT_TRUE(grid.AddItem("z1\t", 1));            // before all data rows
     EXPECT_EQ(grid.Rows(), 5);
     EXPECT_EQ(RowTexts(), (QStringList{"|", "z1|", "a1|a2", "b1|b2", "c1|c2"}));
     EXPECT_EQ(grid.CellText(3, 2), "b3");
@@ -265,7 +265,8 @@ TEST_F(GridControlTest, ColumnWidthsAndRowHeightsInTwips) {
     EXPECT_EQ(grid.GetNumProperty("ColWidth", 3), 0);
     const int dpiY = grid.logicalDpiY();
     EXPECT_EQ(grid.GetNumProperty("RowHeight", 1), grid.rowHeight(0) * 1440 / dpiY);
-    EXPECT_EQ(grid.GetNumProperty("RowHeight", 0), grid.horizontalHeader()->sizeHint().height() * 1440 / dpiY);
+    EXPECT_EQ(grid.GetNumProperty("RowHeight", 0),
+              grid.horizontalHeader()->sizeHint().height() * 1440 / dpiY);
     EXPECT_EQ(grid.GetNumProperty("RowHeight", 2), 0);
     EXPECT_FALSE(grid.SetNumProperty("RowHeight", 300, 1));
 }

@@ -9,7 +9,8 @@ TEST(GridEdgeTest, TwipsToPixelsTruncates) {
     const struct {
         int Twips, Dpi, Pixels;
     } cases[] = {{240, 96, 16}, {1000, 96, 66}, {1440, 120, 120}, {14, 96, 0}, {5040, 96, 336}, {0, 96, 0}};
-    for (const auto& c : cases) EXPECT_EQ(GridTwipsToPixels(c.Twips, c.Dpi), c.Pixels) << c.Twips << " at " << c.Dpi;
+    for (const auto& c : cases)
+        EXPECT_EQ(GridTwipsToPixels(c.Twips, c.Dpi), c.Pixels) << c.Twips << " at " << c.Dpi;
 }
 
 // A grid 380 pixels high at 96 pixels per inch, one header row, 200 rows of 240 twips, vertical
