@@ -58,7 +58,8 @@ TEST(BarvaneSettingsTest, WritesOnlyNonEmptyRecentEntriesAndANonZeroPreviewSetti
     settings.SetRecentFile(2, "");
     settings.SetPreviewPages(1);
     ASSERT_TRUE(settings.SaveStandard());
-    EXPECT_EQ(ReadText(seams.SettingsPath()), "[Recent File List]\nFile1=/data/one\n\n[Settings]\nPreviewPages=1\n");
+    EXPECT_EQ(ReadText(seams.SettingsPath()),
+              "[Recent File List]\nFile1=/data/one\n\n[Settings]\nPreviewPages=1\n");
 }
 
 TEST(BarvaneSettingsTest, NothingToWriteLeavesNoFile) {
@@ -71,19 +72,23 @@ TEST(BarvaneSettingsTest, NothingToWriteLeavesNoFile) {
 
 TEST(BarvaneSettingsTest, EachEditLogReplacesTheLastOfItsKindAndKeepsTheOthers) {
     UiSeamRecorder seams;
-    WriteText(seams.SettingsPath(), "[Recent File List]\nFile1=/data/a\n\n[Split]\nDate=01/02/95\nNew=2\nOld=1\n");
+    WriteText(seams.SettingsPath(),
+              "[Recent File List]\nFile1=/data/a\n\n[Split]\nDate=01/02/95\nNew=2\nOld=1\n");
     CBarvaneSettings settings;
     ASSERT_TRUE(settings.WriteEditLog(CBarvaneSettings::EditLog::Split, {"03/04/96", "3", "2"}));
     ASSERT_TRUE(settings.WriteEditLog(CBarvaneSettings::EditLog::Delete, {"05/06/97"}));
-    ASSERT_TRUE(settings.WriteEditLog(CBarvaneSettings::EditLog::Adjust, {"01/01/90", "12/31/90", "1.5", "2"}));
+    ASSERT_TRUE(
+        settings.WriteEditLog(CBarvaneSettings::EditLog::Adjust, {"01/01/90", "12/31/90", "1.5", "2"}));
     ASSERT_TRUE(settings.WriteEditLog(CBarvaneSettings::EditLog::Edit,
                                       {"07/08/98", "1.0000", "2.0000", "0.5000", "1.5000", "1000", "0"}));
     const QString text = ReadText(seams.SettingsPath());
     EXPECT_TRUE(text.contains("[Split]\nDate=03/04/96\nNew=3\nOld=2\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("[Delete]\nDate=05/06/97\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("[Recent File List]\nFile1=/data/a\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Date1=01/01/90\nDate2=12/31/90\nPriceMult=1.5\nVolMult=2\n")) << text.toStdString();
-    for (const char* key : {"Date=07/08/98", "Open=1.0000", "Hi=2.0000", "Lo=0.5000", "Close=1.5000", "Vol=1000", "OI=0"})
+    EXPECT_TRUE(text.contains("Date1=01/01/90\nDate2=12/31/90\nPriceMult=1.5\nVolMult=2\n"))
+        << text.toStdString();
+    for (const char* key :
+         {"Date=07/08/98", "Open=1.0000", "Hi=2.0000", "Lo=0.5000", "Close=1.5000", "Vol=1000", "OI=0"})
         EXPECT_TRUE(text.contains(key)) << key;
     // The standard entries are untouched by the logs.
     CBarvaneSettings reread;
@@ -103,7 +108,8 @@ TEST(BarvaneSettingsTest, ALineBreakInAValueCannotStartAnEntry) {
     CBarvaneSettings settings;
     settings.SetRecentFile(0, "/data/a\n[Settings]\nPreviewPages=9");
     ASSERT_TRUE(settings.SaveStandard());
-    EXPECT_EQ(ReadText(seams.SettingsPath()), "[Recent File List]\nFile1=/data/a [Settings] PreviewPages=9\n");
+    EXPECT_EQ(ReadText(seams.SettingsPath()),
+              "[Recent File List]\nFile1=/data/a [Settings] PreviewPages=9\n");
 }
 
 TEST(BarvaneSettingsTest, AnUnwritableFileIsReported) {

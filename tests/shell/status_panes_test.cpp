@@ -23,11 +23,8 @@ TEST(StatusPanesTest, QuotesPaneCountsInDateOrder) {
         int Count, Row;
         const char* Text;
     } cases[] = {
-        {0, 1, "No Quotes Read"},
-        {250, 1, "Quote 250 of 250"},  // row 1 is the newest bar
-        {250, 250, "Quote 1 of 250"},
-        {250, 100, "Quote 151 of 250"},
-        {65000, 2, "Quote 64999 of 65000"},
+        {0, 1, "No Quotes Read"},     {250, 1, "Quote 250 of 250"},  // row 1 is the newest bar
+        {250, 250, "Quote 1 of 250"}, {250, 100, "Quote 151 of 250"}, {65000, 2, "Quote 64999 of 65000"},
     };
     for (const auto& c : cases) EXPECT_EQ(QuotesPaneText(c.Count, c.Row), c.Text);
 }
