@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,5 +83,10 @@ QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file);
 // FileRead when an entry cannot be read while looking for the next sub-directory.
 QfStatus FindMasterEntry(std::string_view directory, std::string_view key, MasterEntry& entry,
                          std::string& entryDirectory);
+
+// Told of every MASTER file the walk opens (opened = true) and closes (false), so tests can follow the
+// walk's order and see that one MASTER is open at a time. An empty function turns it off.
+using MasterTrace = std::function<void(const std::string& masterPath, bool opened)>;
+void SetMasterTrace(MasterTrace trace);
 
 }  // namespace qfile

@@ -1,16 +1,54 @@
 #include "qfile/mbf.h"
 
+#include <bit>
+
+#include "qfile/little_endian.h"
+
 namespace qfile {
-void MbfToIeee(const std::uint8_t*, std::uint8_t* d) {
-    d[0] = d[1] = d[2] = d[3] = 0;
+
+void MbfToIeee(const std::uint8_t* source, std::uint8_t* destination) {
+    const std::uint8_t m0 = source[0];
+    const std::uint8_t m1 = source[1];
+    const std::uint8_t m2 = source[2];
+    const std::uint8_t m3 = source[3];
+    if (m3 == 0) {
+        StoreU32Le(destination, 0);
+        return;
+    }
+    const std::uint32_t sign = (m2 & 0x80U) != 0 ? 1U : 0U;
+    const std::uint32_t exponent = static_cast<std::uint8_t>(m3 - 2);
+    const std::uint32_t mantissa =
+        (static_cast<std::uint32_t>(m2 & 0x7FU) << 16) | (std::uint32_t{m1} << 8) | m0;
+    StoreU32Le(destination, (sign << 31) | (exponent << 23) | mantissa);
 }
-void IeeeToMbf(const std::uint8_t*, std::uint8_t* d) {
-    d[0] = d[1] = d[2] = d[3] = 0;
+
+void IeeeToMbf(const std::uint8_t* source, std::uint8_t* destination) {
+    const std::uint32_t bits = LoadU32Le(source);
+    const std::uint32_t exponent = (bits >> 23) & 0xFFU;
+    const std::uint32_t mantissa = bits & 0x7FFFFFU;
+    const bool isZero = (bits & 0x7FFFFFFFU) == 0;
+    const bool isNan = exponent == 0xFFU && mantissa != 0;
+    if (isZero || isNan) {
+        StoreU32Le(destination, 0);
+        return;
+    }
+    const std::uint32_t sign = bits >> 31;
+    destination[0] = static_cast<std::uint8_t>(mantissa & 0xFFU);
+    destination[1] = static_cast<std::uint8_t>((mantissa >> 8) & 0xFFU);
+    destination[2] = static_cast<std::uint8_t>((sign << 7) | (mantissa >> 16));
+    destination[3] = static_cast<std::uint8_t>(exponent + 2);
 }
-float MbfToFloat(const std::uint8_t*) {
-    return 0.0F;
+
+float MbfToFloat(const std::uint8_t* mbf) {
+    std::uint8_t ieee[4];
+    MbfToIeee(mbf, ieee);
+    return std::bit_cast<float>(LoadU32Le(ieee));
 }
-void FloatToMbf(float, std::uint8_t* d) {
-    d[0] = d[1] = d[2] = d[3] = 0;
+
+void FloatToMbf(float value, std::uint8_t* mbf) {
+    std::uint8_t ieee[4];
+    StoreU32Le(ieee, std::bit_cast<std::uint32_t>(value));
+    IeeeToMbf(ieee, mbf);
 }
+
 }  // namespace qfile

@@ -69,5 +69,7 @@ QfStatus SetSeriesCount(QuoteSeries& series, std::int16_t n);
 // Single-threaded, like the rest of the library.
 using SeriesAllocator = void* (*)(std::size_t count, std::size_t size);
 void SetSeriesAllocator(SeriesAllocator allocator);
+// Zero-filled memory from that allocator (the reader takes the SourceInfo block from it).
+void* SeriesCalloc(std::size_t count, std::size_t size);
 
 }  // namespace qfile
