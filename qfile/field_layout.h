@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "qfile/status.h"
+
+namespace qfile {
+
+struct MasterEntry;
+
+// Field kinds of a bar, in kind order; the values index FieldLayout's arrays.
+enum FieldKind : int {
+    FieldDate = 0,
+    FieldTime = 1,
+    FieldOpen = 2,
+    FieldHigh = 3,
+    FieldLow = 4,
+    FieldClose = 5,
+    FieldVol = 6,
+    FieldOI = 7,
+};
+inline constexpr int FieldKindCount = 8;
+// Names as written in F<n>.DOP, indexed by kind.
+extern const std::array<const char*, FieldKindCount> FieldKindNames;
+
+// For each kind: its 1-based field in a data record (0 = absent) and its input and display codes.
+struct FieldLayout {
+    std::array<std::int16_t, FieldKindCount> Column{};
+    std::array<std::int16_t, FieldKindCount> Input{};
+    std::array<std::int16_t, FieldKindCount> Display{};
+
+    bool Has(FieldKind kind) const { return Column[kind] != 0; }
+    bool operator==(const FieldLayout&) const = default;
+};
+
+// Parses the text of an F<n>.DOP (CRLF or LF line ends; a lone 0x1A line is skipped like any other
+// line naming no kind).
+FieldLayout ParseFieldLayout(std::string_view text);
+// Reads an F<n>.DOP by its path; FileOpen when it cannot be opened.
+QfStatus ReadFieldLayout(const std::string& path, FieldLayout& layout);
+
+// The layout implied by an entry when its F<n>.DOP is missing: TIME after DATE for periodicity I,
+// then for the remaining field count 4: DATE HIGH LOW CLOSE, 5: + VOL, 6: DATE OPEN HIGH LOW CLOSE
+// VOL, 7: + OI; all codes 0. nullopt for any other count.
+std::optional<FieldLayout> StandardFieldLayout(const MasterEntry& entry);
+
+// The layout of a security whose files lie in entryDirectory: its F<n>.DOP (found in any letter case)
+// when present, otherwise the standard layout. FileOpen when the DOP is present but unreadable, or
+// missing with no standard layout for the entry.
+QfStatus LoadFieldLayout(std::string_view entryDirectory, const MasterEntry& entry, FieldLayout& layout);
+
+}  // namespace qfile

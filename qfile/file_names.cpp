@@ -1,0 +1,117 @@
+#include "qfile/file_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace qfile {
+namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+enum class EntryType { File, Directory };
+
+bool HasType(const std::string& path, EntryType type) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    return type == EntryType::File ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode);
+}
+
+std::optional<std::string> FindNoCase(std::string_view directory, std::string_view name, EntryType type) {
+    if (name.empty() || name.find('/') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string prefix = WithTrailingSlash(directory);
+    std::string exact = prefix + std::string(name);
+    if (HasType(exact, type)) {
+        return exact;
+    }
+    DIR* listing = ::opendir(prefix.empty() ? "." : prefix.c_str());
+    if (listing == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string_view itemName = item->d_name;
+        if (!EqualsNoCase(itemName, name) || (best && itemName >= *best)) {
+            continue;
+        }
+        if (HasType(prefix + std::string(itemName), type)) {
+            best = std::string(itemName);
+        }
+    }
+    ::closedir(listing);
+    if (!best) {
+        return std::nullopt;
+    }
+    return prefix + *best;
+}
+
+}  // namespace
+
+std::string WithTrailingSlash(std::string_view directory) {
+    std::string text(directory);
+    if (!text.empty() && text.back() != '/') {
+        text.push_back('/');
+    }
+    return text;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> FindFileNoCase(std::string_view directory, std::string_view name) {
+    return FindNoCase(directory, name, EntryType::File);
+}
+
+std::optional<std::string> FindDirectoryNoCase(std::string_view directory, std::string_view name) {
+    return FindNoCase(directory, name, EntryType::Directory);
+}
+
+std::string SecurityFileName(int fileNumber, std::string_view extension) {
+    std::string name = "F" + std::to_string(fileNumber) + ".";
+    name.append(extension);
+    return name;
+}
+
+std::optional<std::string> FindMasterFile(std::string_view directory) {
+    return FindFileNoCase(directory, "MASTER");
+}
+
+std::optional<std::string> FindSecurityFile(std::string_view directory, int fileNumber,
+                                            std::string_view extension) {
+    return FindFileNoCase(directory, SecurityFileName(fileNumber, extension));
+}
+
+std::string FollowCase(std::string_view reference, std::string_view text) {
+    const std::size_t slash = reference.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? reference : reference.substr(slash + 1);
+    const bool hasLower = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    const bool hasUpper = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    std::string result(text);
+    if (!hasLower) {
+        std::transform(result.begin(), result.end(), result.begin(), UpperAscii);
+    } else if (!hasUpper) {
+        std::transform(result.begin(), result.end(), result.begin(), LowerAscii);
+    }
+    return result;
+}
+
+}  // namespace qfile

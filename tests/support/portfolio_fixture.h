@@ -1,0 +1,194 @@
+#pragma once
+
+// Builds portfolios on disk for tests from a plain description, and reads files back without the
+// quote-file library, so tests check bytes independently of the code under test. Failures to write
+// throw std::runtime_error (this is test code).
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace fixtures {
+
+// Field kinds as F<n>.DOP names them.
+enum class Field { Date, Time, Open, High, Low, Close, Vol, OI };
+const char* FieldName(Field field);  // "DATE", "TIME", ... "OI"
+
+struct FieldSpec {
+    Field Kind = Field::Date;
+    int Input = 0;
+    int Display = 0;
+};
+
+// DATE [TIME] then, for k = 4..7: HIGH LOW CLOSE / + VOL / OPEN HIGH LOW CLOSE VOL / + OI.
+std::vector<FieldSpec> StandardFields(int valueAndDateFields, bool withTime = false);
+
+// Letter case of the file names written: MASTER, F1.DAT, F1.DOP / master, f1.dat, f1.dop /
+// Master, F1.dat, F1.dop.
+enum class NameCase { Upper, Lower, Mixed };
+
+// One bar as values; only the fields the security lists are written.
+struct Bar {
+    std::int32_t Date = 0;  // on-file date number YYYMMDD (950315, 1000101)
+    std::int32_t Time = 0;  // HHMMSS
+    float Open = 0.0F;
+    float High = 0.0F;
+    float Low = 0.0F;
+    float Close = 0.0F;
+    float Volume = 0.0F;
+    float OpenInterest = 0.0F;
+};
+
+struct Security {
+    std::uint8_t FileNumber = 1;
+    std::string IssueName;  // up to 16 characters, padded with TextPad
+    std::string Symbol;     // DataServiceUse, up to 16 characters, padded with TextPad
+    char DataFormat = 'D';
+    char TextPad = ' ';  // ' ' or '\0'
+    std::vector<FieldSpec> Fields = StandardFields(7);
+    std::vector<Bar> Bars;
+    // When not empty, written instead of Bars: each record's field values in file order.
+    std::vector<std::vector<float>> Records;
+
+    // Entry values; by default derived from Fields and Bars.
+    std::optional<int> RecordLength;  // written as a signed byte
+    std::optional<int> FieldCount;    // written as a signed byte
+    std::optional<std::int32_t> FirstDate;
+    std::optional<std::int32_t> LastDate;
+    // Raw changes to the 53 entry bytes, applied last (offset -> byte).
+    std::map<int, std::uint8_t> EntryPatches;
+
+    // F<n>.DOP: generated from Fields (quoted names, ",input,display", CRLF) unless DopText is set;
+    // not written at all when WriteDop is false.
+    bool WriteDop = true;
+    std::optional<std::string> DopText;
+
+    // F<n>.DAT: header record of RecordLength bytes holding LastRecord = records + 1 unless
+    // HeaderLastRecord is set; HeaderBytes, when set, replaces the header record's bytes (cut or
+    // zero-padded to RecordLength) before HeaderLastRecord is applied. TrailingBytes follow the last
+    // record (a partial record).
+    bool WriteDat = true;
+    std::optional<std::uint16_t> HeaderLastRecord;
+    std::optional<std::vector<std::uint8_t>> HeaderBytes;
+    std::vector<std::uint8_t> TrailingBytes;
+
+    // File name letter case for this security's files; the portfolio's when unset.
+    std::optional<NameCase> Case;
+};
+
+struct Portfolio;
+
+// An entry naming a sub-directory: IssueName is Name padded with spaces to 11 characters and
+// followed by "<DIR>". Contents, when set, is written into DiskName (Name when empty).
+struct SubDirectory {
+    std::string Name;
+    std::string DiskName;
+    std::shared_ptr<Portfolio> Contents;
+};
+
+// A MASTER record given byte for byte (stray all-zero records, odd marks).
+struct RawEntry {
+    std::array<std::uint8_t, 53> Bytes{};
+};
+
+using MasterItem = std::variant<Security, SubDirectory, RawEntry>;
+
+struct Portfolio {
+    std::vector<MasterItem> Entries;  // in MASTER order
+    NameCase Case = NameCase::Upper;
+    bool WriteMaster = true;
+    std::optional<std::int16_t> EntryCount;                   // header count; Entries.size() by default
+    std::optional<std::array<std::uint8_t, 53>> HeaderBytes;  // header record, EntryCount applied after
+    std::vector<std::uint8_t> MasterTrailingBytes;
+
+    Portfolio& Add(Security security);
+    Portfolio& AddSubDirectory(std::string name, std::shared_ptr<Portfolio> contents = nullptr);
+    Portfolio& AddRaw(const std::array<std::uint8_t, 53>& bytes);
+};
+
+// Writes the portfolio into directory (created when missing) and returns the directory.
+std::filesystem::path WritePortfolio(const std::filesystem::path& directory, const Portfolio& portfolio);
+
+// The name the writer gives a file: "MASTER", "F7.DAT", "F7.DOP" in the given case.
+std::string MasterFileName(NameCase nameCase);
+std::string SecurityFileName(int fileNumber, const char* extension, NameCase nameCase);
+
+// The F<n>.DOP text the writer generates for the fields.
+std::string DopTextFor(const std::vector<FieldSpec>& fields);
+
+// --- independent encoders and decoders -------------------------------------------------------------
+
+// MBF single-precision bytes in file order, computed arithmetically (frexp), not by bit moves.
+std::array<std::uint8_t, 4> EncodeMbf(float value);
+float DecodeMbf(const std::array<std::uint8_t, 4>& bytes);
+
+// Calendar dates as on-file numbers: (year - 1900) * 10000 + month * 100 + day.
+std::int32_t FileDate(int year, int month, int day);
+std::int32_t FileTime(int hours, int minutes, int seconds);
+// The on-file date count days after the given one (real calendar).
+std::int32_t AddDays(std::int32_t fileDate, int days);
+
+// count daily bars from the given date on, one per calendar day, with distinct prices derived from
+// the bar's index; volume and open interest whole numbers.
+std::vector<Bar> MakeDailyBars(int count, int year = 1995, int month = 1, int day = 2);
+// count intraday bars every stepSeconds from 09:00:00, rolling over to the next day after 16:00.
+std::vector<Bar> MakeIntradayBars(int count, int year = 2003, int month = 1, int day = 2,
+                                  int stepSeconds = 60);
+
+// --- reading back ----------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+std::string ReadFileText(const std::filesystem::path& path);
+
+struct DecodedDataFile {
+    std::vector<std::uint8_t> Header;         // the header record's bytes
+    std::uint16_t LastRecord = 0;             // header bytes 2..3
+    std::vector<std::vector<float>> Records;  // each whole record's fields, decoded
+    std::vector<std::vector<std::uint8_t>> RecordBytes;
+    std::vector<std::uint8_t> Trailing;  // a partial record at the end
+};
+DecodedDataFile DecodeDataFile(const std::vector<std::uint8_t>& bytes, int recordLength, int fieldCount);
+
+struct DecodedMasterEntry {
+    std::array<std::uint8_t, 53> Bytes{};
+    int FileNumber = 0;
+    int RecordLength = 0;
+    int FieldCount = 0;
+    std::string IssueName;  // the 16 bytes as written
+    std::string Symbol;     // the 16 bytes as written
+    float FirstDate = 0.0F;
+    float LastDate = 0.0F;
+    char DataFormat = 0;
+};
+struct DecodedMaster {
+    std::array<std::uint8_t, 53> Header{};
+    int EntryCount = 0;
+    std::vector<DecodedMasterEntry> Entries;  // every whole record after the header
+};
+DecodedMaster DecodeMaster(const std::vector<std::uint8_t>& bytes);
+
+// A temporary directory removed with everything in it when the object goes.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    // Path() as text ending with "/", as the library takes directories.
+    std::string Text() const;
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+  private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace fixtures
