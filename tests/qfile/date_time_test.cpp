@@ -1,0 +1,168 @@
+#include "qfile/date_time.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tests/support/portfolio_fixture.h"
+
+namespace {
+
+using qfile::DateOrder;
+
+TEST(DayNumber, Examples) {
+    EXPECT_EQ(qfile::MakeDayNumber(61, 1, 1), 1);
+    EXPECT_EQ(qfile::MakeDayNumber(1995, 3, 15), 12492);
+    EXPECT_EQ(qfile::MakeDayNumber(95, 3, 15), 12492);
+    EXPECT_EQ(qfile::MakeDayNumber(99, 12, 31), 14244);
+    EXPECT_EQ(qfile::MakeDayNumber(100, 1, 1), 14245);
+    EXPECT_EQ(qfile::MakeDayNumber(2000, 1, 1), 14245);
+    EXPECT_EQ(qfile::MakeDayNumber(100, 2, 29), 14304);
+    EXPECT_EQ(qfile::MakeDayNumber(100, 3, 1), 14305);
+    EXPECT_EQ(qfile::MakeDayNumber(2099, 12, 31), 50769);
+    EXPECT_EQ(qfile::MakeDayNumber(2100, 2, 28), 50828);
+}
+
+TEST(DayNumber, SplitExamples) {
+    const qfile::DateParts a = qfile::SplitDayNumber(12492);
+    EXPECT_EQ(a.Year, 95);
+    EXPECT_EQ(a.Month, 3);
+    EXPECT_EQ(a.Day, 15);
+    const qfile::DateParts b = qfile::SplitDayNumber(14245);
+    EXPECT_EQ(b.Year, 100);
+    EXPECT_EQ(b.Month, 1);
+    EXPECT_EQ(b.Day, 1);
+}
+
+TEST(DayNumber, EveryDayFrom1To50828RoundTripsAndIsTheRealCalendarDay) {
+    std::int32_t calendar = fixtures::FileDate(1961, 1, 1);
+    for (int day = 1; day <= 50828; ++day) {
+        const qfile::DateParts parts = qfile::SplitDayNumber(static_cast<qfile::DayNumber>(day));
+        ASSERT_EQ(qfile::MakeDayNumber(parts.Year, parts.Month, parts.Day), day);
+        ASSERT_EQ((parts.Year * 100 + parts.Month) * 100 + parts.Day, calendar) << "day " << day;
+        ASSERT_EQ(qfile::FileDateFromDayNumber(static_cast<qfile::DayNumber>(day)),
+                  static_cast<float>(calendar));
+        ASSERT_EQ(qfile::DayNumberFromFileDate(static_cast<float>(calendar)), day);
+        calendar = fixtures::AddDays(calendar, 1);
+    }
+}
+
+TEST(DayNumber, MonthOutsideTheTableStaysA16BitNumber) {
+    // No table entry: nothing is added for the month, and no memory outside the table is read.
+    EXPECT_EQ(qfile::MakeDayNumber(95, 0, 1), qfile::MakeDayNumber(95, 1, 1));
+    EXPECT_EQ(qfile::MakeDayNumber(95, 13, 1), qfile::MakeDayNumber(95, 1, 1));
+    (void)qfile::MakeDayNumber(std::numeric_limits<int>::max(), -7, std::numeric_limits<int>::min());
+}
+
+TEST(TimeCode, ConversionsAndExamples) {
+    EXPECT_EQ(qfile::MakeTimeCode(9, 30, 0), 17100);
+    EXPECT_EQ(qfile::MakeTimeCode(9, 30, 1), 17100);
+    EXPECT_EQ(qfile::MakeTimeCode(23, 59, 58), 43199);
+    const qfile::TimeParts parts = qfile::SplitTimeCode(43199);
+    EXPECT_EQ(parts.Hours, 23);
+    EXPECT_EQ(parts.Minutes, 59);
+    EXPECT_EQ(parts.Seconds, 58);
+    EXPECT_EQ(qfile::TimeCodeFromFileTime(93000.0F), 17100);
+    EXPECT_EQ(qfile::FileTimeFromTimeCode(17100), 93000.0F);
+    EXPECT_EQ(qfile::TimeCodeFromFileTime(235959.0F), 43199);
+    EXPECT_EQ(qfile::TimeCodeFromFileTime(0.0F), 0);
+    for (int code = 0; code <= 43199; ++code) {
+        const auto time = static_cast<qfile::TimeCode>(code);
+        ASSERT_EQ(qfile::TimeCodeFromFileTime(qfile::FileTimeFromTimeCode(time)), time);
+    }
+}
+
+TEST(FileDate, ExamplesAndFullYears) {
+    EXPECT_EQ(qfile::DayNumberFromFileDate(1000101.0F), 14245);
+    EXPECT_EQ(qfile::DayNumberFromFileDate(950315.0F), 12492);
+    EXPECT_EQ(qfile::DayNumberFromFileDate(19950316.0F), 12493);  // a full year is accepted too
+    EXPECT_EQ(qfile::FileDateFromDayNumber(14245), 1000101.0F);
+}
+
+TEST(FileDate, ValuesWithoutAnIntegerGiveNoDate) {
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30F, -1e30F}) {
+        EXPECT_EQ(qfile::DayNumberFromFileDate(bad), 0);
+        EXPECT_EQ(qfile::TimeCodeFromFileTime(bad), 0);
+    }
+}
+
+struct FormatCase {
+    int Order;
+    qfile::DayNumber Day;
+    char Separator;
+    const char* Text;
+};
+
+TEST(FormatDateText, AllTwelveLayouts) {
+    const FormatCase cases[] = {
+        {1, 12492, '/', "95/03/15"},   {2, 12492, '-', "1995-03-15"}, {3, 12492, '/', "03/15/95"},
+        {4, 12492, '/', "03/15/1995"}, {5, 12492, '.', "15.03.95"},   {6, 12492, '.', "15.03.1995"},
+        {7, 12492, '/', "950315"},     {8, 12492, '/', "19950315"},   {9, 12492, '/', "031595"},
+        {10, 12492, '/', "03151995"},  {11, 12492, '/', "150395"},    {12, 12492, '/', "15031995"},
+        {3, 14245, '/', "01/01/00"},   {4, 14245, '/', "01/01/2000"}, {8, 12492, 'x', "19950315"},
+        {3, 0, '/', "00/00/00"},       {13, 12492, '/', ""},          {0, 12492, '/', ""},
+        {2, 14245, '/', "2000/01/01"}, {12, 50828, '/', "28022100"},
+    };
+    for (const FormatCase& c : cases) {
+        EXPECT_EQ(qfile::FormatDateText(c.Day, static_cast<DateOrder>(c.Order), c.Separator), c.Text)
+            << "order " << c.Order << " day " << c.Day;
+    }
+}
+
+struct ParseCase {
+    const char* Text;
+    int Order;
+    qfile::DayNumber Day;
+};
+
+TEST(ParseDateText, Cases) {
+    const ParseCase cases[] = {
+        {"03/15/95", 3, 12492},
+        {"   03/15/95", 3, 12492},
+        {"\"03/15/95", 3, 12492},
+        {"  \"03/15/95", 3, 12492},
+        {"03-15-95", 3, 12492},
+        {"00/00/00", 3, 0},
+        {"", 3, 0},
+        {"   ", 3, 0},
+        {"03/15/95", 13, 0},
+        {"03/15/95", 0, 0},
+        {"03/15/2000", 4, 14319},
+        {"01/05/95", 3, qfile::MakeDayNumber(95, 1, 5)},
+        {"01/05/00", 3, qfile::MakeDayNumber(0, 1, 5)},
+        {"3/15/95", 3, qfile::MakeDayNumber(5, 3, 5)},
+        {"95/03/15", 1, 12492},
+        {"1995/03/15", 2, 12492},
+        {"15/03/95", 5, 12492},
+        {"15/03/1995", 6, 12492},
+        {"950315", 7, 12492},
+        {"19950315", 8, 12492},
+        {"031595", 9, 12492},
+        {"03151995", 10, 12492},
+        {"150395", 11, 12492},
+        {"15031995", 12, 12492},
+        {"0101", 3, qfile::MakeDayNumber(0, 1, 1)},  // characters past the end count as absent
+    };
+    for (const ParseCase& c : cases) {
+        EXPECT_EQ(qfile::ParseDateText(c.Text, static_cast<DateOrder>(c.Order)), c.Day)
+            << "'" << c.Text << "' order " << c.Order;
+    }
+}
+
+TEST(ParseDateText, FormattedTextReadsBackInEveryLayout) {
+    for (int order = 1; order <= 12; ++order) {
+        for (qfile::DayNumber day : {qfile::DayNumber{1}, qfile::DayNumber{12492}, qfile::DayNumber{36524}}) {
+            const std::string text = qfile::FormatDateText(day, static_cast<DateOrder>(order), '/');
+            const bool fourDigitYear =
+                order == 2 || order == 4 || order == 6 || order == 8 || order == 10 || order == 12;
+            // Two-digit years read as 19YY, so only dates of the 1900s survive those layouts.
+            if (fourDigitYear || day < 14245) {
+                EXPECT_EQ(qfile::ParseDateText(text, static_cast<DateOrder>(order)), day) << text;
+            }
+        }
+    }
+}
+
+}  // namespace
