@@ -18,28 +18,51 @@ std::string ReadFailure(const std::string& key, const std::string& directory, qf
     return "bars: " + what + ": " + qfile::QfStatusText(status);
 }
 
-void AppendBar(std::string& out, const qfile::QuoteSeries& series, int i, const qfile::FieldLayout& layout) {
-    AppendIsoDate(out, series.Date.At(i));
-    out.push_back(',');
-    if (layout.Has(qfile::FieldTime)) {
-        AppendIsoTime(out, series.Time.At(i));
-    }
-    const struct {
-        qfile::FieldKind Kind;
-        const qfile::SeriesColumn<float>& Column;
-    } values[] = {
-        {qfile::FieldOpen, series.Open},  {qfile::FieldHigh, series.High},
-        {qfile::FieldLow, series.Low},    {qfile::FieldClose, series.Close},
-        {qfile::FieldVol, series.Volume}, {qfile::FieldOI, series.OpenInterest},
-    };
-    for (const auto& value : values) {
-        out.push_back(',');
-        if (layout.Has(value.Kind)) {
-            AppendShortestFloat(out, value.Column.At(i));
+// Writes the CSV rows of a slice. Bars of one day follow each other, so each date is formatted once.
+class RowWriter {
+  public:
+    explicit RowWriter(const qfile::FieldLayout& layout) : m_layout(layout) {}
+
+    void Append(std::string& out, const qfile::QuoteSeries& series, int i) {
+        // Date (10), time (8), six values and eight separators and the line end.
+        char row[10 + 8 + 6 * MaxFloatText + 8];
+        char* p = row;
+        const qfile::DayNumber day = series.Date.At(i);
+        if (day != m_day) {
+            m_day = day;
+            m_dateLength = day == 0 ? 0 : static_cast<int>(WriteIsoDate(m_date, day) - m_date);
         }
+        for (int k = 0; k < m_dateLength; ++k) {
+            *p++ = m_date[k];
+        }
+        *p++ = ',';
+        if (m_layout.Has(qfile::FieldTime)) {
+            p = WriteIsoTime(p, series.Time.At(i));
+        }
+        const struct {
+            qfile::FieldKind Kind;
+            const qfile::SeriesColumn<float>& Column;
+        } values[] = {
+            {qfile::FieldOpen, series.Open},  {qfile::FieldHigh, series.High},
+            {qfile::FieldLow, series.Low},    {qfile::FieldClose, series.Close},
+            {qfile::FieldVol, series.Volume}, {qfile::FieldOI, series.OpenInterest},
+        };
+        for (const auto& value : values) {
+            *p++ = ',';
+            if (m_layout.Has(value.Kind)) {
+                p = WriteShortestFloat(p, value.Column.At(i));
+            }
+        }
+        *p++ = '\n';
+        out.append(row, p);
     }
-    out.push_back('\n');
-}
+
+  private:
+    const qfile::FieldLayout& m_layout;
+    qfile::DayNumber m_day = 0;
+    char m_date[16] = {};
+    int m_dateLength = 0;
+};
 
 int RunBars(const Invocation& invocation) {
     if (invocation.Arguments.size() != 2) {
@@ -79,6 +102,7 @@ int RunBars(const Invocation& invocation) {
     }
     Output& out = invocation.Out;
     out.Write("Date,Time,Open,High,Low,Close,Volume,OpenInterest\n");
+    RowWriter rows(layout);
     std::int32_t loaded = 0;
     while (loaded < total) {
         const auto n = static_cast<std::int16_t>(std::min<std::int32_t>(SliceBars, total - loaded));
@@ -92,7 +116,7 @@ int RunBars(const Invocation& invocation) {
         }
         std::string& buffer = out.Buffer();
         for (int i = 0; i < series.Count; ++i) {
-            AppendBar(buffer, series, i, layout);
+            rows.Append(buffer, series, i);
         }
         out.FlushIfFull();
         loaded += series.Count;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,39 @@ TEST(BarFormat, MasterDates) {
 TEST(BarFormat, CellsNeverBreakTheirLine) {
     EXPECT_EQ(cli::CellText("A\tB\nC\r\x1A\xE9"), "A?B?C???");
     EXPECT_EQ(cli::CellText("BRK A"), "BRK A");
+}
+
+}  // namespace
+
+namespace {
+
+std::string ToChars(float value) {
+    char buffer[64];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+TEST(BarFormat, SameTextAsToCharsAcrossTheRange) {
+    // Every 9973rd float from 2^-12 to 2^26 (covering both sides of the fast path's limits) ...
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    const float low = 0x1p-12F;
+    const float high = 0x1p26F;
+    std::memcpy(&from, &low, 4);
+    std::memcpy(&to, &high, 4);
+    for (std::uint32_t bits = from; bits < to; bits += 9973) {
+        float value = 0;
+        std::memcpy(&value, &bits, 4);
+        ASSERT_EQ(Shortest(value), ToChars(value)) << bits;
+        ASSERT_EQ(Shortest(-value), ToChars(-value)) << bits;
+    }
+    // ... and the decimals quotes are made of: prices in hundredths and 32nds, volumes.
+    for (int i = 0; i < 200000; ++i) {
+        for (float value :
+             {static_cast<float>(i) / 100.0F, static_cast<float>(i) / 32.0F, static_cast<float>(i) * 100.0F,
+              static_cast<float>(i) / 10000.0F, static_cast<float>(i) / 7.0F}) {
+            ASSERT_EQ(Shortest(value), ToChars(value)) << value;
+        }
+    }
 }
 
 }  // namespace
