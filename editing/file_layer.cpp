@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace editing {
 namespace {
@@ -66,9 +67,18 @@ class PosixFileLayer final : public FileLayer {
     int Unlink(int directoryFd, const std::string& name) override {
         return ::unlinkat(directoryFd, name.c_str(), 0);
     }
+
+    int Exchange(int directoryFd, const std::string& first, const std::string& second) override {
+        return ::renameat2(directoryFd, first.c_str(), directoryFd, second.c_str(), RENAME_EXCHANGE);
+    }
 };
 
 }  // namespace
+
+int FileLayer::Exchange(int /*directoryFd*/, const std::string& /*first*/, const std::string& /*second*/) {
+    errno = EINVAL;
+    return -1;
+}
 
 FileLayer& SystemFileLayer() {
     static PosixFileLayer layer;

@@ -32,6 +32,9 @@ class FileLayer {
     // Within one directory; replaces `to` atomically when it exists.
     virtual int Rename(int directoryFd, const std::string& from, const std::string& to) = 0;
     virtual int Unlink(int directoryFd, const std::string& name) = 0;
+    // Within one directory: swaps two existing names in one atomic step. A file system that cannot
+    // do that fails with EINVAL (older systems: ENOSYS or EOPNOTSUPP); so does this default.
+    virtual int Exchange(int directoryFd, const std::string& first, const std::string& second);
 };
 
 // The real file system.

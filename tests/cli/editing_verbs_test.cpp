@@ -211,6 +211,34 @@ TEST_F(EditingVerbs, FailedRewritesExitOneWithTheCommandsOwnWords) {
               "barvane-cli: split: no security 'NOPE' in " + m_dir.Text() + ": File Not Found\n");
 }
 
+TEST_F(EditingVerbs, UndoExchangesTheDataWithItsBackupAndAgainRedoes) {
+    const std::vector<std::uint8_t> original = Bytes("F1.DAT");
+    const Result none = RunTool({"undo", Dir(), "ACME"});
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Err, "barvane-cli: undo: Undo Last Change Failed: there is no F1.BAK in " + m_dir.Text() +
+                            ": no change to undo\n");
+    EXPECT_EQ(Bytes("F1.DAT"), original);
+
+    ASSERT_EQ(RunTool({"delete", Dir(), "ACME", "2000-01-04"}).Status, 0);
+    const std::vector<std::uint8_t> deleted = Bytes("F1.DAT");
+    const Result undo = RunTool({"undo", Dir(), "ACME"});
+    EXPECT_EQ(undo.Status, 0) << undo.Err;
+    EXPECT_EQ(Lines(undo.Out),
+              (std::vector<std::string>{
+                  "Restored " + m_dir.Text() + "F1.DAT as it was before the last change (4 bars)",
+                  "The data as it was until now: " + m_dir.Text() + "F1.BAK (undo again to redo)",
+                  "Last date in MASTER is now 2000-01-04"}));
+    EXPECT_EQ(Bytes("F1.DAT"), original);
+    EXPECT_EQ(Bars("ACME").size(), 5U);
+
+    const Result redo = RunTool({"undo", Dir(), "ACME"});
+    EXPECT_EQ(redo.Status, 0) << redo.Err;
+    EXPECT_EQ(Bytes("F1.DAT"), deleted);
+    EXPECT_EQ(Lines(redo.Out).back(), "Last date in MASTER is now 2000-01-03");
+
+    EXPECT_EQ(RunTool({"undo", Dir()}).Status, 2);
+}
+
 TEST_F(EditingVerbs, WrongInputIsRefusedBeforeAnyFileIsTouched) {
     const std::vector<std::vector<std::string>> cases = {
         {"edit", Dir(), "ACME", "2000-01-03"},

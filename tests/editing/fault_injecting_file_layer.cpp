@@ -6,8 +6,8 @@ namespace editing_test {
 
 const char* FileCallName(FileCall call) {
     static constexpr std::array<const char*, FileCallKinds> Names = {
-        "OpenDirectory", "OpenRead", "Create", "Stat",   "Read",  "Write",
-        "WriteAt",       "Sync",     "Close",  "Rename", "Unlink"};
+        "OpenDirectory", "OpenRead", "Create", "Stat",   "Read",   "Write",
+        "WriteAt",       "Sync",     "Close",  "Rename", "Unlink", "Exchange"};
     return Names[static_cast<std::size_t>(call)];
 }
 
@@ -85,6 +85,11 @@ int FaultInjectingFileLayer::Rename(int directoryFd, const std::string& from, co
 int FaultInjectingFileLayer::Unlink(int directoryFd, const std::string& name) {
     m_log.push_back("Unlink " + name);
     return Fails(FileCall::Unlink) ? -1 : m_real.Unlink(directoryFd, name);
+}
+
+int FaultInjectingFileLayer::Exchange(int directoryFd, const std::string& first, const std::string& second) {
+    m_log.push_back("Exchange " + first + " " + second);
+    return Fails(FileCall::Exchange) ? -1 : m_real.Exchange(directoryFd, first, second);
 }
 
 }  // namespace editing_test

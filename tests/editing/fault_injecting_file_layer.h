@@ -22,9 +22,10 @@ enum class FileCall {
     Sync,
     Close,
     Rename,
-    Unlink
+    Unlink,
+    Exchange
 };
-inline constexpr int FileCallKinds = 11;
+inline constexpr int FileCallKinds = 12;
 const char* FileCallName(FileCall call);
 
 // The real file system, with one call of a chosen kind made to fail (the nth of its kind, counted from
@@ -51,6 +52,7 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     int Close(int fd) override;
     int Rename(int directoryFd, const std::string& from, const std::string& to) override;
     int Unlink(int directoryFd, const std::string& name) override;
+    int Exchange(int directoryFd, const std::string& first, const std::string& second) override;
 
   private:
     // Counts the call; true when this one is to fail (errno is then set).

@@ -1,0 +1,316 @@
+#include "editing/undo_change.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "editing/edit_request.h"
+#include "editing/file_steps.h"
+#include "editing/master_date.h"
+#include "editing/record_edit.h"
+#include "qfile/data_file.h"
+#include "qfile/field_layout.h"
+#include "qfile/file_names.h"
+#include "qfile/little_endian.h"
+#include "qfile/master_directory.h"
+#include "qfile/mbf.h"
+#include "qfile/status.h"
+
+namespace editing {
+namespace {
+
+constexpr std::size_t BlockSize = 64 * 1024;
+
+constexpr std::int16_t Code(qfile::QfStatus status) {
+    return static_cast<std::int16_t>(status);
+}
+
+std::string FileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+MbfBytes MbfDate(qfile::DayNumber day) {
+    MbfBytes bytes{};
+    qfile::FloatToMbf(qfile::FileDateFromDayNumber(day), bytes.data());
+    return bytes;
+}
+
+struct SecurityFiles {
+    qfile::MasterEntry Entry;
+    qfile::FieldLayout Layout;
+    std::string Directory;  // ends with "/"
+    std::string DataName;
+    std::string BackupName;
+};
+
+StepStatus Locate(std::string_view directory, std::string_view key, SecurityFiles& security) {
+    qfile::QfStatus status = qfile::FindMasterEntry(directory, key, security.Entry, security.Directory);
+    if (qfile::Failed(status)) {
+        return StepFailed(Code(status),
+                          "no MASTER below " + std::string(directory) + " lists " + std::string(key));
+    }
+    const int n = security.Entry.FileNumber;
+    status = qfile::LoadFieldLayout(security.Directory, security.Entry, security.Layout);
+    if (!qfile::Failed(status)) {
+        status = qfile::CheckRecordShape(security.Entry, security.Layout);
+    }
+    if (qfile::Failed(status)) {
+        return StepFailed(Code(status),
+                          "cannot read the field layout of " + qfile::SecurityFileName(n, "DAT"));
+    }
+    const std::optional<std::string> data = qfile::FindSecurityFile(security.Directory, n, "DAT");
+    if (!data) {
+        return StepFailed(Code(qfile::QfStatus::FileOpen),
+                          qfile::SecurityFileName(n, "DAT") + " is missing in " + security.Directory);
+    }
+    const std::optional<std::string> backup = qfile::FindSecurityFile(security.Directory, n, "BAK");
+    if (!backup) {
+        return StepFailed(UndoNoBackup, "there is no " + qfile::SecurityFileName(n, "BAK") + " in " +
+                                            security.Directory + ": no change to undo");
+    }
+    security.DataName = FileNameOf(*data);
+    security.BackupName = FileNameOf(*backup);
+    return {};
+}
+
+// A file of the directory that must be a regular file; its permission bits.
+StepStatus CheckRegular(InputFile& file, bool mustBeWritable, mode_t& mode) {
+    struct stat info {};
+    StepStatus status = file.Open();
+    if (status.Ok()) {
+        status = file.Stat(info);
+    }
+    if (!status.Ok()) {
+        return status;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return StepFailed(Code(qfile::QfStatus::FileOpen), file.Name() + " is not a regular file");
+    }
+    if (mustBeWritable && (info.st_mode & 0222) == 0) {
+        return StepFailed(Code(qfile::QfStatus::FileOpen), file.Name() + " is read-only");
+    }
+    mode = info.st_mode & 0777;
+    return {};
+}
+
+// What the backup holds: its bars and the days of its first and last bar.
+struct BackupFacts {
+    std::int32_t Bars = 0;
+    qfile::DayNumber FirstDay = 0;
+    qfile::DayNumber LastDay = 0;
+};
+
+StepStatus ReadBackupFacts(InputFile& backup, const SecurityFiles& security, BackupFacts& facts) {
+    const auto length = static_cast<std::size_t>(security.Entry.RecordLength);
+    std::vector<std::uint8_t> block((BlockSize / length) * length);
+    std::size_t got = 0;
+    StepStatus status = backup.Read(block.data(), length, got);
+    if (!status.Ok()) {
+        return status;
+    }
+    if (got < length) {
+        return StepFailed(Code(qfile::QfStatus::FileRead),
+                          security.BackupName + " is shorter than its header");
+    }
+    const std::uint16_t lastRecord = qfile::LoadU16Le(block.data() + 2);
+    std::int32_t record = 0;
+    while (status.Ok()) {
+        status = backup.Read(block.data(), block.size(), got);
+        if (!status.Ok()) {
+            break;
+        }
+        for (std::size_t offset = 0; offset + length <= got; offset += length) {
+            ++record;
+            if (record >= lastRecord) {
+                return {};
+            }
+            const qfile::DayNumber day = RecordDay(block.data() + offset, security.Layout);
+            if (facts.Bars == 0) {
+                facts.FirstDay = day;
+            }
+            facts.LastDay = day;
+            ++facts.Bars;
+        }
+        if (got < block.size()) {
+            break;
+        }
+    }
+    return status;
+}
+
+// A flushed copy of one file of the directory under a temporary name.
+StepStatus CopyTo(FileLayer& files, const DirectoryHandle& directory, const std::string& source,
+                  ReplacementFile& copy, mode_t mode) {
+    InputFile input(files, directory, source);
+    StepStatus status = input.Open();
+    if (status.Ok()) {
+        status = copy.Create(mode);
+    }
+    std::vector<std::uint8_t> block(BlockSize);
+    while (status.Ok()) {
+        std::size_t got = 0;
+        status = input.Read(block.data(), block.size(), got);
+        if (status.Ok()) {
+            status = copy.Append(block.data(), got);
+        }
+        if (got < block.size()) {
+            break;
+        }
+    }
+    if (status.Ok()) {
+        status = copy.Finish();
+    }
+    return status;
+}
+
+bool ExchangeUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// F<n>.DAT and F<n>.BAK change places through copies: the backup's copy is renamed over F<n>.DAT,
+// then the data's copy over F<n>.BAK. Should the second rename fail, the data's copy goes back over
+// F<n>.DAT.
+StepStatus ExchangeThroughCopies(FileLayer& files, DirectoryHandle& directory, const SecurityFiles& security,
+                                 mode_t dataMode, mode_t backupMode) {
+    ReplacementFile newData(files, directory, SiblingName(security.DataName, "TMP"));
+    ReplacementFile newBackup(files, directory, SiblingName(security.DataName, "TMB"));
+    StepStatus status = CopyTo(files, directory, security.BackupName, newData, dataMode);
+    if (status.Ok()) {
+        status = CopyTo(files, directory, security.DataName, newBackup, backupMode);
+    }
+    if (status.Ok()) {
+        status = directory.Sync();
+    }
+    if (status.Ok()) {
+        status = newData.PutInPlaceOf(security.DataName);
+    }
+    if (!status.Ok()) {
+        return status;
+    }
+    status = newBackup.PutInPlaceOf(security.BackupName);
+    if (!status.Ok()) {
+        const StepStatus back = newBackup.PutInPlaceOf(security.DataName);
+        if (!back.Ok()) {
+            status.Reason += "; " + security.DataName + " now holds the backup and could not be put back (" +
+                             back.Reason + "); " + newBackup.Name() + " holds the data as it was";
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+std::optional<std::string> FindBackupFile(std::string_view directory, std::string_view key) {
+    qfile::MasterEntry entry;
+    std::string entryDirectory;
+    if (qfile::Failed(qfile::FindMasterEntry(directory, key, entry, entryDirectory))) {
+        return std::nullopt;
+    }
+    return qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "BAK");
+}
+
+UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, FileLayer& files) {
+    UndoOutcome outcome;
+    auto failed = [&outcome](const StepStatus& status) {
+        outcome.Status = status.Status;
+        outcome.Reason = status.Reason;
+        return outcome;
+    };
+
+    SecurityFiles security;
+    StepStatus status = Locate(directory, key, security);
+    if (!status.Ok()) {
+        return failed(status);
+    }
+    outcome.DataFile = security.Directory + security.DataName;
+    outcome.BackupFile = security.Directory + security.BackupName;
+
+    DirectoryHandle folder(files);
+    status = folder.Open(security.Directory);
+    if (!status.Ok()) {
+        return failed(status);
+    }
+    mode_t dataMode = 0644;
+    mode_t backupMode = 0644;
+    BackupFacts facts;
+    {
+        InputFile data(files, folder, security.DataName);
+        status = CheckRegular(data, true, dataMode);
+        if (!status.Ok()) {
+            return failed(status);
+        }
+        InputFile backup(files, folder, security.BackupName);
+        status = CheckRegular(backup, false, backupMode);
+        if (status.Ok()) {
+            status = ReadBackupFacts(backup, security, facts);
+        }
+        if (!status.Ok()) {
+            return failed(status);
+        }
+    }
+    outcome.BarsRestored = facts.Bars;
+
+    // The MASTER dates the restored file calls for, prepared before anything changes.
+    std::optional<MasterDateUpdate> master;
+    if (facts.Bars > 0 && security.Layout.Has(qfile::FieldDate)) {
+        std::optional<MbfBytes> first;
+        std::optional<MbfBytes> last;
+        if (qfile::DayNumberFromFileDate(security.Entry.FirstDate) != facts.FirstDay) {
+            outcome.NewFirstDay = facts.FirstDay;
+            first = MbfDate(facts.FirstDay);
+        }
+        if (qfile::DayNumberFromFileDate(security.Entry.LastDate) != facts.LastDay) {
+            outcome.NewLastDay = facts.LastDay;
+            last = MbfDate(facts.LastDay);
+        }
+        if (first || last) {
+            const std::optional<std::string> masterPath = qfile::FindMasterFile(security.Directory);
+            if (!masterPath) {
+                return failed(StepFailed(Code(qfile::QfStatus::FileOpen),
+                                         "MASTER is missing in " + security.Directory));
+            }
+            master.emplace(files, folder, FileNameOf(*masterPath));
+            status = master->Prepare(security.Entry.FileNumber, first, last);
+            if (status.Ok()) {
+                status = folder.Sync();
+            }
+            if (status.Ok()) {
+                status = master->Commit();
+            }
+            if (!status.Ok()) {
+                return failed(status);
+            }
+        }
+    }
+
+    if (files.Exchange(folder.Fd(), security.DataName, security.BackupName) == 0) {
+        outcome.Atomic = true;
+    } else if (ExchangeUnsupported(errno)) {
+        status = ExchangeThroughCopies(files, folder, security, dataMode, backupMode);
+    } else {
+        status = StepFailedErrno(RewriteRenameFailed,
+                                 "cannot exchange " + security.DataName + " and " + security.BackupName);
+    }
+    if (!status.Ok()) {
+        if (master) {
+            const StepStatus restored = master->Restore();
+            if (!restored.Ok()) {
+                status.Reason += "; the MASTER dates were changed and could not be put back (" +
+                                 restored.Reason + "); " + master->BackupName() +
+                                 " holds the MASTER as it was";
+            }
+        }
+        outcome.NewFirstDay.reset();
+        outcome.NewLastDay.reset();
+        return failed(status);
+    }
+    const StepStatus synced = folder.Sync();
+    if (!synced.Ok()) {
+        outcome.Warning = "the change is undone, but " + synced.Reason;
+    }
+    return outcome;
+}
+
+}  // namespace editing

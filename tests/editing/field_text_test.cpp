@@ -1,0 +1,78 @@
+#include "editing/field_text.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <optional>
+
+namespace editing_test {
+namespace {
+
+TEST(FieldText, NumbersAreReadFromTheStartOfTheText) {
+    const struct {
+        const char* Text;
+        std::optional<float> Value;
+    } cases[] = {
+        {"12.3457", 12.3457F},  {"  7", 7.0F},         {"12.5.3", 12.5F},
+        {"5.", 5.0F},           {".25", 0.25F},        {"0", 0.0F},
+        {"+3", 3.0F},           {"-2.5", -2.5F},       {"1e3", 1000.0F},
+        {"15300abc", 15300.0F}, {"", std::nullopt},    {".", std::nullopt},
+        {"N/A", std::nullopt},  {"   ", std::nullopt}, {"abc", std::nullopt},
+        {"+-1", std::nullopt},  {"nan", std::nullopt}, {"inf", std::nullopt},
+        {"1e39", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(editing::ReadFieldNumber(c.Text), c.Value);
+    }
+}
+
+TEST(FieldText, TheDecimalPointIsAPointInEveryLanguage) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    // A locale with a decimal comma, when the system has one; the reading must not care.
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
+        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no locale with a decimal comma on this system";
+    }
+    EXPECT_EQ(editing::ReadFieldNumber("12.5"), 12.5F);
+    EXPECT_EQ(editing::ReadFieldNumber("12,5"), 12.0F);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(FieldText, TypedDatesReadTwoDigitYearsInAWindowFrom1961) {
+    const struct {
+        const char* Text;
+        int Year, Month, Day;  // 0: no date
+    } cases[] = {
+        {"12/31/95", 1995, 12, 31},
+        {"01/01/61", 1961, 1, 1},
+        {"12/31/60", 2060, 12, 31},
+        {"03/15/24", 2024, 3, 15},
+        {"01/01/00", 2000, 1, 1},
+        {"02/29/00", 2000, 2, 29},
+        {"02/29/96", 1996, 2, 29},
+        {"02/29/95", 0, 0, 0},
+        {"02/30/24", 0, 0, 0},
+        {"13/01/95", 0, 0, 0},
+        {"00/10/95", 0, 0, 0},
+        {"10/00/95", 0, 0, 0},
+        {"00/00/00", 0, 0, 0},
+        {"1/2/95", 0, 0, 0},
+        {"12/31/1995", 0, 0, 0},
+        {"12 31 95", 1995, 12, 31},
+        {"1a/31/95", 0, 0, 0},
+        {"12/3/195", 0, 0, 0},
+        {"", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const qfile::DayNumber expected = c.Year == 0 ? 0 : qfile::MakeDayNumber(c.Year, c.Month, c.Day);
+        EXPECT_EQ(editing::ReadTypedDate(c.Text), expected);
+    }
+    // The window keeps the order of days: the last day of 2060 comes after the first of 1961.
+    EXPECT_GT(editing::ReadTypedDate("12/31/60"), editing::ReadTypedDate("01/01/61"));
+}
+
+}  // namespace
+}  // namespace editing_test

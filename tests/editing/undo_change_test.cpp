@@ -1,0 +1,262 @@
+#include "editing/undo_change.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "editing/edit_request.h"
+#include "editing/series_rewrite.h"
+#include "qfile/status.h"
+#include "tests/editing/editing_fixtures.h"
+#include "tests/editing/fault_injecting_file_layer.h"
+
+namespace editing_test {
+namespace {
+
+using editing::UndoLastChange;
+using editing::UndoOutcome;
+
+// The real file system on which the exchange in one step is not offered, as on file systems without
+// RENAME_EXCHANGE.
+class NoExchangeLayer : public FaultInjectingFileLayer {
+  public:
+    int Exchange(int, const std::string&, const std::string&) override {
+        errno = EINVAL;
+        return -1;
+    }
+};
+
+fixtures::Portfolio SamplePortfolio() {
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "ACME", "ACME CORP", fixtures::MakeDailyBars(12)));
+    portfolio.Add(MakeSecurity(2, "BETA", "BETA INC", fixtures::MakeDailyBars(6)));
+    return portfolio;
+}
+
+qfile::DayNumber BarDay(int index) {
+    return Day(fixtures::MakeDailyBars(12)[static_cast<std::size_t>(index)].Date);
+}
+
+float EntryDate(const std::filesystem::path& dir, int entry, bool first) {
+    const fixtures::DecodedMaster master = fixtures::DecodeMaster(fixtures::ReadFileBytes(dir / "MASTER"));
+    const fixtures::DecodedMasterEntry& e = master.Entries.at(static_cast<std::size_t>(entry));
+    return first ? e.FirstDate : e.LastDate;
+}
+
+struct Mode {
+    const char* Name;
+    bool Atomic;
+};
+constexpr Mode Modes[] = {{"in one step", true}, {"through copies", false}};
+
+UndoOutcome Undo(const Mode& mode, const fixtures::TempDir& dir, const char* key = "ACME") {
+    if (mode.Atomic) {
+        return UndoLastChange(dir.Text(), key);
+    }
+    NoExchangeLayer layer;
+    return UndoLastChange(dir.Text(), key, layer);
+}
+
+TEST(UndoChange, UndoRestoresTheDataAsItWasAndASecondUndoRedoes) {
+    for (const Mode& mode : Modes) {
+        SCOPED_TRACE(mode.Name);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
+        const DirectoryFiles original = ReadDirectoryFiles(dir.Path());
+        ASSERT_EQ(editing::RewriteSeries(editing::MakeSplitRequest(BarDay(6), 2, 1), dir.Text(), "ACME", 12),
+                  0);
+        const DirectoryFiles changed = ReadDirectoryFiles(dir.Path());
+        ASSERT_NE(changed.at("F1.DAT"), original.at("F1.DAT"));
+        EXPECT_EQ(editing::FindBackupFile(dir.Text(), "ACME"), dir.Text() + "F1.BAK");
+
+        UndoOutcome outcome = Undo(mode, dir);
+        ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+        EXPECT_EQ(outcome.Atomic, mode.Atomic);
+        EXPECT_EQ(outcome.BarsRestored, 12);
+        EXPECT_FALSE(outcome.NewFirstDay);
+        EXPECT_FALSE(outcome.NewLastDay);
+        DirectoryFiles files = ReadDirectoryFiles(dir.Path());
+        EXPECT_EQ(files.at("F1.DAT"), original.at("F1.DAT"));
+        EXPECT_EQ(files.at("F1.BAK"), changed.at("F1.DAT"));
+        EXPECT_EQ(files.at("MASTER"), original.at("MASTER"));
+        EXPECT_EQ(files.at("F2.DAT"), original.at("F2.DAT"));
+        EXPECT_EQ(Names(files),
+                  (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "F2.DAT", "F2.DOP", "MASTER"}));
+
+        outcome = Undo(mode, dir);
+        ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+        files = ReadDirectoryFiles(dir.Path());
+        EXPECT_EQ(files.at("F1.DAT"), changed.at("F1.DAT"));
+        EXPECT_EQ(files.at("F1.BAK"), original.at("F1.DAT"));
+    }
+}
+
+TEST(UndoChange, UndoOfADeleteOfTheFirstOrLastBarPutsTheMasterDateBack) {
+    struct Case {
+        const char* Name;
+        int Bar;
+        bool First;
+    };
+    for (const Mode& mode : Modes) {
+        for (const Case& c : {Case{"first bar", 0, true}, Case{"last bar", 11, false}}) {
+            SCOPED_TRACE(std::string(mode.Name) + ", " + c.Name);
+            fixtures::TempDir dir;
+            fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
+            const float before = EntryDate(dir.Path(), 0, c.First);
+            const std::vector<fixtures::Bar> bars = fixtures::MakeDailyBars(12);
+            ASSERT_EQ(
+                editing::RewriteSeries(editing::MakeDeleteRequest(BarDay(c.Bar)), dir.Text(), "ACME", 12), 0);
+            const float afterDelete = EntryDate(dir.Path(), 0, c.First);
+            ASSERT_EQ(afterDelete, static_cast<float>(bars[c.First ? 1 : 10].Date));
+
+            UndoOutcome outcome = Undo(mode, dir);
+            ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+            EXPECT_EQ(EntryDate(dir.Path(), 0, c.First), before);
+            EXPECT_EQ(c.First ? outcome.NewFirstDay : outcome.NewLastDay, BarDay(c.Bar));
+            EXPECT_FALSE(c.First ? outcome.NewLastDay : outcome.NewFirstDay);
+            EXPECT_EQ(fixtures::DecodeDataFile(fixtures::ReadFileBytes(dir / "F1.DAT"), 28, 7).Records.size(),
+                      12U);
+
+            outcome = Undo(mode, dir);
+            ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+            EXPECT_EQ(EntryDate(dir.Path(), 0, c.First), afterDelete);
+            EXPECT_EQ(fixtures::DecodeDataFile(fixtures::ReadFileBytes(dir / "F1.DAT"), 28, 7).Records.size(),
+                      11U);
+        }
+    }
+}
+
+TEST(UndoChange, RefusedUndosChangeNothing) {
+    struct Case {
+        const char* Name;
+        void (*Prepare)(const fixtures::TempDir& dir);
+        std::int16_t Status;
+    };
+    const Case cases[] = {
+        {"no backup", [](const fixtures::TempDir&) {}, editing::UndoNoBackup},
+        {"a read-only data file",
+         [](const fixtures::TempDir& dir) {
+             fixtures::WriteFileBytes(dir / "F1.BAK", fixtures::ReadFileBytes(dir / "F1.DAT"));
+             std::filesystem::permissions(dir / "F1.DAT", std::filesystem::perms::owner_read);
+         },
+         static_cast<std::int16_t>(qfile::QfStatus::FileOpen)},
+        {"a backup shorter than its header",
+         [](const fixtures::TempDir& dir) {
+             fixtures::WriteFileBytes(dir / "F1.BAK", {1, 2, 3});
+         },
+         static_cast<std::int16_t>(qfile::QfStatus::FileRead)},
+        {"a backup that is a directory",
+         [](const fixtures::TempDir& dir) { std::filesystem::create_directory(dir / "F1.BAK"); },
+         editing::UndoNoBackup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
+        c.Prepare(dir);
+        const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
+        const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME");
+        EXPECT_EQ(outcome.Status, c.Status);
+        EXPECT_FALSE(outcome.Reason.empty());
+        EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);
+        std::filesystem::permissions(dir / "F1.DAT", std::filesystem::perms::owner_all);
+    }
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
+    EXPECT_FALSE(editing::FindBackupFile(dir.Text(), "ACME"));
+    EXPECT_FALSE(editing::FindBackupFile(dir.Text(), "NOSUCH"));
+    EXPECT_EQ(UndoLastChange(dir.Text(), "NOSUCH").Status,
+              static_cast<std::int16_t>(qfile::QfStatus::FileNotFound));
+}
+
+TEST(UndoChange, TheBackupIsFoundInAnyLetterCaseAndKeepsItsName) {
+    fixtures::Portfolio portfolio = SamplePortfolio();
+    portfolio.Case = fixtures::NameCase::Lower;
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    const std::vector<std::uint8_t> original = fixtures::ReadFileBytes(dir / "f1.dat");
+    ASSERT_EQ(editing::RewriteSeries(editing::MakeAdjustRequest(0, 65535, 2, 1), dir.Text(), "ACME", 12), 0);
+    const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME");
+    ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+    EXPECT_EQ(outcome.BackupFile, dir.Text() + "f1.bak");
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "f1.dat"), original);
+    EXPECT_EQ(Names(ReadDirectoryFiles(dir.Path())),
+              (std::vector<std::string>{"f1.bak", "f1.dat", "f1.dop", "f2.dat", "f2.dop", "master"}));
+}
+
+// Every call made to fail in turn, in both ways of exchanging: the undo either fails and leaves
+// F1.DAT, F1.BAK and MASTER as they were, or completes (a failing close of a file only read, or the
+// last flush of the directory).
+TEST(UndoChange, EveryFailingCallLeavesTheFilesAsTheyWere) {
+    const auto prepare = [](const fixtures::TempDir& dir) {
+        fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
+        ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(BarDay(0)), dir.Text(), "ACME", 12), 0);
+    };
+    constexpr FileCall calls[] = {FileCall::OpenDirectory, FileCall::OpenRead, FileCall::Create,
+                                  FileCall::Stat,          FileCall::Read,     FileCall::Write,
+                                  FileCall::WriteAt,       FileCall::Sync,     FileCall::Close,
+                                  FileCall::Rename,        FileCall::Unlink,   FileCall::Exchange};
+    for (const Mode& mode : Modes) {
+        SCOPED_TRACE(mode.Name);
+        fixtures::TempDir reference;
+        prepare(reference);
+        const DirectoryFiles original = ReadDirectoryFiles(reference.Path());
+        std::unique_ptr<FaultInjectingFileLayer> counter =
+            mode.Atomic ? std::make_unique<FaultInjectingFileLayer>() : std::make_unique<NoExchangeLayer>();
+        ASSERT_EQ(UndoLastChange(reference.Text(), "ACME", *counter).Status, 0);
+        const DirectoryFiles expected = ReadDirectoryFiles(reference.Path());
+        ASSERT_NE(expected.at("MASTER"), original.at("MASTER"));
+
+        for (FileCall call : calls) {
+            for (int nth = 1; nth <= counter->Calls(call); ++nth) {
+                SCOPED_TRACE(std::string(FileCallName(call)) + " #" + std::to_string(nth));
+                fixtures::TempDir dir;
+                prepare(dir);
+                std::unique_ptr<FaultInjectingFileLayer> faulty =
+                    mode.Atomic ? std::make_unique<FaultInjectingFileLayer>()
+                                : std::make_unique<NoExchangeLayer>();
+                faulty->FailAt(call, nth, EIO);
+                const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME", *faulty);
+                ASSERT_TRUE(faulty->Injected());
+                const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
+                if (outcome.Status != 0) {
+                    EXPECT_FALSE(outcome.Reason.empty());
+                    for (const char* name : {"F1.DAT", "F1.BAK", "MASTER"}) {
+                        EXPECT_EQ(files.at(name), original.at(name)) << name;
+                    }
+                    for (const char* name : {"F1.TMP", "F1.TMB", "MASTER.NEW"}) {
+                        EXPECT_EQ(files.count(name), 0U) << name << " left behind";
+                    }
+                } else {
+                    const bool lastSync = call == FileCall::Sync && nth == counter->Calls(FileCall::Sync);
+                    EXPECT_TRUE(call == FileCall::Close || lastSync);
+                    EXPECT_EQ(lastSync, !outcome.Warning.empty());
+                    EXPECT_EQ(files, expected);
+                }
+            }
+        }
+    }
+}
+
+TEST(UndoChange, AnExchangeRefusedForAnotherReasonIsNotRetriedThroughCopies) {
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
+    ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(BarDay(11)), dir.Text(), "ACME", 12), 0);
+    const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
+    FaultInjectingFileLayer layer;
+    layer.FailAt(FileCall::Exchange, 1, EACCES);
+    const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME", layer);
+    EXPECT_EQ(outcome.Status, editing::RewriteRenameFailed);
+    EXPECT_NE(outcome.Reason.find("F1.DAT"), std::string::npos) << outcome.Reason;
+    const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
+    for (const char* name : {"F1.DAT", "F1.BAK", "MASTER"}) {
+        EXPECT_EQ(files.at(name), before.at(name)) << name;
+    }
+    for (const std::string& step : layer.Log()) {
+        EXPECT_EQ(step.find("F1.TMP"), std::string::npos) << step;
+    }
+}
+
+}  // namespace
+}  // namespace editing_test
