@@ -1,0 +1,47 @@
+#include "editing/commands/on_quotes_edit.h"
+
+#include <QDialog>
+#include <array>
+
+#include "barvane_settings.h"
+#include "editing/edit_command.h"
+#include "editing/edit_quote_dialog.h"
+#include "editing/quotes_context.h"
+#include "editing/series_rewrite.h"
+#include "ui_seams.h"
+
+namespace editing {
+namespace {
+
+const QString kFailure = QStringLiteral("Single Date Edit Failed");
+
+}  // namespace
+
+void OnQuotesEdit(QuotesContext& view) {
+    const std::optional<std::string> key = view.SecurityKey();
+    if (!key) {
+        ShowCommandFailure(kFailure);
+        return;
+    }
+    CEditQuoteDlg dialog(view, shell::MainWindow());
+    BusyScope busy(view);
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    std::array<float, ValueCount> values{};
+    for (int kind = 0; kind < ValueCount; ++kind)
+        values[static_cast<std::size_t>(kind)] = FieldValueOrKeep(dialog.Text(kind + 1));
+    // The bar is addressed by the day its row carries: the two-digit year shown cannot name a day
+    // from 2000 on.
+    const qfile::DayNumber day = view.QuoteRowDay(view.CurrentQuoteRow());
+    if (day == 0 || RewriteSeries(MakeReplaceRequest(day, values), view.PortfolioDirectory(), *key,
+                                  view.QuoteCount()) != 0) {
+        ShowCommandFailure(kFailure);
+        return;
+    }
+    QStringList logged;
+    for (int column = 0; column < CEditQuoteDlg::kColumns; ++column) logged << dialog.Text(column);
+    shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Edit, logged);
+    ReloadAt(view, day);
+}
+
+}  // namespace editing

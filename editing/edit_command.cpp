@@ -1,0 +1,63 @@
+#include "editing/edit_command.h"
+
+#include <QWidget>
+#include <limits>
+
+#include "editing/field_text.h"
+#include "editing/quotes_context.h"
+#include "ui_seams.h"
+
+namespace editing {
+
+BusyScope::BusyScope(QuotesContext& view) : m_view(view) {
+    m_view.SetBusy(true);
+}
+
+BusyScope::~BusyScope() {
+    m_view.SetBusy(false);
+}
+
+bool CheckMaxChars(QWidget* control, const QString& text, int maxChars) {
+    if (text.size() <= maxChars) return true;
+    shell::BarvaneMessageBox(QStringLiteral("Please enter no more than %1 characters.").arg(maxChars),
+                             shell::MB_OK | shell::MB_ICONEXCLAMATION);
+    if (control && control->focusPolicy() != Qt::NoFocus) control->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+float FieldValueOrKeep(const QString& text) {
+    const std::optional<float> value = ReadFieldNumber(text.toStdString());
+    return value ? *value : std::numeric_limits<float>::quiet_NaN();
+}
+
+float FactorValue(const QString& text) {
+    return ReadFieldNumber(text.toStdString()).value_or(0.0F);
+}
+
+qfile::DayNumber TypedDay(const QString& text) {
+    return ReadTypedDate(text.toStdString());
+}
+
+bool IsWholeDateText(const QString& text) {
+    return text.size() == 8 && !text.contains(u' ');
+}
+
+void ShowCommandFailure(const QString& message) {
+    shell::BarvaneMessageBox(message, shell::MB_OK);
+}
+
+void ReloadAt(QuotesContext& view, qfile::DayNumber day) {
+    view.FillQuotesGrid();
+    const int count = view.QuoteCount();
+    if (count < 1) return;
+    int row = count;
+    for (int r = 1; r <= count; ++r) {
+        if (view.QuoteRowDay(r) <= day) {
+            row = r;
+            break;
+        }
+    }
+    view.SelectQuoteRow(row);
+}
+
+}  // namespace editing

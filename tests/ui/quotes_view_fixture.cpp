@@ -1,0 +1,129 @@
+#include "tests/ui/quotes_view_fixture.h"
+
+#include <QSettings>
+#include <cstdio>
+
+#include "ini_format.h"
+#include "qfile/data_file.h"
+#include "qfile/quote_series.h"
+
+namespace editing_ui_test {
+namespace {
+
+QString Cell(float value, const char* format) {
+    if (value == -1.0F || value != value) return QStringLiteral("N/A");
+    char text[64];
+    std::snprintf(text, sizeof text, format, static_cast<double>(value));
+    return QString::fromLatin1(text);
+}
+
+}  // namespace
+
+TestQuotesView::TestQuotesView(std::string directory, std::optional<std::string> key)
+    : m_directory(std::move(directory)), m_key(std::move(key)) {
+    m_grid.SetCols(7);
+    QObject::connect(&m_grid, &shell::CGridControl::ROWCOLCHANGE, [this] {
+        if (!m_busy) ++m_eventsWhileIdle;
+    });
+    m_busy = true;
+    FillQuotesGrid();
+    m_grid.resize(600, 400);
+    m_grid.show();
+}
+
+void TestQuotesView::FillQuotesGrid() {
+    ++m_fills;
+    m_busy = true;
+    // Only the headings and one blank row; the bars go in ahead of it and the row count then drops it.
+    m_grid.SetRows(1);
+    m_grid.AddItem(QStringLiteral(" \t \t \t \t \t \t "), 1);
+    m_count = 0;
+
+    qfile::QuoteSeries series;
+    bool read = false;
+    if (m_key && !qfile::Failed(qfile::AllocateSeries(series, 1)) &&
+        !qfile::Failed(qfile::ReadSeries(series, m_directory, *m_key, 0, 0)) && series.TotalBars > 0) {
+        const auto total = static_cast<std::int16_t>(series.TotalBars);
+        qfile::FreeSeries(series);
+        read = !qfile::Failed(qfile::AllocateSeries(series, total)) &&
+               !qfile::Failed(qfile::ReadSeries(series, m_directory, *m_key, 0, total));
+    }
+    if (read) {
+        for (int i = series.Count - 1; i >= 0; --i) {
+            const qfile::DayNumber day = series.Date.At(i);
+            QStringList cells = {
+                QString::fromStdString(qfile::FormatDateText(day, qfile::DateOrder::MM_DD_YY, '/')),
+                Cell(series.Open.At(i), "%.4f"),
+                Cell(series.High.At(i), "%.4f"),
+                Cell(series.Low.At(i), "%.4f"),
+                Cell(series.Close.At(i), "%.4f"),
+                Cell(series.Volume.At(i), "%.0f"),
+                Cell(series.OpenInterest.At(i), "%.0f")};
+            m_grid.AddItem(cells.join(u'\t') + u'\t', m_count + 1, QVariant::fromValue<uint>(day));
+            ++m_count;
+        }
+    }
+    qfile::FreeSeries(series);
+    if (m_count > 0) {
+        m_grid.SetRows(m_count + 1);
+        m_lastText = m_grid.CellText(1, 0);
+        m_firstText = m_grid.CellText(m_count, 0);
+        m_lastDay = QuoteRowDay(1);
+        m_firstDay = QuoteRowDay(m_count);
+        m_grid.SetNumProperty("Row", 1);
+    } else {
+        m_lastText.clear();
+        m_firstText.clear();
+        m_lastDay = 0;
+        m_firstDay = 0;
+    }
+    m_row = 1;
+    m_busy = false;
+}
+
+void TestQuotesView::SelectQuoteRow(int row) {
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    m_row = row;
+    m_grid.SetNumProperty("Row", row);
+    m_grid.SetNumProperty("Col", 0);
+    m_busy = wasBusy;
+}
+
+qfile::DayNumber TestQuotesView::QuoteRowDay(int row) const {
+    if (row < 1 || row > m_count) return 0;
+    return static_cast<qfile::DayNumber>(m_grid.RowData(row).toUInt());
+}
+
+QString TestQuotesView::RowText(int row) const {
+    QStringList cells;
+    for (int c = 0; c < 7; ++c) cells << m_grid.CellText(row, c);
+    return cells.join(u'\t');
+}
+
+std::vector<std::vector<float>> DataRecords(const std::filesystem::path& dataFile, int fieldCount) {
+    return fixtures::DecodeDataFile(fixtures::ReadFileBytes(dataFile), 4 * fieldCount, fieldCount).Records;
+}
+
+qfile::DayNumber Day(std::int32_t fileDate) {
+    return qfile::DayNumberFromFileDate(static_cast<float>(fileDate));
+}
+
+fixtures::Bar MakeBar(std::int32_t date, float open, float high, float low, float close, float volume,
+                      float openInterest) {
+    fixtures::Bar bar;
+    bar.Date = date;
+    bar.Open = open;
+    bar.High = high;
+    bar.Low = low;
+    bar.Close = close;
+    bar.Volume = volume;
+    bar.OpenInterest = openInterest;
+    return bar;
+}
+
+QString LoggedValue(const QString& settingsPath, const QString& key) {
+    return QSettings(settingsPath, shell::PlainIniFormat()).value(key).toString();
+}
+
+}  // namespace editing_ui_test
