@@ -1,6 +1,8 @@
 #include "tests/ui/quotes_view_fixture.h"
 
+#include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <cstdio>
 
 #include "ini_format.h"
@@ -101,6 +103,22 @@ QString TestQuotesView::RowText(int row) const {
     return cells.join(u'\t');
 }
 
+void TypeOver(QLineEdit* field, const QString& text) {
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(field, text);
+}
+
+void Click(const QWidget& dialog, const char* buttonId) {
+    auto* button = Control<QPushButton>(dialog, buttonId);
+    ASSERT_NE(button, nullptr) << buttonId;
+    ASSERT_TRUE(button->isEnabled()) << buttonId;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 std::vector<std::vector<float>> DataRecords(const std::filesystem::path& dataFile, int fieldCount) {
     return fixtures::DecodeDataFile(fixtures::ReadFileBytes(dataFile), 4 * fieldCount, fieldCount).Records;
 }
@@ -124,6 +142,47 @@ fixtures::Bar MakeBar(std::int32_t date, float open, float high, float low, floa
 
 QString LoggedValue(const QString& settingsPath, const QString& key) {
     return QSettings(settingsPath, shell::PlainIniFormat()).value(key).toString();
+}
+
+TestQuotesView& CommandTest::Open(const fixtures::Portfolio& portfolio, std::optional<std::string> key) {
+    m_dir = m_root / ("portfolio" + std::to_string(++m_folders));
+    fixtures::WritePortfolio(m_dir, portfolio);
+    return Reopen(std::move(key));
+}
+
+TestQuotesView& CommandTest::Reopen(std::optional<std::string> key) {
+    m_view = std::make_unique<TestQuotesView>(DirText(), std::move(key));
+    m_seams.Clear();
+    return *m_view;
+}
+
+std::vector<fixtures::Bar> Bars(int n, std::int32_t firstDate) {
+    std::vector<fixtures::Bar> bars;
+    std::int32_t date = firstDate;
+    for (int i = 0; i < n; ++i) {
+        const auto base = static_cast<float>(40 + 2 * i);
+        bars.push_back(MakeBar(date, base, base + 1.5F, base - 1.25F, base + 0.5F,
+                               static_cast<float>(1000 + 100 * i), static_cast<float>(300 + 10 * i)));
+        date = fixtures::AddDays(date, 1);
+    }
+    return bars;
+}
+
+fixtures::Portfolio AcmePortfolio(std::vector<fixtures::Bar> bars, std::vector<fixtures::FieldSpec> fields) {
+    fixtures::Security acme;
+    acme.FileNumber = 1;
+    acme.IssueName = "ACME CORP";
+    acme.Symbol = "ACME";
+    acme.Bars = std::move(bars);
+    if (!fields.empty()) acme.Fields = std::move(fields);
+    fixtures::Security beta;
+    beta.FileNumber = 2;
+    beta.IssueName = "BETA INC";
+    beta.Symbol = "BETA";
+    beta.Bars = Bars(4);
+    fixtures::Portfolio portfolio;
+    portfolio.Add(acme).Add(beta);
+    return portfolio;
 }
 
 }  // namespace editing_ui_test

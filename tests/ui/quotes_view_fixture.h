@@ -3,17 +3,22 @@
 // What the editing commands' widget tests share: a quotes view over a real grid that reads a
 // fixture portfolio from disk as the browser does, and a way to act in a modal dialog.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "editing/quotes_context.h"
 #include "grid_adapter.h"
 #include "tests/support/portfolio_fixture.h"
+#include "ui_seam_recorder.h"
 
 namespace editing_ui_test {
 
@@ -90,6 +95,10 @@ Widget* Control(const QWidget& dialog, const char* id) {
     return dialog.findChild<Widget*>(QString::fromLatin1(id));
 }
 
+// What a user does in a dialog: select a field's whole text and type over it, click a button.
+void TypeOver(QLineEdit* field, const QString& text);
+void Click(const QWidget& dialog, const char* buttonId);
+
 // The bars of a security's data file as the fixture reader decodes them.
 std::vector<std::vector<float>> DataRecords(const std::filesystem::path& dataFile, int fieldCount = 7);
 
@@ -101,5 +110,39 @@ fixtures::Bar MakeBar(std::int32_t date, float open, float high, float low, floa
 
 // The settings file's value, or an empty text.
 QString LoggedValue(const QString& settingsPath, const QString& key);
+
+// A portfolio on disk, the desktop's seams and a quotes view over one of its securities.
+class CommandTest : public ::testing::Test {
+  protected:
+    // Writes the portfolio into a fresh folder and opens the security of key in a fresh view.
+    TestQuotesView& Open(const fixtures::Portfolio& portfolio, std::optional<std::string> key = "ACME");
+    // A fresh view over the same folder.
+    TestQuotesView& Reopen(std::optional<std::string> key);
+    TestQuotesView& View() { return *m_view; }
+    const std::filesystem::path& Dir() const { return m_dir; }
+    std::string DirText() const { return m_dir.string() + "/"; }
+
+    std::vector<std::uint8_t> Bytes(const std::string& name) const {
+        return fixtures::ReadFileBytes(m_dir / name);
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(m_dir / name); }
+    std::vector<std::vector<float>> Records(const std::string& name = "F1.DAT", int fields = 7) const {
+        return DataRecords(m_dir / name, fields);
+    }
+    QString Logged(const QString& key) const { return LoggedValue(m_seams.SettingsPath(), key); }
+    // Selects the row of the view as a click would.
+    void SelectRow(int row) { m_view->SelectQuoteRow(row); }
+
+    fixtures::TempDir m_root;
+    std::filesystem::path m_dir;
+    int m_folders = 0;
+    shell::UiSeamRecorder m_seams;
+    std::unique_ptr<TestQuotesView> m_view;
+};
+
+// n daily bars of ACME from the given on-file date on, distinct values per bar.
+std::vector<fixtures::Bar> Bars(int n, std::int32_t firstDate = 950103);
+fixtures::Portfolio AcmePortfolio(std::vector<fixtures::Bar> bars,
+                                  std::vector<fixtures::FieldSpec> fields = {});
 
 }  // namespace editing_ui_test
