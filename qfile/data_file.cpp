@@ -1,32 +1,25 @@
 #include "qfile/data_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "qfile/file_names.h"
 #include "qfile/little_endian.h"
 #include "qfile/mbf.h"
+#include "qfile/posix_file.h"
 
 namespace qfile {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Everything a read needs to know about a security before it touches its bars.
 struct OpenedSecurity {
     MasterEntry Entry;
     std::string Directory;
     FieldLayout Layout;
-    File Data;
+    PosixFile Data;
     DataFileHeader Header;
     std::int32_t Bars = 0;  // bars present in the file
 };
@@ -44,30 +37,21 @@ QfStatus OpenSecurity(std::string_view directory, std::string_view key, OpenedSe
     if (Failed(status)) {
         return status;
     }
-    const std::optional<std::string> path =
-        FindSecurityFile(security.Directory, security.Entry.FileNumber, "DAT");
-    if (!path) {
-        return QfStatus::FileOpen;
-    }
-    security.Data.reset(std::fopen(path->c_str(), "rb"));
-    if (!security.Data) {
+    security.Data = OpenNoCase(security.Directory, SecurityFileName(security.Entry.FileNumber, "DAT")).File;
+    if (!security.Data.IsOpen()) {
         return QfStatus::FileOpen;
     }
     std::uint8_t firstFour[4];
-    if (std::fread(firstFour, 1, sizeof firstFour, security.Data.get()) != sizeof firstFour) {
+    if (!security.Data.ReadWholeAt(0, firstFour, sizeof firstFour)) {
         return QfStatus::FileRead;
     }
     security.Header = DecodeDataFileHeader(firstFour);
-    struct stat info {};
-    if (::fstat(::fileno(security.Data.get()), &info) != 0) {
-        return QfStatus::FileRead;
-    }
-    security.Bars = PresentBars(security.Header, info.st_size, security.Entry.RecordLength);
+    security.Bars = PresentBars(security.Header, security.Data.Size(), security.Entry.RecordLength);
     return QfStatus::Success;
 }
 
-bool SeekRecord(std::FILE* file, std::int32_t record, int recordLength) {
-    return std::fseek(file, static_cast<long>(record) * recordLength, SEEK_SET) == 0;
+std::int64_t RecordOffset(std::int32_t record, int recordLength) {
+    return static_cast<std::int64_t>(record) * recordLength;
 }
 
 void StoreSourceInfo(QuoteSeries& series, const MasterEntry& entry, const FieldLayout& layout) {
@@ -109,12 +93,14 @@ DataFileHeader DecodeDataFileHeader(const std::uint8_t* firstFourBytes) {
 }
 
 QfStatus ReadDataFileHeader(const std::string& path, DataFileHeader& header) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
         return QfStatus::FileOpen;
     }
     std::uint8_t firstFour[4];
-    if (std::fread(firstFour, 1, sizeof firstFour, file.get()) != sizeof firstFour) {
+    const std::size_t got = std::fread(firstFour, 1, sizeof firstFour, file);
+    std::fclose(file);
+    if (got != sizeof firstFour) {
         return QfStatus::FileRead;
     }
     header = DecodeDataFileHeader(firstFour);
@@ -184,11 +170,9 @@ QfStatus ReadSeries(QuoteSeries& series, std::string_view directory, std::string
     const std::int32_t n = std::min<std::int32_t>(wanted, security.Bars - start);
     std::int32_t read = 0;
     if (n > 0) {
-        if (!SeekRecord(security.Data.get(), start + 1, length)) {
-            return QfStatus::FileRead;
-        }
         std::vector<std::uint8_t> records(static_cast<std::size_t>(n) * static_cast<std::size_t>(length));
-        const std::size_t got = std::fread(records.data(), 1, records.size(), security.Data.get());
+        const std::size_t got =
+            security.Data.ReadAt(RecordOffset(start + 1, length), records.data(), records.size());
         read = static_cast<std::int32_t>(got / static_cast<std::size_t>(length));
 
         const FieldLayout& layout = security.Layout;
@@ -196,16 +180,28 @@ QfStatus ReadSeries(QuoteSeries& series, std::string_view directory, std::string
         // Field 0 stands for a kind the file lacks.
         std::uint32_t values[MaxRecordFields + 1];
         values[0] = std::bit_cast<std::uint32_t>(-1.0F);
+        // Bars of one day follow each other (intraday files hold hundreds): convert each date once.
+        std::uint32_t lastDateBits = 0;
+        DayNumber lastDay = 0;
+        bool haveLastDay = false;
         for (std::int32_t i = 0; i < read; ++i) {
             const std::uint8_t* record = records.data() + static_cast<std::size_t>(i) * length;
             for (int k = 1; k <= fields; ++k) {
-                std::uint8_t ieee[4];
-                MbfToIeee(record + 4 * (k - 1), ieee);
-                values[k] = LoadU32Le(ieee);
+                values[k] = MbfBitsToIeeeBits(LoadU32Le(record + 4 * (k - 1)));
             }
             auto value = [&](FieldKind kind) { return std::bit_cast<float>(values[layout.Column[kind]]); };
             // A security without DATE has no dates rather than a day made from -1.0.
-            series.Date.At(i) = layout.Has(FieldDate) ? DayNumberFromFileDate(value(FieldDate)) : 0;
+            if (layout.Has(FieldDate)) {
+                const std::uint32_t dateBits = values[layout.Column[FieldDate]];
+                if (!haveLastDay || dateBits != lastDateBits) {
+                    lastDay = DayNumberFromFileDate(std::bit_cast<float>(dateBits));
+                    lastDateBits = dateBits;
+                    haveLastDay = true;
+                }
+                series.Date.At(i) = lastDay;
+            } else {
+                series.Date.At(i) = 0;
+            }
             series.Time.At(i) = layout.Has(FieldTime) ? TimeCodeFromFileTime(value(FieldTime)) : 0;
             series.Open.At(i) = value(FieldOpen);
             series.High.At(i) = value(FieldHigh);
@@ -215,7 +211,7 @@ QfStatus ReadSeries(QuoteSeries& series, std::string_view directory, std::string
             series.OpenInterest.At(i) = value(FieldOI);
         }
     }
-    security.Data.reset();
+    security.Data.Close();
     return SetSeriesCount(series, static_cast<std::int16_t>(read));
 }
 
@@ -255,9 +251,8 @@ std::int32_t FindBarByDate(std::string_view directory, std::string_view key, Day
             mid = 0;
         }
         std::uint8_t record[MaxRecordLength];
-        if (!SeekRecord(security.Data.get(), mid + 1, length) ||
-            std::fread(record, 1, static_cast<std::size_t>(length), security.Data.get()) !=
-                static_cast<std::size_t>(length)) {
+        if (!security.Data.ReadWholeAt(RecordOffset(mid + 1, length), record,
+                                       static_cast<std::size_t>(length))) {
             result = StatusCode(QfStatus::FileRead);
             break;
         }
@@ -276,7 +271,7 @@ std::int32_t FindBarByDate(std::string_view directory, std::string_view key, Day
         previous = mid;
         result = mid;
     }
-    security.Data.reset();
+    security.Data.Close();
     if (result >= 0 && haveLast && CompareKeys(last, target) < 0) {
         result = StatusCode(QfStatus::RecordNotFound);
     }

@@ -39,7 +39,10 @@ QfStatus CheckRecordShape(const MasterEntry& entry, const FieldLayout& layout);
 std::int32_t PresentBars(const DataFileHeader& header, std::int64_t fileSize, int recordLength);
 
 // Reads up to count bars from bar start (0 = oldest) into bars 0, 1, ... of series. count 0 only
-// refreshes TotalBars, Directory, Key, SourceFormat and SourceInfo.
+// refreshes TotalBars, Directory, Key, SourceFormat and SourceInfo. TotalBars counts the bars the file
+// holds: the header's count, but no more than its whole records. A missing F<n>.DOP means the entry's
+// standard layout. RecordNotFound when start is at or past TotalBars, InvalidParm for a negative
+// start or count, FileRead for a record shape that CheckRecordShape refuses.
 QfStatus ReadSeries(QuoteSeries& series, std::string_view directory, std::string_view key, std::int32_t start,
                     std::int16_t count);
 

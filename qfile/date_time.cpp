@@ -38,11 +38,11 @@ bool IsValidOrder(DateOrder order) {
 }
 
 // The float's integer value (truncated); false when it has none that fits in 32 bits.
-bool IntegerValue(float value, std::int64_t& result) {
-    if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0F) {
+bool IntegerValue(float value, std::int32_t& result) {
+    if (!(value > -2147483648.0F && value < 2147483648.0F)) {  // also false for NaN
         return false;
     }
-    result = static_cast<std::int64_t>(value);
+    result = static_cast<std::int32_t>(value);
     return true;
 }
 
@@ -123,21 +123,19 @@ TimeParts SplitTimeCode(TimeCode time) {
 }
 
 DayNumber DayNumberFromFileDate(float fileDate) {
-    std::int64_t n = 0;
+    std::int32_t n = 0;
     if (!IntegerValue(fileDate, n)) {
         return 0;
     }
-    return MakeDayNumber(static_cast<int>(n / 10000), static_cast<int>((n / 100) % 100),
-                         static_cast<int>(n % 100));
+    return MakeDayNumber(n / 10000, (n / 100) % 100, n % 100);
 }
 
 TimeCode TimeCodeFromFileTime(float fileTime) {
-    std::int64_t n = 0;
+    std::int32_t n = 0;
     if (!IntegerValue(fileTime, n)) {
         return 0;
     }
-    return MakeTimeCode(static_cast<int>(n / 10000), static_cast<int>((n / 100) % 100),
-                        static_cast<int>(n % 100));
+    return MakeTimeCode(n / 10000, (n / 100) % 100, n % 100);
 }
 
 float FileDateFromDayNumber(DayNumber day) {

@@ -1,11 +1,13 @@
 #include "qfile/field_layout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <vector>
 
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
+#include "qfile/posix_file.h"
 
 namespace qfile {
 namespace {
@@ -168,8 +170,17 @@ std::optional<FieldLayout> StandardFieldLayout(const MasterEntry& entry) {
 }
 
 QfStatus LoadFieldLayout(std::string_view entryDirectory, const MasterEntry& entry, FieldLayout& layout) {
-    if (const std::optional<std::string> dop = FindSecurityFile(entryDirectory, entry.FileNumber, "DOP")) {
-        return ReadFieldLayout(*dop, layout);
+    const OpenResult dop = OpenNoCase(entryDirectory, SecurityFileName(entry.FileNumber, "DOP"));
+    if (dop.Present) {
+        if (!dop.File.IsOpen()) {
+            return QfStatus::FileOpen;
+        }
+        const auto size =
+            static_cast<std::size_t>(std::min<std::int64_t>(dop.File.Size(), MaxLayoutFileSize));
+        std::string text(size, '\0');
+        text.resize(dop.File.ReadAt(0, text.data(), size));
+        layout = ParseFieldLayout(text);
+        return QfStatus::Success;
     }
     const std::optional<FieldLayout> standard = StandardFieldLayout(entry);
     if (!standard) {

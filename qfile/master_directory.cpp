@@ -10,6 +10,7 @@
 #include "qfile/file_names.h"
 #include "qfile/little_endian.h"
 #include "qfile/mbf.h"
+#include "qfile/posix_file.h"
 
 namespace qfile {
 namespace {
@@ -78,17 +79,15 @@ void EncodeCommon(const MasterEntry& entry, std::uint8_t* r) {
     r[52] = entry.Reserved52;
 }
 
-// One open MASTER file; closed (and reported to the trace) when it goes.
+// One open MASTER file, read record by record through a small buffer; closed (and reported to the
+// trace) when it goes.
 class MasterReader {
   public:
     explicit MasterReader(std::string_view directory) {
-        const std::optional<std::string> path = FindMasterFile(directory);
-        if (!path) {
-            return;
-        }
-        m_file = std::fopen(path->c_str(), "rb");
-        if (m_file != nullptr) {
-            m_path = *path;
+        OpenResult opened = OpenNoCase(directory, "MASTER");
+        if (opened.File.IsOpen()) {
+            m_file = std::move(opened.File);
+            m_path = std::move(opened.Path);
             if (g_trace) {
                 g_trace(m_path, true);
             }
@@ -98,12 +97,11 @@ class MasterReader {
     MasterReader(const MasterReader&) = delete;
     MasterReader& operator=(const MasterReader&) = delete;
 
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_file.IsOpen(); }
 
     void Close() {
-        if (m_file != nullptr) {
-            std::fclose(m_file);
-            m_file = nullptr;
+        if (m_file.IsOpen()) {
+            m_file.Close();
             if (g_trace) {
                 g_trace(m_path, false);
             }
@@ -111,17 +109,28 @@ class MasterReader {
     }
 
     bool ReadRecord(std::uint8_t* record) {
-        return m_file != nullptr && std::fread(record, 1, MasterRecordSize, m_file) == MasterRecordSize;
+        const std::int64_t offset = m_record * MasterRecordSize;
+        if (offset < m_bufferStart || offset + MasterRecordSize > m_bufferStart + m_bufferLength) {
+            m_bufferStart = offset;
+            m_bufferLength = static_cast<std::int64_t>(m_file.ReadAt(offset, m_buffer, sizeof m_buffer));
+            if (m_bufferLength < MasterRecordSize) {
+                return false;
+            }
+        }
+        std::memcpy(record, m_buffer + (offset - m_bufferStart), MasterRecordSize);
+        ++m_record;
+        return true;
     }
 
-    bool Seek(std::int32_t recordNumber) {
-        return m_file != nullptr &&
-               std::fseek(m_file, static_cast<long>(recordNumber) * MasterRecordSize, SEEK_SET) == 0;
-    }
+    void Seek(std::int32_t recordNumber) { m_record = recordNumber; }
 
   private:
-    std::FILE* m_file = nullptr;
+    PosixFile m_file;
     std::string m_path;
+    std::int64_t m_record = 0;
+    std::uint8_t m_buffer[MasterRecordSize * 64];
+    std::int64_t m_bufferStart = 0;
+    std::int64_t m_bufferLength = 0;
 };
 
 struct DirectoryId {
@@ -311,9 +320,7 @@ QfStatus FindMasterEntry(std::string_view directory, std::string_view key, Maste
                 }
             }
             if (level.Position <= count) {
-                if (!master.Seek(level.Position)) {
-                    return QfStatus::FileRead;
-                }
+                master.Seek(level.Position);
                 while (level.Position <= count) {
                     if (!master.ReadRecord(record)) {
                         return QfStatus::FileRead;

@@ -7,19 +7,7 @@
 namespace qfile {
 
 void MbfToIeee(const std::uint8_t* source, std::uint8_t* destination) {
-    const std::uint8_t m0 = source[0];
-    const std::uint8_t m1 = source[1];
-    const std::uint8_t m2 = source[2];
-    const std::uint8_t m3 = source[3];
-    if (m3 == 0) {
-        StoreU32Le(destination, 0);
-        return;
-    }
-    const std::uint32_t sign = (m2 & 0x80U) != 0 ? 1U : 0U;
-    const std::uint32_t exponent = static_cast<std::uint8_t>(m3 - 2);
-    const std::uint32_t mantissa =
-        (static_cast<std::uint32_t>(m2 & 0x7FU) << 16) | (std::uint32_t{m1} << 8) | m0;
-    StoreU32Le(destination, (sign << 31) | (exponent << 23) | mantissa);
+    StoreU32Le(destination, MbfBitsToIeeeBits(LoadU32Le(source)));
 }
 
 void IeeeToMbf(const std::uint8_t* source, std::uint8_t* destination) {

@@ -512,3 +512,22 @@ TEST(ReadSeries, SecurityInASubdirectory) {
 }
 
 }  // namespace
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(ReadSeries, NamesThatAreNotRegularFilesAreNotOpened) {
+    fixtures::TempDir dir;
+    fixtures::Security s = Daily(3);
+    s.WriteDat = false;
+    const std::string directory = WriteOne(dir, s);
+    // A FIFO would block a plain open for reading; a directory cannot be read as records.
+    ASSERT_EQ(::mkfifo((dir / "F1.DAT").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "f1.dat");
+    qfile::QuoteSeries series;
+    ASSERT_EQ(qfile::AllocateSeries(series, 400), QfStatus::Success);
+    EXPECT_EQ(qfile::ReadSeries(series, directory, "ACME", 0, 400), QfStatus::FileOpen);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "cli/bar_format.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace cli {
+namespace {
+
+constexpr std::uint64_t Pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+char* WriteTwoDigits(char* out, int value) {
+    out[0] = static_cast<char>('0' + (value / 10) % 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
+int CountDigits(std::uint64_t value) {
+    int digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// The fixed-notation text std::to_chars would choose for value, when value is m / 10^d for some d of
+// 0..7 and 2^-10 <= |value| < 2^24; nullptr when it is not, when to_chars would choose scientific
+// notation, or when the choice needs a tie-break. Exact integer arithmetic: value = mantissa * 2^-s,
+// so value * 10^d = mantissa * 10^d / 2^s, and the decimal nearest to it reads back to value when it
+// lies within half the gap to the neighbouring float (10^d / 2 in units of 2^-s; a quarter below a
+// power of two, whose lower neighbour is closer).
+char* TryPlainDecimal(char* out, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const int exponentField = static_cast<int>((bits >> 23) & 0xFFU);
+    if (exponentField < 127 - 10 || exponentField >= 127 + 24) {
+        return nullptr;
+    }
+    const std::uint64_t mantissa = (bits & 0x7FFFFFU) | 0x800000U;
+    const int shift = 150 - exponentField;  // value = mantissa * 2^-shift; 0 <= shift <= 33
+    const std::uint64_t one = std::uint64_t{1} << shift;
+    const bool powerOfTwo = mantissa == 0x800000U;
+
+    for (int d = 0; d < 8; ++d) {
+        const std::uint64_t scaled = mantissa * Pow10[d];
+        std::uint64_t m = scaled >> shift;
+        const std::uint64_t rest = scaled & (one - 1);
+        if (rest != 0) {
+            if (2 * rest == one) {
+                return nullptr;
+            }
+            const bool below = 2 * rest < one;
+            const std::uint64_t distance = below ? rest : one - rest;
+            const std::uint64_t limit = distance * (below && powerOfTwo ? 4 : 2);
+            if (limit == Pow10[d]) {
+                return nullptr;
+            }
+            if (limit > Pow10[d]) {
+                continue;
+            }
+            m += below ? 0 : 1;
+        }
+        // m / 10^d reads back to value. Write it in fixed notation unless scientific is shorter.
+        std::uint64_t digits = m;
+        const int length = CountDigits(digits);
+        const int fixedLength = d == 0 ? length : (length > d ? length + 1 : d + 2);
+        std::uint64_t significant = digits;
+        int significantDigits = length;
+        while (significant % 10 == 0) {
+            significant /= 10;
+            --significantDigits;
+        }
+        const int scientificLength = significantDigits + (significantDigits > 1 ? 1 : 0) + 4;
+        if (scientificLength < fixedLength) {
+            return nullptr;
+        }
+        if (value < 0) {
+            *out++ = '-';
+        }
+        char* end = out + fixedLength;
+        char* p = end;
+        for (int i = 0; i < length; ++i) {
+            if (d > 0 && i == d) {
+                *--p = '.';
+            }
+            *--p = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        }
+        if (d > 0 && length <= d) {
+            for (int i = length; i < d; ++i) {
+                *--p = '0';
+            }
+            *--p = '.';
+            *--p = '0';
+        }
+        return end;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+char* WriteShortestFloat(char* out, float value) {
+    if (char* end = TryPlainDecimal(out, value)) {
+        return end;
+    }
+    return std::to_chars(out, out + MaxFloatText, value).ptr;
+}
+
+void AppendShortestFloat(std::string& out, float value) {
+    char buffer[MaxFloatText];
+    out.append(buffer, WriteShortestFloat(buffer, value));
+}
+
+char* WriteIsoDate(char* out, qfile::DayNumber day) {
+    const qfile::DateParts parts = qfile::SplitDayNumber(day);
+    const int year = 1900 + parts.Year;
+    out = WriteTwoDigits(out, year / 100);
+    out = WriteTwoDigits(out, year % 100);
+    *out++ = '-';
+    out = WriteTwoDigits(out, parts.Month);
+    *out++ = '-';
+    return WriteTwoDigits(out, parts.Day);
+}
+
+char* WriteIsoTime(char* out, qfile::TimeCode time) {
+    const qfile::TimeParts parts = qfile::SplitTimeCode(time);
+    out = WriteTwoDigits(out, parts.Hours);
+    *out++ = ':';
+    out = WriteTwoDigits(out, parts.Minutes);
+    *out++ = ':';
+    return WriteTwoDigits(out, parts.Seconds);
+}
+
+void AppendIsoDate(std::string& out, qfile::DayNumber day) {
+    if (day == 0) {
+        return;
+    }
+    char buffer[16];
+    out.append(buffer, WriteIsoDate(buffer, day));
+}
+
+void AppendIsoTime(std::string& out, qfile::TimeCode time) {
+    char buffer[16];
+    out.append(buffer, WriteIsoTime(buffer, time));
+}
+
+std::string IsoDateFromFileDate(float fileDate) {
+    if (!std::isfinite(fileDate) || fileDate < 1.0F || fileDate >= 100000000.0F) {
+        return {};
+    }
+    const auto number = static_cast<long>(fileDate);
+    long yearPart = number / 10000;
+    const long month = (number / 100) % 100;
+    const long day = number % 100;
+    if (yearPart > 1900) {
+        yearPart -= 1900;
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || yearPart < 61 || yearPart > 200) {
+        return {};
+    }
+    const qfile::DayNumber dayNumber = qfile::DayNumberFromFileDate(fileDate);
+    const qfile::DateParts parts = qfile::SplitDayNumber(dayNumber);
+    // A day past the end of its month (31 April) would show as another date: show none.
+    if (dayNumber == 0 || parts.Year != yearPart || parts.Month != month || parts.Day != day) {
+        return {};
+    }
+    std::string text;
+    AppendIsoDate(text, dayNumber);
+    return text;
+}
+
+std::string CellText(const std::string& text) {
+    std::string cell = text;
+    for (char& c : cell) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte >= 127) {
+            c = '?';
+        }
+    }
+    return cell;
+}
+
+}  // namespace cli

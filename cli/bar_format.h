@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "qfile/date_time.h"
+
+// Text forms of bar values for the command-line output.
+namespace cli {
+
+// YYYY-MM-DD of a day number; nothing for day 0 (no date).
+void AppendIsoDate(std::string& out, qfile::DayNumber day);
+// HH:MM:SS of a time code.
+void AppendIsoTime(std::string& out, qfile::TimeCode time);
+// The shortest text that reads back to the same 4-byte float: exactly what std::to_chars(value)
+// writes, with a faster exact path for the plain decimals that quotes are made of.
+void AppendShortestFloat(std::string& out, float value);
+// The same into a buffer of at least MaxFloatText characters; returns the end of the text.
+inline constexpr int MaxFloatText = 32;
+char* WriteShortestFloat(char* out, float value);
+
+// "YYYY-MM-DD" (10 characters) and "HH:MM:SS" (8 characters) into a buffer; return the end.
+char* WriteIsoDate(char* out, qfile::DayNumber day);
+char* WriteIsoTime(char* out, qfile::TimeCode time);
+
+// YYYY-MM-DD of an on-file date number (YYYMMDD, or a full year), or the empty text when the
+// number names no day of 1961..2100 (a blank MASTER date, for instance).
+std::string IsoDateFromFileDate(float fileDate);
+
+// A field of a portfolio file as one cell: tabs, line ends and other control or non-ASCII bytes
+// become "?", so a cell can never break its line.
+std::string CellText(const std::string& text);
+
+}  // namespace cli

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/output.h"
+
+namespace cli {
+
+// Exit statuses of barvane-cli.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailure = 1;  // the command could not do its work (not found, unreadable)
+inline constexpr int ExitUsage = 2;    // the command line itself is wrong
+
+struct Invocation {
+    std::vector<std::string> Arguments;  // after the verb
+    Output& Out;
+    Output& Err;
+};
+
+// One verb of the tool. A new verb is a file of its own that adds itself to VerbTable().
+struct Verb {
+    const char* Name;
+    const char* Arguments;  // for the usage line: "DIR KEY"
+    const char* Summary;    // one line
+    const char* Details;    // paragraphs for --help
+    int (*Run)(const Invocation& invocation);
+};
+
+const std::vector<Verb>& VerbTable();
+
+// Runs the tool on its arguments (without the program name); returns the exit status.
+int RunCli(std::span<const std::string> arguments, Output& out, Output& err);
+
+// "barvane-cli: " followed by the message, as one line on err.
+void PrintError(Output& err, std::string_view message);
+
+}  // namespace cli

@@ -1,0 +1,108 @@
+#include "cli/bar_format.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+std::string Shortest(float value) {
+    std::string text;
+    cli::AppendShortestFloat(text, value);
+    return text;
+}
+
+TEST(BarFormat, ShortestFloatTexts) {
+    EXPECT_EQ(Shortest(12.5F), "12.5");
+    EXPECT_EQ(Shortest(0.1F), "0.1");
+    EXPECT_EQ(Shortest(15300.0F), "15300");
+    EXPECT_EQ(Shortest(-1.0F), "-1");
+    EXPECT_EQ(Shortest(100.07F), "100.07");
+    EXPECT_EQ(Shortest(0.0F), "0");
+}
+
+TEST(BarFormat, ShortestFloatReadsBackExactly) {
+    std::uint32_t bits = 0x3F800000;
+    for (int i = 0; i < 20000; ++i) {
+        bits = bits * 1664525U + 1013904223U;
+        float value = 0;
+        std::memcpy(&value, &bits, 4);
+        if (!std::isfinite(value)) {
+            continue;
+        }
+        const std::string text = Shortest(value);
+        ASSERT_EQ(std::strtof(text.c_str(), nullptr), value) << text;
+    }
+}
+
+TEST(BarFormat, DatesAndTimes) {
+    std::string text;
+    cli::AppendIsoDate(text, 12492);
+    EXPECT_EQ(text, "1995-03-15");
+    text.clear();
+    cli::AppendIsoDate(text, 14245);
+    EXPECT_EQ(text, "2000-01-01");
+    text.clear();
+    cli::AppendIsoDate(text, 0);
+    EXPECT_EQ(text, "");
+    cli::AppendIsoTime(text, 17100);
+    EXPECT_EQ(text, "09:30:00");
+    text.clear();
+    cli::AppendIsoTime(text, 43199);
+    EXPECT_EQ(text, "23:59:58");
+}
+
+TEST(BarFormat, MasterDates) {
+    EXPECT_EQ(cli::IsoDateFromFileDate(950315.0F), "1995-03-15");
+    EXPECT_EQ(cli::IsoDateFromFileDate(1000101.0F), "2000-01-01");
+    EXPECT_EQ(cli::IsoDateFromFileDate(19950316.0F), "1995-03-16");
+    for (float none : {0.0F, -1.0F, 950431.0F, 951301.0F, 500101.0F, 950300.0F,
+                       std::numeric_limits<float>::quiet_NaN(), 1e30F}) {
+        EXPECT_EQ(cli::IsoDateFromFileDate(none), "") << none;
+    }
+}
+
+TEST(BarFormat, CellsNeverBreakTheirLine) {
+    EXPECT_EQ(cli::CellText("A\tB\nC\r\x1A\xE9"), "A?B?C???");
+    EXPECT_EQ(cli::CellText("BRK A"), "BRK A");
+}
+
+}  // namespace
+
+namespace {
+
+std::string ToChars(float value) {
+    char buffer[64];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+TEST(BarFormat, SameTextAsToCharsAcrossTheRange) {
+    // Every 9973rd float from 2^-12 to 2^26 (covering both sides of the fast path's limits) ...
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    const float low = 0x1p-12F;
+    const float high = 0x1p26F;
+    std::memcpy(&from, &low, 4);
+    std::memcpy(&to, &high, 4);
+    for (std::uint32_t bits = from; bits < to; bits += 9973) {
+        float value = 0;
+        std::memcpy(&value, &bits, 4);
+        ASSERT_EQ(Shortest(value), ToChars(value)) << bits;
+        ASSERT_EQ(Shortest(-value), ToChars(-value)) << bits;
+    }
+    // ... and the decimals quotes are made of: prices in hundredths and 32nds, volumes.
+    for (int i = 0; i < 200000; ++i) {
+        for (float value :
+             {static_cast<float>(i) / 100.0F, static_cast<float>(i) / 32.0F, static_cast<float>(i) * 100.0F,
+              static_cast<float>(i) / 10000.0F, static_cast<float>(i) / 7.0F}) {
+            ASSERT_EQ(Shortest(value), ToChars(value)) << value;
+        }
+    }
+}
+
+}  // namespace
