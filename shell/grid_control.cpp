@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMetaProperty>
 #include <QScrollBar>
 #include <algorithm>
@@ -117,6 +118,7 @@ bool CGridControl::RemoveItem(int index) {
 }
 
 void CGridControl::Refresh() {
+    m_model->Flush();
     horizontalHeader()->viewport()->repaint();
     viewport()->repaint();
 }
@@ -161,8 +163,16 @@ void CGridControl::ShowCurrentInView() {
     if (selectionModel()->currentIndex() == want) return;
     const bool autoScrollWas = hasAutoScroll();
     setAutoScroll(false);
-    selectionModel()->setCurrentIndex(want, QItemSelectionModel::NoUpdate);
+    // Through the view, so that Shift+arrow extends from this cell; the highlighted block stays
+    // (selectionCommand answers NoUpdate while the grid syncs).
+    setCurrentIndex(want);
     setAutoScroll(autoScrollWas);
+}
+
+QItemSelectionModel::SelectionFlags CGridControl::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    if (m_syncing) return QItemSelectionModel::NoUpdate;
+    return QTableView::selectionCommand(index, event);
 }
 
 void CGridControl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -177,25 +187,33 @@ void CGridControl::currentChanged(const QModelIndex& current, const QModelIndex&
 }
 
 QModelIndex CGridControl::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
-    if (m_row == 0) {
-        // The current cell is in the header row, which Qt's view knows nothing of.
-        switch (cursorAction) {
-            case MoveDown:
-            case MovePageDown:
-                return Rows() > 1 ? m_model->index(0, m_col) : QModelIndex();
-            case MoveLeft:
-            case MovePrevious:
+    // With the current cell in the header row, which Qt's view knows nothing of, keys are handled in
+    // keyPressEvent; Qt must not pick a cell of its own (it asks here when the grid gets the focus).
+    if (m_row == 0) return QModelIndex();
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void CGridControl::keyPressEvent(QKeyEvent* event) {
+    if (m_row == 0 && event->modifiers() == Qt::NoModifier) {
+        switch (event->key()) {
+            case Qt::Key_Down:
+            case Qt::Key_PageDown:
+                SetRow(1);
+                event->accept();
+                return;
+            case Qt::Key_Left:
                 SetCol(m_col - 1);
-                return QModelIndex();
-            case MoveRight:
-            case MoveNext:
+                event->accept();
+                return;
+            case Qt::Key_Right:
                 SetCol(m_col + 1);
-                return QModelIndex();
+                event->accept();
+                return;
             default:
-                return QModelIndex();
+                break;
         }
     }
-    return QTableView::moveCursor(cursorAction, modifiers);
+    QTableView::keyPressEvent(event);
 }
 
 bool CGridControl::SetText(const QString& text) {
@@ -210,6 +228,7 @@ int CGridControl::TopRow() const {
 
 bool CGridControl::SetTopRow(int row) {
     if (row < FixedRows() || row >= Rows()) return Outcome(false);
+    m_model->Flush();
     updateGeometries();  // the scroll range must count rows added since the last layout
     verticalScrollBar()->setValue(row - FixedRows());
     return Outcome(TopRow() == row);
@@ -307,6 +326,7 @@ int CGridControl::RowHeight(int row) const {
         const QHeaderView* header = horizontalHeader();
         pixels = header->isHidden() ? 0 : std::max(header->minimumHeight(), header->sizeHint().height());
     } else {
+        m_model->Flush();
         pixels = rowHeight(row - 1);
     }
     return PixelsToTwips(pixels, logicalDpiY());

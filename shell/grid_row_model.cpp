@@ -1,5 +1,7 @@
 #include "grid_row_model.h"
 
+#include <QMetaObject>
+
 namespace shell {
 
 GridRowModel::GridRowModel(int rows, int cols, QObject* parent)
@@ -7,8 +9,17 @@ GridRowModel::GridRowModel(int rows, int cols, QObject* parent)
       m_rows(static_cast<size_t>(std::max(rows, 1))),
       m_cols(std::max(cols, 1)) {}
 
+void GridRowModel::Flush() {
+    if (m_pendingTail == 0) return;
+    const int first = Rows() - 1;  // model row of the first removed data row
+    beginRemoveRows(QModelIndex(), first, first + m_pendingTail - 1);
+    m_pendingTail = 0;
+    endRemoveRows();
+}
+
 bool GridRowModel::SetRows(int rows) {
     if (rows < 1) return false;
+    Flush();
     const int old = Rows();
     if (rows < old) {
         beginRemoveRows(QModelIndex(), rows - 1, old - 2);
@@ -24,6 +35,7 @@ bool GridRowModel::SetRows(int rows) {
 
 bool GridRowModel::SetCols(int cols) {
     if (cols < 1) return false;
+    Flush();
     if (cols < m_cols) {
         beginRemoveColumns(QModelIndex(), cols, m_cols - 1);
         m_cols = cols;
@@ -47,6 +59,7 @@ QString GridRowModel::Cell(int row, int col) const {
 
 bool GridRowModel::SetCell(int row, int col, const QString& text) {
     if (row < 0 || row >= Rows() || col < 0 || col >= m_cols) return false;
+    Flush();
     QStringList& cells = m_rows[static_cast<size_t>(row)].Cells;
     while (cells.size() <= col) cells.append(QString());
     cells[col] = text;
@@ -78,6 +91,7 @@ QStringList GridRowModel::SplitCells(const QString& tabText) const {
 
 bool GridRowModel::InsertRow(int index, const QString& tabText, const QVariant& data) {
     if (index < 1 || index > Rows()) return false;
+    Flush();
     beginInsertRows(QModelIndex(), index - 1, index - 1);
     m_rows.insert(m_rows.begin() + index, Row{SplitCells(tabText), data});
     endInsertRows();
@@ -86,6 +100,12 @@ bool GridRowModel::InsertRow(int index, const QString& tabText, const QVariant& 
 
 bool GridRowModel::RemoveRow(int index) {
     if (index < 1 || index >= Rows()) return false;
+    if (index == Rows() - 1) {
+        m_rows.pop_back();
+        if (m_pendingTail++ == 0) QMetaObject::invokeMethod(this, &GridRowModel::Flush, Qt::QueuedConnection);
+        return true;
+    }
+    Flush();
     beginRemoveRows(QModelIndex(), index - 1, index - 1);
     m_rows.erase(m_rows.begin() + index);
     endRemoveRows();

@@ -16,7 +16,7 @@ class GridRowModel : public QAbstractTableModel {
   public:
     explicit GridRowModel(int rows, int cols, QObject* parent = nullptr);
 
-    // Counts include the header row.
+    // Counts include the header row and are always up to date; the view may lag behind (Flush).
     int Rows() const { return static_cast<int>(m_rows.size()); }
     int Cols() const { return m_cols; }
     bool SetRows(int rows);  // at least the header row; a smaller count drops rows at the end
@@ -31,6 +31,12 @@ class GridRowModel : public QAbstractTableModel {
     bool InsertRow(int index, const QString& tabText, const QVariant& data = {});
     // Removes data row index 1..Rows()-1; the header row and other indexes are refused.
     bool RemoveRow(int index);
+
+    // Tells the view about rows removed from the end that it has not heard of yet. Emptying a grid
+    // from its last row up would otherwise cost Qt's header a pass over all rows per row removed;
+    // those removals are told in one go, by the next other change, by any question about the view,
+    // or at the next turn of the event loop.
+    void Flush();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -47,6 +53,7 @@ class GridRowModel : public QAbstractTableModel {
 
     std::vector<Row> m_rows;
     int m_cols;
+    int m_pendingTail = 0;  // rows removed from the end that the view still counts
 };
 
 }  // namespace shell

@@ -43,7 +43,7 @@ bool WritePlainIni(QIODevice& device, const QSettings::SettingsMap& map) {
         const QString keySection = it.key().left(slash);
         if (first || keySection != section) {
             if (!first) out << u'\n';
-            out << u'[' << keySection << u"]\n";
+            out << "[" << keySection << "]\n";
             section = keySection;
             first = false;
         }

@@ -67,6 +67,8 @@ bool CMainFrame::CreateMenu() {
             popupText = text;
             // Each opening shows the commands' states as they are now.
             connect(popup, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+            // A closed menu gives the message pane back its idle text, however it was closed.
+            connect(popup, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage);
         }
         if (item.SeparatorBefore) popup->addSeparator();
         QAction* action = MakeCommandAction(item.Id, QString::fromUtf8(item.Text));

@@ -1,6 +1,7 @@
 #include "on_help_index.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "ui_seams.h"
@@ -9,7 +10,7 @@ namespace shell {
 
 void OnHelpIndex(QWidget* owner) {
     const QString page = HelpPagePath();
-    if (page.isEmpty()) {
+    if (page.isEmpty() || !QFileInfo(page).isFile()) {
         BarvaneMessageBox(
             QStringLiteral("The help page could not be found.\n\nIt is installed with Barvane as "
                            "share/barvane/barvane.html beside the program's bin folder."),
