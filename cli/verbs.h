@@ -7,5 +7,6 @@ namespace cli {
 
 extern const Verb SymbolsVerb;
 extern const Verb BarsVerb;
+extern const Verb DemoVerb;
 
 }  // namespace cli
