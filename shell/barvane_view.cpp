@@ -129,6 +129,9 @@ void CBarvaneView::OnInitialUpdate() {
     if (m_state.FirstUpdate) {
         m_symbolsGrid->AttachToFormControl(m_symbolsGroup, kSymbolsGridDesign);
         m_quotesGrid->AttachToFormControl(m_quotesGroup, kQuotesGridDesign);
+        // A click picks a whole security or bar, as the view highlights it.
+        for (CGridAdapter* grid : {m_symbolsGrid, m_quotesGrid})
+            grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         MutableState().FirstUpdate = false;
     }
 }
