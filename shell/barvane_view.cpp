@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
@@ -129,9 +130,12 @@ void CBarvaneView::OnInitialUpdate() {
     if (m_state.FirstUpdate) {
         m_symbolsGrid->AttachToFormControl(m_symbolsGroup, kSymbolsGridDesign);
         m_quotesGrid->AttachToFormControl(m_quotesGroup, kQuotesGridDesign);
-        // A click picks a whole security or bar, as the view highlights it.
-        for (CGridAdapter* grid : {m_symbolsGrid, m_quotesGrid})
+        // A click picks a whole security or bar, as the view highlights it; the last column takes the
+        // width the others leave, so no grid ends in an empty band.
+        for (CGridAdapter* grid : {m_symbolsGrid, m_quotesGrid}) {
             grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+            grid->horizontalHeader()->setStretchLastSection(true);
+        }
         MutableState().FirstUpdate = false;
     }
 }

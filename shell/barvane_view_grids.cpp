@@ -101,7 +101,17 @@ void CBarvaneView::FillSymbolsGrid() {
     for (int i = 0; i < state.SymbolCount; ++i)
         m_symbolsGrid->AddItem(state.Symbols[i] + u'\t' + state.Names[i], i + 1);
     // With no securities the blank row stays, as the grid keeps at least one data row.
-    if (state.SymbolCount > 0) m_symbolsGrid->SetNumProperty("Rows", state.SymbolCount + 1);
+    if (state.SymbolCount > 0) {
+        m_symbolsGrid->SetNumProperty("Rows", state.SymbolCount + 1);
+        // The first security is the one whose quotes follow: it is the current, highlighted row.
+        m_symbolsGrid->SetNumProperty("Row", 1);
+        m_symbolsGrid->SetNumProperty("Col", 0);
+        m_symbolsGrid->SetNumProperty("SelStartCol", 0);
+        m_symbolsGrid->SetNumProperty("SelEndCol", state.SymbolsColCount - 1);
+        m_symbolsGrid->SetNumProperty("SelStartRow", 1);
+        m_symbolsGrid->SetNumProperty("SelEndRow", 1);
+        m_symbolsGrid->SetNumProperty("TopRow", 1);
+    }
     state.CurrentSymbolRow = 1;
     if (!read || state.SymbolCount == 0) {
         // Nothing to show: the quotes grid stays blank rather than showing a security of another

@@ -10,6 +10,12 @@
 #include <QWindow>
 
 namespace shell {
+namespace {
+
+// Width of the directory line, in pixels.
+constexpr int kDirectoryWidth = 420;
+
+}  // namespace
 
 CMasterSearchDlg::CMasterSearchDlg(QWidget* parent) : CCenteredDialog(parent) {
     setObjectName(QStringLiteral("110"));
@@ -23,8 +29,7 @@ CMasterSearchDlg::CMasterSearchDlg(QWidget* parent) : CCenteredDialog(parent) {
     m_directoryLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Long paths must not resize the window: the label keeps its width and the path is cut in the
     // middle.
-    m_directoryLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_directoryLabel->setMinimumWidth(380);
+    m_directoryLabel->setFixedWidth(kDirectoryWidth);
 
     auto* caption = new QLabel(QStringLiteral("Number of Master files found:"), this);
     m_countLabel = new QLabel(m_countText, this);
@@ -60,7 +65,7 @@ void CMasterSearchDlg::Open() {
 void CMasterSearchDlg::UpdateData(bool repaintNow) {
     const QFontMetrics metrics = m_directoryLabel->fontMetrics();
     m_directoryLabel->setText(
-        metrics.elidedText(m_directory, Qt::ElideMiddle, std::max(m_directoryLabel->width(), 380)));
+        metrics.elidedText(m_directory, Qt::ElideMiddle, kDirectoryWidth));
     m_directoryLabel->setToolTip(m_directory);
     m_countLabel->setText(m_countText);
     if (repaintNow) {

@@ -119,6 +119,14 @@ TEST_F(BrowserTest, StartUpOpensTheAlphabeticallyFirstPortfolioAndShowsItsFirstS
     EXPECT_EQ(RowCells(Symbols(), 2), (QStringList{"YNK", "YANKEE          "}));
     EXPECT_EQ(view->State().SymbolCount, 2);
     EXPECT_EQ(view->State().CurrentSymbolRow, 1);
+    // The security on show is the highlighted, current row of each grid.
+    for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
+        EXPECT_EQ(grid->Row(), 1);
+        EXPECT_EQ(grid->SelStartRow(), 1);
+        EXPECT_EQ(grid->SelEndRow(), 1);
+        EXPECT_EQ(grid->SelStartCol(), 0);
+        EXPECT_EQ(grid->SelEndCol(), grid->Cols() - 1);
+    }
 
     // The quotes grid: 250 bars of XRAY, newest (bar 249, volume 1249) first.
     EXPECT_EQ(RowCells(Quotes(), 0),
@@ -134,11 +142,13 @@ TEST_F(BrowserTest, StartUpOpensTheAlphabeticallyFirstPortfolioAndShowsItsFirstS
     EXPECT_EQ(view->State().LastDateText, Quotes().CellText(1, 0));
     EXPECT_EQ(view->State().FirstDateText, "01/02/95");
 
-    // The grids' set-up: widths in twips, Arial 10 not bold, seven quote columns.
+    // The grids' set-up: widths in twips (the last column also takes what the others leave), Arial 10
+    // not bold, seven quote columns.
     EXPECT_EQ(Symbols().ColWidth(0), 1000);
-    EXPECT_EQ(Symbols().ColWidth(1), 2000);
+    EXPECT_GE(Symbols().ColWidth(1), 2000);
     const int widths[] = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
-    for (int col = 0; col < 7; ++col) EXPECT_EQ(Quotes().ColWidth(col), widths[col]) << col;
+    for (int col = 0; col < 6; ++col) EXPECT_EQ(Quotes().ColWidth(col), widths[col]) << col;
+    EXPECT_GE(Quotes().ColWidth(6), widths[6]);
     EXPECT_EQ(view->State().SymbolsColCount, 2);
     EXPECT_EQ(view->State().QuotesColCount, 7);
     for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
