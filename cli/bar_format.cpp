@@ -25,12 +25,11 @@ int CountDigits(std::uint64_t value) {
     return digits;
 }
 
-// The fixed-notation text std::to_chars would choose for value, when value is m / 10^d for some d of
-// 0..7 and 2^-10 <= |value| < 2^24; nullptr when it is not, when to_chars would choose scientific
-// notation, or when the choice needs a tie-break. Exact integer arithmetic: value = mantissa * 2^-s,
-// so value * 10^d = mantissa * 10^d / 2^s, and the decimal nearest to it reads back to value when it
-// lies within half the gap to the neighbouring float (10^d / 2 in units of 2^-s; a quarter below a
-// power of two, whose lower neighbour is closer).
+// The text std::to_chars(value, chars_format::fixed) writes for value, when value is m / 10^d for some d of
+// 0..7 and 2^-10 <= |value| < 2^24; nullptr when it is not, or when the choice needs a tie-break. Exact
+// integer arithmetic: value = mantissa * 2^-s, so value * 10^d = mantissa * 10^d / 2^s, and the decimal
+// nearest to it reads back to value when it lies within half the gap to the neighbouring float (10^d / 2 in
+// units of 2^-s; a quarter below a power of two, whose lower neighbour is closer).
 char* TryPlainDecimal(char* out, float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const int exponentField = static_cast<int>((bits >> 23) & 0xFFU);
@@ -61,20 +60,10 @@ char* TryPlainDecimal(char* out, float value) {
             }
             m += below ? 0 : 1;
         }
-        // m / 10^d reads back to value. Write it in fixed notation unless scientific is shorter.
+        // m / 10^d reads back to value.
         std::uint64_t digits = m;
         const int length = CountDigits(digits);
         const int fixedLength = d == 0 ? length : (length > d ? length + 1 : d + 2);
-        std::uint64_t significant = digits;
-        int significantDigits = length;
-        while (significant % 10 == 0) {
-            significant /= 10;
-            --significantDigits;
-        }
-        const int scientificLength = significantDigits + (significantDigits > 1 ? 1 : 0) + 4;
-        if (scientificLength < fixedLength) {
-            return nullptr;
-        }
         if (value < 0) {
             *out++ = '-';
         }
@@ -105,7 +94,7 @@ char* WriteShortestFloat(char* out, float value) {
     if (char* end = TryPlainDecimal(out, value)) {
         return end;
     }
-    return std::to_chars(out, out + MaxFloatText, value).ptr;
+    return std::to_chars(out, out + MaxFloatText, value, std::chars_format::fixed).ptr;
 }
 
 void AppendShortestFloat(std::string& out, float value) {

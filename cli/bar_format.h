@@ -11,11 +11,13 @@ namespace cli {
 void AppendIsoDate(std::string& out, qfile::DayNumber day);
 // HH:MM:SS of a time code.
 void AppendIsoTime(std::string& out, qfile::TimeCode time);
-// The shortest text that reads back to the same 4-byte float: exactly what std::to_chars(value)
-// writes, with a faster exact path for the plain decimals that quotes are made of.
+// The shortest plain decimal (never an exponent, so spreadsheets and scripts read volumes like
+// 1000000 as written) that reads back to the same 4-byte float: exactly what
+// std::to_chars(value, std::chars_format::fixed) writes, with a faster exact path for the plain
+// decimals that quotes are made of.
 void AppendShortestFloat(std::string& out, float value);
 // The same into a buffer of at least MaxFloatText characters; returns the end of the text.
-inline constexpr int MaxFloatText = 32;
+inline constexpr int MaxFloatText = 64;  // the longest fixed text of a float, with its sign
 char* WriteShortestFloat(char* out, float value);
 
 // "YYYY-MM-DD" (10 characters) and "HH:MM:SS" (8 characters) into a buffer; return the end.

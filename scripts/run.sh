@@ -4,7 +4,7 @@
 # ($BARVANE_DEMO_DIR, by default ~/barvane-demo) unless that folder already exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBARVANE_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBARVANE_WITH_QT=ON -DBARVANE_SANITIZE=OFF >/dev/null
 cmake --build build -j "$(nproc)" --target barvane barvane-cli
 if [ $# -eq 0 ]; then
   demo="${BARVANE_DEMO_DIR:-$HOME/barvane-demo}"

@@ -19,7 +19,7 @@ QString CAboutDlg::LegalProtectionText() {
 
 QString CAboutDlg::MetaStockNotice() {
     return QStringLiteral(
-        "MetaStock is a registered\ntrademark of its owner, named\nhere only for its file format.\n");
+        "MetaStock is a registered\ntrademark of its owner, named\nhere only for its file format.\n\n");
 }
 
 QString CAboutDlg::CompuTracNotice() {
@@ -46,6 +46,12 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     notice->setAlignment(Qt::AlignCenter);
     notice->setWordWrap(true);
     (new QVBoxLayout(legal))->addWidget(notice);
+
+    // The groups are as wide as the description line, so that the notice wraps in a narrow column
+    // as in a classic About box instead of stretching the box across the screen.
+    const int columnWidth = whatText->fontMetrics().horizontalAdvance(whatText->text()) + 40;
+    what->setFixedWidth(columnWidth);
+    legal->setFixedWidth(columnWidth);
 
     auto* left = new QVBoxLayout;
     left->addWidget(what);

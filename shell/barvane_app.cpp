@@ -79,7 +79,8 @@ int RunBarvane(int argc, char** argv) {
     CBarvaneApp app;
     if (!app.InitInstance(QApplication::arguments().mid(1))) {
         BarvaneMessageBox(
-            QStringLiteral("Barvane could not build its main window: a toolbar image is missing."),
+            QStringLiteral(
+                "Barvane could not build its main window: its toolbar images are missing from the program."),
             MB_OK | MB_ICONSTOP);
         return 1;
     }

@@ -127,7 +127,7 @@ bool CMainFrame::CreateStatusBar() {
     bar->setObjectName(QString::number(ID_VIEW_STATUS_BAR));
     m_messagePane = new QLabel(IdleMessageText(), bar);
     m_messagePane->setObjectName(QStringLiteral("ID_SEPARATOR"));
-    m_messagePane->setContentsMargins(2, 0, 2, 0);
+    m_messagePane->setContentsMargins(4, 0, 4, 0);  // where the status bar draws its prompts
     bar->addWidget(m_messagePane, 1);
 
     const auto makePane = [bar](const char* name, const QString& sizingText) {

@@ -24,6 +24,10 @@ TEST(BarFormat, ShortestFloatTexts) {
     EXPECT_EQ(Shortest(-1.0F), "-1");
     EXPECT_EQ(Shortest(100.07F), "100.07");
     EXPECT_EQ(Shortest(0.0F), "0");
+    // Volumes and tiny values stay plain decimals.
+    EXPECT_EQ(Shortest(1000000.0F), "1000000");
+    EXPECT_EQ(Shortest(100000.0F), "100000");
+    EXPECT_EQ(Shortest(0.0001F), "0.0001");
 }
 
 TEST(BarFormat, ShortestFloatReadsBackExactly) {
@@ -78,7 +82,8 @@ namespace {
 
 std::string ToChars(float value) {
     char buffer[64];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    return std::string(buffer,
+                       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr);
 }
 
 TEST(BarFormat, SameTextAsToCharsAcrossTheRange) {

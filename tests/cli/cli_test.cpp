@@ -132,7 +132,7 @@ TEST_F(Portfolio, BarsPrintsExactlyTheBarsHeld) {
     EXPECT_EQ(r.Out,
               "Date,Time,Open,High,Low,Close,Volume,OpenInterest\n"
               "1995-03-15,,12.5,12.75,12.25,12.5,15300,\n"
-              "1995-03-16,,12.5,13,0.1,12.875,1e+06,\n"
+              "1995-03-16,,12.5,13,0.1,12.875,1000000,\n"
               "2000-01-01,,100.07,101.5,99,100.33,7,\n");
 }
 
