@@ -14,5 +14,6 @@ extern const Verb SplitVerb;
 extern const Verb AdjustVerb;
 extern const Verb DeleteVerb;
 extern const Verb UndoVerb;
+extern const Verb DemoVerb;
 
 }  // namespace cli
