@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "barvane_settings.h"
 #include "command_map.h"
@@ -12,12 +14,16 @@ class CBarvaneDoc;
 class CBarvaneView;
 class CMainFrame;
 
+// Registers the commands a part of the program handles in the view once it is built (the editing,
+// report and search commands live in libraries of their own, which the program links).
+using ViewCommandInstaller = std::function<void(CBarvaneView& view)>;
+
 // The application: its start-up builds the settings, the document, the main frame and the view and
 // shows the window; its exit writes the standard settings. A QApplication must exist first
 // (RunBarvane makes one; tests bring their own).
 class CBarvaneApp {
   public:
-    CBarvaneApp();
+    explicit CBarvaneApp(std::vector<ViewCommandInstaller> viewCommands = {});
     ~CBarvaneApp();
     CBarvaneApp(const CBarvaneApp&) = delete;
     CBarvaneApp& operator=(const CBarvaneApp&) = delete;
@@ -41,11 +47,12 @@ class CBarvaneApp {
   private:
     CBarvaneSettings m_settings;
     CommandMap m_commands;
+    std::vector<ViewCommandInstaller> m_viewCommands;
     std::unique_ptr<CBarvaneDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
 };
 
 // The program: makes the QApplication, starts the application, runs until the main window closes.
-int RunBarvane(int argc, char** argv);
+int RunBarvane(int argc, char** argv, std::vector<ViewCommandInstaller> viewCommands = {});
 
 }  // namespace shell

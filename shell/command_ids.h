@@ -12,6 +12,7 @@ inline constexpr int ID_QUOTES_ADJUST = 32773;
 inline constexpr int ID_QUOTES_ABOUT = 32774;
 inline constexpr int ID_QUOTES_DELETE = 32775;
 inline constexpr int ID_PORTFOLIO_SPLIT_SEARCH = 32776;
+inline constexpr int ID_QUOTES_UNDO = 32777;
 
 // Standard commands.
 inline constexpr int ID_FILE_NEW = 57600;

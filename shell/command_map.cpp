@@ -9,6 +9,19 @@ void CommandMap::Set(int id, Handler handler) {
         m_handlers.erase(id);
 }
 
+void CommandMap::SetEnabledTest(int id, EnabledTest test) {
+    if (test)
+        m_enabledTests[id] = std::move(test);
+    else
+        m_enabledTests.erase(id);
+}
+
+std::optional<bool> CommandMap::Enabled(int id) const {
+    const auto it = m_enabledTests.find(id);
+    if (it == m_enabledTests.end()) return std::nullopt;
+    return it->second();
+}
+
 bool CommandMap::Dispatch(int id) const {
     const auto it = m_handlers.find(id);
     if (it == m_handlers.end()) return false;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace shell {
 
@@ -11,14 +12,22 @@ class CommandMap {
   public:
     using Handler = std::function<void()>;
 
+    using EnabledTest = std::function<bool()>;
+
     // Sets (or, with an empty handler, removes) the handler of a command.
     void Set(int id, Handler handler);
+    // Sets (or removes) what a command's enabling asks of the part that implements it, beyond the
+    // view's own condition.
+    void SetEnabledTest(int id, EnabledTest test);
+    // The test's answer; nullopt when the command has none.
+    std::optional<bool> Enabled(int id) const;
     bool Has(int id) const { return m_handlers.count(id) != 0; }
     // Runs the command's handler; false when this map has none.
     bool Dispatch(int id) const;
 
   private:
     std::map<int, Handler> m_handlers;
+    std::map<int, EnabledTest> m_enabledTests;
 };
 
 }  // namespace shell

@@ -74,8 +74,8 @@ TEST_F(MainFrameTest, MenuTreeAndInitialStates) {
         {"&View", {"&Toolbar 59392 on", "&Status Bar 59393 on"}},
         {"&Portfolio", {"&Split Search... 32776 off"}},
         {"&Quotes",
-         {"&Edit... 32771 off", "&Split... 32772 off", "&Adjust... 32773 off", "&Delete... 32775 off", "-",
-          "A&bout... 32774 off"}},
+         {"&Edit... 32771 off", "&Split... 32772 off", "&Adjust... 32773 off", "&Delete... 32775 off",
+          "&Undo Last Change 32777 off", "-", "A&bout... 32774 off"}},
         {"&Help", {"&Index\tF1 57666 on", "-", "&About Barvane... 57664 on"}},
     };
     EXPECT_EQ(MenuTree(), expected);
@@ -90,7 +90,8 @@ TEST_F(MainFrameTest, ToolbarSlotsCommandsImagesAndTooltips) {
     QList<int> ids;
     for (QAction* action : slotActions) ids << (action->isSeparator() ? 0 : action->data().toInt());
     EXPECT_EQ(ids, (QList<int>{ID_APP_EXIT, 0, ID_PORTFOLIO_SPLIT_SEARCH, 0, ID_QUOTES_EDIT, ID_QUOTES_SPLIT,
-                               ID_QUOTES_ADJUST, ID_QUOTES_DELETE, ID_QUOTES_ABOUT, 0, ID_APP_ABOUT}));
+                               ID_QUOTES_ADJUST, ID_QUOTES_DELETE, ID_QUOTES_UNDO, ID_QUOTES_ABOUT, 0,
+                               ID_APP_ABOUT}));
     const struct {
         int Id;
         const char* Tip;
@@ -100,6 +101,7 @@ TEST_F(MainFrameTest, ToolbarSlotsCommandsImagesAndTooltips) {
                 {ID_QUOTES_SPLIT, "Split"},
                 {ID_QUOTES_ADJUST, "Adjust"},
                 {ID_QUOTES_DELETE, "Delete"},
+                {ID_QUOTES_UNDO, "Undo Last Change"},
                 {ID_QUOTES_ABOUT, "About Quote Series"},
                 {ID_APP_ABOUT, "About Barvane"}};
     for (const auto& tip : tips) {
@@ -166,6 +168,8 @@ TEST_F(MainFrameTest, ToolbarButtonsShowTheirPromptsWhileTheMouseIsOverThem) {
     QTRY_COMPARE(Message(), QString("Quit the application"));
     QTest::mouseMove(Button(ID_QUOTES_DELETE));  // grayed buttons explain themselves too
     QTRY_COMPARE(Message(), QString("Delete a single quote"));
+    QTest::mouseMove(Button(ID_QUOTES_UNDO));
+    QTRY_COMPARE(Message(), QString("Restore the data as it was before the last change"));
     QTest::mouseMove(frame->centralWidget(), QPoint(200, 200));
     QTRY_COMPARE(Message(), QString());
 }
