@@ -15,7 +15,8 @@
 
 namespace shell {
 
-CBarvaneApp::CBarvaneApp(std::vector<ViewCommandInstaller> viewCommands) : m_viewCommands(std::move(viewCommands)) {
+CBarvaneApp::CBarvaneApp(std::vector<ViewCommandInstaller> viewCommands)
+    : m_viewCommands(std::move(viewCommands)) {
     InitBarvaneResources();
     m_commands.Set(ID_APP_ABOUT, [this] { OnAppAbout(); });
     m_commands.Set(ID_HELP_INDEX, [this] { OnHelpIndex(); });
