@@ -57,10 +57,7 @@ CEditQuoteDlg::CEditQuoteDlg(QuotesContext& view, QWidget* parent) : CCenteredDi
     m_next = MakeButton(QStringLiteral("Next"), QString::number(IDC_NEXT), this);
     m_first = MakeButton(QStringLiteral("First"), QString::number(IDC_FIRST), this);
     m_last = MakeButton(QStringLiteral("Last"), QString::number(IDC_LAST), this);
-    for (QPushButton* button : {m_previous, m_next, m_first, m_last}) {
-        button->setEnabled(false);
-        button->setAutoDefault(false);
-    }
+    for (QPushButton* button : {m_previous, m_next, m_first, m_last}) button->setEnabled(false);
     connect(m_first, &QPushButton::clicked, this, &CEditQuoteDlg::OnFirst);
     connect(m_last, &QPushButton::clicked, this, &CEditQuoteDlg::OnLast);
     connect(m_next, &QPushButton::clicked, this, &CEditQuoteDlg::OnNext);

@@ -25,7 +25,10 @@ void OnQuotesEdit(QuotesContext& view) {
     }
     CEditQuoteDlg dialog(view, shell::MainWindow());
     BusyScope busy(view);
-    if (dialog.exec() != QDialog::Accepted) return;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // The grid highlights the row the dialog showed last, where the view's row now is.
+    view.SelectQuoteRow(view.CurrentQuoteRow());
+    if (!accepted) return;
 
     std::array<float, ValueCount> values{};
     for (int kind = 0; kind < ValueCount; ++kind)

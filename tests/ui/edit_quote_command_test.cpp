@@ -85,6 +85,12 @@ TEST_F(EditCommand, SteppingEnablesTheButtonsByRowAndMovesTheViewsRow) {
             EXPECT_EQ(shown.First, step.First);
             EXPECT_EQ(shown.Last, step.Last);
         }
+        // Enter on a focused stepping button presses that button, not OK.
+        Control<QPushButton>(d, "1013")->setFocus();
+        QTest::keyClick(Control<QPushButton>(d, "1013"), Qt::Key_Return);
+        EXPECT_EQ(View().CurrentQuoteRow(), 4);
+        EXPECT_TRUE(d.isVisible());
+        Click(d, "1014");
         // Typed and not saved: lost on the next step.
         TypeOver(Control<QLineEdit>(d, "1007"), "99");
         Click(d, "1013");

@@ -165,6 +165,10 @@ TEST_F(SplitCommand, InvalidInputStaysAsTypedAndAllConditionsGiveOneMessage) {
         EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Invalid Data Entered"});
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(date->text(), "12/31/99");
+        // Enter in the date field is the dialog's: its default button, OK.
+        QTest::keyClick(date, Qt::Key_Return);
+        EXPECT_EQ(m_seams.MessageTexts(), (QStringList{"Invalid Data Entered", "Invalid Data Entered"}));
+        EXPECT_EQ(date->text(), "12/31/99");
         EXPECT_EQ(Control<QLineEdit>(d, "1015")->text(), "0");
         // Too long a ratio: the length message, before any other check.
         TypeOver(Control<QLineEdit>(d, "1016"), "123456");
@@ -175,7 +179,8 @@ TEST_F(SplitCommand, InvalidInputStaysAsTypedAndAllConditionsGiveOneMessage) {
     });
     editing::OnQuotesSplit(View());
     ASSERT_TRUE(open.Ran());
-    EXPECT_EQ(m_seams.MessageTexts().size(), 2);
+    EXPECT_EQ(m_seams.MessageTexts().size(), 3);
+    EXPECT_EQ(m_seams.BeepCount(shell::MB_DEFAULT_BEEP), 0);
     EXPECT_FALSE(Exists("F1.BAK"));
 }
 
