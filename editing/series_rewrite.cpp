@@ -47,6 +47,7 @@ struct SecurityFiles {
     std::string Directory;  // ends with "/"
     std::string DataName;   // F<n>.DAT in its own letter case
     std::string TempName;
+    std::string BackupTempName;
     std::string BackupName;
     std::string MasterName;
 };
@@ -78,13 +79,15 @@ StepStatus Locate(std::string_view directory, std::string_view key, SecurityFile
     }
     security.DataName = FileNameOf(*data);
     security.TempName = SiblingName(security.DataName, "TMP");
+    security.BackupTempName = SiblingName(security.DataName, "TMB");
     security.BackupName = SiblingName(security.DataName, "BAK");
     return {};
 }
 
-// F<n>.DAT as it is, copied to F<n>.BAK through F<n>.TMP, so a failure keeps the previous backup.
+// F<n>.DAT as it is, copied to F<n>.TMB; it becomes F<n>.BAK only when the change is made, so a
+// rewrite that fails or is refused keeps the previous backup, the state an undo restores.
 StepStatus Backup(FileLayer& files, const DirectoryHandle& directory, const SecurityFiles& security,
-                  mode_t& mode) {
+                  ReplacementFile& copy, mode_t& mode) {
     InputFile data(files, directory, security.DataName);
     StepStatus status = data.Open();
     struct stat info {};
@@ -102,7 +105,6 @@ StepStatus Backup(FileLayer& files, const DirectoryHandle& directory, const Secu
     }
     mode = info.st_mode & 0777;
 
-    ReplacementFile copy(files, directory, security.TempName);
     status = copy.Create(mode);
     std::vector<std::uint8_t> block(ReadBlockSize);
     while (status.Ok()) {
@@ -117,9 +119,6 @@ StepStatus Backup(FileLayer& files, const DirectoryHandle& directory, const Secu
     }
     if (status.Ok()) {
         status = copy.Finish();
-    }
-    if (status.Ok()) {
-        status = copy.PutInPlaceOf(security.BackupName);
     }
     return status;
 }
@@ -257,7 +256,8 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
         return failed(status);
     }
     mode_t mode = 0644;
-    status = Backup(files, folder, security, mode);
+    ReplacementFile backup(files, folder, security.BackupTempName);
+    status = Backup(files, folder, security, backup, mode);
     if (!status.Ok()) {
         return failed(status);
     }
@@ -314,6 +314,12 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
 
     // The new files and the renamed backups reach the disk before anything is replaced.
     status = folder.Sync();
+    if (!status.Ok()) {
+        return failed(status);
+    }
+    // The backup goes in place first: should a later step fail, F<n>.BAK then holds the data as it
+    // still is, never an older state an undo would wrongly restore.
+    status = backup.PutInPlaceOf(security.BackupName);
     if (!status.Ok()) {
         return failed(status);
     }

@@ -9,11 +9,12 @@
 #include "editing/file_layer.h"
 #include "qfile/date_time.h"
 
-// Every change to a security's quotes: F<n>.DAT is copied to F<n>.BAK, the changed copy is written to
-// F<n>.TMP record by record, flushed to disk and renamed over F<n>.DAT in one step, so there is never a
-// moment without a data file. A delete of the first or last bar also rewrites the MASTER entry's date
-// (MASTER.BAK, MASTER.NEW). When any step fails, only the rewrite's own temporary files are removed and
-// F<n>.DAT and MASTER stay exactly as they were.
+// Every change to a security's quotes: F<n>.DAT is copied to F<n>.TMB, the changed copy is written to
+// F<n>.TMP record by record, both are flushed to disk, F<n>.TMB becomes F<n>.BAK and F<n>.TMP is renamed
+// over F<n>.DAT in one step, so there is never a moment without a data file. A delete of the first or
+// last bar also rewrites the MASTER entry's date (MASTER.BAK, MASTER.NEW). When any step fails, only
+// the rewrite's own temporary files are removed and F<n>.DAT and MASTER stay exactly as they were; so
+// does F<n>.BAK (the state an undo restores) unless the failing step came after it went in place.
 namespace editing {
 
 struct RewriteOutcome {

@@ -37,7 +37,7 @@ std::vector<Scenario> Scenarios() {
 }
 
 bool IsTemporary(const std::string& name) {
-    return name == "F1.TMP" || name == "MASTER.NEW";
+    return name == "F1.TMP" || name == "F1.TMB" || name == "MASTER.NEW";
 }
 
 constexpr FileCall AllCalls[] = {FileCall::OpenDirectory, FileCall::OpenRead, FileCall::Create,
@@ -90,6 +90,12 @@ TEST(RewriteFaults, EveryFailingCallLeavesDataAndMasterAsTheyWere) {
                             EXPECT_TRUE(IsTemporary(step.substr(7))) << step;
                         }
                     }
+                    // The backup an undo restores is replaced only by a rewrite that got as far as
+                    // its last renames.
+                    if (files.count("F1.BAK") != 0) {
+                        EXPECT_EQ(call, FileCall::Rename);
+                        EXPECT_EQ(files.at("F1.BAK"), original.at("F1.DAT"));
+                    }
                 } else {
                     // Only a failing close of a file that was only read, or a failing flush of the
                     // directory after the last rename, may leave the change made.
@@ -122,7 +128,7 @@ TEST(RewriteFaults, TheDataFileIsReplacedByOneRenameAndNeverDeleted) {
             renames.push_back(step);
         }
     }
-    EXPECT_EQ(renames, (std::vector<std::string>{"Rename F1.TMP F1.BAK", "Rename MASTER.NEW MASTER.BAK",
+    EXPECT_EQ(renames, (std::vector<std::string>{"Rename MASTER.NEW MASTER.BAK", "Rename F1.TMB F1.BAK",
                                                  "Rename MASTER.NEW MASTER", "Rename F1.TMP F1.DAT"}));
     EXPECT_EQ(layer.Calls(FileCall::Unlink), 0);
 }

@@ -196,7 +196,7 @@ struct RejectCase {
     std::int32_t Shown;
 };
 
-TEST_F(SeriesRewrite, RejectedDeletesChangeNothing) {
+TEST_F(SeriesRewrite, RejectedDeletesChangeNothingNotEvenTheBackup) {
     const RejectCase cases[] = {
         {"a date between two bars", 950107, 5},
         {"a date before the first bar", 950102, 5},
@@ -207,6 +207,8 @@ TEST_F(SeriesRewrite, RejectedDeletesChangeNothing) {
         SCOPED_TRACE(c.Name);
         fixtures::TempDir dir;
         fixtures::WritePortfolio(dir.Path(), WithAcme(Acme()));
+        // The backup of an earlier change: what an undo would restore.
+        fixtures::WriteFileBytes(dir / "F1.BAK", {'o', 'l', 'd'});
         const auto data = ReadFileBytes(dir / "F1.DAT");
         const auto master = ReadFileBytes(dir / "MASTER");
 
@@ -216,8 +218,9 @@ TEST_F(SeriesRewrite, RejectedDeletesChangeNothing) {
         EXPECT_FALSE(outcome.Reason.empty());
         EXPECT_EQ(ReadFileBytes(dir / "F1.DAT"), data);
         EXPECT_EQ(ReadFileBytes(dir / "MASTER"), master);
-        EXPECT_EQ(ReadFileBytes(dir / "F1.BAK"), data);
+        EXPECT_EQ(ReadFileBytes(dir / "F1.BAK"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
         EXPECT_FALSE(std::filesystem::exists(dir / "F1.TMP"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "F1.TMB"));
         EXPECT_FALSE(std::filesystem::exists(dir / "MASTER.BAK"));
     }
 }

@@ -77,6 +77,32 @@ TEST_F(UndoCommand, UndoOfADeleteBringsTheBarAndTheMasterDateBack) {
     EXPECT_EQ(restored.Entries.at(0).Bytes, fixtures::DecodeMaster(master).Entries.at(0).Bytes);
 }
 
+TEST_F(UndoCommand, AfterARefusedCommandUndoStillRestoresTheStateBeforeTheLastChange) {
+    Open(AcmePortfolio(Bars(2)));
+    const std::vector<std::uint8_t> original = Bytes("F1.DAT");
+    {
+        WhenOpen<editing::CEditQuoteDlg> open([&](editing::CEditQuoteDlg& d) {
+            TypeOver(Control<QLineEdit>(d, "1010"), "12.5");
+            Click(d, "IDOK");
+        });
+        editing::OnQuotesEdit(View());
+        ASSERT_TRUE(open.Ran());
+    }
+    const std::vector<std::uint8_t> edited = Bytes("F1.DAT");
+    {
+        // Two bars: the delete is refused.
+        WhenOpen<editing::CDeleteDlg> open([&](editing::CDeleteDlg& d) { Click(d, "IDOK"); });
+        editing::OnQuotesDelete(View());
+        ASSERT_TRUE(open.Ran());
+        ASSERT_EQ(m_seams.MessageTexts().last(), "Delete Edit Failed");
+    }
+    EXPECT_EQ(Bytes("F1.DAT"), edited);
+    EXPECT_EQ(Bytes("F1.BAK"), original);
+    EXPECT_FALSE(Exists("F1.TMB"));
+    editing::OnQuotesUndo(View());
+    EXPECT_EQ(Bytes("F1.DAT"), original);
+}
+
 TEST_F(UndoCommand, WithoutABackupOrAKeyTheUndoFailsAndChangesNothing) {
     Open(AcmePortfolio(Bars(4)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
