@@ -64,7 +64,8 @@ int UsageError(Output& err, const std::string& message) {
 }  // namespace
 
 const std::vector<Verb>& VerbTable() {
-    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb};
+    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb,  ReportVerb, SplitsVerb,
+                                            EditVerb,    SplitVerb, AdjustVerb, DeleteVerb};
     return table;
 }
 
