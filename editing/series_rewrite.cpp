@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -157,6 +158,13 @@ StepStatus WriteChangedCopy(FileLayer& files, const DirectoryHandle& directory, 
     status = output.Append(header.data(), length);
 
     const bool deleting = request.Action == EditAction::DeleteBars;
+    const std::int16_t dateColumn = security.Layout.Column[qfile::FieldDate];
+    const std::size_t dateOffset = 4 * static_cast<std::size_t>(dateColumn - 1);
+    // Bars of one day follow each other: a DATE field equal to the previous one has its day.
+    std::uint8_t lastDate[4] = {};
+    bool haveLastDate = false;
+    qfile::DayNumber lastDay = 0;
+
     std::vector<std::uint8_t> block((ReadBlockSize / length) * length);
     std::int32_t recordNumber = 0;  // of the header; bars are records 1 .. lastRecord - 1
     while (status.Ok()) {
@@ -165,11 +173,18 @@ StepStatus WriteChangedCopy(FileLayer& files, const DirectoryHandle& directory, 
             break;
         }
         const std::size_t whole = got - got % length;
-        for (std::size_t offset = 0; offset < whole && status.Ok(); offset += length) {
+        // Records are edited in place; a delete moves the kept ones up over the removed.
+        std::size_t kept = 0;
+        for (std::size_t offset = 0; offset < whole; offset += length) {
             std::uint8_t* record = block.data() + offset;
             ++recordNumber;
             const bool isBar = recordNumber < lastRecord;
-            const qfile::DayNumber day = RecordDay(record, security.Layout);
+            if (!haveLastDate || std::memcmp(lastDate, record + dateOffset, 4) != 0) {
+                std::memcpy(lastDate, record + dateOffset, 4);
+                haveLastDate = true;
+                lastDay = RecordDay(record, security.Layout);
+            }
+            const qfile::DayNumber day = lastDay;
             const bool inRange = DayInRange(request, day);
             if (inRange) {
                 ++outcome.RecordsInRange;
@@ -192,11 +207,15 @@ StepStatus WriteChangedCopy(FileLayer& files, const DirectoryHandle& directory, 
                     facts.LastKeptDay = day;
                     ++facts.BarsKept;
                 }
+                if (kept != offset) {
+                    std::memmove(block.data() + kept, record, length);
+                }
             } else if (inRange) {
                 ApplyValues(request, security.Layout, record);
             }
-            status = output.Append(record, length);
+            kept += length;
         }
+        status = output.Append(block.data(), kept);
         if (status.Ok() && got < block.size()) {
             // A partial record at the end is kept as it is.
             status = output.Append(block.data() + whole, got - whole);

@@ -1,5 +1,6 @@
 #include "editing/split_candidate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace editing {
@@ -22,12 +23,43 @@ bool RatioMatches(double r, const SplitRatio& ratio) {
     return 0.9 * f < r && r < 1.1 * f;
 }
 
+namespace {
+
+// R outside the union of all ratio windows matches none; most pairs of bars are far from any.
+struct Windows {
+    double Lowest = 0.0;
+    double Highest = 0.0;
+    double GapLow = 0.0;  // the windows leave out GapLow..GapHigh around R = 1
+    double GapHigh = 0.0;
+};
+
+Windows RatioWindows() {
+    Windows windows{1.0, 1.0, 0.0, 1e300};
+    for (const SplitRatio& ratio : SplitRatios) {
+        const double f = ratio.Factor();
+        windows.Lowest = std::min(windows.Lowest, 0.9 * f);
+        windows.Highest = std::max(windows.Highest, 1.1 * f);
+        if (f < 1.0) {
+            windows.GapLow = std::max(windows.GapLow, 1.1 * f);
+        } else {
+            windows.GapHigh = std::min(windows.GapHigh, 0.9 * f);
+        }
+    }
+    return windows;
+}
+
+}  // namespace
+
 std::vector<SplitRatio> MatchSplitRatios(const BarPrices& older, const BarPrices& newer) {
+    static const Windows windows = RatioWindows();
     std::vector<SplitRatio> matches;
     if (older.Close == 0.0F || newer.Close == 0.0F) {
         return matches;
     }
     const double r = static_cast<double>(older.Close) / static_cast<double>(newer.Close);
+    if (!(r > windows.Lowest && r < windows.Highest) || (r >= windows.GapLow && r <= windows.GapHigh)) {
+        return matches;
+    }
     for (const SplitRatio& ratio : SplitRatios) {
         if (!RatioMatches(r, ratio)) {
             continue;

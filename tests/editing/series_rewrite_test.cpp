@@ -320,6 +320,36 @@ TEST_F(SeriesRewrite, DeleteOfAnIntradayDayRemovesAllItsBars) {
     }
 }
 
+TEST_F(SeriesRewrite, FilesLongerThanOneReadBlockAreRewrittenWhole) {
+    // 3,000 bars of 32 bytes, 421 a day: the fifth day (bars 1684..2104) spans the end of the first
+    // 64 KiB block.
+    const std::vector<fixtures::Bar> bars = fixtures::MakeIntradayBars(3000);
+    const std::int32_t fifthDay = bars[1684].Date;
+    ASSERT_NE(bars[1683].Date, fifthDay);
+    ASSERT_EQ(bars[2104].Date, fifthDay);
+    ASSERT_NE(bars[2105].Date, fifthDay);
+    fixtures::Security acme = IntradayAcme();
+    acme.Bars = bars;
+    acme.TrailingBytes = {1, 2, 3};
+    Write(WithAcme(acme));
+    const auto before = DecodeDataFile(Bytes("F1.DAT"), 32, 8);
+
+    ASSERT_EQ(Rewrite(MakeDeleteRequest(Day(fifthDay)), 3000).Status, 0);
+    const auto deleted = DecodeDataFile(Bytes("F1.DAT"), 32, 8);
+    std::vector<std::vector<std::uint8_t>> kept = before.RecordBytes;
+    kept.erase(kept.begin() + 1684, kept.begin() + 2105);
+    EXPECT_EQ(deleted.LastRecord, 3001 - 421);
+    EXPECT_EQ(deleted.RecordBytes, kept);
+    EXPECT_EQ(deleted.Trailing, (std::vector<std::uint8_t>{1, 2, 3}));
+
+    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(bars[2500].Date), 2, 1), 2579).Status, 0);
+    const auto split = DecodeDataFile(Bytes("F1.DAT"), 32, 8);
+    for (std::size_t i = 0; i < split.Records.size(); ++i) {
+        const bool early = split.Records[i][0] < static_cast<float>(bars[2500].Date);
+        ASSERT_EQ(split.Records[i][5], deleted.Records[i][5] * (early ? 0.5F : 1.0F)) << i;
+    }
+}
+
 TEST_F(SeriesRewrite, DeleteThatWouldLeaveNoBarIsRejected) {
     Write(WithAcme(IntradayAcme(4)));
     const auto data = Bytes("F1.DAT");
