@@ -9,7 +9,7 @@
 #include <string>
 
 #include "editing/split_search.h"
-#include "editing/split_search_dlg.h"
+#include "editing/split_search_dialog.h"
 #include "tests/support/portfolio_fixture.h"
 #include "tests/ui/fake_security_browser.h"
 #include "ui_seam_recorder.h"

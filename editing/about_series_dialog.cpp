@@ -1,4 +1,4 @@
-#include "editing/about_series_dlg.h"
+#include "editing/about_series_dialog.h"
 
 #include <QFontMetrics>
 #include <QGroupBox>

@@ -1,10 +1,10 @@
-#include "editing/on_quotes_about.h"
+#include "editing/commands/on_quotes_about.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <string>
 
-#include "editing/about_series_dlg.h"
+#include "editing/about_series_dialog.h"
 #include "editing/security_browser.h"
 #include "editing/series_report.h"
 #include "ui_seams.h"

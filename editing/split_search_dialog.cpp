@@ -1,4 +1,4 @@
-#include "editing/split_search_dlg.h"
+#include "editing/split_search_dialog.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>

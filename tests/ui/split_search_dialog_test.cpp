@@ -1,4 +1,4 @@
-#include "editing/split_search_dlg.h"
+#include "editing/split_search_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "editing/on_portfolio_split_search.h"
+#include "editing/commands/on_portfolio_split_search.h"
 #include "screen_geometry.h"
 #include "tests/ui/fake_security_browser.h"
 #include "tests/ui/ui_fixtures.h"

@@ -1,4 +1,4 @@
-#include "editing/about_series_dlg.h"
+#include "editing/about_series_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "editing/on_quotes_about.h"
+#include "editing/commands/on_quotes_about.h"
 #include "screen_geometry.h"
 #include "tests/ui/fake_security_browser.h"
 #include "tests/ui/ui_fixtures.h"

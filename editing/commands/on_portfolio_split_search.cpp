@@ -1,8 +1,8 @@
-#include "editing/on_portfolio_split_search.h"
+#include "editing/commands/on_portfolio_split_search.h"
 
 #include <QWidget>
 
-#include "editing/split_search_dlg.h"
+#include "editing/split_search_dialog.h"
 
 namespace editing {
 
