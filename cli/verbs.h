@@ -13,5 +13,6 @@ extern const Verb EditVerb;
 extern const Verb SplitVerb;
 extern const Verb AdjustVerb;
 extern const Verb DeleteVerb;
+extern const Verb DemoVerb;
 
 }  // namespace cli

@@ -21,6 +21,13 @@ UiSeamRecorder::UiSeamRecorder()
         return m_openUrlResult;
     });
     SetSettingsFilePath(m_settingsPath);
+    SetVolumeSource([this] { return m_volumes; });
+}
+
+void UiSeamRecorder::SetVolumes(const QStringList& volumes, const QString& current) {
+    m_volumes = VolumeList{};
+    for (const QString& volume : volumes) m_volumes.Volumes.push_back(volume.toStdString());
+    m_volumes.Current = current.toStdString();
 }
 
 UiSeamRecorder::~UiSeamRecorder() {
@@ -28,6 +35,7 @@ UiSeamRecorder::~UiSeamRecorder() {
     SetBeepHook({});
     SetOpenUrlHook({});
     SetSettingsFilePath({});
+    SetVolumeSource({});
 }
 
 QStringList UiSeamRecorder::MessageTexts() const {

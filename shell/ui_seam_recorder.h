@@ -7,12 +7,15 @@
 #include <deque>
 
 #include "ui_seams.h"
+#include "volume_list.h"
 
 namespace shell {
 
 // For tests: while alive, stands in for the desktop. Message boxes are recorded and answered at once
 // (with queued answers, else IDOK or IDYES), beeps are counted by type, opened pages are recorded,
-// and the settings file lives in a temporary folder. Restores the real behaviour when destroyed.
+// the settings file lives in a temporary folder, and the machine's volumes are hidden: there are none
+// until the test gives some (SetVolumes), so that no test walks a real disk. Restores the real
+// behaviour when destroyed.
 class UiSeamRecorder {
   public:
     UiSeamRecorder();
@@ -22,6 +25,8 @@ class UiSeamRecorder {
 
     // The answers the next message boxes give, in order.
     void QueueAnswer(int button) { m_answers.push_back(button); }
+    // The volumes the program sees, and the one it starts on.
+    void SetVolumes(const QStringList& volumes, const QString& current);
     // Whether opening a page in the browser succeeds.
     void SetOpenUrlResult(bool ok) { m_openUrlResult = ok; }
 
@@ -44,6 +49,7 @@ class UiSeamRecorder {
     QList<MessageBoxCall> m_boxes;
     QList<unsigned> m_beeps;
     QList<QUrl> m_urls;
+    VolumeList m_volumes;
 };
 
 }  // namespace shell
