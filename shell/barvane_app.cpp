@@ -47,6 +47,7 @@ bool CBarvaneApp::InitInstance(const QStringList& arguments) {
     auto* view = new CBarvaneView;
     if (!arguments.isEmpty()) view->MutableState().StartFolder = arguments.first();
     m_frame->SetView(view);
+    for (const ViewSetUp& setUp : m_viewSetUps) setUp(*view);
     SetMainWindow(m_frame.get());
 
     OnFileNew(m_doc.get(), view);
@@ -68,7 +69,7 @@ void CBarvaneApp::OnHelpIndex() {
     shell::OnHelpIndex(m_frame.get());
 }
 
-int RunBarvane(int argc, char** argv) {
+int RunBarvane(int argc, char** argv, const std::vector<ViewSetUp>& viewSetUps) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(ApplicationName());
     QApplication::setApplicationVersion(QStringLiteral("1.4"));
@@ -77,6 +78,7 @@ int RunBarvane(int argc, char** argv) {
     QApplication::setWindowIcon(AppIcon());
 
     CBarvaneApp app;
+    for (const ViewSetUp& setUp : viewSetUps) app.AddViewSetUp(setUp);
     if (!app.InitInstance(QApplication::arguments().mid(1))) {
         BarvaneMessageBox(
             QStringLiteral(

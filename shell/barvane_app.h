@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "barvane_settings.h"
 #include "command_map.h"
@@ -11,6 +13,10 @@ namespace shell {
 class CBarvaneDoc;
 class CBarvaneView;
 class CMainFrame;
+
+// Set-up of the view by the parts of the program outside the shell: the editing, report and search
+// commands register their handlers with it.
+using ViewSetUp = std::function<void(CBarvaneView&)>;
 
 // The application: its start-up builds the settings, the document, the main frame and the view and
 // shows the window; its exit writes the standard settings. A QApplication must exist first
@@ -25,6 +31,8 @@ class CBarvaneApp {
     // Start-up. arguments are the command line after the program's name: a folder given there is
     // kept for the browser to open. False when the main window could not be built.
     bool InitInstance(const QStringList& arguments = {});
+    // Runs on the view once it exists, before the window shows; add before InitInstance.
+    void AddViewSetUp(ViewSetUp setUp) { m_viewSetUps.push_back(std::move(setUp)); }
     // Exit: writes the standard settings; returns the exit code to end with.
     int ExitInstance(int exitCode = 0);
 
@@ -43,9 +51,10 @@ class CBarvaneApp {
     CommandMap m_commands;
     std::unique_ptr<CBarvaneDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
+    std::vector<ViewSetUp> m_viewSetUps;
 };
 
 // The program: makes the QApplication, starts the application, runs until the main window closes.
-int RunBarvane(int argc, char** argv);
+int RunBarvane(int argc, char** argv, const std::vector<ViewSetUp>& viewSetUps = {});
 
 }  // namespace shell

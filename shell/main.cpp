@@ -1,5 +1,6 @@
 #include "barvane_app.h"
+#include "editing/commands/install_report_and_search.h"
 
 int main(int argc, char** argv) {
-    return shell::RunBarvane(argc, argv);
+    return shell::RunBarvane(argc, argv, {editing::InstallReportAndSearchCommands});
 }
