@@ -15,7 +15,8 @@
 
 namespace shell {
 
-CBarvaneApp::CBarvaneApp() {
+CBarvaneApp::CBarvaneApp(std::vector<ViewCommandInstaller> viewCommands)
+    : m_viewCommands(std::move(viewCommands)) {
     InitBarvaneResources();
     m_commands.Set(ID_APP_ABOUT, [this] { OnAppAbout(); });
     m_commands.Set(ID_HELP_INDEX, [this] { OnHelpIndex(); });
@@ -46,8 +47,8 @@ bool CBarvaneApp::InitInstance(const QStringList& arguments) {
     m_frame->SetAppCommands(&m_commands);
     auto* view = new CBarvaneView;
     if (!arguments.isEmpty()) view->MutableState().StartFolder = arguments.first();
+    for (const ViewCommandInstaller& install : m_viewCommands) install(*view);
     m_frame->SetView(view);
-    for (const ViewSetUp& setUp : m_viewSetUps) setUp(*view);
     SetMainWindow(m_frame.get());
 
     OnFileNew(m_doc.get(), view);
@@ -69,7 +70,7 @@ void CBarvaneApp::OnHelpIndex() {
     shell::OnHelpIndex(m_frame.get());
 }
 
-int RunBarvane(int argc, char** argv, const std::vector<ViewSetUp>& viewSetUps) {
+int RunBarvane(int argc, char** argv, std::vector<ViewCommandInstaller> viewCommands) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(ApplicationName());
     QApplication::setApplicationVersion(QStringLiteral("1.4"));
@@ -77,8 +78,7 @@ int RunBarvane(int argc, char** argv, const std::vector<ViewSetUp>& viewSetUps) 
     InitBarvaneResources();
     QApplication::setWindowIcon(AppIcon());
 
-    CBarvaneApp app;
-    for (const ViewSetUp& setUp : viewSetUps) app.AddViewSetUp(setUp);
+    CBarvaneApp app(std::move(viewCommands));
     if (!app.InitInstance(QApplication::arguments().mid(1))) {
         BarvaneMessageBox(
             QStringLiteral(

@@ -14,16 +14,16 @@ class CBarvaneDoc;
 class CBarvaneView;
 class CMainFrame;
 
-// Set-up of the view by the parts of the program outside the shell: the editing, report and search
-// commands register their handlers with it.
-using ViewSetUp = std::function<void(CBarvaneView&)>;
+// Registers the commands a part of the program handles in the view once it is built (the editing,
+// report and search commands live in libraries of their own, which the program links).
+using ViewCommandInstaller = std::function<void(CBarvaneView& view)>;
 
 // The application: its start-up builds the settings, the document, the main frame and the view and
 // shows the window; its exit writes the standard settings. A QApplication must exist first
 // (RunBarvane makes one; tests bring their own).
 class CBarvaneApp {
   public:
-    CBarvaneApp();
+    explicit CBarvaneApp(std::vector<ViewCommandInstaller> viewCommands = {});
     ~CBarvaneApp();
     CBarvaneApp(const CBarvaneApp&) = delete;
     CBarvaneApp& operator=(const CBarvaneApp&) = delete;
@@ -31,8 +31,6 @@ class CBarvaneApp {
     // Start-up. arguments are the command line after the program's name: a folder given there is
     // kept for the browser to open. False when the main window could not be built.
     bool InitInstance(const QStringList& arguments = {});
-    // Runs on the view once it exists, before the window shows; add before InitInstance.
-    void AddViewSetUp(ViewSetUp setUp) { m_viewSetUps.push_back(std::move(setUp)); }
     // Exit: writes the standard settings; returns the exit code to end with.
     int ExitInstance(int exitCode = 0);
 
@@ -49,12 +47,12 @@ class CBarvaneApp {
   private:
     CBarvaneSettings m_settings;
     CommandMap m_commands;
+    std::vector<ViewCommandInstaller> m_viewCommands;
     std::unique_ptr<CBarvaneDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
-    std::vector<ViewSetUp> m_viewSetUps;
 };
 
 // The program: makes the QApplication, starts the application, runs until the main window closes.
-int RunBarvane(int argc, char** argv, const std::vector<ViewSetUp>& viewSetUps = {});
+int RunBarvane(int argc, char** argv, std::vector<ViewCommandInstaller> viewCommands = {});
 
 }  // namespace shell

@@ -31,7 +31,6 @@ class CommandsTest : public ::testing::Test {
         fixtures::WritePortfolio(drive.Path() / "P", portfolio);
         const QString volume = QString::fromStdString(drive.Path().string());
         seams.SetVolumes({volume}, volume);
-        app.AddViewSetUp(editing::InstallReportAndSearchCommands);
         ASSERT_TRUE(app.InitInstance());
         frame = app.MainFrame();
         view = app.View();
@@ -60,7 +59,7 @@ class CommandsTest : public ::testing::Test {
 
     shell::UiSeamRecorder seams;
     fixtures::TempDir drive;
-    shell::CBarvaneApp app;
+    shell::CBarvaneApp app{std::vector<shell::ViewCommandInstaller>{editing::InstallReportAndSearchCommands}};
     shell::CMainFrame* frame = nullptr;
     shell::CBarvaneView* view = nullptr;
 };
