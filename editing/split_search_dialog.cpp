@@ -153,8 +153,7 @@ void CSplitSearchDlg::LowerFlag() {
 }
 
 void CSplitSearchDlg::done(int result) {
-    // A click that arrives while a search runs is handled after it; nothing closes the window
-    // from inside the search.
+    // Nothing closes the window under a running search.
     if (m_searching) return;
     LowerFlag();
     shell::CCenteredDialog::done(result);
