@@ -241,6 +241,8 @@ void CBarvaneView::SetUpGrids() {
     static const int kWidths[] = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
     for (int col = 0; col < 7; ++col) quotes.SetNumProperty("ColWidth", kWidths[col], col);
     quotes.SetNumProperty("Cols", 7);
+    // Numbers line up on their last digit.
+    for (int col = 1; col < 7; ++col) quotes.SetNumProperty("ColAlignment", 1, col);
     MutableState().QuotesColCount = static_cast<int>(quotes.GetNumProperty("Cols"));
 }
 

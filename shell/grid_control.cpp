@@ -409,10 +409,23 @@ void CGridControl::FitRowHeights() {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 }
 
+bool CGridControl::SetColAlignment(int col, int alignment) {
+    return Outcome(m_model->SetColAlignment(col, alignment));
+}
+
 // Access by name.
 
+namespace {
+
+// Properties that take a row or column as element instead of living in the meta-object.
+bool IsElementProperty(const char* name) {
+    return IsName(name, "RowHeight") || IsName(name, "ColWidth") || IsName(name, "ColAlignment");
+}
+
+}  // namespace
+
 bool CGridControl::HasProperty(const char* name) const {
-    if (IsName(name, "RowHeight") || IsName(name, "ColWidth")) return true;
+    if (IsElementProperty(name)) return true;
     if (!name) return false;
     return metaObject()->indexOfProperty(name) >= CGridControl::staticMetaObject.propertyOffset();
 }
@@ -420,6 +433,7 @@ bool CGridControl::HasProperty(const char* name) const {
 long CGridControl::GetNumProperty(const char* name, int element) const {
     if (IsName(name, "RowHeight")) return RowHeight(element);
     if (IsName(name, "ColWidth")) return ColWidth(element);
+    if (IsName(name, "ColAlignment")) return ColAlignment(element);
     if (!HasProperty(name)) return 0;
     const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
     const QVariant value = prop.read(this);
@@ -435,7 +449,11 @@ long CGridControl::GetNumProperty(const char* name, int element) const {
 
 bool CGridControl::SetNumProperty(const char* name, long value, int element) {
     if (IsName(name, "ColWidth")) return SetColWidth(element, static_cast<int>(value));
-    if (IsName(name, "RowHeight") || !HasProperty(name)) return Outcome(false);
+    if (IsName(name, "ColAlignment")) {
+        return value < INT_MIN || value > INT_MAX ? Outcome(false)
+                                                  : SetColAlignment(element, static_cast<int>(value));
+    }
+    if (IsElementProperty(name) || !HasProperty(name)) return Outcome(false);
     const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
     if (!prop.isWritable()) return Outcome(false);
     QVariant v;
@@ -459,14 +477,14 @@ bool CGridControl::SetNumProperty(const char* name, long value, int element) {
 }
 
 QString CGridControl::GetStrProperty(const char* name) const {
-    if (!HasProperty(name) || IsName(name, "RowHeight") || IsName(name, "ColWidth")) return {};
+    if (!HasProperty(name) || IsElementProperty(name)) return {};
     const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
     if (prop.metaType().id() != QMetaType::QString) return {};
     return prop.read(this).toString();
 }
 
 bool CGridControl::SetStrProperty(const char* name, const QString& value) {
-    if (!HasProperty(name) || IsName(name, "RowHeight") || IsName(name, "ColWidth")) return Outcome(false);
+    if (!HasProperty(name) || IsElementProperty(name)) return Outcome(false);
     const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
     if (!prop.isWritable() || prop.metaType().id() != QMetaType::QString) return Outcome(false);
     m_lastOutcome = true;
@@ -475,7 +493,7 @@ bool CGridControl::SetStrProperty(const char* name, const QString& value) {
 }
 
 bool CGridControl::SetFloatProperty(const char* name, float value) {
-    if (!HasProperty(name) || IsName(name, "RowHeight") || IsName(name, "ColWidth")) return Outcome(false);
+    if (!HasProperty(name) || IsElementProperty(name)) return Outcome(false);
     const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
     if (!prop.isWritable() || prop.metaType().id() != QMetaType::Float) return Outcome(false);
     m_lastOutcome = true;

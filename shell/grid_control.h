@@ -77,6 +77,9 @@ class CGridControl : public QTableView {
     int RowHeight(int row) const;
     int ColWidth(int col) const;
     bool SetColWidth(int col, int twips);
+    // 0 left, 1 right, 2 centred; the heading follows its column.
+    int ColAlignment(int col) const { return m_model->ColAlignment(col); }
+    bool SetColAlignment(int col, int alignment);
 
     int Height() const { return height(); }
     int Width() const { return width(); }
@@ -99,7 +102,7 @@ class CGridControl : public QTableView {
 
     // Access by property name, as the program's code reaches the grid. An unknown name or a refused
     // value returns false; a failed get returns 0 or an empty text. "RowHeight" and "ColWidth" take
-    // the row or column as element.
+    // the row or column as element, and so does "ColAlignment".
     bool HasProperty(const char* name) const;
     long GetNumProperty(const char* name, int element = 0) const;
     bool SetNumProperty(const char* name, long value, int element = 0);

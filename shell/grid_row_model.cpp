@@ -7,7 +7,8 @@ namespace shell {
 GridRowModel::GridRowModel(int rows, int cols, QObject* parent)
     : QAbstractTableModel(parent),
       m_rows(static_cast<size_t>(std::max(rows, 1))),
-      m_cols(std::max(cols, 1)) {}
+      m_cols(std::max(cols, 1)),
+      m_alignment(static_cast<size_t>(m_cols), 0) {}
 
 void GridRowModel::Flush() {
     if (m_pendingTail == 0) return;
@@ -48,6 +49,20 @@ bool GridRowModel::SetCols(int cols) {
         m_cols = cols;
         endInsertColumns();
     }
+    m_alignment.resize(static_cast<size_t>(m_cols), 0);
+    return true;
+}
+
+int GridRowModel::ColAlignment(int col) const {
+    if (col < 0 || col >= m_cols) return 0;
+    return m_alignment[static_cast<size_t>(col)];
+}
+
+bool GridRowModel::SetColAlignment(int col, int alignment) {
+    if (col < 0 || col >= m_cols || alignment < 0 || alignment > 2) return false;
+    m_alignment[static_cast<size_t>(col)] = alignment;
+    if (Rows() > 1) emit dataChanged(index(0, col), index(Rows() - 2, col), {Qt::TextAlignmentRole});
+    emit headerDataChanged(Qt::Horizontal, col, col);
     return true;
 }
 
@@ -120,12 +135,26 @@ int GridRowModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_cols;
 }
 
+namespace {
+
+QVariant AlignmentFlags(int alignment) {
+    const Qt::Alignment horizontal =
+        alignment == 1 ? Qt::AlignRight : (alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+    return QVariant::fromValue(horizontal | Qt::AlignVCenter);
+}
+
+}  // namespace
+
 QVariant GridRowModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    if (!index.isValid()) return {};
+    if (role == Qt::TextAlignmentRole) return AlignmentFlags(ColAlignment(index.column()));
+    if (role != Qt::DisplayRole) return {};
     return Cell(index.row() + 1, index.column());
 }
 
 QVariant GridRowModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::TextAlignmentRole && orientation == Qt::Horizontal)
+        return AlignmentFlags(ColAlignment(section));
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) return Cell(0, section);
     return section + 1;

@@ -25,6 +25,9 @@ class GridRowModel : public QAbstractTableModel {
     QString Cell(int row, int col) const;
     bool SetCell(int row, int col, const QString& text);
     QVariant RowData(int row) const;
+    // 0 left, 1 right, 2 centred, for the column's cells and its heading.
+    int ColAlignment(int col) const;
+    bool SetColAlignment(int col, int alignment);
     bool SetRowData(int row, const QVariant& data);
 
     // Inserts a row at index 1..Rows(), its cells taken from the tab-separated text from column 0 on.
@@ -53,7 +56,8 @@ class GridRowModel : public QAbstractTableModel {
 
     std::vector<Row> m_rows;
     int m_cols;
-    int m_pendingTail = 0;  // rows removed from the end that the view still counts
+    std::vector<int> m_alignment;  // per column
+    int m_pendingTail = 0;         // rows removed from the end that the view still counts
 };
 
 }  // namespace shell

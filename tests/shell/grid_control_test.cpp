@@ -271,6 +271,30 @@ TEST_F(GridControlTest, ColumnWidthsAndRowHeightsInTwips) {
     EXPECT_FALSE(grid.SetNumProperty("RowHeight", 300, 1));
 }
 
+TEST_F(GridControlTest, ColumnAlignmentAppliesToCellsAndHeading) {
+    grid.AddItem("a\t1.5\tx");
+    const auto alignmentOf = [this](int col) {
+        return grid.model()->index(0, col).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+               Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(alignmentOf(1), Qt::AlignLeft);
+    EXPECT_TRUE(grid.SetNumProperty("ColAlignment", 1, 1));
+    EXPECT_TRUE(grid.SetNumProperty("ColAlignment", 2, 2));
+    EXPECT_EQ(grid.GetNumProperty("ColAlignment", 1), 1);
+    EXPECT_EQ(alignmentOf(1), Qt::AlignRight);
+    EXPECT_EQ(alignmentOf(2), Qt::AlignHCenter);
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+    // Values and columns the grid does not have are refused and change nothing.
+    EXPECT_FALSE(grid.SetNumProperty("ColAlignment", 3, 1));
+    EXPECT_FALSE(grid.SetNumProperty("ColAlignment", 1, 3));
+    EXPECT_EQ(grid.GetNumProperty("ColAlignment", 1), 1);
+    // A column added later starts left-aligned.
+    grid.SetNumProperty("Cols", 4);
+    EXPECT_EQ(grid.GetNumProperty("ColAlignment", 3), 0);
+}
+
 TEST_F(GridControlTest, TopRowAndLeftColScrollAndRefuseTheHeader) {
     for (int i = 1; i <= 100; ++i) grid.AddItem(QString::number(i));
     EXPECT_EQ(grid.TopRow(), 1);
