@@ -1,10 +1,16 @@
 #pragma once
 
+#include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/portfolio_fixture.h"
 
-// The portfolio the benchmarks read: one intraday security of 65,000 bars (DATE TIME OPEN HIGH LOW
+// The portfolios the benchmarks read, each written once per run into a temporary directory.
+//
+// The long series: one intraday security of 65,000 bars (DATE TIME OPEN HIGH LOW
 // CLOSE VOL OI), written once per run into a temporary directory.
 namespace bench {
 
@@ -28,6 +34,41 @@ inline const fixtures::TempDir& LongSeriesPortfolio() {
     }();
     (void)written;
     return directory;
+}
+
+// The split search's portfolio: SplitSearchSecurities securities of SplitSearchBarsEach daily bars,
+// each with the given number of 2-for-1 splits spread evenly (the prices halved from the first split
+// on, back at the second, and so on).
+inline constexpr int SplitSearchSecurities = 255;
+inline constexpr int SplitSearchBarsEach = 5000;
+
+inline std::vector<fixtures::Bar> DailyBarsWithSplits(int count, int splits) {
+    std::vector<fixtures::Bar> bars = fixtures::MakeDailyBars(count);
+    const int every = count / (splits + 1);
+    bool halved = false;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && i % every == 0 && i / every <= splits) halved = !halved;
+        if (!halved) continue;
+        fixtures::Bar& bar = bars[static_cast<std::size_t>(i)];
+        for (float* price : {&bar.Open, &bar.High, &bar.Low, &bar.Close}) *price /= 2;
+    }
+    return bars;
+}
+
+inline const fixtures::TempDir& SplitSearchPortfolio(int splits) {
+    static std::map<int, std::unique_ptr<fixtures::TempDir>> directories;
+    auto& directory = directories[splits];
+    if (!directory) {
+        directory = std::make_unique<fixtures::TempDir>();
+        const std::vector<fixtures::Bar> bars = DailyBarsWithSplits(SplitSearchBarsEach, splits);
+        fixtures::Portfolio p;
+        for (int n = 1; n <= SplitSearchSecurities; ++n) {
+            p.Add(fixtures::MakeSecurity(static_cast<std::uint8_t>(n), "S" + std::to_string(n),
+                                         "SECURITY " + std::to_string(n), bars));
+        }
+        fixtures::WritePortfolio(directory->Path(), p);
+    }
+    return *directory;
 }
 
 }  // namespace bench

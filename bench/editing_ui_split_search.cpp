@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_portfolio.h"
 #include "editing/split_search.h"
 #include "editing/split_search_dialog.h"
-#include "tests/support/portfolio_fixture.h"
 #include "tests/ui/fake_security_browser.h"
 #include "ui_seam_recorder.h"
 
@@ -20,8 +20,8 @@
 // portfolio that fills the list with 127,500 lines).
 namespace {
 
-constexpr int Securities = 255;
-constexpr int BarsEach = 5000;
+constexpr int Securities = bench::SplitSearchSecurities;
+constexpr int BarsEach = bench::SplitSearchBarsEach;
 
 QApplication& App() {
     static int argc = 1;
@@ -30,39 +30,6 @@ QApplication& App() {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);
     return app;
-}
-
-std::vector<fixtures::Bar> BarsWithSplits(int splits) {
-    std::vector<fixtures::Bar> bars = fixtures::MakeDailyBars(BarsEach);
-    const int every = BarsEach / (splits + 1);
-    bool halved = false;
-    for (int i = 0; i < BarsEach; ++i) {
-        if (i > 0 && i % every == 0 && i / every <= splits) halved = !halved;
-        if (!halved) continue;
-        fixtures::Bar& bar = bars[static_cast<std::size_t>(i)];
-        for (float* price : {&bar.Open, &bar.High, &bar.Low, &bar.Close}) *price /= 2;
-    }
-    return bars;
-}
-
-const fixtures::TempDir& Portfolio(int splits) {
-    static std::map<int, std::unique_ptr<fixtures::TempDir>> directories;
-    auto& directory = directories[splits];
-    if (!directory) {
-        directory = std::make_unique<fixtures::TempDir>();
-        const std::vector<fixtures::Bar> bars = BarsWithSplits(splits);
-        fixtures::Portfolio p;
-        for (int n = 1; n <= Securities; ++n) {
-            fixtures::Security s;
-            s.FileNumber = static_cast<std::uint8_t>(n);
-            s.IssueName = "SECURITY " + std::to_string(n);
-            s.Symbol = "S" + std::to_string(n);
-            s.Bars = bars;
-            p.Add(s);
-        }
-        fixtures::WritePortfolio(directory->Path(), p);
-    }
-    return *directory;
 }
 
 class Counter : public editing::SplitSearchObserver {
@@ -74,7 +41,7 @@ class Counter : public editing::SplitSearchObserver {
 void SplitSearchWindow255By5000(benchmark::State& state) {
     App();
     const int splits = static_cast<int>(state.range(0));
-    const fixtures::TempDir& directory = Portfolio(splits);
+    const fixtures::TempDir& directory = bench::SplitSearchPortfolio(splits);
     shell::UiSeamRecorder seams;
     auto browser = std::make_shared<ui_test::FakeSecurityBrowser>(directory.Text());
     auto* dialog = new editing::CSplitSearchDlg(browser, nullptr);

@@ -10,7 +10,6 @@
 #include "editing/date_edit.h"
 #include "editing/edit_command.h"
 #include "editing/number_edit.h"
-#include "ui_seams.h"
 
 namespace editing {
 namespace {
@@ -99,16 +98,12 @@ void CAdjustDlg::accept() {
     if (!CheckMaxChars(m_volume, VolumeMultText, kMultiplierMaxChars)) return;
 
     // Every condition, then one message.
-    const qfile::DayNumber from = TypedDay(FromDateText);
-    const qfile::DayNumber to = TypedDay(ToDateText);
-    bool valid = IsWholeDateText(FromDateText);
-    valid = IsWholeDateText(ToDateText) && valid;
-    valid = from != 0 && to != 0 && valid;
-    valid = m_firstDay <= from && m_firstDay <= to && from <= m_lastDay && to <= m_lastDay && valid;
+    bool valid = IsShownDateText(FromDateText, m_firstDay, m_lastDay);
+    valid = IsShownDateText(ToDateText, m_firstDay, m_lastDay) && valid;
     valid = FactorValue(PriceMultText) > 0 && valid;
     valid = FactorValue(VolumeMultText) > 0 && valid;
     if (!valid) {
-        shell::BarvaneMessageBox(QStringLiteral("Invalid Data Entered"), shell::MB_OK);
+        ShowInvalidData();
         return;
     }
     CCenteredDialog::accept();

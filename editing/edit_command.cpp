@@ -42,6 +42,15 @@ bool IsWholeDateText(const QString& text) {
     return text.size() == 8 && !text.contains(u' ');
 }
 
+bool IsShownDateText(const QString& text, qfile::DayNumber firstDay, qfile::DayNumber lastDay) {
+    const qfile::DayNumber day = TypedDay(text);
+    return IsWholeDateText(text) && day != 0 && firstDay <= day && day <= lastDay;
+}
+
+void ShowInvalidData() {
+    shell::BarvaneMessageBox(QStringLiteral("Invalid Data Entered"), shell::MB_OK);
+}
+
 void ShowCommandFailure(const QString& message) {
     shell::BarvaneMessageBox(message, shell::MB_OK);
 }

@@ -39,6 +39,10 @@ float FactorValue(const QString& text);
 qfile::DayNumber TypedDay(const QString& text);
 // Eight characters, no blank: a date field the user has filled in.
 bool IsWholeDateText(const QString& text);
+// A date field filled in whole with a day from firstDay to lastDay (the series on display).
+bool IsShownDateText(const QString& text, qfile::DayNumber firstDay, qfile::DayNumber lastDay);
+// The dialogs' answer to an OK with a value out of bounds: "Invalid Data Entered".
+void ShowInvalidData();
 
 // The command's failure message ("Split Edit Failed"), with an OK button.
 void ShowCommandFailure(const QString& message);

@@ -1,7 +1,10 @@
 #include "editing/file_steps.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "editing/edit_request.h"
 #include "qfile/status.h"
@@ -210,6 +213,48 @@ void ReplacementFile::Discard() {
     }
     m_created = false;
     m_buffer.clear();
+}
+
+StepStatus OpenRegularFile(InputFile& file, bool mustBeWritable, mode_t& mode) {
+    struct stat info {};
+    StepStatus status = file.Open();
+    if (status.Ok()) {
+        status = file.Stat(info);
+    }
+    if (!status.Ok()) {
+        return status;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return StepFailed(Code(qfile::QfStatus::FileOpen), file.Name() + " is not a regular file");
+    }
+    if (mustBeWritable && (info.st_mode & 0222) == 0) {
+        return StepFailed(Code(qfile::QfStatus::FileOpen), file.Name() + " is read-only");
+    }
+    mode = info.st_mode & 0777;
+    return {};
+}
+
+StepStatus CopyRestInto(InputFile& source, ReplacementFile& copy, mode_t mode) {
+    StepStatus status = copy.Create(mode);
+    std::vector<std::uint8_t> block(WriteBufferSize);
+    while (status.Ok()) {
+        std::size_t got = 0;
+        status = source.Read(block.data(), block.size(), got);
+        if (status.Ok()) {
+            status = copy.Append(block.data(), got);
+        }
+        if (got < block.size()) {
+            break;
+        }
+    }
+    if (status.Ok()) {
+        status = copy.Finish();
+    }
+    return status;
+}
+
+std::string FileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
 }
 
 StepStatus ReplaceFileContents(FileLayer& files, const DirectoryHandle& directory,

@@ -108,6 +108,17 @@ class ReplacementFile {
     std::vector<std::uint8_t> m_buffer;
 };
 
+// Opens file and checks that it is a regular file (and, when mustBeWritable, that it may be written);
+// mode gets its permission bits.
+StepStatus OpenRegularFile(InputFile& file, bool mustBeWritable, mode_t& mode);
+
+// Creates copy with the given permission bits, copies what is left to read of the open source into
+// it, and flushes and closes it.
+StepStatus CopyRestInto(InputFile& source, ReplacementFile& copy, mode_t mode);
+
+// The last component of a path ("/q/F7.DAT" gives "F7.DAT").
+std::string FileNameOf(const std::string& path);
+
 // Writes bytes as the whole replacement of target: temporary file, flush, rename. The directory is
 // not synced here.
 StepStatus ReplaceFileContents(FileLayer& files, const DirectoryHandle& directory,

@@ -9,6 +9,7 @@
 #include "qfile/file_names.h"
 #include "qfile/little_endian.h"
 #include "qfile/master_directory.h"
+#include "qfile/mbf.h"
 #include "qfile/status.h"
 
 namespace editing {
@@ -23,6 +24,12 @@ constexpr std::int16_t Code(qfile::QfStatus status) {
 }
 
 }  // namespace
+
+MbfBytes MbfDate(qfile::DayNumber day) {
+    MbfBytes bytes{};
+    qfile::FloatToMbf(qfile::FileDateFromDayNumber(day), bytes.data());
+    return bytes;
+}
 
 std::vector<std::uint8_t> WithMasterDates(const std::vector<std::uint8_t>& master, std::uint8_t fileNumber,
                                           const std::optional<MbfBytes>& first,
@@ -157,6 +164,28 @@ std::int16_t UpdateMasterDate(const std::string& masterPath, MasterDateField whi
     // The new MASTER is in place; a failing flush of the directory cannot undo that.
     (void)directory.Sync();
     return 0;
+}
+
+StepStatus PrepareMasterDates(FileLayer& files, const DirectoryHandle& directory, std::uint8_t fileNumber,
+                              const std::optional<MbfBytes>& first, const std::optional<MbfBytes>& last,
+                              std::optional<MasterDateUpdate>& update) {
+    const std::optional<std::string> masterPath = qfile::FindMasterFile(directory.Path());
+    if (!masterPath) {
+        return StepFailed(Code(qfile::QfStatus::FileOpen), "MASTER is missing in " + directory.Path());
+    }
+    update.emplace(files, directory, FileNameOf(*masterPath));
+    return update->Prepare(fileNumber, first, last);
+}
+
+void RestoreMasterAfter(std::optional<MasterDateUpdate>& update, StepStatus& failure) {
+    if (!update) {
+        return;
+    }
+    const StepStatus restored = update->Restore();
+    if (!restored.Ok()) {
+        failure.Reason += "; the MASTER dates were changed and could not be put back (" + restored.Reason +
+                          "); " + update->BackupName() + " holds the MASTER as it was";
+    }
 }
 
 }  // namespace editing

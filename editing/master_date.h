@@ -10,6 +10,7 @@
 
 #include "editing/file_layer.h"
 #include "editing/file_steps.h"
+#include "qfile/date_time.h"
 
 // The FirstDate and LastDate of a security's MASTER entry, rewritten when a delete removes the first or
 // last bar of its data file. The MASTER is replaced whole: its old contents go to MASTER.BAK, the new
@@ -19,6 +20,9 @@ namespace editing {
 enum class MasterDateField { First, Last };
 
 using MbfBytes = std::array<std::uint8_t, 4>;
+
+// A day as the MBF bytes of a MASTER date field.
+MbfBytes MbfDate(qfile::DayNumber day);
 
 // The MASTER's bytes with FirstDate (first) and LastDate (last), where given, set in every listed
 // security entry (records 1..EntryCount, not sub-directory entries) whose FileNumber is fileNumber.
@@ -66,5 +70,15 @@ class MasterDateUpdate {
     std::vector<std::uint8_t> m_old;
     mode_t m_mode = 0644;
 };
+
+// Finds the MASTER of directory and prepares the update of the dates given into update (see
+// MasterDateUpdate::Prepare).
+StepStatus PrepareMasterDates(FileLayer& files, const DirectoryHandle& directory, std::uint8_t fileNumber,
+                              const std::optional<MbfBytes>& first, const std::optional<MbfBytes>& last,
+                              std::optional<MasterDateUpdate>& update);
+
+// After failure, a step that followed a commit of update (if any): puts the MASTER as it was back;
+// should that fail too, failure's reason says so and where the old MASTER is kept.
+void RestoreMasterAfter(std::optional<MasterDateUpdate>& update, StepStatus& failure);
 
 }  // namespace editing

@@ -3,18 +3,17 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "editing/file_steps.h"
 #include "editing/master_date.h"
 #include "editing/record_edit.h"
+#include "editing/security_files.h"
 #include "qfile/data_file.h"
 #include "qfile/field_layout.h"
 #include "qfile/file_names.h"
 #include "qfile/little_endian.h"
 #include "qfile/master_directory.h"
-#include "qfile/mbf.h"
 #include "qfile/status.h"
 
 namespace editing {
@@ -26,18 +25,8 @@ constexpr std::int16_t Code(qfile::QfStatus status) {
     return static_cast<std::int16_t>(status);
 }
 
-std::string FileNameOf(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
 std::string DateText(qfile::DayNumber day) {
     return qfile::FormatDateText(day, qfile::DateOrder::CCYY_MM_DD, '-');
-}
-
-MbfBytes MbfDate(qfile::DayNumber day) {
-    MbfBytes bytes{};
-    qfile::FloatToMbf(qfile::FileDateFromDayNumber(day), bytes.data());
-    return bytes;
 }
 
 // The security's files, as the reader finds them.
@@ -53,13 +42,12 @@ struct SecurityFiles {
 };
 
 StepStatus Locate(std::string_view directory, std::string_view key, SecurityFiles& security) {
-    qfile::QfStatus status = qfile::FindMasterEntry(directory, key, security.Entry, security.Directory);
-    if (qfile::Failed(status)) {
-        return StepFailed(Code(status),
-                          "no MASTER below " + std::string(directory) + " lists " + std::string(key));
+    StepStatus found = FindListedEntry(directory, key, security.Entry, security.Directory);
+    if (!found.Ok()) {
+        return found;
     }
     const int n = security.Entry.FileNumber;
-    status = qfile::LoadFieldLayout(security.Directory, security.Entry, security.Layout);
+    qfile::QfStatus status = qfile::LoadFieldLayout(security.Directory, security.Entry, security.Layout);
     if (qfile::Failed(status)) {
         return StepFailed(Code(status), "cannot read the field layout " + qfile::SecurityFileName(n, "DOP"));
     }
@@ -72,12 +60,10 @@ StepStatus Locate(std::string_view directory, std::string_view key, SecurityFile
     if (!security.Layout.Has(qfile::FieldDate)) {
         return StepFailed(Code(qfile::QfStatus::FileRead), "the field layout has no DATE field");
     }
-    const std::optional<std::string> data = qfile::FindSecurityFile(security.Directory, n, "DAT");
-    if (!data) {
-        return StepFailed(Code(qfile::QfStatus::FileOpen),
-                          qfile::SecurityFileName(n, "DAT") + " is missing in " + security.Directory);
+    found = FindDataFileName(security.Directory, security.Entry, security.DataName);
+    if (!found.Ok()) {
+        return found;
     }
-    security.DataName = FileNameOf(*data);
     security.TempName = SiblingName(security.DataName, "TMP");
     security.BackupTempName = SiblingName(security.DataName, "TMB");
     security.BackupName = SiblingName(security.DataName, "BAK");
@@ -89,38 +75,8 @@ StepStatus Locate(std::string_view directory, std::string_view key, SecurityFile
 StepStatus Backup(FileLayer& files, const DirectoryHandle& directory, const SecurityFiles& security,
                   ReplacementFile& copy, mode_t& mode) {
     InputFile data(files, directory, security.DataName);
-    StepStatus status = data.Open();
-    struct stat info {};
-    if (status.Ok()) {
-        status = data.Stat(info);
-    }
-    if (!status.Ok()) {
-        return status;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return StepFailed(Code(qfile::QfStatus::FileOpen), security.DataName + " is not a regular file");
-    }
-    if ((info.st_mode & 0222) == 0) {
-        return StepFailed(Code(qfile::QfStatus::FileOpen), security.DataName + " is read-only");
-    }
-    mode = info.st_mode & 0777;
-
-    status = copy.Create(mode);
-    std::vector<std::uint8_t> block(ReadBlockSize);
-    while (status.Ok()) {
-        std::size_t got = 0;
-        status = data.Read(block.data(), block.size(), got);
-        if (status.Ok()) {
-            status = copy.Append(block.data(), got);
-        }
-        if (got < block.size()) {
-            break;
-        }
-    }
-    if (status.Ok()) {
-        status = copy.Finish();
-    }
-    return status;
+    const StepStatus status = OpenRegularFile(data, true, mode);
+    return status.Ok() ? CopyRestInto(data, copy, mode) : status;
 }
 
 // What a pass over the records found out about a delete.
@@ -290,11 +246,6 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
 
     std::optional<MasterDateUpdate> master;
     if (deleting && (facts.FirstBarRemoved || facts.LastBarRemoved)) {
-        const std::optional<std::string> masterPath = qfile::FindMasterFile(security.Directory);
-        if (!masterPath) {
-            return failed(
-                StepFailed(Code(qfile::QfStatus::FileOpen), "MASTER is missing in " + security.Directory));
-        }
         std::optional<MbfBytes> first;
         std::optional<MbfBytes> last;
         if (facts.FirstBarRemoved) {
@@ -305,8 +256,7 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
             outcome.NewLastDay = facts.LastKeptDay;
             last = MbfDate(facts.LastKeptDay);
         }
-        master.emplace(files, folder, FileNameOf(*masterPath));
-        status = master->Prepare(security.Entry.FileNumber, first, last);
+        status = PrepareMasterDates(files, folder, security.Entry.FileNumber, first, last, master);
         if (!status.Ok()) {
             return failed(status);
         }
@@ -331,14 +281,7 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
     }
     status = changed.PutInPlaceOf(security.DataName);
     if (!status.Ok()) {
-        if (master) {
-            const StepStatus restored = master->Restore();
-            if (!restored.Ok()) {
-                status.Reason += "; the MASTER dates were changed and could not be put back (" +
-                                 restored.Reason + "); " + master->BackupName() +
-                                 " holds the MASTER as it was";
-            }
-        }
+        RestoreMasterAfter(master, status);
         return failed(status);
     }
     const StepStatus synced = folder.Sync();

@@ -10,7 +10,6 @@
 #include "editing/date_edit.h"
 #include "editing/edit_command.h"
 #include "editing/number_edit.h"
-#include "ui_seams.h"
 
 namespace editing {
 namespace {
@@ -87,13 +86,11 @@ void CSplitDlg::accept() {
     if (!CheckMaxChars(m_date, SplitDateText, kDateMaxChars)) return;
 
     // Every condition, then one message.
-    const qfile::DayNumber day = TypedDay(SplitDateText);
-    bool valid = IsWholeDateText(SplitDateText);
-    valid = day != 0 && m_firstDay <= day && day <= m_lastDay && valid;
+    bool valid = IsShownDateText(SplitDateText, m_firstDay, m_lastDay);
     valid = FactorValue(NewSharesText) > 0 && valid;
     valid = FactorValue(OldSharesText) > 0 && valid;
     if (!valid) {
-        shell::BarvaneMessageBox(QStringLiteral("Invalid Data Entered"), shell::MB_OK);
+        ShowInvalidData();
         return;
     }
     CCenteredDialog::accept();

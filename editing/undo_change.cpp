@@ -3,19 +3,18 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <vector>
 
 #include "editing/edit_request.h"
 #include "editing/file_steps.h"
 #include "editing/master_date.h"
 #include "editing/record_edit.h"
+#include "editing/security_files.h"
 #include "qfile/data_file.h"
 #include "qfile/field_layout.h"
 #include "qfile/file_names.h"
 #include "qfile/little_endian.h"
 #include "qfile/master_directory.h"
-#include "qfile/mbf.h"
 #include "qfile/status.h"
 
 namespace editing {
@@ -27,16 +26,6 @@ constexpr std::int16_t Code(qfile::QfStatus status) {
     return static_cast<std::int16_t>(status);
 }
 
-std::string FileNameOf(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
-}
-
-MbfBytes MbfDate(qfile::DayNumber day) {
-    MbfBytes bytes{};
-    qfile::FloatToMbf(qfile::FileDateFromDayNumber(day), bytes.data());
-    return bytes;
-}
-
 struct SecurityFiles {
     qfile::MasterEntry Entry;
     qfile::FieldLayout Layout;
@@ -46,13 +35,12 @@ struct SecurityFiles {
 };
 
 StepStatus Locate(std::string_view directory, std::string_view key, SecurityFiles& security) {
-    qfile::QfStatus status = qfile::FindMasterEntry(directory, key, security.Entry, security.Directory);
-    if (qfile::Failed(status)) {
-        return StepFailed(Code(status),
-                          "no MASTER below " + std::string(directory) + " lists " + std::string(key));
+    StepStatus found = FindListedEntry(directory, key, security.Entry, security.Directory);
+    if (!found.Ok()) {
+        return found;
     }
     const int n = security.Entry.FileNumber;
-    status = qfile::LoadFieldLayout(security.Directory, security.Entry, security.Layout);
+    qfile::QfStatus status = qfile::LoadFieldLayout(security.Directory, security.Entry, security.Layout);
     if (!qfile::Failed(status)) {
         status = qfile::CheckRecordShape(security.Entry, security.Layout);
     }
@@ -60,38 +48,16 @@ StepStatus Locate(std::string_view directory, std::string_view key, SecurityFile
         return StepFailed(Code(status),
                           "cannot read the field layout of " + qfile::SecurityFileName(n, "DAT"));
     }
-    const std::optional<std::string> data = qfile::FindSecurityFile(security.Directory, n, "DAT");
-    if (!data) {
-        return StepFailed(Code(qfile::QfStatus::FileOpen),
-                          qfile::SecurityFileName(n, "DAT") + " is missing in " + security.Directory);
+    found = FindDataFileName(security.Directory, security.Entry, security.DataName);
+    if (!found.Ok()) {
+        return found;
     }
     const std::optional<std::string> backup = qfile::FindSecurityFile(security.Directory, n, "BAK");
     if (!backup) {
         return StepFailed(UndoNoBackup, "there is no " + qfile::SecurityFileName(n, "BAK") + " in " +
                                             security.Directory + ": no change to undo");
     }
-    security.DataName = FileNameOf(*data);
     security.BackupName = FileNameOf(*backup);
-    return {};
-}
-
-// A file of the directory that must be a regular file; its permission bits.
-StepStatus CheckRegular(InputFile& file, bool mustBeWritable, mode_t& mode) {
-    struct stat info {};
-    StepStatus status = file.Open();
-    if (status.Ok()) {
-        status = file.Stat(info);
-    }
-    if (!status.Ok()) {
-        return status;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return StepFailed(Code(qfile::QfStatus::FileOpen), file.Name() + " is not a regular file");
-    }
-    if (mustBeWritable && (info.st_mode & 0222) == 0) {
-        return StepFailed(Code(qfile::QfStatus::FileOpen), file.Name() + " is read-only");
-    }
-    mode = info.st_mode & 0777;
     return {};
 }
 
@@ -144,25 +110,8 @@ StepStatus ReadBackupFacts(InputFile& backup, const SecurityFiles& security, Bac
 StepStatus CopyTo(FileLayer& files, const DirectoryHandle& directory, const std::string& source,
                   ReplacementFile& copy, mode_t mode) {
     InputFile input(files, directory, source);
-    StepStatus status = input.Open();
-    if (status.Ok()) {
-        status = copy.Create(mode);
-    }
-    std::vector<std::uint8_t> block(BlockSize);
-    while (status.Ok()) {
-        std::size_t got = 0;
-        status = input.Read(block.data(), block.size(), got);
-        if (status.Ok()) {
-            status = copy.Append(block.data(), got);
-        }
-        if (got < block.size()) {
-            break;
-        }
-    }
-    if (status.Ok()) {
-        status = copy.Finish();
-    }
-    return status;
+    const StepStatus status = input.Open();
+    return status.Ok() ? CopyRestInto(input, copy, mode) : status;
 }
 
 bool ExchangeUnsupported(int error) {
@@ -237,12 +186,12 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
     BackupFacts facts;
     {
         InputFile data(files, folder, security.DataName);
-        status = CheckRegular(data, true, dataMode);
+        status = OpenRegularFile(data, true, dataMode);
         if (!status.Ok()) {
             return failed(status);
         }
         InputFile backup(files, folder, security.BackupName);
-        status = CheckRegular(backup, false, backupMode);
+        status = OpenRegularFile(backup, false, backupMode);
         if (status.Ok()) {
             status = ReadBackupFacts(backup, security, facts);
         }
@@ -266,13 +215,7 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
             last = MbfDate(facts.LastDay);
         }
         if (first || last) {
-            const std::optional<std::string> masterPath = qfile::FindMasterFile(security.Directory);
-            if (!masterPath) {
-                return failed(StepFailed(Code(qfile::QfStatus::FileOpen),
-                                         "MASTER is missing in " + security.Directory));
-            }
-            master.emplace(files, folder, FileNameOf(*masterPath));
-            status = master->Prepare(security.Entry.FileNumber, first, last);
+            status = PrepareMasterDates(files, folder, security.Entry.FileNumber, first, last, master);
             if (status.Ok()) {
                 status = folder.Sync();
             }
@@ -294,14 +237,7 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
                                  "cannot exchange " + security.DataName + " and " + security.BackupName);
     }
     if (!status.Ok()) {
-        if (master) {
-            const StepStatus restored = master->Restore();
-            if (!restored.Ok()) {
-                status.Reason += "; the MASTER dates were changed and could not be put back (" +
-                                 restored.Reason + "); " + master->BackupName() +
-                                 " holds the MASTER as it was";
-            }
-        }
+        RestoreMasterAfter(master, status);
         outcome.NewFirstDay.reset();
         outcome.NewLastDay.reset();
         return failed(status);

@@ -8,50 +8,16 @@
 #include <vector>
 
 #include "cli/command_table.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/portfolio_fixture.h"
 
 namespace {
 
 using fixtures::Field;
 
-struct Result {
-    int Status = 0;
-    std::string Out;
-    std::string Err;
-};
-
-Result RunTool(std::vector<std::string> arguments) {
-    Result result;
-    {
-        cli::Output out(&result.Out);
-        cli::Output err(&result.Err);
-        result.Status = cli::RunCli(arguments, out, err);
-    }
-    return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-fixtures::Bar MakeBar(std::int32_t date, std::int32_t time, float open, float high, float low, float close,
-                      float volume, float oi) {
-    fixtures::Bar bar;
-    bar.Date = date;
-    bar.Time = time;
-    bar.Open = open;
-    bar.High = high;
-    bar.Low = low;
-    bar.Close = close;
-    bar.Volume = volume;
-    bar.OpenInterest = oi;
-    return bar;
-}
+using fixtures::Lines;
+using fixtures::RunTool;
+using Result = fixtures::ToolResult;
 
 class Portfolio : public ::testing::Test {
   protected:
@@ -61,9 +27,9 @@ class Portfolio : public ::testing::Test {
         daily.IssueName = "ACME CORP";
         daily.Symbol = "ACME";
         daily.Fields = fixtures::StandardFields(6);
-        daily.Bars = {MakeBar(950315, 0, 12.5F, 12.75F, 12.25F, 12.5F, 15300.0F, 0.0F),
-                      MakeBar(950316, 0, 12.5F, 13.0F, 0.1F, 12.875F, 1e6F, 0.0F),
-                      MakeBar(1000101, 0, 100.07F, 101.5F, 99.0F, 100.33F, 7.0F, 0.0F)};
+        daily.Bars = {fixtures::MakeBar(950315, 12.5F, 12.75F, 12.25F, 12.5F, 15300.0F, 0.0F),
+                      fixtures::MakeBar(950316, 12.5F, 13.0F, 0.1F, 12.875F, 1e6F, 0.0F),
+                      fixtures::MakeBar(1000101, 100.07F, 101.5F, 99.0F, 100.33F, 7.0F, 0.0F)};
 
         fixtures::Security intraday;
         intraday.FileNumber = 2;
@@ -73,15 +39,15 @@ class Portfolio : public ::testing::Test {
         intraday.DataFormat = 'I';
         intraday.Fields = fixtures::StandardFields(7, true);
         intraday.WriteDop = false;
-        intraday.Bars = {MakeBar(1030102, 93000, 1, 2, 0.5F, 1.5F, 10, 300),
-                         MakeBar(1030102, 93130, 1.5F, 2, 1, 1.25F, 20, 301)};
+        intraday.Bars = {fixtures::MakeBar(1030102, 1, 2, 0.5F, 1.5F, 10, 300, 93000),
+                         fixtures::MakeBar(1030102, 1.5F, 2, 1, 1.25F, 20, 301, 93130)};
 
         fixtures::Security brk;
         brk.FileNumber = 3;
         brk.IssueName = "BERKSHIRE A";
         brk.Symbol = "BRK A";
         brk.Fields = fixtures::StandardFields(4);
-        brk.Bars = {MakeBar(990104, 0, 0, 70000, 68000, 69000, 0, 0)};
+        brk.Bars = {fixtures::MakeBar(990104, 0, 70000, 68000, 69000, 0, 0)};
 
         fixtures::Security noData;
         noData.FileNumber = 4;
@@ -97,7 +63,7 @@ class Portfolio : public ::testing::Test {
         deep.IssueName = "DEEP";
         deep.Symbol = "DEEP";
         deep.Fields = fixtures::StandardFields(5);
-        deep.Bars = {MakeBar(950101, 0, 0, 2, 1, 1.5F, 5, 0)};
+        deep.Bars = {fixtures::MakeBar(950101, 0, 2, 1, 1.5F, 5, 0)};
         inner->Add(deep);
 
         fixtures::Portfolio p;

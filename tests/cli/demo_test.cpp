@@ -9,20 +9,17 @@
 #include "editing/security_key.h"
 #include "qfile/data_file.h"
 #include "qfile/master_directory.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/portfolio_fixture.h"
 
 namespace {
 
 int RunDemo(const std::vector<std::string>& arguments, std::string* errText = nullptr) {
-    std::string outText, err;
-    cli::Output out(&outText);
-    cli::Output errOut(&err);
     std::vector<std::string> all = {"demo"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    const int status = cli::RunCli(all, out, errOut);
-    errOut.Flush();
-    if (errText) *errText = err;
-    return status;
+    const fixtures::ToolResult result = fixtures::RunTool(all);
+    if (errText) *errText = result.Err;
+    return result.Status;
 }
 
 struct Expected {

@@ -11,45 +11,18 @@
 #include "cli/edit_arguments.h"
 #include "editing/series_report.h"
 #include "qfile/date_time.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/portfolio_fixture.h"
 
 namespace {
 
-struct Result {
-    int Status = 0;
-    std::string Out;
-    std::string Err;
-};
+using fixtures::Lines;
+using fixtures::RunTool;
+using Result = fixtures::ToolResult;
 
-Result RunTool(std::vector<std::string> arguments) {
-    Result result;
-    {
-        cli::Output out(&result.Out);
-        cli::Output err(&result.Err);
-        result.Status = cli::RunCli(arguments, out, err);
-    }
-    return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
+// A bar with a range of 1 either side of its close.
 fixtures::Bar MakeBar(std::int32_t date, float close, float volume) {
-    fixtures::Bar bar;
-    bar.Date = date;
-    bar.Open = close;
-    bar.High = close + 1;
-    bar.Low = close - 1;
-    bar.Close = close;
-    bar.Volume = volume;
-    bar.OpenInterest = 10;
-    return bar;
+    return fixtures::MakeBar(date, close, close + 1, close - 1, close, volume, 10);
 }
 
 class EditingVerbs : public ::testing::Test {

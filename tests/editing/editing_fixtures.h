@@ -18,42 +18,10 @@ inline qfile::DayNumber Day(std::int32_t fileDate) {
     return qfile::DayNumberFromFileDate(static_cast<float>(fileDate));
 }
 
-inline fixtures::Bar MakeBar(std::int32_t date, float open, float high, float low, float close, float volume,
-                             float openInterest, std::int32_t time = 0) {
-    fixtures::Bar bar;
-    bar.Date = date;
-    bar.Time = time;
-    bar.Open = open;
-    bar.High = high;
-    bar.Low = low;
-    bar.Close = close;
-    bar.Volume = volume;
-    bar.OpenInterest = openInterest;
-    return bar;
-}
-
-inline fixtures::Security MakeSecurity(std::uint8_t fileNumber, std::string symbol, std::string name,
-                                       std::vector<fixtures::Bar> bars) {
-    fixtures::Security security;
-    security.FileNumber = fileNumber;
-    security.Symbol = std::move(symbol);
-    security.IssueName = std::move(name);
-    security.Bars = std::move(bars);
-    return security;
-}
-
-// Every regular file of a directory (not below it), by name.
-using DirectoryFiles = std::map<std::string, std::vector<std::uint8_t>>;
-
-inline DirectoryFiles ReadDirectoryFiles(const std::filesystem::path& directory) {
-    DirectoryFiles files;
-    for (const auto& item : std::filesystem::directory_iterator(directory)) {
-        if (item.is_regular_file()) {
-            files[item.path().filename().string()] = fixtures::ReadFileBytes(item.path());
-        }
-    }
-    return files;
-}
+using fixtures::DirectoryFiles;
+using fixtures::MakeBar;
+using fixtures::MakeSecurity;
+using fixtures::ReadDirectoryFiles;
 
 inline std::vector<std::string> Names(const DirectoryFiles& files) {
     std::vector<std::string> names;

@@ -24,13 +24,10 @@ namespace fs = std::filesystem;
 namespace shell {
 namespace {
 
+// A security of the given number of daily bars, named first here as the grid lists it.
 fixtures::Security MakeSecurity(std::uint8_t fileNumber, std::string name, std::string symbol, int bars) {
-    fixtures::Security security;
-    security.FileNumber = fileNumber;
-    security.IssueName = std::move(name);
-    security.Symbol = std::move(symbol);
-    security.Bars = fixtures::MakeDailyBars(bars);
-    return security;
+    return fixtures::MakeSecurity(fileNumber, std::move(symbol), std::move(name),
+                                  fixtures::MakeDailyBars(bars));
 }
 
 // One portfolio of the given securities, written into directory.

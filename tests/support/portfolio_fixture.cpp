@@ -402,6 +402,30 @@ std::vector<Bar> MakeDailyBars(int count, int year, int month, int day) {
     return bars;
 }
 
+Bar MakeBar(std::int32_t date, float open, float high, float low, float close, float volume,
+            float openInterest, std::int32_t time) {
+    Bar bar;
+    bar.Date = date;
+    bar.Time = time;
+    bar.Open = open;
+    bar.High = high;
+    bar.Low = low;
+    bar.Close = close;
+    bar.Volume = volume;
+    bar.OpenInterest = openInterest;
+    return bar;
+}
+
+Security MakeSecurity(std::uint8_t fileNumber, std::string symbol, std::string issueName,
+                      std::vector<Bar> bars) {
+    Security security;
+    security.FileNumber = fileNumber;
+    security.Symbol = std::move(symbol);
+    security.IssueName = std::move(issueName);
+    security.Bars = std::move(bars);
+    return security;
+}
+
 std::vector<Bar> MakeIntradayBars(int count, int year, int month, int day, int stepSeconds) {
     std::vector<Bar> bars;
     bars.reserve(static_cast<std::size_t>(count));
@@ -446,6 +470,16 @@ void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::ui
 std::string ReadFileText(const std::filesystem::path& path) {
     const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+DirectoryFiles ReadDirectoryFiles(const std::filesystem::path& directory) {
+    DirectoryFiles files;
+    for (const auto& item : std::filesystem::directory_iterator(directory)) {
+        if (item.is_regular_file()) {
+            files[item.path().filename().string()] = ReadFileBytes(item.path());
+        }
+    }
+    return files;
 }
 
 DecodedDataFile DecodeDataFile(const std::vector<std::uint8_t>& bytes, int recordLength, int fieldCount) {

@@ -141,11 +141,23 @@ std::vector<Bar> MakeDailyBars(int count, int year = 1995, int month = 1, int da
 std::vector<Bar> MakeIntradayBars(int count, int year = 2003, int month = 1, int day = 2,
                                   int stepSeconds = 60);
 
+// One bar with the given values (time HHMMSS, 0 for daily bars).
+Bar MakeBar(std::int32_t date, float open, float high, float low, float close, float volume,
+            float openInterest, std::int32_t time = 0);
+
+// A security with the standard daily layout (DATE through OI) and the given bars.
+Security MakeSecurity(std::uint8_t fileNumber, std::string symbol, std::string issueName,
+                      std::vector<Bar> bars);
+
 // --- reading back ----------------------------------------------------------------------------------
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::string ReadFileText(const std::filesystem::path& path);
+
+// Every regular file of a directory (not below it), by name, with its bytes.
+using DirectoryFiles = std::map<std::string, std::vector<std::uint8_t>>;
+DirectoryFiles ReadDirectoryFiles(const std::filesystem::path& directory);
 
 struct DecodedDataFile {
     std::vector<std::uint8_t> Header;         // the header record's bytes

@@ -127,19 +127,6 @@ qfile::DayNumber Day(std::int32_t fileDate) {
     return qfile::DayNumberFromFileDate(static_cast<float>(fileDate));
 }
 
-fixtures::Bar MakeBar(std::int32_t date, float open, float high, float low, float close, float volume,
-                      float openInterest) {
-    fixtures::Bar bar;
-    bar.Date = date;
-    bar.Open = open;
-    bar.High = high;
-    bar.Low = low;
-    bar.Close = close;
-    bar.Volume = volume;
-    bar.OpenInterest = openInterest;
-    return bar;
-}
-
 QString LoggedValue(const QString& settingsPath, const QString& key) {
     return QSettings(settingsPath, shell::PlainIniFormat()).value(key).toString();
 }

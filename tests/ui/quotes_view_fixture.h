@@ -105,8 +105,7 @@ std::vector<std::vector<float>> DataRecords(const std::filesystem::path& dataFil
 // Day numbers of on-file dates.
 qfile::DayNumber Day(std::int32_t fileDate);
 
-fixtures::Bar MakeBar(std::int32_t date, float open, float high, float low, float close, float volume,
-                      float openInterest);
+using fixtures::MakeBar;
 
 // The settings file's value, or an empty text.
 QString LoggedValue(const QString& settingsPath, const QString& key);

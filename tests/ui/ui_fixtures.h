@@ -38,15 +38,7 @@ inline std::vector<fixtures::Bar> BarsWithCloses(const std::vector<float>& close
     return bars;
 }
 
-inline fixtures::Security MakeSecurity(std::uint8_t fileNumber, std::string symbol, std::string name,
-                                       std::vector<fixtures::Bar> bars) {
-    fixtures::Security security;
-    security.FileNumber = fileNumber;
-    security.Symbol = std::move(symbol);
-    security.IssueName = std::move(name);
-    security.Bars = std::move(bars);
-    return security;
-}
+using fixtures::MakeSecurity;
 
 // MM/DD/YY of an on-file date, as the program writes it.
 inline std::string DateText(std::int32_t fileDate) {

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-// Widget tests drive the real widgets on the offscreen platform, with a configuration folder of
-// their own so that nothing touches the user's settings.
+// Widget tests drive the real widgets and dialogs on the offscreen platform, with a configuration
+// folder of their own so that nothing touches the user's settings.
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
