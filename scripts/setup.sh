@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   clang libclang-rt-14-dev
-  xdg-utils
+  xdg-utils fonts-dejavu-core
 )
 
 missing=()
