@@ -283,7 +283,10 @@ void CheckReturnedEntry(const qfile::MasterEntry& entry, const std::vector<std::
     }
 }
 
-void Lookup(const std::string& top, std::string_view directoryArgument, std::string_view key) {
+// directories: how many the tree holds. Each is scanned once, and its parent opened again once
+// on the way back, so a walk never opens more MASTERs than that allows.
+void Lookup(const std::string& top, std::string_view directoryArgument, std::string_view key,
+            int directories) {
     int open = 0;
     long opened = 0;
     qfile::SetMasterTrace([&](const std::string& path, bool isOpen) {
@@ -299,6 +302,7 @@ void Lookup(const std::string& top, std::string_view directoryArgument, std::str
     const qfile::QfStatus status = qfile::FindMasterEntry(directoryArgument, key, entry, where);
     qfile::SetMasterTrace({});
     fuzzing::Check(open == 0, "a MASTER was left open");
+    fuzzing::Check(opened <= 2L * directories, "the walk opened some MASTER more often than needed");
 
     ReferenceWalk reference(key);
     const std::optional<Found> expected = reference.Visit(top, 0);
@@ -325,11 +329,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckReadMasterFile(master);
     }
     const std::string topText = fuzzing::DirectoryText(top);
-    Lookup(topText, topText, key);
+    Lookup(topText, topText, key, tree.Directories);
     // The same directory without its trailing slash.
-    Lookup(topText, top.string(), key);
+    Lookup(topText, top.string(), key, tree.Directories);
     for (const std::string& listed : tree.Keys) {
-        Lookup(topText, topText, listed);
+        Lookup(topText, topText, listed, tree.Directories);
     }
     return 0;
 }
