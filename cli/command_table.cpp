@@ -30,8 +30,9 @@ void PrintUsageLines(Output& out) {
 
 void PrintHelp(Output& out) {
     out.Write(std::string(Program) +
-              " - look at MetaStock/CompuTrac portfolios (MASTER, F<n>.DOP, F<n>.DAT) without the desktop "
-              "program.\n\n");
+              " - read and repair MetaStock/CompuTrac portfolios (MASTER, F<n>.DOP, F<n>.DAT) from the "
+              "command line.\nEvery command that changes a file first keeps a backup of it (F<n>.BAK, "
+              "MASTER.BAK).\n\n");
     PrintUsageLines(out);
     out.Write("\nCommands:\n");
     for (const Verb& verb : VerbTable()) {
@@ -64,7 +65,8 @@ int UsageError(Output& err, const std::string& message) {
 }  // namespace
 
 const std::vector<Verb>& VerbTable() {
-    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb};
+    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb,   ReportVerb, SplitsVerb, EditVerb,
+                                            SplitVerb,   AdjustVerb, DeleteVerb, DemoVerb};
     return table;
 }
 

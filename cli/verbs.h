@@ -7,5 +7,12 @@ namespace cli {
 
 extern const Verb SymbolsVerb;
 extern const Verb BarsVerb;
+extern const Verb ReportVerb;
+extern const Verb SplitsVerb;
+extern const Verb EditVerb;
+extern const Verb SplitVerb;
+extern const Verb AdjustVerb;
+extern const Verb DeleteVerb;
+extern const Verb DemoVerb;
 
 }  // namespace cli

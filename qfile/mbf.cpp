@@ -11,32 +11,15 @@ void MbfToIeee(const std::uint8_t* source, std::uint8_t* destination) {
 }
 
 void IeeeToMbf(const std::uint8_t* source, std::uint8_t* destination) {
-    const std::uint32_t bits = LoadU32Le(source);
-    const std::uint32_t exponent = (bits >> 23) & 0xFFU;
-    const std::uint32_t mantissa = bits & 0x7FFFFFU;
-    const bool isZero = (bits & 0x7FFFFFFFU) == 0;
-    const bool isNan = exponent == 0xFFU && mantissa != 0;
-    if (isZero || isNan) {
-        StoreU32Le(destination, 0);
-        return;
-    }
-    const std::uint32_t sign = bits >> 31;
-    destination[0] = static_cast<std::uint8_t>(mantissa & 0xFFU);
-    destination[1] = static_cast<std::uint8_t>((mantissa >> 8) & 0xFFU);
-    destination[2] = static_cast<std::uint8_t>((sign << 7) | (mantissa >> 16));
-    destination[3] = static_cast<std::uint8_t>(exponent + 2);
+    StoreU32Le(destination, IeeeBitsToMbfBits(LoadU32Le(source)));
 }
 
 float MbfToFloat(const std::uint8_t* mbf) {
-    std::uint8_t ieee[4];
-    MbfToIeee(mbf, ieee);
-    return std::bit_cast<float>(LoadU32Le(ieee));
+    return std::bit_cast<float>(MbfBitsToIeeeBits(LoadU32Le(mbf)));
 }
 
 void FloatToMbf(float value, std::uint8_t* mbf) {
-    std::uint8_t ieee[4];
-    StoreU32Le(ieee, std::bit_cast<std::uint32_t>(value));
-    IeeeToMbf(ieee, mbf);
+    StoreU32Le(mbf, IeeeBitsToMbfBits(std::bit_cast<std::uint32_t>(value)));
 }
 
 }  // namespace qfile

@@ -18,6 +18,16 @@ inline std::uint32_t MbfBitsToIeeeBits(std::uint32_t mbf) {
     return (sign << 31) | (((exponent - 2) & 0xFFU) << 23) | (mbf & 0x7FFFFFU);
 }
 
+// The reverse move: 0 for a zero (either sign) or a not-a-number; no rounding and no range test.
+inline std::uint32_t IeeeBitsToMbfBits(std::uint32_t ieee) {
+    const std::uint32_t exponent = (ieee >> 23) & 0xFFU;
+    const std::uint32_t mantissa = ieee & 0x7FFFFFU;
+    if ((ieee & 0x7FFFFFFFU) == 0 || (exponent == 0xFFU && mantissa != 0)) {
+        return 0;
+    }
+    return (((exponent + 2) & 0xFFU) << 24) | ((ieee >> 31) << 23) | mantissa;
+}
+
 // Both conversions are plain bit moves; source and destination may be the same four bytes.
 void MbfToIeee(const std::uint8_t* source, std::uint8_t* destination);
 void IeeeToMbf(const std::uint8_t* source, std::uint8_t* destination);

@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Builds the program and starts it.
+# Builds the desktop program and starts it; arguments go to the program (a folder to browse). Without
+# arguments it starts on a demo portfolio, which it first creates under the home folder
+# ($BARVANE_DEMO_DIR, by default ~/barvane-demo) unless that folder already exists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBARVANE_BENCHMARKS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target barvane-cli
-exec build/cli/barvane-cli --help
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBARVANE_WITH_QT=ON -DBARVANE_SANITIZE=OFF >/dev/null
+cmake --build build -j "$(nproc)" --target barvane barvane-cli
+if [ $# -eq 0 ]; then
+  demo="${BARVANE_DEMO_DIR:-$HOME/barvane-demo}"
+  if [ ! -e "$demo" ]; then
+    build/cli/barvane-cli demo "$demo"
+  fi
+  set -- "$demo"
+fi
+exec build/shell/barvane "$@"

@@ -1,0 +1,96 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "grid_adapter.h"
+
+namespace {
+
+// The widgets need an application; the benchmarks run on the offscreen platform.
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "bench_shell_grid";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+const QString kBarRow = QStringLiteral("03/15/95\t12.5000\t12.7500\t12.2500\t12.5000\t15300\tN/A\t");
+const QString kBlankRow = QStringLiteral(" \t \t \t \t \t \t ");
+
+// A quotes grid on screen, emptied as the browser empties it before a fill.
+void ClearLikeTheBrowser(shell::CGridAdapter& grid) {
+    for (int k = grid.Rows(); k >= 0; --k) grid.RemoveItem(k);
+    grid.AddItem(kBlankRow, 1);
+}
+
+// Filling the quotes grid as the browser does: each bar inserted at loaded + 1, ahead of the blank
+// row, a refresh after the 30th, then "Rows" drops the blank row.
+void FillQuotesGrid(benchmark::State& state) {
+    App();
+    const int bars = static_cast<int>(state.range(0));
+    shell::CGridAdapter grid;
+    grid.SetCols(7);
+    grid.resize(600, 400);
+    grid.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearLikeTheBrowser(grid);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        for (int loaded = 0; loaded < bars; ++loaded) {
+            grid.AddItem(kBarRow, loaded + 1);
+            if (loaded + 1 == 30) grid.Refresh();
+        }
+        grid.SetRows(bars + 1);
+        grid.Refresh();
+    }
+    state.SetItemsProcessed(state.iterations() * bars);
+}
+BENCHMARK(FillQuotesGrid)->Arg(1000)->Arg(8000)->Arg(65000)->Unit(benchmark::kMillisecond);
+
+// Emptying a full grid from its last row up, as the browser does before each fill.
+void ClearQuotesGrid(benchmark::State& state) {
+    App();
+    const int bars = static_cast<int>(state.range(0));
+    shell::CGridAdapter grid;
+    grid.SetCols(7);
+    grid.resize(600, 400);
+    grid.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearLikeTheBrowser(grid);
+        for (int loaded = 0; loaded < bars; ++loaded) grid.AddItem(kBarRow, loaded + 1);
+        grid.SetRows(bars + 1);
+        grid.Refresh();
+        state.ResumeTiming();
+        ClearLikeTheBrowser(grid);
+        grid.Refresh();
+    }
+    state.SetItemsProcessed(state.iterations() * bars);
+}
+BENCHMARK(ClearQuotesGrid)->Arg(8000)->Arg(65000)->Unit(benchmark::kMillisecond);
+
+// Down at the bottom edge deep in a long grid: the edge test walks every row's height once.
+void DownKeyDeepInALongGrid(benchmark::State& state) {
+    App();
+    const int bars = static_cast<int>(state.range(0));
+    shell::CGridAdapter grid;
+    grid.SetCols(7);
+    grid.resize(600, 400);
+    for (int loaded = 0; loaded < bars; ++loaded) grid.AddItem(kBarRow, loaded + 1);
+    grid.show();
+    grid.setFocus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid.SetTopRow(bars / 2);
+        grid.SetRow(bars / 2);
+        state.ResumeTiming();
+        QTest::keyClick(&grid, Qt::Key_Down);
+    }
+}
+BENCHMARK(DownKeyDeepInALongGrid)->Arg(65000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "cli/edit_arguments.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "cli/bar_format.h"
+#include "qfile/data_file.h"
+#include "qfile/quote_series.h"
+
+namespace cli {
+namespace {
+
+int DaysInMonth(int year, int month) {
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : Days[month - 1];
+}
+
+bool ReadDigits(std::string_view text, int& value) {
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return !text.empty();
+}
+
+qfile::QfStatus ReadOneBar(qfile::QuoteSeries& series, const std::string& directory, const std::string& key,
+                           std::int32_t bar, qfile::DayNumber& day) {
+    const qfile::QfStatus status = qfile::ReadSeries(series, directory, key, bar, 1);
+    if (qfile::Failed(status)) {
+        return status;
+    }
+    if (series.Count != 1) {
+        return qfile::QfStatus::FileRead;
+    }
+    day = series.Date.At(0);
+    return qfile::QfStatus::Success;
+}
+
+}  // namespace
+
+std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return std::nullopt;
+    }
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (!ReadDigits(text.substr(0, 4), year) || !ReadDigits(text.substr(5, 2), month) ||
+        !ReadDigits(text.substr(8, 2), day)) {
+        return std::nullopt;
+    }
+    if (year < 1961 || year > 2100 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+        return std::nullopt;
+    }
+    // Day numbers end with 28 February 2100, the last day their leap-year rule gets right.
+    if (year == 2100 && month > 2) {
+        return std::nullopt;
+    }
+    return qfile::MakeDayNumber(year, month, day);
+}
+
+std::optional<float> ParseNumber(std::string_view text) {
+    const std::string copy(text);
+    if (copy.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || errno == ERANGE || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool SplitVerbArguments(const std::vector<std::string>& arguments, const std::vector<std::string>& allowed,
+                        VerbArguments& result, std::string& error) {
+    result = VerbArguments{};
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.rfind("--", 0) != 0 || argument.size() == 2) {
+            result.Positional.push_back(argument);
+            continue;
+        }
+        std::string name = argument.substr(2);
+        std::optional<std::string> value;
+        if (const std::size_t equals = name.find('='); equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        bool known = false;
+        for (const std::string& option : allowed) {
+            known = known || option == name;
+        }
+        if (!known) {
+            error = "unknown option --" + name;
+            return false;
+        }
+        if (!value) {
+            if (i + 1 >= arguments.size()) {
+                error = "--" + name + " needs a value";
+                return false;
+            }
+            value = arguments[++i];
+        }
+        if (!result.Options.emplace(name, *value).second) {
+            error = "--" + name + " given twice";
+            return false;
+        }
+    }
+    return true;
+}
+
+qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string& key, SeriesFacts& facts) {
+    qfile::QuoteSeries series;
+    qfile::QfStatus status = qfile::AllocateSeries(series, 1);
+    if (!qfile::Failed(status)) {
+        status = qfile::ReadSeries(series, directory, key, 0, 0);
+    }
+    if (qfile::Failed(status)) {
+        return status;
+    }
+    const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(series);
+    if (!source) {
+        return qfile::QfStatus::Malloc;
+    }
+    facts.Layout = source->Layout;
+    facts.Bars = series.TotalBars;
+    facts.FirstDay = 0;
+    facts.LastDay = 0;
+    if (facts.Bars > 0) {
+        status = ReadOneBar(series, directory, key, 0, facts.FirstDay);
+        if (!qfile::Failed(status)) {
+            status = ReadOneBar(series, directory, key, facts.Bars - 1, facts.LastDay);
+        }
+    }
+    return status;
+}
+
+std::string IsoDate(qfile::DayNumber day) {
+    std::string text;
+    AppendIsoDate(text, day);
+    return text;
+}
+
+int ReportReadFailure(const Invocation& invocation, const char* verb, const std::string& key,
+                      const std::string& directory, qfile::QfStatus status) {
+    const std::string what = status == qfile::QfStatus::FileNotFound
+                                 ? "no security '" + key + "' in " + directory
+                                 : "cannot read security '" + key + "' in " + directory;
+    PrintError(invocation.Err, std::string(verb) + ": " + what + ": " + qfile::QfStatusText(status));
+    return ExitFailure;
+}
+
+int ReportRewriteFailure(const Invocation& invocation, const char* verb, const char* failureWords,
+                         const editing::RewriteOutcome& outcome) {
+    std::string message = std::string(verb) + ": " + failureWords;
+    if (!outcome.Reason.empty()) {
+        message += ": " + outcome.Reason;
+    }
+    PrintError(invocation.Err, message);
+    return ExitFailure;
+}
+
+int ReportRewriteDone(const Invocation& invocation, const char* verb,
+                      const editing::RewriteOutcome& outcome) {
+    invocation.Out.Write("Backup of the data as it was: " + outcome.BackupFile + "\n");
+    if (!outcome.Warning.empty()) {
+        PrintError(invocation.Err, std::string(verb) + ": warning: " + outcome.Warning);
+    }
+    return ExitOk;
+}
+
+int ReportInvalidData(const Invocation& invocation, const char* verb, const std::string& what) {
+    PrintError(invocation.Err, std::string(verb) + ": Invalid Data Entered: " + what);
+    return ExitUsage;
+}
+
+std::string BarCount(std::int32_t count) {
+    return std::to_string(count) + (count == 1 ? " bar" : " bars");
+}
+
+}  // namespace cli

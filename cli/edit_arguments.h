@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_table.h"
+#include "editing/series_rewrite.h"
+#include "qfile/date_time.h"
+#include "qfile/field_layout.h"
+#include "qfile/status.h"
+
+// What the verbs that change a security's data share: their command lines, the facts of the series
+// they check input against, and how a rewrite's outcome is told.
+namespace cli {
+
+// A calendar date written YYYY-MM-DD, 1961-01-01 to 2100-02-28; nullopt for anything else.
+std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text);
+// A finite number, the whole text read; nullopt for anything else.
+std::optional<float> ParseNumber(std::string_view text);
+
+// Positional arguments and "--name VALUE" / "--name=VALUE" options, each at most once.
+struct VerbArguments {
+    std::vector<std::string> Positional;
+    std::map<std::string, std::string> Options;
+};
+// false with a message in error for an option not in allowed, one without a value, or one given twice.
+bool SplitVerbArguments(const std::vector<std::string>& arguments, const std::vector<std::string>& allowed,
+                        VerbArguments& result, std::string& error);
+
+// What the checks of the editing commands need to know of a series before they change it.
+struct SeriesFacts {
+    std::int32_t Bars = 0;  // the bars the data file holds
+    qfile::DayNumber FirstDay = 0;
+    qfile::DayNumber LastDay = 0;
+    qfile::FieldLayout Layout;
+};
+qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string& key, SeriesFacts& facts);
+
+std::string IsoDate(qfile::DayNumber day);
+
+// "VERB: no security 'KEY' in DIR: File Not Found" and the like, on err; returns ExitFailure.
+int ReportReadFailure(const Invocation& invocation, const char* verb, const std::string& key,
+                      const std::string& directory, qfile::QfStatus status);
+// "VERB: FAILURE WORDS: reason" on err; returns ExitFailure.
+int ReportRewriteFailure(const Invocation& invocation, const char* verb, const char* failureWords,
+                         const editing::RewriteOutcome& outcome);
+// The backup line (and a warning on err, if any) after a successful rewrite; returns ExitOk.
+int ReportRewriteDone(const Invocation& invocation, const char* verb, const editing::RewriteOutcome& outcome);
+// "VERB: Invalid Data Entered: what" on err; returns ExitUsage.
+int ReportInvalidData(const Invocation& invocation, const char* verb, const std::string& what);
+
+// "1 bar" / "3 bars".
+std::string BarCount(std::int32_t count);
+
+}  // namespace cli

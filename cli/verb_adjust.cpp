@@ -1,0 +1,79 @@
+#include <string>
+
+#include "cli/edit_arguments.h"
+#include "cli/verbs.h"
+#include "editing/edit_request.h"
+#include "editing/series_rewrite.h"
+#include "qfile/file_names.h"
+
+namespace cli {
+namespace {
+
+int RunAdjust(const Invocation& invocation) {
+    VerbArguments arguments;
+    std::string error;
+    if (!SplitVerbArguments(invocation.Arguments, {"price", "volume"}, arguments, error) ||
+        arguments.Positional.size() != 4) {
+        PrintError(invocation.Err,
+                   "adjust: " + (error.empty() ? "expects DIR KEY FROM TO" : error) + " (see --help)");
+        return ExitUsage;
+    }
+    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
+    const std::string& key = arguments.Positional[1];
+    const std::optional<qfile::DayNumber> from = ParseIsoDate(arguments.Positional[2]);
+    const std::optional<qfile::DayNumber> to = ParseIsoDate(arguments.Positional[3]);
+    if (!from || !to) {
+        return ReportInvalidData(invocation, "adjust", "FROM and TO must be dates YYYY-MM-DD");
+    }
+    float factors[2] = {1.0F, 1.0F};
+    const char* names[2] = {"price", "volume"};
+    for (int i = 0; i < 2; ++i) {
+        const auto given = arguments.Options.find(names[i]);
+        if (given == arguments.Options.end()) {
+            continue;
+        }
+        const std::optional<float> value = ParseNumber(given->second);
+        if (!value || *value <= 0) {
+            return ReportInvalidData(invocation, "adjust",
+                                     std::string("--") + names[i] + " must be a number above 0");
+        }
+        factors[i] = *value;
+    }
+
+    SeriesFacts facts;
+    if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
+        return ReportReadFailure(invocation, "adjust", key, directory, status);
+    }
+    for (qfile::DayNumber day : {*from, *to}) {
+        if (facts.Bars == 0 || day < facts.FirstDay || day > facts.LastDay) {
+            return ReportInvalidData(invocation, "adjust",
+                                     "FROM and TO must lie between the first bar (" +
+                                         IsoDate(facts.FirstDay) + ") and the last (" +
+                                         IsoDate(facts.LastDay) + ")");
+        }
+    }
+
+    const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
+        editing::MakeAdjustRequest(*from, *to, factors[0], factors[1]), directory, key, facts.Bars);
+    if (outcome.Status != 0) {
+        return ReportRewriteFailure(invocation, "adjust", "Adjust Edit Failed", outcome);
+    }
+    invocation.Out.Write("Adjusted " + BarCount(outcome.RecordsInRange) + " from " + IsoDate(*from) + " to " +
+                         IsoDate(*to) + "\n");
+    return ReportRewriteDone(invocation, "adjust", outcome);
+}
+
+}  // namespace
+
+const Verb AdjustVerb = {
+    "adjust",
+    "DIR KEY FROM TO [--price P] [--volume V]",
+    "Multiply prices by P and volume and open interest by V for the bars FROM to TO (YYYY-MM-DD).",
+    "      Both days are included; both must lie between the security's first and last bar; P and V\n"
+    "      default to 1 (a field multiplied by 1 keeps its stored bytes). With FROM after TO no bar\n"
+    "      changes. The data file is backed up to F<n>.BAK first; on failure it is left as it was\n"
+    "      (\"Adjust Edit Failed\", exit status 1).\n",
+    RunAdjust,
+};
+
+}  // namespace cli

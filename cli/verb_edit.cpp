@@ -1,0 +1,103 @@
+#include <array>
+#include <limits>
+#include <string>
+
+#include "cli/edit_arguments.h"
+#include "cli/verbs.h"
+#include "editing/edit_request.h"
+#include "editing/series_rewrite.h"
+#include "qfile/file_names.h"
+
+namespace cli {
+namespace {
+
+struct ValueOption {
+    const char* Name;
+    qfile::FieldKind Kind;
+};
+constexpr std::array<ValueOption, editing::ValueCount> ValueOptions = {{
+    {"open", qfile::FieldOpen},
+    {"high", qfile::FieldHigh},
+    {"low", qfile::FieldLow},
+    {"close", qfile::FieldClose},
+    {"volume", qfile::FieldVol},
+    {"oi", qfile::FieldOI},
+}};
+
+int RunEdit(const Invocation& invocation) {
+    VerbArguments arguments;
+    std::string error;
+    const std::vector<std::string> allowed = {"open", "high", "low", "close", "volume", "oi"};
+    if (!SplitVerbArguments(invocation.Arguments, allowed, arguments, error) ||
+        arguments.Positional.size() != 3) {
+        PrintError(
+            invocation.Err,
+            "edit: " + (error.empty() ? "expects DIR KEY DATE and value options" : error) + " (see --help)");
+        return ExitUsage;
+    }
+    if (arguments.Options.empty()) {
+        PrintError(invocation.Err,
+                   "edit: give at least one of --open, --high, --low, --close, --volume, --oi");
+        return ExitUsage;
+    }
+    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
+    const std::string& key = arguments.Positional[1];
+    const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments.Positional[2]);
+    if (!day) {
+        return ReportInvalidData(invocation, "edit",
+                                 "'" + arguments.Positional[2] + "' is not a date YYYY-MM-DD");
+    }
+    // A field not given keeps what each bar of the day holds.
+    std::array<float, editing::ValueCount> values;
+    values.fill(std::numeric_limits<float>::quiet_NaN());
+    for (std::size_t i = 0; i < ValueOptions.size(); ++i) {
+        const auto given = arguments.Options.find(ValueOptions[i].Name);
+        if (given == arguments.Options.end()) {
+            continue;
+        }
+        const std::optional<float> value = ParseNumber(given->second);
+        if (!value) {
+            return ReportInvalidData(invocation, "edit",
+                                     "--" + given->first + " '" + given->second + "' is not a number");
+        }
+        values[i] = *value;
+    }
+
+    SeriesFacts facts;
+    if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
+        return ReportReadFailure(invocation, "edit", key, directory, status);
+    }
+    for (const ValueOption& option : ValueOptions) {
+        if (arguments.Options.count(option.Name) != 0 && !facts.Layout.Has(option.Kind)) {
+            PrintError(invocation.Err, std::string("edit: warning: the security has no ") +
+                                           qfile::FieldKindNames[static_cast<std::size_t>(option.Kind)] +
+                                           " field; --" + option.Name + " is not written");
+        }
+    }
+
+    const editing::RewriteOutcome outcome =
+        editing::RewriteSeriesDetailed(editing::MakeReplaceRequest(*day, values), directory, key, facts.Bars);
+    if (outcome.Status != 0) {
+        return ReportRewriteFailure(invocation, "edit", "Single Date Edit Failed", outcome);
+    }
+    if (outcome.RecordsInRange == 0) {
+        invocation.Out.Write("No bar is dated " + IsoDate(*day) + ": nothing changed\n");
+    } else {
+        invocation.Out.Write("Edited " + BarCount(outcome.RecordsInRange) + " dated " + IsoDate(*day) + "\n");
+    }
+    return ReportRewriteDone(invocation, "edit", outcome);
+}
+
+}  // namespace
+
+const Verb EditVerb = {
+    "edit",
+    "DIR KEY DATE [--open X] [--high X] [--low X] [--close X] [--volume X] [--oi X]",
+    "Replace values of the bars dated DATE (YYYY-MM-DD); fields not given keep their stored value.",
+    "      Every bar of that day gets the values given (a file with times may hold several). The data\n"
+    "      file is first copied to F<n>.BAK, then replaced by its changed copy in one step; on failure it\n"
+    "      is left as it was and the command exits 1 with \"Single Date Edit Failed\" and the reason.\n",
+    RunEdit,
+};
+
+}  // namespace cli

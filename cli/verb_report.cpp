@@ -1,0 +1,41 @@
+#include <string>
+
+#include "cli/verbs.h"
+#include "editing/series_report.h"
+#include "qfile/file_names.h"
+
+namespace cli {
+namespace {
+
+int RunReport(const Invocation& invocation) {
+    if (invocation.Arguments.size() != 2) {
+        PrintError(invocation.Err,
+                   "report: expects two arguments, the portfolio directory and a key (see --help)");
+        return ExitUsage;
+    }
+    const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
+    const std::string& key = invocation.Arguments[1];
+    const std::string text = editing::BuildSeriesReport(directory, key);
+    if (text.empty()) {
+        PrintError(invocation.Err, "report: '" + key + "' in " + directory +
+                                       ": about data failed (security not found, or its field layout or "
+                                       "data file cannot be read)");
+        return ExitFailure;
+    }
+    invocation.Out.Write(text);
+    return ExitOk;
+}
+
+}  // namespace
+
+const Verb ReportVerb = {
+    "report",
+    "DIR KEY",
+    "Print the report on the files behind a security, as Quotes > About shows it.",
+    "      Where the security lies, its MASTER entry (file number, record length, field count, issue\n"
+    "      name, first and last date as stored, periodicity, symbol), the bars its data file's header\n"
+    "      counts, and the field layout with each field's input and display format.\n",
+    RunReport,
+};
+
+}  // namespace cli

@@ -1,0 +1,45 @@
+#include "editing/edit_request.h"
+
+namespace editing {
+
+EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, ValueCount>& values) {
+    EditRequest request;
+    request.Values = values;
+    request.FromDay = day;
+    request.ToDay = day;
+    request.Action = EditAction::ReplaceValues;
+    return request;
+}
+
+EditRequest MakeSplitRequest(qfile::DayNumber splitDay, float newShares, float oldShares) {
+    const float priceFactor = oldShares / newShares;
+    const float volumeFactor = newShares / oldShares;
+    EditRequest request = MakeAdjustRequest(0, 0, priceFactor, volumeFactor);
+    if (splitDay == 0) {
+        // No day comes before "no date"; splitDay - 1 would wrap to the whole file.
+        request.FromDay = 1;
+        return request;
+    }
+    request.ToDay = static_cast<qfile::DayNumber>(splitDay - 1);
+    return request;
+}
+
+EditRequest MakeAdjustRequest(qfile::DayNumber fromDay, qfile::DayNumber toDay, float priceFactor,
+                              float volumeFactor) {
+    EditRequest request;
+    request.Values = {priceFactor, priceFactor, priceFactor, priceFactor, volumeFactor, volumeFactor};
+    request.FromDay = fromDay;
+    request.ToDay = toDay;
+    request.Action = EditAction::ScaleValues;
+    return request;
+}
+
+EditRequest MakeDeleteRequest(qfile::DayNumber day) {
+    EditRequest request;
+    request.FromDay = day;
+    request.ToDay = day;
+    request.Action = EditAction::DeleteBars;
+    return request;
+}
+
+}  // namespace editing

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "editing/edit_request.h"
+#include "qfile/date_time.h"
+#include "qfile/field_layout.h"
+
+// One data record under an edit. Records are worked on as their bytes: only the value fields an action
+// sets are converted and rewritten, so every other byte stays as read.
+namespace editing {
+
+// The record's day from its DATE field, as the reader converts it; 0 when the layout has no DATE.
+qfile::DayNumber RecordDay(const std::uint8_t* record, const qfile::FieldLayout& layout);
+
+// FromDay <= day <= ToDay, as unsigned 16-bit numbers.
+bool DayInRange(const EditRequest& request, qfile::DayNumber day);
+
+// Applies ReplaceValues or ScaleValues to the record's OPEN..OI fields that the layout has, in place.
+// A NaN in Values, a factor of exactly 1, and any other action leave the field's bytes as they are.
+void ApplyValues(const EditRequest& request, const qfile::FieldLayout& layout, std::uint8_t* record);
+
+}  // namespace editing

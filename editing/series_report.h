@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The plain-text report on the files behind a security: where it lies, its MASTER entry, the bars its
+// data file's header counts and the field layout with its format codes.
+namespace editing {
+
+// The name of an input or display format code ("Halves", "1,000ths"); a code without a name is shown
+// as the number itself.
+std::string FormatCodeName(int code);
+
+// The report for the security that key opens from portfolioDirectory; the empty text when the
+// security is not found or its layout or data file cannot be opened.
+std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key);
+
+}  // namespace editing

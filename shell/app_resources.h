@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace shell {
+
+// The program's menu, toolbar and command texts.
+
+struct MenuItemResource {
+    const char* Popup;  // the popup's text, with its mnemonic
+    const char* Text;   // the item's text; "\t" separates the shortcut shown
+    int Id;
+    bool SeparatorBefore;
+    bool Grayed;  // initial state; the view enables these
+};
+
+struct ToolbarSlotResource {
+    int Id;             // 0 for a separator
+    const char* Image;  // resource path of the button's image
+};
+
+const std::vector<MenuItemResource>& MainMenuResource();
+const std::vector<ToolbarSlotResource>& ToolbarResource();
+
+// The prompt shown in the status bar's message pane while a menu item or toolbar button is
+// highlighted, and the command's name shown as the toolbar button's tooltip.
+QString CommandPrompt(int id);
+QString CommandName(int id);
+
+// The application's name and version, as the About box and captions show them.
+QString ApplicationName();
+QString ApplicationVersionText();
+
+}  // namespace shell

@@ -1,0 +1,91 @@
+#include "barvane_app.h"
+
+#include <QApplication>
+
+#include "app_icon.h"
+#include "app_resources.h"
+#include "barvane_doc.h"
+#include "barvane_view.h"
+#include "command_ids.h"
+#include "commands/on_app_about.h"
+#include "commands/on_file_new.h"
+#include "commands/on_help_index.h"
+#include "main_frame.h"
+#include "ui_seams.h"
+
+namespace shell {
+
+CBarvaneApp::CBarvaneApp() {
+    InitBarvaneResources();
+    m_commands.Set(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    m_commands.Set(ID_HELP_INDEX, [this] { OnHelpIndex(); });
+    m_commands.Set(ID_FILE_NEW, [this] { OnFileNew(m_doc.get(), View()); });
+    m_commands.Set(ID_FILE_OPEN, [this] { OnFileNew(m_doc.get(), View()); });
+}
+
+CBarvaneApp::~CBarvaneApp() {
+    if (MainWindow() == m_frame.get()) SetMainWindow(nullptr);
+}
+
+CBarvaneView* CBarvaneApp::View() const {
+    return m_frame ? m_frame->ActiveView() : nullptr;
+}
+
+bool CBarvaneApp::InitInstance(const QStringList& arguments) {
+    m_settings = CBarvaneSettings(SettingsFilePath());
+    m_settings.LoadStandard();
+
+    m_doc = std::make_unique<CBarvaneDoc>();
+    m_frame = std::make_unique<CMainFrame>();
+    if (!m_frame->OnCreate()) {
+        m_frame.reset();
+        return false;
+    }
+    m_frame->setWindowIcon(AppIcon());
+    m_frame->SetDocument(m_doc.get());
+    m_frame->SetAppCommands(&m_commands);
+    auto* view = new CBarvaneView;
+    if (!arguments.isEmpty()) view->MutableState().StartFolder = arguments.first();
+    m_frame->SetView(view);
+    SetMainWindow(m_frame.get());
+
+    OnFileNew(m_doc.get(), view);
+    m_frame->PlaceOnScreen();
+    m_frame->show();
+    return true;
+}
+
+int CBarvaneApp::ExitInstance(int exitCode) {
+    m_settings.SaveStandard();
+    return exitCode;
+}
+
+void CBarvaneApp::OnAppAbout() {
+    shell::OnAppAbout(m_frame.get());
+}
+
+void CBarvaneApp::OnHelpIndex() {
+    shell::OnHelpIndex(m_frame.get());
+}
+
+int RunBarvane(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(ApplicationName());
+    QApplication::setApplicationVersion(QStringLiteral("1.4"));
+    QApplication::setDesktopFileName(QStringLiteral("barvane"));
+    InitBarvaneResources();
+    QApplication::setWindowIcon(AppIcon());
+
+    CBarvaneApp app;
+    if (!app.InitInstance(QApplication::arguments().mid(1))) {
+        BarvaneMessageBox(
+            QStringLiteral(
+                "Barvane could not build its main window: its toolbar images are missing from the program."),
+            MB_OK | MB_ICONSTOP);
+        return 1;
+    }
+    const int exitCode = QApplication::exec();
+    return app.ExitInstance(exitCode);
+}
+
+}  // namespace shell

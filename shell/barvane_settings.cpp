@@ -1,0 +1,92 @@
+#include "barvane_settings.h"
+
+#include <QSettings>
+
+#include "ini_format.h"
+#include "ui_seams.h"
+
+namespace shell {
+namespace {
+
+const QString kRecentSection = QStringLiteral("Recent File List");
+const QString kSettingsSection = QStringLiteral("Settings");
+
+}  // namespace
+
+QString CBarvaneSettings::EditLogSection(EditLog log) {
+    switch (log) {
+        case EditLog::Edit:
+            return QStringLiteral("Edit");
+        case EditLog::Split:
+            return QStringLiteral("Split");
+        case EditLog::Adjust:
+            return QStringLiteral("Adjust");
+        case EditLog::Delete:
+            return QStringLiteral("Delete");
+    }
+    return {};
+}
+
+QStringList CBarvaneSettings::EditLogKeys(EditLog log) {
+    switch (log) {
+        case EditLog::Edit:
+            return {"Date", "Open", "Hi", "Lo", "Close", "Vol", "OI"};
+        case EditLog::Split:
+            return {"Date", "New", "Old"};
+        case EditLog::Adjust:
+            return {"Date1", "Date2", "PriceMult", "VolMult"};
+        case EditLog::Delete:
+            return {"Date"};
+    }
+    return {};
+}
+
+CBarvaneSettings::CBarvaneSettings() : CBarvaneSettings(SettingsFilePath()) {}
+
+CBarvaneSettings::CBarvaneSettings(QString filePath) : m_filePath(std::move(filePath)) {}
+
+void CBarvaneSettings::LoadStandard() {
+    QSettings file(m_filePath, PlainIniFormat());
+    file.beginGroup(kRecentSection);
+    for (int i = 0; i < kRecentFileCount; ++i)
+        m_recentFiles[i] = file.value(QStringLiteral("File%1").arg(i + 1)).toString();
+    file.endGroup();
+    bool ok = false;
+    const int pages = file.value(kSettingsSection + QStringLiteral("/PreviewPages")).toString().toInt(&ok);
+    m_previewPages = ok ? pages : 0;
+}
+
+bool CBarvaneSettings::SaveStandard() const {
+    QSettings file(m_filePath, PlainIniFormat());
+    file.beginGroup(kRecentSection);
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        const QString key = QStringLiteral("File%1").arg(i + 1);
+        if (m_recentFiles[i].isEmpty())
+            file.remove(key);
+        else
+            file.setValue(key, m_recentFiles[i]);
+    }
+    file.endGroup();
+    if (m_previewPages != 0)
+        file.setValue(kSettingsSection + QStringLiteral("/PreviewPages"), QString::number(m_previewPages));
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+void CBarvaneSettings::SetRecentFile(int slot, const QString& path) {
+    if (slot >= 0 && slot < kRecentFileCount) m_recentFiles[slot] = path;
+}
+
+bool CBarvaneSettings::WriteEditLog(EditLog log, const QStringList& values) const {
+    const QStringList keys = EditLogKeys(log);
+    if (values.size() != keys.size()) return false;
+    QSettings file(m_filePath, PlainIniFormat());
+    file.beginGroup(EditLogSection(log));
+    file.remove(QString());  // the whole section: each log replaces the previous one
+    for (qsizetype i = 0; i < keys.size(); ++i) file.setValue(keys[i], values[i]);
+    file.endGroup();
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+}  // namespace shell

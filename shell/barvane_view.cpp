@@ -1,0 +1,329 @@
+#include "barvane_view.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMetaObject>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "command_ids.h"
+#include "grid_adapter.h"
+#include "master_search_dlg.h"
+#include "portfolio_discovery.h"
+#include "ui_seams.h"
+#include "volume_list.h"
+
+namespace shell {
+namespace {
+
+// The form's proportions: the portfolios group takes 168 of the top row's 370 units, the symbols
+// group the rest; the quotes group below takes every pixel of height the window gains.
+constexpr int kPortfoliosStretch = 168;
+constexpr int kSymbolsStretch = 202;
+
+QString CleanFolder(const QString& folder) {
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    return path;
+}
+
+}  // namespace
+
+CBarvaneView::CBarvaneView(QWidget* parent) : QWidget(parent), m_layout(new QGridLayout(this)) {
+    setObjectName(QStringLiteral("101"));
+    m_layout->setContentsMargins(6, 6, 6, 6);
+    BuildForm();
+
+    m_setUpTimer.setObjectName(QString::number(kSetUpTimerId));
+    m_setUpTimer.setSingleShot(true);
+    m_setUpTimer.setInterval(kSetUpDelayMs);
+    connect(&m_setUpTimer, &QTimer::timeout, this, &CBarvaneView::OnTimer);
+}
+
+CBarvaneView::~CBarvaneView() {
+    delete m_searchDlg;
+    m_searchDlg = nullptr;
+}
+
+void CBarvaneView::BuildForm() {
+    m_portfoliosGroup = new QGroupBox(QStringLiteral("Portfolios"), this);
+    m_driveCombo = new QComboBox(m_portfoliosGroup);
+    m_driveCombo->setObjectName(QStringLiteral("1000"));
+    // The edit field takes a folder to search as a volume; Enter searches it.
+    m_driveCombo->setEditable(true);
+    m_driveCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_driveCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_driveCombo->setMinimumContentsLength(16);
+    m_driveCombo->setMaxVisibleItems(12);
+    m_portfolioList = new QListWidget(m_portfoliosGroup);
+    m_portfolioList->setObjectName(QStringLiteral("1001"));
+    m_portfolioList->setSortingEnabled(true);
+    m_portfolioList->setUniformItemSizes(true);
+    m_portfolioList->setTextElideMode(Qt::ElideMiddle);
+    auto* portfolios = new QVBoxLayout(m_portfoliosGroup);
+    portfolios->setContentsMargins(6, 6, 6, 6);
+    portfolios->addWidget(m_driveCombo);
+    portfolios->addWidget(m_portfolioList, 1);
+
+    m_symbolsGroup = new QGroupBox(QStringLiteral("Symbols"), this);
+    m_symbolsGrid = new CGridAdapter(m_symbolsGroup);
+    auto* symbols = new QVBoxLayout(m_symbolsGroup);
+    symbols->setContentsMargins(2, 6, 2, 2);
+    symbols->addWidget(m_symbolsGrid);
+
+    m_quotesGroup = new QGroupBox(QStringLiteral("Quotes"), this);
+    m_quotesGrid = new CGridAdapter(m_quotesGroup);
+    auto* quotes = new QVBoxLayout(m_quotesGroup);
+    quotes->setContentsMargins(2, 6, 2, 2);
+    quotes->addWidget(m_quotesGrid);
+
+    m_layout->addWidget(m_portfoliosGroup, 0, 0);
+    m_layout->addWidget(m_symbolsGroup, 0, 1);
+    m_layout->addWidget(m_quotesGroup, 1, 0, 1, 2);
+    m_layout->setColumnStretch(0, kPortfoliosStretch);
+    m_layout->setColumnStretch(1, kSymbolsStretch);
+    m_layout->setRowStretch(0, 0);
+    m_layout->setRowStretch(1, 1);
+    // The top row is as high as the form's 111 units: about eleven list lines.
+    const int topHeight = fontMetrics().height() * 13 + 24;
+    m_portfoliosGroup->setFixedHeight(topHeight);
+    m_symbolsGroup->setFixedHeight(topHeight);
+
+    setTabOrder(m_driveCombo, m_portfolioList);
+    setTabOrder(m_portfolioList, m_symbolsGrid);
+    setTabOrder(m_symbolsGrid, m_quotesGrid);
+
+    connect(m_driveCombo, &QComboBox::currentIndexChanged, this, &CBarvaneView::OnDriveChange);
+    connect(m_driveCombo->lineEdit(), &QLineEdit::returnPressed, this, &CBarvaneView::OnDriveTyped);
+    connect(m_portfolioList, &QListWidget::currentRowChanged, this, [this] { OnPortfolioSelect(); });
+    connect(m_symbolsGrid, &CGridControl::ROWCOLCHANGE, this, &CBarvaneView::OnSymbolsRowColChange);
+    connect(m_quotesGrid, &CGridControl::ROWCOLCHANGE, this, &CBarvaneView::OnQuotesRowColChange);
+}
+
+ViewState& CBarvaneView::MutableState() {
+    if (!m_notifyPending) {
+        m_notifyPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_notifyPending) NotifyStateChanged();
+            },
+            Qt::QueuedConnection);
+    }
+    return m_state;
+}
+
+void CBarvaneView::NotifyStateChanged() {
+    m_notifyPending = false;
+    emit StateChanged();
+}
+
+void CBarvaneView::OnInitialUpdate() {
+    OnUpdate();
+    if (m_state.FirstUpdate) {
+        m_symbolsGrid->AttachToFormControl(m_symbolsGroup, kSymbolsGridDesign);
+        m_quotesGrid->AttachToFormControl(m_quotesGroup, kQuotesGridDesign);
+        // A click picks a whole security or bar, as the view highlights it; the last column takes the
+        // width the others leave, so no grid ends in an empty band.
+        for (CGridAdapter* grid : {m_symbolsGrid, m_quotesGrid}) {
+            grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+            grid->horizontalHeader()->setStretchLastSection(true);
+        }
+        MutableState().FirstUpdate = false;
+    }
+}
+
+void CBarvaneView::OnUpdate() {
+    if (m_state.CurrentSymbolRow <= 0 || m_state.CurrentQuoteRow <= 0 || !m_state.QuotesLoaded) return;
+    ViewState& state = MutableState();
+    state.Busy = true;
+    m_symbolsGrid->SetNumProperty("SelStartCol", 0);
+    m_symbolsGrid->SetNumProperty("SelEndCol", state.SymbolsColCount - 1);
+    m_symbolsGrid->SetNumProperty("SelStartRow", state.CurrentSymbolRow);
+    m_symbolsGrid->SetNumProperty("SelEndRow", state.CurrentSymbolRow);
+    m_quotesGrid->SetNumProperty("SelStartCol", 0);
+    m_quotesGrid->SetNumProperty("SelEndCol", state.QuotesColCount - 1);
+    m_quotesGrid->SetNumProperty("SelStartRow", state.CurrentQuoteRow);
+    m_quotesGrid->SetNumProperty("SelEndRow", state.CurrentQuoteRow);
+    m_symbolsGrid->Refresh();
+    m_quotesGrid->Refresh();
+    state.Busy = false;
+}
+
+std::optional<bool> CBarvaneView::CommandEnabled(int id) const {
+    switch (id) {
+        case ID_QUOTES_EDIT:
+        case ID_QUOTES_SPLIT:
+        case ID_QUOTES_ADJUST:
+        case ID_QUOTES_ABOUT:
+        case ID_QUOTES_DELETE:
+            return m_state.PortfolioListed;
+        case ID_PORTFOLIO_SPLIT_SEARCH:
+            return m_state.PortfolioListed && !m_state.SplitSearchOpen;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Start-up: the form paints itself; its first paint starts the set-up, which runs once the window
+// is on the screen.
+void CBarvaneView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!m_state.TimerStarted) {
+        m_setUpTimer.start();
+        MutableState().TimerStarted = true;
+    }
+}
+
+void CBarvaneView::OnTimer() {
+    m_setUpTimer.stop();
+    MutableState().Busy = true;
+    SetUpGrids();
+    MutableState().Busy = false;
+    for (CGridAdapter* grid : {m_symbolsGrid, m_quotesGrid}) {
+        grid->SetNumProperty("SelStartCol", 0);
+        grid->SetNumProperty("SelEndCol", 0);
+        grid->SetNumProperty("SelStartRow", 1);
+        grid->SetNumProperty("SelEndRow", 1);
+    }
+    FillDriveList();
+}
+
+void CBarvaneView::SetUpGrids() {
+    CGridAdapter& symbols = *m_symbolsGrid;
+    symbols.SetNumProperty("Row", 0);
+    symbols.SetNumProperty("Col", 0);
+    symbols.SetStrProperty("Text", QStringLiteral("Symbol"));
+    symbols.SetNumProperty("Col", 1);
+    symbols.SetStrProperty("Text", QStringLiteral("Name"));
+    symbols.SetNumProperty("ColWidth", 1000, 0);
+    symbols.SetNumProperty("ColWidth", 2000, 1);
+    long rows = symbols.GetNumProperty("Rows");
+    long cols = symbols.GetNumProperty("Cols");
+    symbols.SetNumProperty("SelStartCol", 0);
+    symbols.SetNumProperty("SelEndCol", cols - 1);
+    symbols.SetNumProperty("SelStartRow", 1);
+    symbols.SetNumProperty("SelEndRow", rows - 1);
+    symbols.SetStrProperty("FontName", QStringLiteral("arial"));
+    symbols.SetFloatProperty("FontSize", 10.0F);
+    symbols.SetNumProperty("FontBold", 0);
+    symbols.SetNumProperty("SelStartRow", 0);
+    symbols.SetNumProperty("SelEndRow", 0);
+    MutableState().SymbolsColCount = static_cast<int>(symbols.GetNumProperty("Cols"));
+
+    CGridAdapter& quotes = *m_quotesGrid;
+    static const char* const kHeadings[] = {"Date",  "Open",   "High",         "Low",
+                                            "Close", "Volume", "Open Interest"};
+    quotes.SetNumProperty("Row", 0);
+    for (int col = 0; col < 7; ++col) {
+        quotes.SetNumProperty("Col", col);
+        quotes.SetStrProperty("Text", QString::fromLatin1(kHeadings[col]));
+    }
+    rows = quotes.GetNumProperty("Rows");
+    cols = quotes.GetNumProperty("Cols");
+    quotes.SetNumProperty("SelStartCol", 0);
+    quotes.SetNumProperty("SelEndCol", cols - 1);
+    quotes.SetNumProperty("SelStartRow", 1);
+    quotes.SetNumProperty("SelEndRow", rows - 1);
+    quotes.SetStrProperty("FontName", QStringLiteral("arial"));
+    quotes.SetFloatProperty("FontSize", 10.0F);
+    quotes.SetNumProperty("FontBold", 0);
+    static const int kWidths[] = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
+    for (int col = 0; col < 7; ++col) quotes.SetNumProperty("ColWidth", kWidths[col], col);
+    quotes.SetNumProperty("Cols", 7);
+    MutableState().QuotesColCount = static_cast<int>(quotes.GetNumProperty("Cols"));
+}
+
+// Volumes stand in for drives. The combo lists them by mount path, a folder given on the command
+// line first; the current one is the volume of the working directory (or that folder).
+void CBarvaneView::FillDriveList() {
+    const VolumeList volumes = ListVolumes();
+    QStringList entries;
+    QString current = QFile::decodeName(QByteArray::fromStdString(volumes.Current));
+    if (!m_state.StartFolder.isEmpty()) {
+        current = CleanFolder(m_state.StartFolder);
+        entries << current;
+    }
+    for (const std::string& volume : volumes.Volumes) {
+        const QString entry = QFile::decodeName(QByteArray::fromStdString(volume));
+        if (!entries.contains(entry)) entries << entry;
+    }
+    {
+        const QSignalBlocker blocker(m_driveCombo);
+        m_driveCombo->clear();
+        m_driveCombo->addItems(entries);
+        m_driveCombo->setCurrentIndex(static_cast<int>(entries.indexOf(current)));
+    }
+    if (current.isEmpty() || !entries.contains(current)) return;  // nothing to search
+    MutableState().DriveLetter = current;
+    ClearGrids(2);
+    FindPortfolios(*this);
+}
+
+void CBarvaneView::OnDriveChange(int index) {
+    if (index < 0) return;
+    const QString volume = m_driveCombo->itemText(index);
+    if (volume == m_state.DriveLetter) return;  // the current volume again: nothing to do
+    MutableState().DriveLetter = volume;
+    ClearGrids(1);
+    FindPortfolios(*this);
+}
+
+// A folder typed into the combo's edit field is searched as a volume of its own.
+void CBarvaneView::OnDriveTyped() {
+    const QString typed = m_driveCombo->currentText().trimmed();
+    if (typed.isEmpty() || !QFileInfo(typed).isDir()) {
+        MessageBeep(MB_DEFAULT_BEEP);
+        const int index = m_driveCombo->findText(m_state.DriveLetter);
+        if (index >= 0) m_driveCombo->setEditText(m_driveCombo->itemText(index));
+        return;
+    }
+    const QString folder = CleanFolder(typed);
+    int index = m_driveCombo->findText(folder);
+    if (index < 0) {
+        const QSignalBlocker blocker(m_driveCombo);
+        m_driveCombo->insertItem(0, folder);
+        index = 0;
+    }
+    if (index == m_driveCombo->currentIndex())
+        OnDriveChange(index);
+    else
+        m_driveCombo->setCurrentIndex(index);
+}
+
+void CBarvaneView::OnPortfolioSelect() {
+    if (!m_state.PortfolioListed) return;
+    const auto* item = static_cast<const PortfolioListItem*>(m_portfolioList->currentItem());
+    if (!item) return;
+    // A refused path keeps the portfolio that was open; its symbols are read again.
+    SetMasterPath(*this, item->Directory() + "/MASTER");
+    FillSymbolsGrid();
+}
+
+void CBarvaneView::OnSymbolsRowColChange() {
+    if (m_state.Busy) return;
+    ViewState& state = MutableState();
+    const long row = m_symbolsGrid->GetNumProperty("Row");
+    state.CurrentSymbolRow = row == 0 ? 1 : static_cast<int>(row);
+    state.SymbolsCol = static_cast<int>(m_symbolsGrid->GetNumProperty("Col"));
+    OnUpdate();
+    if (state.PortfolioListed) FillQuotesGrid();
+}
+
+void CBarvaneView::OnQuotesRowColChange() {
+    if (m_state.Busy) return;
+    ViewState& state = MutableState();
+    const long row = m_quotesGrid->GetNumProperty("Row");
+    state.CurrentQuoteRow = row == 0 ? 1 : static_cast<int>(row);
+    state.QuotesCol = static_cast<int>(m_quotesGrid->GetNumProperty("Col"));
+    OnUpdate();
+}
+
+}  // namespace shell

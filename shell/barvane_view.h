@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_map.h"
+#include "qfile/date_time.h"
+#include "qfile/master_directory.h"
+#include "view_state.h"
+
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QListWidget;
+
+namespace shell {
+
+class CGridAdapter;
+class CMasterSearchDlg;
+
+// The one view of the main window: the form that fills the frame's client area and holds the
+// browser (volume list, portfolio list, symbols and quotes grids), and the browsing state the
+// program's commands work on. It decides when the quote and portfolio commands are enabled.
+//
+// Whenever the state changes the view emits StateChanged, and the main frame refreshes its command
+// enabling and its status panes from it. MutableState() schedules that signal for the next idle
+// moment (as many changes as happen until then give one signal); NotifyStateChanged() sends it now.
+//
+// For the editing, report and search commands: the portfolio directory (PortfolioDirectory()), the
+// key that opens a row of the symbols grid (RowKey(), CurrentKey()), the day number behind a row of
+// the quotes grid (QuoteRowDay()), the first and last days on display (State().FirstDay, LastDay),
+// the current rows and the busy flag (State(), MutableState()), the quotes grid itself
+// (QuotesGrid()), and FillQuotesGrid() to show the data again after a change.
+class CBarvaneView : public QWidget {
+    Q_OBJECT
+  public:
+    // The set-up timer's id and delay after the first paint.
+    static constexpr int kSetUpTimerId = 102;
+    static constexpr int kSetUpDelayMs = 100;
+    // Bars read per slice of a quotes fill; after this many rows the grids are repainted once.
+    static constexpr int kSliceBars = 400;
+    static constexpr int kFirstScreenRows = 30;
+
+    explicit CBarvaneView(QWidget* parent = nullptr);
+    ~CBarvaneView() override;
+
+    const ViewState& State() const { return m_state; }
+    ViewState& MutableState();
+    void NotifyStateChanged();
+
+    // The form's layout, in which the browser places its controls.
+    QGridLayout* FormLayout() const { return m_layout; }
+
+    // Called after the document's new-document step, at start-up and again after Ctrl+N or Ctrl+O;
+    // a second call changes nothing the user works with.
+    void OnInitialUpdate();
+    // Re-highlights the selected rows; does nothing before quotes are loaded.
+    void OnUpdate();
+
+    // The commands the view handles (the quote and portfolio commands are registered here by the
+    // parts of the program that implement them) and whether each is enabled now; nullopt for a
+    // command the view does not decide.
+    CommandMap& Commands() { return m_commands; }
+    bool OnCmdMsg(int id) { return m_commands.Dispatch(id); }
+    std::optional<bool> CommandEnabled(int id) const;
+
+    // The browser. ClearGrids empties the portfolio list and grids from a level down (1: also the
+    // portfolio-list flag, 2: the portfolio list, 3: the symbols grid, 4: the quotes grid) and leaves
+    // the busy flag set for the fill that follows. ReadSymbols returns 0 on success, 1 otherwise.
+    void SetUpGrids();
+    void FillDriveList();
+    void ClearGrids(int level);
+    int ReadSymbols();
+    void FillSymbolsGrid();
+    void FillQuotesGrid();
+
+    // The portfolio directory as the library takes it.
+    std::string PortfolioDirectory() const;
+    // The key that opens data row `symbolRow` (1 = the first security) of the symbols grid: its symbol
+    // when the lookup with it finds the row's own entry, else its trimmed issue name when that does;
+    // nullopt when neither does or there is no such row. Chosen once per row and kept until the next
+    // ReadSymbols.
+    std::optional<std::string> RowKey(int symbolRow);
+    std::optional<std::string> CurrentKey() { return RowKey(m_state.CurrentSymbolRow); }
+    // The MASTER entry behind a symbols row, or null.
+    const qfile::MasterEntry* RowEntry(int symbolRow) const;
+    // The day number of the bar shown in data row `quoteRow` of the quotes grid (1 = newest); 0 for
+    // no such row.
+    qfile::DayNumber QuoteRowDay(int quoteRow) const;
+
+    CGridAdapter* SymbolsGrid() const { return m_symbolsGrid; }
+    CGridAdapter* QuotesGrid() const { return m_quotesGrid; }
+    QListWidget* PortfolioList() const { return m_portfolioList; }
+    QComboBox* DriveCombo() const { return m_driveCombo; }
+
+    // The progress window of a running search; null otherwise.
+    CMasterSearchDlg* SearchDialog() const { return m_searchDlg; }
+    void SetSearchDialog(CMasterSearchDlg* dialog) { m_searchDlg = dialog; }
+
+  signals:
+    void StateChanged();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void BuildForm();
+    void OnTimer();
+    void OnDriveChange(int index);
+    void OnDriveTyped();
+    void OnPortfolioSelect();
+    void OnSymbolsRowColChange();
+    void OnQuotesRowColChange();
+
+    ViewState m_state;
+    CommandMap m_commands;
+    QGridLayout* m_layout;
+    bool m_notifyPending = false;
+
+    QGroupBox* m_portfoliosGroup = nullptr;
+    QGroupBox* m_symbolsGroup = nullptr;
+    QGroupBox* m_quotesGroup = nullptr;
+    QListWidget* m_portfolioList = nullptr;
+    QComboBox* m_driveCombo = nullptr;
+    CGridAdapter* m_quotesGrid = nullptr;
+    CGridAdapter* m_symbolsGrid = nullptr;
+    CMasterSearchDlg* m_searchDlg = nullptr;
+    QTimer m_setUpTimer;
+
+    // Per security of the current MASTER, in file order: its entry and, once asked for, its key.
+    std::vector<qfile::MasterEntry> m_entries;
+    std::vector<std::optional<std::optional<std::string>>> m_rowKeys;
+};
+
+}  // namespace shell

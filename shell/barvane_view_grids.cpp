@@ -1,0 +1,235 @@
+// The view's grids: emptying them, the symbols of the current MASTER and the bars of the selected
+// security, newest first.
+#include <QFile>
+#include <QListWidget>
+#include <algorithm>
+
+#include "barvane_view.h"
+#include "editing/security_key.h"
+#include "grid_adapter.h"
+#include "master_symbols.h"
+#include "qfile/data_file.h"
+#include "qfile/file_names.h"
+#include "quote_row_text.h"
+#include "ui_seams.h"
+
+namespace shell {
+namespace {
+
+// Removes every row the grid lets go of (not the header), from the last up.
+void RemoveAllRows(CGridAdapter& grid) {
+    for (long k = grid.GetNumProperty("Rows"); k >= 0; --k) grid.RemoveItem(static_cast<int>(k));
+}
+
+const QString kBlankSymbolsRow = QStringLiteral(" \t ");
+const QString kBlankQuotesRow = QStringLiteral(" \t \t \t \t \t \t ");
+
+}  // namespace
+
+void CBarvaneView::ClearGrids(int level) {
+    ViewState& state = MutableState();
+    state.Busy = true;
+    switch (level) {
+        case 1:
+            state.PortfolioListed = false;
+            state.SymbolCount = 0;
+            state.QuoteCount = 0;
+            [[fallthrough]];
+        case 2: {
+            const QSignalBlocker blocker(m_portfolioList);
+            m_portfolioList->clear();
+            state.SymbolCount = 0;
+            state.QuoteCount = 0;
+        }
+            [[fallthrough]];
+        case 3:
+            RemoveAllRows(*m_symbolsGrid);
+            m_symbolsGrid->AddItem(kBlankSymbolsRow, 1);
+            state.SymbolCount = 0;
+            state.QuoteCount = 0;
+            [[fallthrough]];
+        case 4:
+            RemoveAllRows(*m_quotesGrid);
+            m_quotesGrid->AddItem(kBlankQuotesRow, 1);
+            state.QuoteCount = 0;
+            m_symbolsGrid->Refresh();
+            m_quotesGrid->Refresh();
+            break;
+        default:
+            break;
+    }
+}
+
+int CBarvaneView::ReadSymbols() {
+    m_entries.clear();
+    m_rowKeys.clear();
+    if (!m_state.MasterPathSet) return 1;
+    // The marker was found in any letter case; open the file under its own name.
+    const std::optional<std::string> master = qfile::FindMasterFile(PortfolioDirectory());
+    if (!master) return 1;
+    const MasterSymbols symbols = ReadMasterSymbols(*master);
+    if (symbols.Outcome == SymbolsRead::NotOpened) return 1;
+
+    ViewState& state = MutableState();
+    if (symbols.EntryCount > kMaxSymbols) {
+        BarvaneMessageBox(QStringLiteral("File has %1 symbols.\nWill only display the first %2 symbols")
+                              .arg(symbols.EntryCount)
+                              .arg(kMaxSymbols),
+                          MB_OK);
+    }
+    if (symbols.Outcome != SymbolsRead::Ok) {
+        BarvaneMessageBox(QStringLiteral("File read failed"), MB_OK | MB_ICONSTOP);
+        state.SymbolCount = 0;
+        return 1;
+    }
+    state.Symbols.clear();
+    state.Names.clear();
+    for (const SymbolRow& row : symbols.Rows) {
+        state.Symbols << QString::fromLatin1(row.Symbol.data(), static_cast<qsizetype>(row.Symbol.size()));
+        state.Names << QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
+        m_entries.push_back(row.Entry);
+    }
+    m_rowKeys.resize(m_entries.size());
+    state.SymbolCount = static_cast<int>(symbols.Rows.size());
+    return 0;
+}
+
+void CBarvaneView::FillSymbolsGrid() {
+    ClearGrids(3);
+    const bool read = ReadSymbols() == 0;
+    ViewState& state = MutableState();
+    for (int i = 0; i < state.SymbolCount; ++i)
+        m_symbolsGrid->AddItem(state.Symbols[i] + u'\t' + state.Names[i], i + 1);
+    // With no securities the blank row stays, as the grid keeps at least one data row.
+    if (state.SymbolCount > 0) {
+        m_symbolsGrid->SetNumProperty("Rows", state.SymbolCount + 1);
+        // The first security is the one whose quotes follow: it is the current, highlighted row.
+        m_symbolsGrid->SetNumProperty("Row", 1);
+        m_symbolsGrid->SetNumProperty("Col", 0);
+        m_symbolsGrid->SetNumProperty("SelStartCol", 0);
+        m_symbolsGrid->SetNumProperty("SelEndCol", state.SymbolsColCount - 1);
+        m_symbolsGrid->SetNumProperty("SelStartRow", 1);
+        m_symbolsGrid->SetNumProperty("SelEndRow", 1);
+        m_symbolsGrid->SetNumProperty("TopRow", 1);
+    }
+    state.CurrentSymbolRow = 1;
+    if (!read || state.SymbolCount == 0) {
+        // Nothing to show: the quotes grid stays blank rather than showing a security of another
+        // portfolio.
+        state.Busy = false;
+        return;
+    }
+    FillQuotesGrid();
+}
+
+void CBarvaneView::FillQuotesGrid() {
+    ClearGrids(4);
+    ViewState& state = MutableState();
+    const std::string directory = PortfolioDirectory();
+    const std::optional<std::string> key = RowKey(state.CurrentSymbolRow);
+    if (!key) {
+        // No row there (no securities listed), or a row no lookup finds: its data cannot be shown.
+        if (state.CurrentSymbolRow >= 1 && state.CurrentSymbolRow <= state.SymbolCount)
+            BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+        state.Busy = false;
+        return;
+    }
+
+    qfile::QuoteSeries series;
+    qfile::QfStatus status = qfile::AllocateSeries(series, 1);
+    if (!qfile::Failed(status)) status = qfile::ReadSeries(series, directory, *key, 0, 0);
+    const std::int32_t total = qfile::Failed(status) ? 0 : series.TotalBars;
+    state.QuoteCount = total;
+    qfile::FreeSeries(series);
+    if (qfile::Failed(status)) {
+        BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+        state.Busy = false;
+        return;
+    }
+    if (qfile::Failed(qfile::AllocateSeries(series, kSliceBars))) {
+        BarvaneMessageBox(QStringLiteral("Too many bars"), MB_OK);
+        state.Busy = false;
+        return;
+    }
+
+    // Newest slice first; within a slice newest bar first, so row 1 is the newest bar. A file that
+    // turns out shorter than its count shows the bars it gave, and counts only those.
+    std::int32_t loaded = 0;
+    std::int32_t shown = 0;
+    while (loaded != total) {
+        MessageBeep(MB_DEFAULT_BEEP);
+        const std::int32_t n = std::min<std::int32_t>(kSliceBars, total - loaded);
+        const std::int32_t start = total - loaded - n;
+        if (qfile::Failed(qfile::ReadSeries(series, directory, *key, start, static_cast<std::int16_t>(n)))) {
+            BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+            break;
+        }
+        const std::int32_t got = std::min<std::int32_t>(series.Count, n);
+        for (std::int32_t i = got - 1; i >= 0; --i) {
+            const std::string text = QuoteRowText(series, i);
+            m_quotesGrid->AddItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
+                                  shown + 1, QVariant::fromValue<uint>(series.Date.At(i)));
+            ++shown;
+            if (shown == kFirstScreenRows) {
+                m_symbolsGrid->Refresh();
+                m_quotesGrid->Refresh();
+            }
+        }
+        loaded += n;
+    }
+    qfile::FreeSeries(series);
+    state.QuoteCount = shown;
+
+    if (shown > 0) {
+        m_quotesGrid->SetNumProperty("Row", 1);
+        m_quotesGrid->SetNumProperty("Col", 0);
+        state.LastDateText = m_quotesGrid->GetStrProperty("Text");
+        state.LastDay = QuoteRowDay(1);
+        m_quotesGrid->SetNumProperty("Row", shown);
+        state.FirstDateText = m_quotesGrid->GetStrProperty("Text");
+        state.FirstDay = QuoteRowDay(shown);
+        m_quotesGrid->SetNumProperty("Rows", shown + 1);
+        // The current cell and the highlight go back to the newest bar, where the view's current
+        // quote row is.
+        m_quotesGrid->SetNumProperty("Row", 1);
+        m_quotesGrid->SetNumProperty("SelStartCol", 0);
+        m_quotesGrid->SetNumProperty("SelEndCol", state.QuotesColCount - 1);
+        m_quotesGrid->SetNumProperty("SelStartRow", 1);
+        m_quotesGrid->SetNumProperty("SelEndRow", 1);
+        m_quotesGrid->SetNumProperty("TopRow", 1);
+    } else {
+        state.LastDateText.clear();
+        state.FirstDateText.clear();
+        state.LastDay = 0;
+        state.FirstDay = 0;
+    }
+    state.QuotesLoaded = true;
+    state.CurrentQuoteRow = 1;
+    state.Busy = false;
+    MessageBeep(MB_ICONASTERISK);
+}
+
+std::string CBarvaneView::PortfolioDirectory() const {
+    return QFile::encodeName(m_state.PortfolioDir).toStdString();
+}
+
+std::optional<std::string> CBarvaneView::RowKey(int symbolRow) {
+    if (symbolRow < 1 || symbolRow > static_cast<int>(m_entries.size())) return std::nullopt;
+    auto& cached = m_rowKeys[static_cast<size_t>(symbolRow - 1)];
+    if (!cached)
+        cached =
+            editing::ChooseSecurityKey(PortfolioDirectory(), m_entries[static_cast<size_t>(symbolRow - 1)]);
+    return *cached;
+}
+
+const qfile::MasterEntry* CBarvaneView::RowEntry(int symbolRow) const {
+    if (symbolRow < 1 || symbolRow > static_cast<int>(m_entries.size())) return nullptr;
+    return &m_entries[static_cast<size_t>(symbolRow - 1)];
+}
+
+qfile::DayNumber CBarvaneView::QuoteRowDay(int quoteRow) const {
+    if (quoteRow < 1 || quoteRow > m_state.QuoteCount) return 0;
+    return static_cast<qfile::DayNumber>(m_quotesGrid->RowData(quoteRow).toUInt());
+}
+
+}  // namespace shell

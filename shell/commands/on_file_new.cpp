@@ -1,0 +1,13 @@
+#include "on_file_new.h"
+
+#include "barvane_doc.h"
+#include "barvane_view.h"
+
+namespace shell {
+
+void OnFileNew(CBarvaneDoc* doc, CBarvaneView* view) {
+    if (doc && !doc->OnNewDocument()) return;
+    if (view) view->OnInitialUpdate();
+}
+
+}  // namespace shell

@@ -1,0 +1,486 @@
+#include "grid_control.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMetaProperty>
+#include <QScrollBar>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace shell {
+namespace {
+
+// Sets a flag for the lifetime of the object and puts back its old value.
+class FlagGuard {
+  public:
+    explicit FlagGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~FlagGuard() { m_flag = m_old; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+  private:
+    bool& m_flag;
+    bool m_old;
+};
+
+bool IsName(const char* name, const char* want) {
+    return name && std::strcmp(name, want) == 0;
+}
+
+}  // namespace
+
+CGridControl::CGridControl(QWidget* parent, int rows, int cols)
+    : QTableView(parent), m_model(new GridRowModel(rows, cols, this)) {
+    setModel(m_model);
+    m_colTwips.assign(static_cast<size_t>(m_model->Cols()), -1);
+
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    // Scrolling by whole rows and columns makes "TopRow" and "LeftCol" the scroll bars' values.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Inside a form, Tab moves to the next control; the arrows move within the grid.
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setAlternatingRowColors(false);
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setMinimumSectionSize(1);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int) {
+        // A width the user dragged is kept in pixels from now on.
+        if (!m_syncing && col >= 0 && col < static_cast<int>(m_colTwips.size()))
+            m_colTwips[static_cast<size_t>(col)] = -1;
+    });
+
+    ApplyScrollBars();
+    FitRowHeights();
+}
+
+bool CGridControl::Outcome(bool ok) const {
+    m_lastOutcome = ok;
+    return ok;
+}
+
+// Rows and columns.
+
+bool CGridControl::SetRows(int rows) {
+    bool ok;
+    {
+        FlagGuard guard(m_syncing);
+        ok = m_model->SetRows(rows);
+    }
+    if (ok) AfterStructureChange();
+    return Outcome(ok);
+}
+
+bool CGridControl::SetCols(int cols) {
+    bool ok;
+    {
+        FlagGuard guard(m_syncing);
+        ok = m_model->SetCols(cols);
+    }
+    if (ok) {
+        m_colTwips.resize(static_cast<size_t>(m_model->Cols()), -1);
+        AfterStructureChange();
+    }
+    return Outcome(ok);
+}
+
+bool CGridControl::AddItem(const QString& tabText, int index, const QVariant& rowData) {
+    if (index == -1) index = Rows();
+    bool ok;
+    {
+        FlagGuard guard(m_syncing);
+        ok = m_model->InsertRow(index, tabText, rowData);
+    }
+    if (ok) AfterStructureChange();
+    return Outcome(ok);
+}
+
+bool CGridControl::RemoveItem(int index) {
+    bool ok;
+    {
+        FlagGuard guard(m_syncing);
+        ok = m_model->RemoveRow(index);
+    }
+    if (ok) AfterStructureChange();
+    return Outcome(ok);
+}
+
+void CGridControl::Refresh() {
+    m_model->Flush();
+    horizontalHeader()->viewport()->repaint();
+    viewport()->repaint();
+}
+
+void CGridControl::AfterStructureChange() {
+    // The current cell is a row and column number: it keeps its numbers when rows come and go, and
+    // moves only when its row or column no longer exists.
+    const int row = std::min(m_row, Rows() - 1);
+    const int col = std::min(m_col, Cols() - 1);
+    const bool moved = row != m_row || col != m_col;
+    m_row = row;
+    m_col = col;
+    ShowCurrentInView();
+    if (moved) emit ROWCOLCHANGE();
+}
+
+// The current cell.
+
+bool CGridControl::SetRow(int row) {
+    return Outcome(SetCurrentCell(row, m_col));
+}
+
+bool CGridControl::SetCol(int col) {
+    return Outcome(SetCurrentCell(m_row, col));
+}
+
+bool CGridControl::SetCurrentCell(int row, int col) {
+    if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) return false;
+    if (row == m_row && col == m_col) return true;
+    m_row = row;
+    m_col = col;
+    ShowCurrentInView();
+    emit ROWCOLCHANGE();
+    return true;
+}
+
+void CGridControl::ShowCurrentInView() {
+    FlagGuard guard(m_syncing);
+    // Qt has no current cell in the header; there the view shows none. A cell the program makes
+    // current is not scrolled into view: scrolling is the program's own business ("TopRow").
+    const QModelIndex want = m_row >= 1 ? m_model->index(m_row - 1, m_col) : QModelIndex();
+    if (selectionModel()->currentIndex() == want) return;
+    const bool autoScrollWas = hasAutoScroll();
+    setAutoScroll(false);
+    // Through the view, so that Shift+arrow extends from this cell; the highlighted block stays
+    // (selectionCommand answers NoUpdate while the grid syncs).
+    setCurrentIndex(want);
+    setAutoScroll(autoScrollWas);
+}
+
+QItemSelectionModel::SelectionFlags CGridControl::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    if (m_syncing) return QItemSelectionModel::NoUpdate;
+    return QTableView::selectionCommand(index, event);
+}
+
+void CGridControl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !current.isValid()) return;
+    const int row = current.row() + 1;
+    const int col = current.column();
+    if (row == m_row && col == m_col) return;
+    m_row = row;
+    m_col = col;
+    emit ROWCOLCHANGE();
+}
+
+QModelIndex CGridControl::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    // With the current cell in the header row, which Qt's view knows nothing of, keys are handled in
+    // keyPressEvent; Qt must not pick a cell of its own (it asks here when the grid gets the focus).
+    if (m_row == 0) return QModelIndex();
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void CGridControl::keyPressEvent(QKeyEvent* event) {
+    if (m_row == 0 && event->modifiers() == Qt::NoModifier) {
+        switch (event->key()) {
+            case Qt::Key_Down:
+            case Qt::Key_PageDown:
+                SetRow(1);
+                event->accept();
+                return;
+            case Qt::Key_Left:
+                SetCol(m_col - 1);
+                event->accept();
+                return;
+            case Qt::Key_Right:
+                SetCol(m_col + 1);
+                event->accept();
+                return;
+            default:
+                break;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool CGridControl::SetText(const QString& text) {
+    return Outcome(m_model->SetCell(m_row, m_col, text));
+}
+
+// Scrolling.
+
+int CGridControl::TopRow() const {
+    return verticalScrollBar()->value() + FixedRows();
+}
+
+bool CGridControl::SetTopRow(int row) {
+    if (row < FixedRows() || row >= Rows()) return Outcome(false);
+    m_model->Flush();
+    updateGeometries();  // the scroll range must count rows added since the last layout
+    verticalScrollBar()->setValue(row - FixedRows());
+    return Outcome(TopRow() == row);
+}
+
+int CGridControl::LeftCol() const {
+    return horizontalScrollBar()->value() + FixedCols();
+}
+
+bool CGridControl::SetLeftCol(int col) {
+    if (col < FixedCols() || col >= Cols()) return Outcome(false);
+    updateGeometries();
+    horizontalScrollBar()->setValue(col - FixedCols());
+    return Outcome(LeftCol() == col);
+}
+
+// The highlighted block.
+
+bool CGridControl::SetSelStartRow(int row) {
+    if (row < 0 || row >= Rows()) return Outcome(false);
+    m_selStartRow = row;
+    ApplySelection();
+    return Outcome(true);
+}
+
+bool CGridControl::SetSelEndRow(int row) {
+    if (row < 0 || row >= Rows()) return Outcome(false);
+    m_selEndRow = row;
+    ApplySelection();
+    return Outcome(true);
+}
+
+bool CGridControl::SetSelStartCol(int col) {
+    if (col < 0 || col >= Cols()) return Outcome(false);
+    m_selStartCol = col;
+    ApplySelection();
+    return Outcome(true);
+}
+
+bool CGridControl::SetSelEndCol(int col) {
+    if (col < 0 || col >= Cols()) return Outcome(false);
+    m_selEndCol = col;
+    ApplySelection();
+    return Outcome(true);
+}
+
+void CGridControl::ApplySelection() {
+    FlagGuard guard(m_syncing);
+    // The header row is never drawn highlighted; the block's data rows are.
+    const int top = std::max(std::min(m_selStartRow, m_selEndRow), FixedRows());
+    const int bottom = std::min(std::max(m_selStartRow, m_selEndRow), Rows() - 1);
+    const int left = std::max(std::min(m_selStartCol, m_selEndCol), 0);
+    const int right = std::min(std::max(m_selStartCol, m_selEndCol), Cols() - 1);
+    if (top > bottom || left > right) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QItemSelection block(m_model->index(top - 1, left), m_model->index(bottom - 1, right));
+    selectionModel()->select(block, QItemSelectionModel::ClearAndSelect);
+}
+
+void CGridControl::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    if (m_syncing) return;
+    // The user dragged or clicked: the block follows what is highlighted now.
+    const QItemSelection now = selectionModel()->selection();
+    if (now.isEmpty()) return;
+    int top = Rows(), bottom = -1, left = Cols(), right = -1;
+    for (const QItemSelectionRange& range : now) {
+        top = std::min(top, range.top() + 1);
+        bottom = std::max(bottom, range.bottom() + 1);
+        left = std::min(left, range.left());
+        right = std::max(right, range.right());
+    }
+    m_selStartRow = top;
+    m_selEndRow = bottom;
+    m_selStartCol = left;
+    m_selEndCol = right;
+}
+
+// Sizes.
+
+int CGridControl::TwipsToPixels(int twips, int dpi) const {
+    return static_cast<int>(static_cast<double>(twips) * dpi * (1.0 / 1440.0));
+}
+
+int CGridControl::PixelsToTwips(int pixels, int dpi) const {
+    return dpi > 0 ? pixels * 1440 / dpi : 0;
+}
+
+int CGridControl::RowHeight(int row) const {
+    if (row < 0 || row >= Rows()) return 0;
+    int pixels;
+    if (row == 0) {
+        const QHeaderView* header = horizontalHeader();
+        pixels = header->isHidden() ? 0 : std::max(header->minimumHeight(), header->sizeHint().height());
+    } else {
+        m_model->Flush();
+        pixels = rowHeight(row - 1);
+    }
+    return PixelsToTwips(pixels, logicalDpiY());
+}
+
+int CGridControl::ColWidth(int col) const {
+    if (col < 0 || col >= Cols()) return 0;
+    const int twips = m_colTwips[static_cast<size_t>(col)];
+    return twips >= 0 ? twips : PixelsToTwips(columnWidth(col), logicalDpiX());
+}
+
+bool CGridControl::SetColWidth(int col, int twips) {
+    if (col < 0 || col >= Cols() || twips < 0) return Outcome(false);
+    {
+        FlagGuard guard(m_syncing);
+        setColumnWidth(col, TwipsToPixels(twips, logicalDpiX()));
+    }
+    m_colTwips[static_cast<size_t>(col)] = twips;
+    return Outcome(true);
+}
+
+bool CGridControl::SetScrollBars(int scrollBars) {
+    if (scrollBars < kScrollNone || scrollBars > kScrollBoth) return Outcome(false);
+    m_scrollBars = scrollBars;
+    ApplyScrollBars();
+    return Outcome(true);
+}
+
+void CGridControl::ApplyScrollBars() {
+    setHorizontalScrollBarPolicy((m_scrollBars & kScrollHorizontal) ? Qt::ScrollBarAsNeeded
+                                                                    : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy((m_scrollBars & kScrollVertical) ? Qt::ScrollBarAsNeeded
+                                                                : Qt::ScrollBarAlwaysOff);
+}
+
+// Font.
+
+QString CGridControl::FontName() const {
+    return font().family();
+}
+float CGridControl::FontSize() const {
+    return static_cast<float>(font().pointSizeF());
+}
+bool CGridControl::FontBold() const {
+    return font().bold();
+}
+
+bool CGridControl::SetFontName(const QString& name) {
+    if (name.trimmed().isEmpty()) return Outcome(false);
+    QFont f = font();
+    f.setFamily(name);
+    return SetFont(f);
+}
+
+bool CGridControl::SetFontSize(float points) {
+    if (!(points > 0.0f) || points > 500.0f) return Outcome(false);
+    QFont f = font();
+    f.setPointSizeF(points);
+    return SetFont(f);
+}
+
+bool CGridControl::SetFontBold(bool bold) {
+    QFont f = font();
+    f.setBold(bold);
+    return SetFont(f);
+}
+
+bool CGridControl::SetFont(const QFont& f) {
+    setFont(f);
+    return Outcome(true);
+}
+
+void CGridControl::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitRowHeights();
+}
+
+void CGridControl::FitRowHeights() {
+    // Rows as high as the text and a small margin, like a spreadsheet.
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+// Access by name.
+
+bool CGridControl::HasProperty(const char* name) const {
+    if (IsName(name, "RowHeight") || IsName(name, "ColWidth")) return true;
+    if (!name) return false;
+    return metaObject()->indexOfProperty(name) >= CGridControl::staticMetaObject.propertyOffset();
+}
+
+long CGridControl::GetNumProperty(const char* name, int element) const {
+    if (IsName(name, "RowHeight")) return RowHeight(element);
+    if (IsName(name, "ColWidth")) return ColWidth(element);
+    if (!HasProperty(name)) return 0;
+    const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
+    const QVariant value = prop.read(this);
+    switch (value.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::Bool:
+        case QMetaType::Float:
+            return static_cast<long>(value.toDouble());
+        default:
+            return 0;
+    }
+}
+
+bool CGridControl::SetNumProperty(const char* name, long value, int element) {
+    if (IsName(name, "ColWidth")) return SetColWidth(element, static_cast<int>(value));
+    if (IsName(name, "RowHeight") || !HasProperty(name)) return Outcome(false);
+    const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
+    if (!prop.isWritable()) return Outcome(false);
+    QVariant v;
+    switch (prop.metaType().id()) {
+        case QMetaType::Int:
+            if (value < INT_MIN || value > INT_MAX) return Outcome(false);
+            v = QVariant(static_cast<int>(value));
+            break;
+        case QMetaType::Bool:
+            v = QVariant(value != 0);
+            break;
+        case QMetaType::Float:
+            v = QVariant(static_cast<float>(value));
+            break;
+        default:
+            return Outcome(false);
+    }
+    m_lastOutcome = true;
+    if (!prop.write(this, v)) return Outcome(false);
+    return m_lastOutcome;
+}
+
+QString CGridControl::GetStrProperty(const char* name) const {
+    if (!HasProperty(name) || IsName(name, "RowHeight") || IsName(name, "ColWidth")) return {};
+    const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
+    if (prop.metaType().id() != QMetaType::QString) return {};
+    return prop.read(this).toString();
+}
+
+bool CGridControl::SetStrProperty(const char* name, const QString& value) {
+    if (!HasProperty(name) || IsName(name, "RowHeight") || IsName(name, "ColWidth")) return Outcome(false);
+    const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
+    if (!prop.isWritable() || prop.metaType().id() != QMetaType::QString) return Outcome(false);
+    m_lastOutcome = true;
+    if (!prop.write(this, value)) return Outcome(false);
+    return m_lastOutcome;
+}
+
+bool CGridControl::SetFloatProperty(const char* name, float value) {
+    if (!HasProperty(name) || IsName(name, "RowHeight") || IsName(name, "ColWidth")) return Outcome(false);
+    const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
+    if (!prop.isWritable() || prop.metaType().id() != QMetaType::Float) return Outcome(false);
+    m_lastOutcome = true;
+    if (!prop.write(this, QVariant(value))) return Outcome(false);
+    return m_lastOutcome;
+}
+
+}  // namespace shell

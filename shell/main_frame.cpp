@@ -1,0 +1,228 @@
+#include "main_frame.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app_resources.h"
+#include "barvane_doc.h"
+#include "barvane_view.h"
+#include "command_ids.h"
+#include "commands/on_app_exit.h"
+#include "commands/on_view_bar.h"
+#include "screen_geometry.h"
+#include "status_panes.h"
+
+namespace shell {
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+    // The caption shows only the program's name, never a document title.
+    setWindowTitle(ApplicationName());
+    setObjectName(QStringLiteral("CMainFrame"));
+    // Toolbars here are fixed; Qt's own toggle menu would duplicate View > Toolbar.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    m_commands.Set(ID_APP_EXIT, [this] { OnAppExit(this); });
+    m_commands.Set(ID_VIEW_TOOLBAR, [this] {
+        OnViewBar(m_toolBar);
+        UpdateCommandUI();
+    });
+    m_commands.Set(ID_VIEW_STATUS_BAR, [this] {
+        OnViewBar(statusBar());
+        UpdateCommandUI();
+    });
+}
+
+bool CMainFrame::OnCreate() {
+    return CreateMenu() && CreateToolBar() && CreateStatusBar();
+}
+
+QAction* CMainFrame::MakeCommandAction(int id, const QString& text) {
+    auto it = m_actions.find(id);
+    if (it != m_actions.end()) return it->second;
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::number(id));
+    action->setData(id);
+    action->setStatusTip(CommandPrompt(id));
+    action->setToolTip(CommandName(id));
+    connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
+    m_actions.emplace(id, action);
+    return action;
+}
+
+bool CMainFrame::CreateMenu() {
+    QMenu* popup = nullptr;
+    QString popupText;
+    for (const MenuItemResource& item : MainMenuResource()) {
+        const QString text = QString::fromUtf8(item.Popup);
+        if (!popup || text != popupText) {
+            popup = menuBar()->addMenu(text);
+            popupText = text;
+            // Each opening shows the commands' states as they are now.
+            connect(popup, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+            // A closed menu gives the message pane back its idle text, however it was closed.
+            connect(popup, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage);
+        }
+        if (item.SeparatorBefore) popup->addSeparator();
+        QAction* action = MakeCommandAction(item.Id, QString::fromUtf8(item.Text));
+        action->setEnabled(!item.Grayed);
+        popup->addAction(action);
+    }
+    if (QAction* help = CommandAction(ID_HELP_INDEX)) help->setShortcut(QKeySequence(Qt::Key_F1));
+    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+        if (QAction* toggle = CommandAction(id)) {
+            toggle->setCheckable(true);
+            toggle->setChecked(true);
+        }
+    }
+
+    // Ctrl+N and Ctrl+O reach the document's new/open step, which loads nothing. Ctrl+S has no
+    // command: the document holds nothing, and saving it could only write an empty file over one the
+    // user names. Undo, cut, copy, paste and the pane keys are left to the focused control.
+    const struct {
+        int Id;
+        QKeySequence Key;
+    } accelerators[] = {
+        {ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O)},
+    };
+    for (const auto& accelerator : accelerators) {
+        QAction* action = MakeCommandAction(accelerator.Id, QString());
+        action->setShortcut(accelerator.Key);
+        addAction(action);
+    }
+    return true;
+}
+
+bool CMainFrame::CreateToolBar() {
+    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar->setObjectName(QString::number(ID_VIEW_TOOLBAR));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const ToolbarSlotResource& slot : ToolbarResource()) {
+        if (slot.Id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        const QString image = QString::fromUtf8(slot.Image);
+        if (!QFile::exists(image)) return false;
+        QAction* action = CommandAction(slot.Id);
+        if (!action) return false;
+        action->setIcon(QIcon(image));
+        m_toolBar->addAction(action);
+    }
+    return true;
+}
+
+bool CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QString::number(ID_VIEW_STATUS_BAR));
+    m_messagePane = new QLabel(IdleMessageText(), bar);
+    m_messagePane->setObjectName(QStringLiteral("ID_SEPARATOR"));
+    m_messagePane->setContentsMargins(4, 0, 4, 0);  // where the status bar draws its prompts
+    bar->addWidget(m_messagePane, 1);
+
+    const auto makePane = [bar](const char* name, const QString& sizingText) {
+        auto* pane = new QLabel(bar);
+        pane->setObjectName(QString::fromLatin1(name));
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setContentsMargins(4, 0, 4, 0);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(sizingText) + 12);
+        bar->addPermanentWidget(pane);
+        return pane;
+    };
+    m_symbolsPane = makePane("ID_INDICATOR_SYMBOLS", SymbolsPaneSizingText());
+    m_quotesPane = makePane("ID_INDICATOR_QUOTES", QuotesPaneSizingText());
+    UpdateStatusPanes();
+    return true;
+}
+
+void CMainFrame::SetView(CBarvaneView* view) {
+    m_view = view;
+    setCentralWidget(view);
+    connect(view, &CBarvaneView::StateChanged, this, [this] {
+        UpdateCommandUI();
+        UpdateStatusPanes();
+    });
+    UpdateCommandUI();
+    UpdateStatusPanes();
+}
+
+void CMainFrame::PlaceOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : PrimaryScreenSize();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    const QRect rect = MainFrameRect(screenSize).translated(origin);
+    // The rectangle is the whole window, frame included; Qt sizes the inside, so the frame's
+    // margins are taken off once the window system has told them.
+    resize(rect.size());
+    move(rect.topLeft());
+    QTimer::singleShot(0, this, [this, rect] {
+        const QSize frameExtra = frameGeometry().size() - size();
+        if (!frameExtra.isEmpty()) resize(rect.size() - frameExtra);
+        move(rect.topLeft());
+    });
+}
+
+void CMainFrame::RouteCommand(int id) {
+    if (m_view && m_view->OnCmdMsg(id)) return;
+    if (m_doc && m_doc->Commands().Dispatch(id)) return;
+    if (m_commands.Dispatch(id)) return;
+    if (m_appCommands) m_appCommands->Dispatch(id);
+}
+
+void CMainFrame::UpdateCommandUI() {
+    for (const auto& [id, action] : m_actions) {
+        if (m_view) {
+            if (const std::optional<bool> enabled = m_view->CommandEnabled(id)) action->setEnabled(*enabled);
+        }
+    }
+    if (QAction* toggle = CommandAction(ID_VIEW_TOOLBAR); toggle && m_toolBar)
+        toggle->setChecked(!m_toolBar->isHidden());
+    if (QAction* toggle = CommandAction(ID_VIEW_STATUS_BAR)) toggle->setChecked(!statusBar()->isHidden());
+}
+
+void CMainFrame::UpdateStatusPanes() {
+    if (!m_symbolsPane || !m_quotesPane) return;
+    int symbolCount = 0, symbolRow = 1, quoteCount = 0, quoteRow = 1;
+    if (m_view) {
+        symbolCount = m_view->State().SymbolCount;
+        symbolRow = m_view->State().CurrentSymbolRow;
+        quoteCount = m_view->State().QuoteCount;
+        quoteRow = m_view->State().CurrentQuoteRow;
+    }
+    const QString symbols = SymbolsPaneText(symbolCount, symbolRow);
+    const QString quotes = QuotesPaneText(quoteCount, quoteRow);
+    // Repaint only what changed.
+    if (m_symbolsPane->text() != symbols) m_symbolsPane->setText(symbols);
+    if (m_quotesPane->text() != quotes) m_quotesPane->setText(quotes);
+}
+
+QAction* CMainFrame::CommandAction(int id) const {
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QLabel* CMainFrame::Pane(int id) const {
+    switch (id) {
+        case 0:
+            return m_messagePane;
+        case ID_INDICATOR_SYMBOLS:
+            return m_symbolsPane;
+        case ID_INDICATOR_QUOTES:
+            return m_quotesPane;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace shell

@@ -1,0 +1,82 @@
+#include "portfolio_discovery.h"
+
+#include <QFile>
+#include <QListWidget>
+
+#include "barvane_view.h"
+#include "master_path.h"
+#include "master_search_dlg.h"
+#include "portfolio_walk.h"
+#include "ui_seams.h"
+
+namespace shell {
+namespace {
+
+constexpr int kDirectoryRole = Qt::UserRole + 1;
+
+}  // namespace
+
+PortfolioListItem::PortfolioListItem(const std::string& directory)
+    : QListWidgetItem(QFile::decodeName(QByteArray::fromStdString(directory))) {
+    setData(kDirectoryRole, QByteArray::fromStdString(directory));
+}
+
+std::string PortfolioListItem::Directory() const {
+    return data(kDirectoryRole).toByteArray().toStdString();
+}
+
+bool PortfolioListItem::operator<(const QListWidgetItem& other) const {
+    return PortfolioPathLess(data(kDirectoryRole).toByteArray().toStdString(),
+                             other.data(kDirectoryRole).toByteArray().toStdString());
+}
+
+void FindPortfolios(CBarvaneView& view) {
+    const std::string volume = QFile::encodeName(view.State().DriveLetter).toStdString();
+
+    auto* dialog = new CMasterSearchDlg(MainWindow() ? MainWindow() : view.window());
+    view.SetSearchDialog(dialog);
+    view.MutableState().FoundCount = 0;
+    dialog->SetCount(0);
+    dialog->SetDirectory(view.State().DriveLetter);
+    dialog->Open();
+
+    const std::vector<std::string> found = PortfolioWalk([&](const std::string& directory, int count) {
+                                               view.MutableState().FoundCount = count;
+                                               dialog->OnProgress(directory, count);
+                                           }).Run(volume);
+
+    MessageBeep(MB_ICONASTERISK);
+    view.SetSearchDialog(nullptr);
+    delete dialog;
+
+    ViewState& state = view.MutableState();
+    if (found.empty()) {
+        BarvaneMessageBox(QStringLiteral("No master files found on drive ") + state.DriveLetter, MB_OK);
+        state.PortfolioListed = false;
+        state.Busy = false;
+        return;
+    }
+
+    state.PortfolioListed = true;
+    QListWidget* list = view.PortfolioList();
+    {
+        const QSignalBlocker blocker(list);
+        for (const std::string& directory : found) list->addItem(new PortfolioListItem(directory));
+        list->setCurrentRow(0);
+    }
+    const auto* first = static_cast<const PortfolioListItem*>(list->item(0));
+    SetMasterPath(view, first->Directory() + "/MASTER");
+    view.FillSymbolsGrid();
+}
+
+bool SetMasterPath(CBarvaneView& view, const std::string& masterPath) {
+    const std::optional<MasterPathParts> parts = DeriveMasterPath(masterPath);
+    if (!parts) return false;
+    ViewState& state = view.MutableState();
+    state.MasterPath = QFile::decodeName(QByteArray::fromStdString(parts->MasterPath));
+    state.PortfolioDir = QFile::decodeName(QByteArray::fromStdString(parts->PortfolioDir));
+    state.MasterPathSet = true;
+    return true;
+}
+
+}  // namespace shell

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "qfile/quote_series.h"
+
+namespace shell {
+
+// A value cell: "%.4f" for prices, "%.0f" for volume and open interest, "N/A" for a field the file
+// lacks (-1.0) or a value that is not a number.
+std::string PriceCellText(float value);
+std::string CountCellText(float value);
+
+// The quotes grid's row of bar i of the series: the date (MM/DD/YY), open, high, low, close, volume
+// and open interest, each followed by a tab.
+std::string QuoteRowText(const qfile::QuoteSeries& series, std::int32_t bar);
+
+}  // namespace shell

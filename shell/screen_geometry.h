@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace shell {
+
+// Where the main window opens on a screen of the given size: 720 pixels wide, 95% of the screen high
+// (the single-precision 0.95, truncated), centred; edges may be negative on a small screen.
+QRect MainFrameRect(QSize screen);
+
+// Moves a rectangle of the same size to the centre of a screen of the given size. Edges may be
+// negative: a dialog larger than the screen is placed so, never clipped.
+QRect CenterRectOnScreen(const QRect& rect, QSize screen);
+
+// The same on the screen the program runs on; the window argument is not used.
+void CenterRectOnScreen(QRect& rect, QWidget* window);
+
+// The size of the screen windows are placed on.
+QSize PrimaryScreenSize();
+
+}  // namespace shell

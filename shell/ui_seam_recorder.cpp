@@ -1,0 +1,53 @@
+#include "ui_seam_recorder.h"
+
+#include "command_ids.h"
+
+namespace shell {
+
+UiSeamRecorder::UiSeamRecorder()
+    : m_settingsPath(m_dir.filePath(QStringLiteral("config/barvane/BARVANE.INI"))) {
+    SetMessageBoxHook([this](const MessageBoxCall& call) {
+        m_boxes.append(call);
+        if (!m_answers.empty()) {
+            const int answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        }
+        return (call.Type & MB_BUTTON_MASK) == MB_YESNO ? IDYES : IDOK;
+    });
+    SetBeepHook([this](unsigned type) { m_beeps.append(type); });
+    SetOpenUrlHook([this](const QUrl& url) {
+        m_urls.append(url);
+        return m_openUrlResult;
+    });
+    SetSettingsFilePath(m_settingsPath);
+    SetVolumeSource([this] { return m_volumes; });
+}
+
+void UiSeamRecorder::SetVolumes(const QStringList& volumes, const QString& current) {
+    m_volumes = VolumeList{};
+    for (const QString& volume : volumes) m_volumes.Volumes.push_back(volume.toStdString());
+    m_volumes.Current = current.toStdString();
+}
+
+UiSeamRecorder::~UiSeamRecorder() {
+    SetMessageBoxHook({});
+    SetBeepHook({});
+    SetOpenUrlHook({});
+    SetSettingsFilePath({});
+    SetVolumeSource({});
+}
+
+QStringList UiSeamRecorder::MessageTexts() const {
+    QStringList texts;
+    for (const MessageBoxCall& call : m_boxes) texts.append(call.Text);
+    return texts;
+}
+
+void UiSeamRecorder::Clear() {
+    m_boxes.clear();
+    m_beeps.clear();
+    m_urls.clear();
+}
+
+}  // namespace shell

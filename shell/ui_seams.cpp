@@ -1,0 +1,149 @@
+#include "ui_seams.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include "command_ids.h"
+
+namespace shell {
+namespace {
+
+struct Seams {
+    MessageBoxHook MessageBox;
+    BeepHook Beep;
+    OpenUrlHook OpenUrl;
+    QString SettingsPath;
+    QString HelpPath;
+    QPointer<QWidget> MainWindow;
+};
+
+Seams& TheSeams() {
+    static Seams seams;
+    return seams;
+}
+
+int ShowRealMessageBox(const MessageBoxCall& call, QWidget* parent) {
+    QMessageBox box(parent);
+    box.setWindowTitle(call.Caption);
+    box.setText(call.Text);
+    switch (call.Type & MB_ICON_MASK) {
+        case MB_ICONSTOP:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONEXCLAMATION:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONASTERISK:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+    }
+    switch (call.Type & MB_BUTTON_MASK) {
+        case MB_YESNO:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case MB_OKCANCEL:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Ok);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        case QMessageBox::Ok:
+            return IDOK;
+        default:
+            // Closed by its title bar: the answer that changes nothing.
+            if ((call.Type & MB_BUTTON_MASK) == MB_YESNO) return IDNO;
+            if ((call.Type & MB_BUTTON_MASK) == MB_OKCANCEL) return IDCANCEL;
+            return IDOK;
+    }
+}
+
+}  // namespace
+
+int BarvaneMessageBox(const QString& text, unsigned type, QWidget* parent) {
+    MessageBoxCall call{text, QStringLiteral("Barvane"), type};
+    if (const auto& hook = TheSeams().MessageBox) return hook(call);
+    return ShowRealMessageBox(call, parent ? parent : MainWindow());
+}
+
+void MessageBeep(unsigned type) {
+    if (const auto& hook = TheSeams().Beep) {
+        hook(type);
+        return;
+    }
+    QApplication::beep();
+}
+
+bool OpenUrl(const QUrl& url) {
+    if (const auto& hook = TheSeams().OpenUrl) return hook(url);
+    return QDesktopServices::openUrl(url);
+}
+
+QString SettingsFilePath() {
+    if (!TheSeams().SettingsPath.isEmpty()) return TheSeams().SettingsPath;
+    // $XDG_CONFIG_HOME, by default ~/.config
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(config).filePath(QStringLiteral("barvane/BARVANE.INI"));
+}
+
+QString HelpPagePath() {
+    if (!TheSeams().HelpPath.isEmpty()) return TheSeams().HelpPath;
+    // The page is installed in <prefix>/share/barvane beside <prefix>/bin; the build tree keeps the
+    // same arrangement, so the program finds its page both installed and where it was built.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QStringList candidates = {
+        bin.filePath(QStringLiteral("../share/barvane/barvane.html")),
+        bin.filePath(QStringLiteral("../../share/barvane/barvane.html")),
+    };
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile()) return info.canonicalFilePath();
+    }
+    return {};
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) {
+    TheSeams().MessageBox = std::move(hook);
+}
+void SetBeepHook(BeepHook hook) {
+    TheSeams().Beep = std::move(hook);
+}
+void SetOpenUrlHook(OpenUrlHook hook) {
+    TheSeams().OpenUrl = std::move(hook);
+}
+void SetSettingsFilePath(const QString& path) {
+    TheSeams().SettingsPath = path;
+}
+void SetHelpPagePath(const QString& path) {
+    TheSeams().HelpPath = path;
+}
+
+void SetMainWindow(QWidget* window) {
+    TheSeams().MainWindow = window;
+}
+QWidget* MainWindow() {
+    return TheSeams().MainWindow.data();
+}
+
+}  // namespace shell

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace shell {
+
+// What the browser view knows for the program's whole run. Other parts of the program (discovery,
+// the editing commands, the series report and the split search) read it, and some write it, through
+// the view's State() and MutableState(). Counts and rows are 32-bit: real intraday files hold more
+// than 32,767 bars.
+struct ViewState {
+    static constexpr int kMaxSymbols = 255;
+
+    bool FirstUpdate = true;  // cleared once the grids are bound to their adapters
+    int FoundCount = 0;       // portfolios found by the last search
+    QString DriveLetter =
+        QStringLiteral("?");       // mount path of the volume searched last ("?" before the first)
+    QString MasterPath;            // the current portfolio's MASTER file
+    bool MasterPathSet = false;    // a master path has been accepted
+    bool TimerStarted = false;     // the deferred set-up has been started
+    bool QuotesLoaded = false;     // a quotes fill has completed; never cleared
+    bool Busy = false;             // while set, the grids' ROWCOLCHANGE events are ignored
+    bool PortfolioListed = false;  // the portfolio list holds the current volume's portfolios
+    int SymbolsCol = 0;            // the symbols grid's last reported column
+    int SymbolsColCount = 0;
+    int QuotesCol = 0;  // the quotes grid's last reported column
+    int QuotesColCount = 0;
+    QStringList Symbols;           // the securities' symbols, in MASTER order
+    QStringList Names;             // their issue names
+    QString PortfolioDir;          // directory of the master path
+    int SymbolCount = 0;           // securities read from the current MASTER file
+    int CurrentSymbolRow = 1;      // selected data row of the symbols grid (security index + 1)
+    int QuoteCount = 0;            // bars of the selected security
+    int CurrentQuoteRow = 1;       // selected data row of the quotes grid (1 = newest bar)
+    QString FirstDateText;         // date of the oldest bar on display
+    QString LastDateText;          // date of the newest bar on display
+    std::uint16_t FirstDay = 0;    // DayNumber of the oldest bar on display (0: none)
+    std::uint16_t LastDay = 0;     // DayNumber of the newest bar on display
+    bool SplitSearchOpen = false;  // the split search's window is open
+    QString StartFolder;           // a folder given on the command line, to browse as a volume
+};
+
+}  // namespace shell

@@ -1,0 +1,263 @@
+// The verbs of barvane-cli that report on and change a security's data.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_table.h"
+#include "cli/edit_arguments.h"
+#include "editing/series_report.h"
+#include "qfile/date_time.h"
+#include "tests/support/portfolio_fixture.h"
+
+namespace {
+
+struct Result {
+    int Status = 0;
+    std::string Out;
+    std::string Err;
+};
+
+Result RunTool(std::vector<std::string> arguments) {
+    Result result;
+    {
+        cli::Output out(&result.Out);
+        cli::Output err(&result.Err);
+        result.Status = cli::RunCli(arguments, out, err);
+    }
+    return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+fixtures::Bar MakeBar(std::int32_t date, float close, float volume) {
+    fixtures::Bar bar;
+    bar.Date = date;
+    bar.Open = close;
+    bar.High = close + 1;
+    bar.Low = close - 1;
+    bar.Close = close;
+    bar.Volume = volume;
+    bar.OpenInterest = 10;
+    return bar;
+}
+
+class EditingVerbs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixtures::Security acme;
+        acme.FileNumber = 1;
+        acme.IssueName = "ACME CORP";
+        acme.Symbol = "ACME";
+        acme.Bars = {MakeBar(991230, 50, 1000), MakeBar(991231, 52, 1100), MakeBar(1000103, 26, 2400),
+                     MakeBar(1000104, 27, 2500)};
+        fixtures::Security flat;
+        flat.FileNumber = 2;
+        flat.IssueName = "FLAT INC";
+        flat.Symbol = "FLAT";
+        flat.Fields = fixtures::StandardFields(6);
+        flat.Bars = {MakeBar(950102, 10, 5), MakeBar(950103, 10, 5), MakeBar(950104, 10, 5)};
+        fixtures::Portfolio portfolio;
+        portfolio.Add(acme).Add(flat);
+        fixtures::WritePortfolio(m_dir.Path(), portfolio);
+    }
+
+    std::string Dir() const { return m_dir.Path().string(); }
+    std::vector<std::string> Bars(const std::string& key) const {
+        const Result bars = RunTool({"bars", Dir(), key});
+        EXPECT_EQ(bars.Status, 0) << bars.Err;
+        return Lines(bars.Out);
+    }
+    std::vector<std::uint8_t> Bytes(const std::string& name) const {
+        return fixtures::ReadFileBytes(m_dir / name);
+    }
+
+    fixtures::TempDir m_dir;
+};
+
+TEST_F(EditingVerbs, ReportPrintsTheReportText) {
+    const Result r = RunTool({"report", Dir(), "acme"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, editing::BuildSeriesReport(m_dir.Text(), "acme"));
+    EXPECT_NE(r.Out.find("Num quotes                4\n"), std::string::npos) << r.Out;
+
+    const Result missing = RunTool({"report", Dir(), "NOPE"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Out, "");
+    EXPECT_NE(missing.Err.find("about data failed"), std::string::npos) << missing.Err;
+}
+
+TEST_F(EditingVerbs, SplitsPrintsTheCandidatesThenDoneSearch) {
+    const Result r = RunTool({"splits", Dir()});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "ACME possible 2 for 1 split on 01/03/00\nDone search\n");
+
+    fixtures::TempDir flatOnly;
+    fixtures::Security flat;
+    flat.IssueName = "FLAT INC";
+    flat.Symbol = "FLAT";
+    flat.Bars = {MakeBar(950102, 10, 5), MakeBar(950103, 10, 5)};
+    fixtures::Portfolio portfolio;
+    portfolio.Add(flat);
+    fixtures::WritePortfolio(flatOnly.Path(), portfolio);
+    const Result none = RunTool({"splits", flatOnly.Path().string()});
+    EXPECT_EQ(none.Status, 0) << none.Err;
+    EXPECT_EQ(none.Out, "No candidate splits found\n");
+}
+
+TEST_F(EditingVerbs, SplitsStopsAtASecurityThatCannotBeRead) {
+    std::filesystem::remove(m_dir / "F2.DAT");
+    const Result r = RunTool({"splits", Dir()});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "ACME possible 2 for 1 split on 01/03/00\n");
+    EXPECT_EQ(r.Err, "barvane-cli: splits: Error in SplitSearch bars read: FLAT: File Open\n");
+}
+
+TEST_F(EditingVerbs, EditReplacesOnlyTheFieldsGiven) {
+    const Result r = RunTool({"edit", Dir(), "ACME", "2000-01-03", "--close", "25.5", "--volume=2600"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Lines(r.Out),
+              (std::vector<std::string>{"Edited 1 bar dated 2000-01-03",
+                                        "Backup of the data as it was: " + m_dir.Text() + "F1.BAK"}));
+    EXPECT_EQ(Bars("ACME")[3], "2000-01-03,,26,27,25,25.5,2600,10");
+    EXPECT_EQ(Bars("ACME")[4], "2000-01-04,,27,28,26,27,2500,10");
+
+    const Result warned = RunTool({"edit", Dir(), "FLAT", "1995-01-03", "--oi", "7"});
+    EXPECT_EQ(warned.Status, 0) << warned.Err;
+    EXPECT_NE(warned.Err.find("no OI field"), std::string::npos) << warned.Err;
+
+    const Result none = RunTool({"edit", Dir(), "ACME", "2000-01-05", "--close", "1"});
+    EXPECT_EQ(none.Status, 0) << none.Err;
+    EXPECT_EQ(Lines(none.Out).at(0), "No bar is dated 2000-01-05: nothing changed");
+}
+
+TEST_F(EditingVerbs, SplitScalesTheBarsBeforeItsDate) {
+    const std::vector<std::uint8_t> before = Bytes("F1.DAT");
+    const Result r = RunTool({"split", Dir(), "ACME", "2000-01-03", "2", "1"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Lines(r.Out).at(0), "Split 2 for 1 on 2000-01-03: 2 bars before it scaled");
+    const std::vector<std::string> bars = Bars("ACME");
+    EXPECT_EQ(bars[1], "1999-12-30,,25,25.5,24.5,25,2000,20");
+    EXPECT_EQ(bars[2], "1999-12-31,,26,26.5,25.5,26,2200,20");
+    EXPECT_EQ(bars[3], "2000-01-03,,26,27,25,26,2400,10");
+    EXPECT_EQ(Bytes("F1.BAK"), before);
+}
+
+TEST_F(EditingVerbs, AdjustMultipliesTheRangeAndDefaultsToOne) {
+    const std::vector<std::uint8_t> before = Bytes("F1.DAT");
+    const Result unchanged = RunTool({"adjust", Dir(), "ACME", "1999-12-30", "2000-01-04"});
+    EXPECT_EQ(unchanged.Status, 0) << unchanged.Err;
+    EXPECT_EQ(Lines(unchanged.Out).at(0), "Adjusted 4 bars from 1999-12-30 to 2000-01-04");
+    EXPECT_EQ(Bytes("F1.DAT"), before);
+
+    const Result r =
+        RunTool({"adjust", Dir(), "ACME", "1999-12-31", "2000-01-03", "--price", "0.5", "--volume", "3"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::vector<std::string> bars = Bars("ACME");
+    EXPECT_EQ(bars[1], "1999-12-30,,50,51,49,50,1000,10");
+    EXPECT_EQ(bars[2], "1999-12-31,,26,26.5,25.5,26,3300,30");
+    EXPECT_EQ(bars[3], "2000-01-03,,13,13.5,12.5,13,7200,30");
+}
+
+TEST_F(EditingVerbs, DeleteRemovesTheDayAndFollowsTheMasterDates) {
+    const Result r = RunTool({"delete", Dir(), "ACME", "2000-01-04"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Lines(r.Out), (std::vector<std::string>{
+                                "Deleted 1 bar dated 2000-01-04", "Last date in MASTER is now 2000-01-03",
+                                "Backup of the data as it was: " + m_dir.Text() + "F1.BAK"}));
+    EXPECT_EQ(Bars("ACME").size(), 4U);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "MASTER.BAK"));
+}
+
+TEST_F(EditingVerbs, FailedRewritesExitOneWithTheCommandsOwnWords) {
+    const std::vector<std::uint8_t> before = Bytes("F1.DAT");
+    const Result missingDay = RunTool({"delete", Dir(), "ACME", "2000-01-01"});
+    EXPECT_EQ(missingDay.Status, 1);
+    EXPECT_EQ(missingDay.Err, "barvane-cli: delete: Delete Edit Failed: no bar is dated 2000-01-01\n");
+
+    std::filesystem::permissions(m_dir / "F1.DAT", std::filesystem::perms::owner_read);
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Words;
+    } cases[] = {
+        {{"edit", Dir(), "ACME", "2000-01-03", "--close", "1"},
+         "edit: Single Date Edit Failed: F1.DAT is read-only"},
+        {{"split", Dir(), "ACME", "2000-01-03", "2", "1"}, "split: Split Edit Failed: F1.DAT is read-only"},
+        {{"adjust", Dir(), "ACME", "1999-12-30", "2000-01-04", "--price", "2"},
+         "adjust: Adjust Edit Failed: F1.DAT is read-only"},
+        {{"delete", Dir(), "ACME", "2000-01-03"}, "delete: Delete Edit Failed: F1.DAT is read-only"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTool(c.Arguments);
+        EXPECT_EQ(r.Status, 1) << c.Words;
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, std::string("barvane-cli: ") + c.Words + "\n");
+    }
+    EXPECT_EQ(Bytes("F1.DAT"), before);
+
+    const Result unknown = RunTool({"split", Dir(), "NOPE", "2000-01-03", "2", "1"});
+    EXPECT_EQ(unknown.Status, 1);
+    EXPECT_EQ(unknown.Err,
+              "barvane-cli: split: no security 'NOPE' in " + m_dir.Text() + ": File Not Found\n");
+}
+
+TEST_F(EditingVerbs, WrongInputIsRefusedBeforeAnyFileIsTouched) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"edit", Dir(), "ACME", "2000-01-03"},
+        {"edit", Dir(), "ACME", "2000-01-03", "--close"},
+        {"edit", Dir(), "ACME", "2000-01-03", "--close", "abc"},
+        {"edit", Dir(), "ACME", "2000-01-03", "--close", "1", "--close", "2"},
+        {"edit", Dir(), "ACME", "2000-01-03", "--colour", "1"},
+        {"edit", Dir(), "ACME", "03/01/00", "--close", "1"},
+        {"split", Dir(), "ACME", "2000-01-03", "0", "1"},
+        {"split", Dir(), "ACME", "2000-01-03", "2", "-1"},
+        {"split", Dir(), "ACME", "2000-01-05", "2", "1"},
+        {"split", Dir(), "ACME", "1999-12-29", "2", "1"},
+        {"split", Dir(), "ACME", "2000-01-03", "2"},
+        {"adjust", Dir(), "ACME", "1999-12-30", "2000-01-05"},
+        {"adjust", Dir(), "ACME", "1999-12-30", "2000-01-04", "--price", "0"},
+        {"delete", Dir(), "ACME", "2000-02-30"},
+        {"report", Dir()},
+        {"splits"},
+    };
+    for (const auto& arguments : cases) {
+        const Result r = RunTool(arguments);
+        EXPECT_EQ(r.Status, 2) << arguments[0] << " " << (arguments.size() > 3 ? arguments[3] : "");
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err.rfind("barvane-cli: ", 0), 0U) << r.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "F1.BAK"));
+}
+
+TEST(EditArguments, IsoDates) {
+    EXPECT_EQ(cli::ParseIsoDate("1995-03-15"), qfile::DayNumber{12492});
+    EXPECT_EQ(cli::ParseIsoDate("2000-01-01"), qfile::DayNumber{14245});
+    EXPECT_EQ(cli::ParseIsoDate("2000-02-29"), qfile::DayNumber{14304});
+    EXPECT_EQ(cli::ParseIsoDate("1961-01-01"), qfile::DayNumber{1});
+    EXPECT_TRUE(cli::ParseIsoDate("2100-02-28").has_value());
+    for (const char* bad : {"1960-12-31", "2100-03-01", "1999-02-29", "1995-13-01", "1995-04-31", "1995-3-15",
+                            "95-03-15", "1995/03/15", "", "1995-03-15 "}) {
+        EXPECT_FALSE(cli::ParseIsoDate(bad).has_value()) << bad;
+    }
+}
+
+TEST(EditArguments, Numbers) {
+    EXPECT_EQ(cli::ParseNumber("12.5"), 12.5F);
+    EXPECT_EQ(cli::ParseNumber("-3"), -3.0F);
+    EXPECT_EQ(cli::ParseNumber("1e3"), 1000.0F);
+    for (const char* bad : {"", "abc", "1.5x", "nan", "inf", "1e50"}) {
+        EXPECT_FALSE(cli::ParseNumber(bad).has_value()) << bad;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "editing/edit_request.h"
+
+#include <gtest/gtest.h>
+
+namespace editing_test {
+namespace {
+
+using editing::EditAction;
+
+TEST(EditRequest, SplitScalesPricesByOldOverNewAndVolumeByNewOverOld) {
+    const editing::EditRequest twoForOne = editing::MakeSplitRequest(12492, 2, 1);
+    EXPECT_EQ(twoForOne.Values, (std::array<float, 6>{0.5F, 0.5F, 0.5F, 0.5F, 2, 2}));
+    EXPECT_EQ(twoForOne.FromDay, 0);
+    EXPECT_EQ(twoForOne.ToDay, 12491);
+    EXPECT_EQ(twoForOne.Action, EditAction::ScaleValues);
+
+    const editing::EditRequest threeForOne = editing::MakeSplitRequest(12492, 3, 1);
+    EXPECT_EQ(threeForOne.Values[0], 0.33333334F);
+    EXPECT_EQ(threeForOne.Values[4], 3.0F);
+}
+
+TEST(EditRequest, ASplitOnDayZeroCoversNoBar) {
+    const editing::EditRequest request = editing::MakeSplitRequest(0, 2, 1);
+    EXPECT_GT(request.FromDay, request.ToDay);
+}
+
+TEST(EditRequest, AdjustReplaceAndDeleteCoverTheirDays) {
+    const editing::EditRequest adjust = editing::MakeAdjustRequest(100, 200, 1.5F, 0.5F);
+    EXPECT_EQ(adjust.Values, (std::array<float, 6>{1.5F, 1.5F, 1.5F, 1.5F, 0.5F, 0.5F}));
+    EXPECT_EQ(adjust.FromDay, 100);
+    EXPECT_EQ(adjust.ToDay, 200);
+
+    const editing::EditRequest replace = editing::MakeReplaceRequest(300, {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(replace.FromDay, 300);
+    EXPECT_EQ(replace.ToDay, 300);
+    EXPECT_EQ(replace.Action, EditAction::ReplaceValues);
+
+    const editing::EditRequest remove = editing::MakeDeleteRequest(400);
+    EXPECT_EQ(remove.FromDay, 400);
+    EXPECT_EQ(remove.ToDay, 400);
+    EXPECT_EQ(remove.Action, EditAction::DeleteBars);
+}
+
+}  // namespace
+}  // namespace editing_test

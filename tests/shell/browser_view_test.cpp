@@ -1,0 +1,565 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "barvane_app.h"
+#include "barvane_view.h"
+#include "command_ids.h"
+#include "grid_adapter.h"
+#include "main_frame.h"
+#include "portfolio_discovery.h"
+#include "qfile/date_time.h"
+#include "tests/support/portfolio_fixture.h"
+#include "ui_seam_recorder.h"
+
+namespace fs = std::filesystem;
+
+namespace shell {
+namespace {
+
+fixtures::Security MakeSecurity(std::uint8_t fileNumber, std::string name, std::string symbol, int bars) {
+    fixtures::Security security;
+    security.FileNumber = fileNumber;
+    security.IssueName = std::move(name);
+    security.Symbol = std::move(symbol);
+    security.Bars = fixtures::MakeDailyBars(bars);
+    return security;
+}
+
+// One portfolio of the given securities, written into directory.
+void WriteSecurities(const fs::path& directory, std::vector<fixtures::Security> securities) {
+    fixtures::Portfolio portfolio;
+    for (fixtures::Security& security : securities) portfolio.Add(std::move(security));
+    fixtures::WritePortfolio(directory, portfolio);
+}
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The program started on a temporary folder used as its only volume, the way a user starts it: the
+// window shows, its first paint starts the set-up, the set-up searches the volume.
+class BrowserTest : public ::testing::Test {
+  protected:
+    void Start(const QStringList& arguments = {}) {
+        if (!m_volumesSet) seams.SetVolumes({Drive()}, Drive());
+        ASSERT_TRUE(app.InitInstance(arguments));
+        frame = app.MainFrame();
+        view = app.View();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        QTRY_VERIFY_WITH_TIMEOUT(view->State().DriveLetter != "?", 5000);
+        QCoreApplication::processEvents();
+    }
+    void SetVolumes(const QStringList& volumes, const QString& current) {
+        seams.SetVolumes(volumes, current);
+        m_volumesSet = true;
+    }
+
+    QString Drive() const { return QString::fromStdString(drive.Path().string()); }
+    QString At(const std::string& relative) const { return Text((drive.Path() / relative).string()); }
+    CGridAdapter& Symbols() const { return *view->SymbolsGrid(); }
+    CGridAdapter& Quotes() const { return *view->QuotesGrid(); }
+    QStringList PortfolioEntries() const {
+        QStringList entries;
+        for (int i = 0; i < view->PortfolioList()->count(); ++i)
+            entries << view->PortfolioList()->item(i)->text();
+        return entries;
+    }
+    QStringList RowCells(const CGridControl& grid, int row) const {
+        QStringList cells;
+        for (int col = 0; col < grid.Cols(); ++col) cells << grid.CellText(row, col);
+        return cells;
+    }
+    bool Enabled(int id) {
+        frame->UpdateCommandUI();
+        return frame->CommandAction(id)->isEnabled();
+    }
+    // A click on a data row of a grid, as the user does it.
+    void ClickCell(CGridControl& grid, int row, int col) {
+        grid.scrollTo(grid.model()->index(row - 1, col));
+        const QRect cell = grid.visualRect(grid.model()->index(row - 1, col));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+
+    UiSeamRecorder seams;
+    fixtures::TempDir drive;
+    CBarvaneApp app;
+    CMainFrame* frame = nullptr;
+    CBarvaneView* view = nullptr;
+    bool m_volumesSet = false;
+};
+
+TEST_F(BrowserTest, StartUpOpensTheAlphabeticallyFirstPortfolioAndShowsItsFirstSecurityNewestFirst) {
+    WriteSecurities(drive / "B", {MakeSecurity(1, "BETA CORP", "BETA", 10)});
+    WriteSecurities(drive / "A" / "X",
+                    {MakeSecurity(1, "XRAY INC", "XRAY", 250), MakeSecurity(2, "YANKEE", "YNK", 5)});
+    Start();
+
+    EXPECT_EQ(view->State().DriveLetter, Drive());
+    EXPECT_EQ(view->DriveCombo()->currentText(), Drive());
+    EXPECT_EQ(PortfolioEntries(), (QStringList{At("A/X"), At("B")}));
+    EXPECT_EQ(view->PortfolioList()->currentRow(), 0);
+    EXPECT_TRUE(view->State().PortfolioListed);
+    EXPECT_EQ(view->State().FoundCount, 2);
+    EXPECT_EQ(view->State().MasterPath, At("A/X") + "/MASTER");
+    EXPECT_EQ(view->State().PortfolioDir, At("A/X"));
+    EXPECT_EQ(view->SearchDialog(), nullptr) << "the search window lives only while the walk runs";
+
+    // The symbols grid: heading, then one row per security.
+    EXPECT_EQ(Symbols().Rows(), 3);
+    EXPECT_EQ(RowCells(Symbols(), 0), (QStringList{"Symbol", "Name"}));
+    EXPECT_EQ(RowCells(Symbols(), 1), (QStringList{"XRAY", "XRAY INC        "}));
+    EXPECT_EQ(RowCells(Symbols(), 2), (QStringList{"YNK", "YANKEE          "}));
+    EXPECT_EQ(view->State().SymbolCount, 2);
+    EXPECT_EQ(view->State().CurrentSymbolRow, 1);
+    // The security on show is the highlighted, current row of each grid.
+    for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
+        EXPECT_EQ(grid->Row(), 1);
+        EXPECT_EQ(grid->SelStartRow(), 1);
+        EXPECT_EQ(grid->SelEndRow(), 1);
+        EXPECT_EQ(grid->SelStartCol(), 0);
+        EXPECT_EQ(grid->SelEndCol(), grid->Cols() - 1);
+    }
+
+    // The quotes grid: 250 bars of XRAY, newest (bar 249, volume 1249) first.
+    EXPECT_EQ(RowCells(Quotes(), 0),
+              (QStringList{"Date", "Open", "High", "Low", "Close", "Volume", "Open Interest"}));
+    ASSERT_EQ(Quotes().Rows(), 251);
+    EXPECT_EQ(Quotes().CellText(1, 5), "1249");
+    EXPECT_EQ(Quotes().CellText(250, 5), "1000");
+    EXPECT_EQ(view->State().QuoteCount, 250);
+    EXPECT_EQ(view->State().CurrentQuoteRow, 1);
+    EXPECT_TRUE(view->State().QuotesLoaded);
+    EXPECT_FALSE(view->State().Busy);
+    // The last date text is bar 249's (the newest), the first date text bar 0's.
+    EXPECT_EQ(view->State().LastDateText, Quotes().CellText(1, 0));
+    EXPECT_EQ(view->State().FirstDateText, "01/02/95");
+
+    // The grids' set-up: widths in twips (the last column also takes what the others leave), Arial 10
+    // not bold, seven quote columns.
+    EXPECT_EQ(Symbols().ColWidth(0), 1000);
+    EXPECT_GE(Symbols().ColWidth(1), 2000);
+    const int widths[] = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
+    for (int col = 0; col < 6; ++col) EXPECT_EQ(Quotes().ColWidth(col), widths[col]) << col;
+    EXPECT_GE(Quotes().ColWidth(6), widths[6]);
+    EXPECT_EQ(view->State().SymbolsColCount, 2);
+    EXPECT_EQ(view->State().QuotesColCount, 7);
+    for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
+        EXPECT_EQ(grid->FontName().toLower(), "arial");
+        EXPECT_FLOAT_EQ(grid->FontSize(), 10.0F);
+        EXPECT_FALSE(grid->FontBold());
+    }
+    EXPECT_EQ(Symbols().objectName(), "IDC_SYMBOLS_GRID");
+    EXPECT_EQ(Quotes().objectName(), "IDC_QUOTES_GRID");
+
+    // The search's beep, then one beep for the single slice and the asterisk when the fill is done.
+    EXPECT_EQ(seams.Beeps(), (QList<unsigned>{MB_ICONASTERISK, MB_DEFAULT_BEEP, MB_ICONASTERISK}));
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
+
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "Symbol 1 of 2");
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 250 of 250");
+}
+
+TEST_F(BrowserTest, ListsPortfoliosByTheDiscoveryRules) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ROOT", "ROOT", 3)});
+    WriteSecurities(drive / "zeta", {MakeSecurity(1, "ZETA", "ZETA", 3)});
+    WriteSecurities(drive / "Alpha" / "deep", {MakeSecurity(1, "DEEP", "DEEP", 3)});
+    fixtures::Portfolio lower;
+    lower.Case = fixtures::NameCase::Lower;
+    lower.Add(MakeSecurity(1, "LOWER", "LOW", 3));
+    fixtures::WritePortfolio(drive / "beta", lower);
+    fs::create_directories(drive / "dirnamed" / "MASTER");
+    WriteSecurities(drive / ".hidden", {MakeSecurity(1, "HIDDEN", "HID", 3)});
+    fixtures::TempDir outside;
+    WriteSecurities(outside.Path() / "p", {MakeSecurity(1, "OUT", "OUT", 3)});
+    fs::create_directory_symlink(outside.Path() / "p", drive / "linked");
+    Start();
+
+    // The volume's root first (its own path), then the rest sorted without regard to case.
+    EXPECT_EQ(PortfolioEntries(), (QStringList{Drive(), At("Alpha/deep"), At("beta"), At("zeta")}));
+    EXPECT_EQ(view->State().MasterPath, Drive() + "/MASTER");
+    EXPECT_EQ(view->State().PortfolioDir, Drive());
+    EXPECT_EQ(RowCells(Symbols(), 1), (QStringList{"ROOT", "ROOT            "}));
+
+    // Choosing another entry opens it, a lower-case master included.
+    view->PortfolioList()->setCurrentRow(2);
+    EXPECT_EQ(view->State().PortfolioDir, At("beta"));
+    EXPECT_EQ(RowCells(Symbols(), 1), (QStringList{"LOW", "LOWER           "}));
+    EXPECT_EQ(view->State().QuoteCount, 3);
+}
+
+TEST_F(BrowserTest, AThousandBarsComeInThreeSlicesNewestFirst) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "LONG", "LONG", 1000)});
+    Start();
+    seams.Clear();
+    view->FillQuotesGrid();
+
+    EXPECT_EQ(seams.BeepCount(MB_DEFAULT_BEEP), 3);
+    EXPECT_EQ(seams.BeepCount(MB_ICONASTERISK), 1);
+    EXPECT_EQ(seams.Beeps().last(), MB_ICONASTERISK);
+    ASSERT_EQ(Quotes().Rows(), 1001);
+    EXPECT_EQ(Quotes().CellText(1, 5), "1999");     // bar 999
+    EXPECT_EQ(Quotes().CellText(400, 5), "1600");   // the first slice ends with bar 600
+    EXPECT_EQ(Quotes().CellText(401, 5), "1599");   // the second begins with bar 599
+    EXPECT_EQ(Quotes().CellText(1000, 5), "1000");  // bar 0
+    EXPECT_EQ(view->State().QuoteCount, 1000);
+    EXPECT_EQ(view->State().FirstDateText, "01/02/95");
+    EXPECT_EQ(Quotes().CellText(1000, 0), "01/02/95");
+}
+
+TEST_F(BrowserTest, RowTextsWithFourDecimalsAndNAForAMissingField) {
+    fixtures::Security security;
+    security.IssueName = "MARCH";
+    security.Symbol = "MAR";
+    security.Fields = fixtures::StandardFields(6);  // DATE OPEN HIGH LOW CLOSE VOL: no open interest
+    fixtures::Bar bar;
+    bar.Date = 950315;
+    bar.Open = 12.5F;
+    bar.High = 12.75F;
+    bar.Low = 12.25F;
+    bar.Close = 12.5F;
+    bar.Volume = 15300;
+    security.Bars = {bar};
+    WriteSecurities(drive.Path(), {security});
+    Start();
+
+    ASSERT_EQ(Quotes().Rows(), 2);
+    EXPECT_EQ(RowCells(Quotes(), 1),
+              (QStringList{"03/15/95", "12.5000", "12.7500", "12.2500", "12.5000", "15300", "N/A"}));
+    EXPECT_EQ(view->QuoteRowDay(1), qfile::MakeDayNumber(1995, 3, 15));
+}
+
+TEST_F(BrowserTest, AMasterOfMoreThan255EntriesListsTheFirst255) {
+    fixtures::Portfolio portfolio;
+    for (int i = 0; i < 300; ++i) {
+        fixtures::Security security = MakeSecurity(static_cast<std::uint8_t>(i % 250 + 1),
+                                                   "NAME " + std::to_string(i), "S" + std::to_string(i), 2);
+        security.WriteDat = i < 250;
+        security.WriteDop = i < 250;
+        portfolio.Add(security);
+    }
+    fixtures::WritePortfolio(drive.Path(), portfolio);
+    Start();
+
+    EXPECT_EQ(seams.MessageTexts(),
+              QStringList{"File has 300 symbols.\nWill only display the first 255 symbols"});
+    EXPECT_EQ(seams.MessageBoxes().first().Type, MB_OK);
+    EXPECT_EQ(Symbols().Rows(), 256);
+    EXPECT_EQ(Symbols().CellText(255, 0), "S254");
+    EXPECT_EQ(view->State().SymbolCount, 255);
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "Symbol 1 of 255");
+}
+
+TEST_F(BrowserTest, AMasterThatPromisesMoreEntriesThanItHoldsFailsAndShowsNoQuotes) {
+    fixtures::Portfolio portfolio;
+    for (int i = 1; i <= 8; ++i)
+        portfolio.Add(MakeSecurity(static_cast<std::uint8_t>(i), "N" + std::to_string(i), "S", 3));
+    portfolio.EntryCount = 10;
+    fixtures::WritePortfolio(drive.Path(), portfolio);
+    Start();
+
+    ASSERT_EQ(seams.MessageBoxes().size(), 1);
+    EXPECT_EQ(seams.MessageBoxes().first().Text, "File read failed");
+    EXPECT_EQ(seams.MessageBoxes().first().Type, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(view->State().SymbolCount, 0);
+    // Both grids keep their blank row; no security is loaded in place of the unread ones.
+    EXPECT_EQ(Symbols().Rows(), 2);
+    EXPECT_EQ(RowCells(Symbols(), 1), (QStringList{" ", " "}));
+    EXPECT_EQ(Quotes().Rows(), 2);
+    EXPECT_EQ(Quotes().CellText(1, 0), " ");
+    EXPECT_EQ(view->State().QuoteCount, 0);
+    EXPECT_FALSE(view->State().Busy);
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "No Symbols Read");
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "No Quotes Read");
+}
+
+TEST_F(BrowserTest, AFailedReadAfterAGoodPortfolioLeavesTheQuotesBlank) {
+    WriteSecurities(drive / "a", {MakeSecurity(1, "GOOD", "GOOD", 20)});
+    fixtures::Portfolio broken;
+    broken.Add(MakeSecurity(1, "BROKEN", "BRKN", 3));
+    broken.EntryCount = 4;
+    fixtures::WritePortfolio(drive / "b", broken);
+    Start();
+    ASSERT_EQ(view->State().QuoteCount, 20);
+
+    view->PortfolioList()->setCurrentRow(1);
+    EXPECT_EQ(seams.MessageTexts(), QStringList{"File read failed"});
+    EXPECT_EQ(Quotes().Rows(), 2);
+    EXPECT_EQ(Quotes().CellText(1, 0), " ");
+    EXPECT_EQ(view->State().QuoteCount, 0);
+    EXPECT_FALSE(view->State().Busy);
+}
+
+TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
+    // Real portfolios: a blank symbol with the ticker in the name, and symbols sharing a first word.
+    std::vector<fixtures::Security> securities = {
+        MakeSecurity(1, "BERKSHIRE A", "BRK A", 5), MakeSecurity(2, "BERKSHIRE B", "BRK B", 7),
+        MakeSecurity(3, "TICKER", "", 9),           MakeSecurity(4, "SAME", "SAME", 11),
+        MakeSecurity(5, "SAME", "SAME", 13),
+    };
+    WriteSecurities(drive.Path(), securities);
+    Start();
+
+    EXPECT_EQ(Symbols().CellText(3, 0), "") << "a blank symbol lists as an empty cell";
+    EXPECT_EQ(Symbols().CellText(1, 0), "BRK");
+    EXPECT_EQ(Symbols().CellText(2, 0), "BRK");
+
+    const struct {
+        int Row;
+        std::optional<std::string> Key;
+        int Bars;
+    } rows[] = {
+        {1, "BRK", 5}, {2, "BERKSHIRE B", 7}, {3, "TICKER", 9}, {4, "SAME", 11}, {5, std::nullopt, 0},
+    };
+    for (const auto& row : rows) {
+        seams.Clear();
+        Symbols().SetRow(row.Row);
+        EXPECT_EQ(view->State().CurrentSymbolRow, row.Row);
+        EXPECT_EQ(view->RowKey(row.Row), row.Key) << row.Row;
+        EXPECT_EQ(view->State().QuoteCount, row.Bars) << row.Row;
+        if (row.Key) {
+            EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << row.Row;
+            EXPECT_EQ(Quotes().Rows(), row.Bars + 1) << row.Row;
+        } else {
+            // Both lookups find row 4's entry: row 5 cannot be opened, and nothing else is shown.
+            EXPECT_EQ(seams.MessageTexts(), QStringList{"Error in FillQuotesGrid"});
+            EXPECT_EQ(Quotes().Rows(), 2);
+            EXPECT_EQ(Quotes().CellText(1, 0), " ");
+        }
+    }
+    EXPECT_EQ(view->RowEntry(2)->FileNumber, 2);
+}
+
+TEST_F(BrowserTest, EachQuoteRowCarriesItsDayNumberAlsoFrom2000On) {
+    fixtures::Security security = MakeSecurity(1, "Y2K", "Y2K", 0);
+    security.Bars = fixtures::MakeDailyBars(40, 1999, 12, 20);
+    WriteSecurities(drive.Path(), {security});
+    Start();
+
+    ASSERT_EQ(view->State().QuoteCount, 40);
+    EXPECT_EQ(view->State().LastDateText, "01/28/00");
+    EXPECT_EQ(view->State().LastDay, qfile::MakeDayNumber(2000, 1, 28));
+    EXPECT_EQ(view->State().FirstDay, qfile::MakeDayNumber(1999, 12, 20));
+    for (int row = 1; row <= 40; ++row) {
+        const qfile::DayNumber day = view->QuoteRowDay(row);
+        EXPECT_EQ(qfile::FormatDateText(day, qfile::DateOrder::MM_DD_YY, '/'),
+                  Quotes().CellText(row, 0).toStdString());
+        EXPECT_EQ(day, qfile::MakeDayNumber(1999, 12, 20) + (40 - row)) << row;
+    }
+    EXPECT_EQ(view->QuoteRowDay(0), 0);
+    EXPECT_EQ(view->QuoteRowDay(41), 0);
+}
+
+TEST_F(BrowserTest, AShortDataFileShowsAndCountsTheBarsItHolds) {
+    fixtures::Security security = MakeSecurity(1, "SHORT", "SHRT", 250);
+    security.HeaderLastRecord = 301;                               // says 300 bars
+    security.TrailingBytes = std::vector<std::uint8_t>(10, 0x41);  // and a partial record
+    WriteSecurities(drive.Path(), {security});
+    Start();
+
+    EXPECT_EQ(view->State().QuoteCount, 250);
+    ASSERT_EQ(Quotes().Rows(), 251);
+    EXPECT_EQ(Quotes().CellText(1, 5), "1249");
+    EXPECT_EQ(Quotes().CellText(250, 5), "1000");
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 250 of 250");
+}
+
+TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
+    fixtures::Security security;
+    security.IssueName = "BUSY INTRADAY";
+    security.Symbol = "BUSY";
+    security.DataFormat = 'I';
+    security.Fields = fixtures::StandardFields(7, true);
+    security.Bars = fixtures::MakeIntradayBars(64885);
+    WriteSecurities(drive.Path(), {security});
+    Start();
+
+    EXPECT_EQ(view->State().QuoteCount, 64885);
+    EXPECT_EQ(Quotes().Rows(), 64886);
+    EXPECT_EQ(seams.BeepCount(MB_DEFAULT_BEEP), 163);  // 162 slices of 400 and one of 85
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 64885 of 64885");
+    Quotes().SetRow(64885);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->State().CurrentQuoteRow, 64885);
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 1 of 64885");
+    EXPECT_EQ(view->QuoteRowDay(64885), qfile::MakeDayNumber(2003, 1, 2));
+}
+
+TEST_F(BrowserTest, RowChangesReloadQuotesAndAreIgnoredWhileBusy) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 10), MakeSecurity(2, "TWO", "TWO", 20)});
+    Start();
+    ASSERT_EQ(view->State().QuoteCount, 10);
+
+    // A click on the second security.
+    seams.Clear();
+    ClickCell(Symbols(), 2, 0);
+    EXPECT_EQ(view->State().CurrentSymbolRow, 2);
+    EXPECT_EQ(view->State().QuoteCount, 20);
+    EXPECT_EQ(seams.BeepCount(MB_ICONASTERISK), 1);
+    EXPECT_EQ(Symbols().SelStartRow(), 2);
+    EXPECT_EQ(Symbols().SelEndRow(), 2);
+    EXPECT_EQ(Symbols().SelEndCol(), 1);
+
+    // Another column of the same row reads the quotes again.
+    seams.Clear();
+    ClickCell(Symbols(), 2, 1);
+    EXPECT_EQ(view->State().SymbolsCol, 1);
+    EXPECT_EQ(seams.BeepCount(MB_ICONASTERISK), 1);
+    EXPECT_EQ(view->State().QuoteCount, 20);
+
+    // While busy the events change nothing.
+    seams.Clear();
+    view->MutableState().Busy = true;
+    Symbols().SetRow(1);
+    EXPECT_EQ(view->State().CurrentSymbolRow, 2);
+    EXPECT_EQ(view->State().QuoteCount, 20);
+    EXPECT_TRUE(seams.Beeps().isEmpty());
+    Quotes().SetRow(5);
+    EXPECT_EQ(view->State().CurrentQuoteRow, 1);
+    view->MutableState().Busy = false;
+
+    // An event from the header row counts as row 1.
+    Symbols().SetRow(2);
+    Symbols().SetRow(0);
+    EXPECT_EQ(view->State().CurrentSymbolRow, 1);
+    EXPECT_EQ(view->State().QuoteCount, 10);
+
+    // The quotes grid: the row is taken and highlighted across all columns; no reload.
+    seams.Clear();
+    ClickCell(Quotes(), 4, 3);
+    EXPECT_EQ(view->State().CurrentQuoteRow, 4);
+    EXPECT_EQ(view->State().QuotesCol, 3);
+    EXPECT_EQ(Quotes().SelStartRow(), 4);
+    EXPECT_EQ(Quotes().SelStartCol(), 0);
+    EXPECT_EQ(Quotes().SelEndCol(), 6);
+    EXPECT_TRUE(seams.Beeps().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 7 of 10");
+    Quotes().SetRow(0);
+    EXPECT_EQ(view->State().CurrentQuoteRow, 1);
+}
+
+TEST_F(BrowserTest, CommandsAreEnabledOnceAPortfolioIsListed) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 3)});
+    const int quoteCommands[] = {ID_QUOTES_EDIT, ID_QUOTES_SPLIT, ID_QUOTES_ADJUST, ID_QUOTES_ABOUT,
+                                 ID_QUOTES_DELETE};
+    seams.SetVolumes({Drive()}, Drive());
+    m_volumesSet = true;
+    ASSERT_TRUE(app.InitInstance());
+    frame = app.MainFrame();
+    view = app.View();
+    for (int id : quoteCommands) EXPECT_FALSE(Enabled(id)) << "before the search: " << id;
+    EXPECT_FALSE(Enabled(ID_PORTFOLIO_SPLIT_SEARCH));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QTRY_VERIFY_WITH_TIMEOUT(view->State().PortfolioListed, 5000);
+
+    for (int id : quoteCommands) EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(ID_PORTFOLIO_SPLIT_SEARCH));
+    view->MutableState().SplitSearchOpen = true;
+    EXPECT_FALSE(Enabled(ID_PORTFOLIO_SPLIT_SEARCH));
+    for (int id : quoteCommands) EXPECT_TRUE(Enabled(id)) << id;
+}
+
+TEST_F(BrowserTest, AVolumeWithoutPortfoliosSaysSo) {
+    fs::create_directories(drive / "empty" / "dirs");
+    Start();
+
+    EXPECT_EQ(seams.MessageTexts(), QStringList{"No master files found on drive " + Drive()});
+    EXPECT_EQ(view->PortfolioList()->count(), 0);
+    EXPECT_FALSE(view->State().PortfolioListed);
+    EXPECT_FALSE(view->State().Busy);
+    EXPECT_EQ(Symbols().Rows(), 2);
+    EXPECT_EQ(Quotes().Rows(), 2);
+    EXPECT_EQ(RowCells(Quotes(), 1), (QStringList{" ", " ", " ", " ", " ", " ", " "}));
+    for (int id : {ID_QUOTES_EDIT, ID_QUOTES_SPLIT, ID_QUOTES_ADJUST, ID_QUOTES_ABOUT, ID_QUOTES_DELETE,
+                   ID_PORTFOLIO_SPLIT_SEARCH})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "No Symbols Read");
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "No Quotes Read");
+}
+
+TEST_F(BrowserTest, ChoosingAnotherVolumeSearchesItAndTheCurrentOneAgainDoesNothing) {
+    fixtures::TempDir second;
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "FIRST", "FRST", 3)});
+    WriteSecurities(second.Path() / "q", {MakeSecurity(1, "SECOND", "SCND", 4)});
+    const QString secondDrive = Text(second.Path().string());
+    SetVolumes({Drive(), secondDrive}, Drive());
+    Start();
+    ASSERT_EQ(view->State().PortfolioDir, Drive());
+    QComboBox* combo = view->DriveCombo();
+    ASSERT_EQ(combo->count(), 2);
+
+    const int secondIndex = combo->findText(secondDrive);
+    seams.Clear();
+    combo->setCurrentIndex(secondIndex);
+    EXPECT_EQ(view->State().DriveLetter, secondDrive);
+    EXPECT_EQ(PortfolioEntries(), QStringList{secondDrive + "/q"});
+    EXPECT_EQ(view->State().QuoteCount, 4);
+
+    // The same entry again: no search.
+    seams.Clear();
+    combo->setCurrentIndex(-1);
+    combo->setCurrentIndex(secondIndex);
+    EXPECT_TRUE(seams.Beeps().isEmpty());
+    EXPECT_EQ(PortfolioEntries(), QStringList{secondDrive + "/q"});
+
+    // A folder typed into the edit field is searched as a volume; a name that is no folder is not.
+    seams.Clear();
+    combo->lineEdit()->setText(Drive() + "/");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(view->State().DriveLetter, Drive());
+    EXPECT_EQ(PortfolioEntries(), QStringList{Drive()});
+    seams.Clear();
+    combo->lineEdit()->setText(Drive() + "/no such folder");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(seams.Beeps(), QList<unsigned>{MB_DEFAULT_BEEP});
+    EXPECT_EQ(view->State().DriveLetter, Drive());
+    EXPECT_EQ(combo->currentText(), Drive());
+}
+
+TEST_F(BrowserTest, AFolderFromTheCommandLineIsTheCurrentVolumeListedFirst) {
+    WriteSecurities(drive / "given" / "p", {MakeSecurity(1, "GIVEN", "GVN", 3)});
+    WriteSecurities(drive / "other", {MakeSecurity(1, "OTHER", "OTH", 3)});
+    SetVolumes({Drive()}, Drive());
+    Start({At("given") + "/"});
+
+    EXPECT_EQ(view->DriveCombo()->itemText(0), At("given"));
+    EXPECT_EQ(view->DriveCombo()->itemText(1), Drive());
+    EXPECT_EQ(view->DriveCombo()->currentIndex(), 0);
+    EXPECT_EQ(view->State().DriveLetter, At("given"));
+    EXPECT_EQ(PortfolioEntries(), QStringList{At("given/p")});
+}
+
+TEST_F(BrowserTest, ARefusedMasterPathKeepsTheOpenPortfolio) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 3)});
+    Start();
+    const ViewState before = view->State();
+    EXPECT_FALSE(SetMasterPath(*view, "/somewhere/master"));
+    EXPECT_FALSE(SetMasterPath(*view, "/" + std::string(5000, 'x') + "/MASTER"));
+    EXPECT_EQ(view->State().MasterPath, before.MasterPath);
+    EXPECT_EQ(view->State().PortfolioDir, before.PortfolioDir);
+}
+
+TEST_F(BrowserTest, TheFormGivesTheQuotesGridTheExtraHeight) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 3)});
+    Start();
+    const int symbolsHeight = Symbols().height();
+    const int quotesHeight = Quotes().height();
+    frame->resize(frame->width() + 100, frame->height() + 200);
+    QTRY_COMPARE(Quotes().height(), quotesHeight + 200);
+    EXPECT_EQ(Symbols().height(), symbolsHeight);
+    EXPECT_GT(Quotes().width(), Symbols().width());
+    EXPECT_EQ(view->findChild<QComboBox*>("1000"), view->DriveCombo());
+    EXPECT_EQ(view->findChild<QListWidget*>("1001"), view->PortfolioList());
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,304 @@
+#include "grid_control.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace shell {
+namespace {
+
+// A grid as the browser uses it: header row plus data rows, shown at a fixed size.
+class GridControlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        grid.resize(400, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+
+    QStringList RowTexts() const {
+        QStringList rows;
+        for (int r = 0; r < grid.Rows(); ++r) rows << grid.CellText(r, 0) + u'|' + grid.CellText(r, 1);
+        return rows;
+    }
+
+    CGridControl grid{nullptr, 1, 3};
+};
+
+TEST_F(GridControlTest, AddItemInsertsTabSeparatedCellsAtTheIndex) {
+    EXPECT_TRUE(grid.AddItem("a1\ta2\ta3"));         // at the end
+    EXPECT_TRUE(grid.AddItem("c1\tc2", 2));          // at the end by index
+    EXPECT_TRUE(grid.AddItem("b1\tb2\tb3\tb4", 2));  // between: cells beyond the columns are dropped
+    EXPECT_TRUE(grid.AddItem("z1\t", 1));            // before all data rows
+    EXPECT_EQ(grid.Rows(), 5);
+    EXPECT_EQ(RowTexts(), (QStringList{"|", "z1|", "a1|a2", "b1|b2", "c1|c2"}));
+    EXPECT_EQ(grid.CellText(3, 2), "b3");
+    EXPECT_EQ(grid.CellText(4, 2), "");
+    // The header is row 0 of the grid and the view's horizontal header; data rows follow it.
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    EXPECT_EQ(grid.model()->index(0, 0).data().toString(), "z1");
+}
+
+TEST_F(GridControlTest, AddItemRefusesTheHeaderAndIndexesPastTheEnd) {
+    grid.AddItem("a");
+    for (int index : {0, 3, 100, -2}) {
+        EXPECT_FALSE(grid.AddItem("x", index)) << index;
+    }
+    EXPECT_EQ(RowTexts(), (QStringList{"|", "a|"}));
+}
+
+TEST_F(GridControlTest, RemoveItemRefusesHeaderAndOutOfRangeRowsSilently) {
+    for (const char* text : {"a", "b", "c"}) grid.AddItem(text);
+    for (int index : {0, 4, 5, -1}) {
+        EXPECT_FALSE(grid.RemoveItem(index)) << index;
+        EXPECT_EQ(grid.Rows(), 4) << index;
+    }
+    EXPECT_TRUE(grid.RemoveItem(2));
+    EXPECT_EQ(RowTexts(), (QStringList{"|", "a|", "c|"}));
+    // Emptying the grid as the browser does, from "Rows" down to 0, leaves the header alone.
+    for (int k = grid.Rows(); k >= 0; --k) grid.RemoveItem(k);
+    EXPECT_EQ(grid.Rows(), 1);
+}
+
+TEST_F(GridControlTest, RowsRemovedFromTheEndReachTheViewBeforeItIsAskedOrPainted) {
+    for (int i = 0; i < 50; ++i) grid.AddItem(QString::number(i));
+    for (int k = grid.Rows(); k >= 0; --k) grid.RemoveItem(k);
+    EXPECT_EQ(grid.Rows(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+
+    for (int i = 0; i < 5; ++i) grid.AddItem(QString::number(i));
+    grid.RemoveItem(5);
+    grid.Refresh();
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    grid.RemoveItem(4);
+    grid.AddItem("x", 1);
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    EXPECT_EQ(grid.model()->index(3, 0).data().toString(), "2");
+}
+
+TEST_F(GridControlTest, HeaderRowKeysMoveWithinTheHeaderAndDownIntoTheRows) {
+    for (const char* text : {"a", "b"}) grid.AddItem(text);
+    grid.setFocus();
+    QSignalSpy spy(&grid, &CGridControl::ROWCOLCHANGE);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    EXPECT_EQ(grid.Row(), 0);
+    EXPECT_EQ(grid.Col(), 1);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(GridControlTest, RowsDropsRowsAtTheEndAndAddsBlankOnes) {
+    for (const char* text : {"a", "b", "c", "d"}) grid.AddItem(text);
+    EXPECT_TRUE(grid.SetRows(3));
+    EXPECT_EQ(RowTexts(), (QStringList{"|", "a|", "b|"}));
+    EXPECT_TRUE(grid.SetRows(4));
+    EXPECT_EQ(RowTexts(), (QStringList{"|", "a|", "b|", "|"}));
+    EXPECT_FALSE(grid.SetRows(0));
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_TRUE(grid.SetRows(1));
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+}
+
+TEST_F(GridControlTest, ColsDropsCellsBeyondTheColumns) {
+    grid.AddItem("a\tb\tc");
+    EXPECT_TRUE(grid.SetCols(2));
+    EXPECT_TRUE(grid.SetCols(3));
+    EXPECT_EQ(grid.CellText(1, 2), "");
+    EXPECT_FALSE(grid.SetCols(0));
+    EXPECT_EQ(grid.Cols(), 3);
+}
+
+TEST_F(GridControlTest, TextOfTheCurrentCellAlsoInTheHeaderRow) {
+    grid.AddItem("a\tb");
+    ASSERT_TRUE(grid.SetRow(0));
+    ASSERT_TRUE(grid.SetCol(1));
+    EXPECT_TRUE(grid.SetText("Name"));
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), "Name");
+    ASSERT_TRUE(grid.SetRow(1));
+    EXPECT_EQ(grid.Text(), "b");
+    EXPECT_TRUE(grid.SetText("B"));
+    EXPECT_EQ(grid.CellText(1, 1), "B");
+}
+
+TEST_F(GridControlTest, RowAndColRefuseValuesOutsideTheGrid) {
+    grid.AddItem("a");
+    for (int row : {-1, 2}) EXPECT_FALSE(grid.SetRow(row)) << row;
+    for (int col : {-1, 3}) EXPECT_FALSE(grid.SetCol(col)) << col;
+    EXPECT_EQ(grid.Row(), 0);
+    EXPECT_EQ(grid.Col(), 0);
+}
+
+TEST_F(GridControlTest, OneRowColChangePerCurrentCellChangeFromCode) {
+    for (const char* text : {"a", "b", "c"}) grid.AddItem(text);
+    QSignalSpy spy(&grid, &CGridControl::ROWCOLCHANGE);
+    grid.SetRow(2);
+    EXPECT_EQ(spy.count(), 1);
+    grid.SetRow(2);  // not a change
+    EXPECT_EQ(spy.count(), 1);
+    grid.SetCol(1);
+    EXPECT_EQ(spy.count(), 2);
+    grid.SetRow(0);  // the header row
+    EXPECT_EQ(spy.count(), 3);
+    grid.SetRow(5);  // refused
+    EXPECT_EQ(spy.count(), 3);
+    grid.setProperty("Row", 3);
+    EXPECT_EQ(spy.count(), 4);
+    EXPECT_EQ(grid.selectionModel()->currentIndex(), grid.model()->index(2, 1));
+}
+
+TEST_F(GridControlTest, OneRowColChangePerCurrentCellChangeFromAKeyOrClick) {
+    for (const char* text : {"a\t1", "b\t2", "c\t3"}) grid.AddItem(text);
+    grid.SetRow(1);
+    grid.setFocus();
+    int events = 0;
+    int rowSeen = -1;
+    QObject::connect(&grid, &CGridControl::ROWCOLCHANGE, [&] {
+        ++events;
+        rowSeen = grid.Row();  // already the new cell when the event arrives
+    });
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(rowSeen, 2);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    EXPECT_EQ(events, 2);
+    EXPECT_EQ(grid.Col(), 1);
+    const QRect cell = grid.visualRect(grid.model()->index(2, 0));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(events, 3);
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.Col(), 0);
+}
+
+TEST_F(GridControlTest, CurrentCellKeepsItsNumbersWhenRowsComeAndGo) {
+    for (const char* text : {"a", "b", "c"}) grid.AddItem(text);
+    grid.SetRow(3);
+    QSignalSpy spy(&grid, &CGridControl::ROWCOLCHANGE);
+    grid.AddItem("new", 1);
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.Text(), "b");
+    EXPECT_EQ(spy.count(), 0);
+    // A row that no longer exists moves the current cell to the last one: a change.
+    grid.SetRows(2);
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(GridControlTest, SelectionBlockIsHighlightedWithoutTheHeader) {
+    for (const char* text : {"a", "b", "c", "d"}) grid.AddItem(text);
+    grid.SetSelStartCol(0);
+    grid.SetSelEndCol(2);
+    grid.SetSelStartRow(2);
+    grid.SetSelEndRow(3);
+    const QModelIndexList selected = grid.selectionModel()->selectedIndexes();
+    EXPECT_EQ(selected.size(), 6);
+    EXPECT_TRUE(grid.selectionModel()->isSelected(grid.model()->index(1, 0)));
+    EXPECT_TRUE(grid.selectionModel()->isSelected(grid.model()->index(2, 2)));
+    EXPECT_FALSE(grid.selectionModel()->isSelected(grid.model()->index(0, 0)));
+    // A block in the header row highlights nothing.
+    grid.SetSelStartRow(0);
+    grid.SetSelEndRow(0);
+    EXPECT_TRUE(grid.selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_FALSE(grid.SetSelEndRow(5));
+    EXPECT_FALSE(grid.SetSelEndCol(3));
+    EXPECT_EQ(grid.SelEndRow(), 0);
+}
+
+TEST_F(GridControlTest, PropertiesByNameThroughQtAndWithAnOutcome) {
+    grid.AddItem("a\tb");
+    EXPECT_TRUE(grid.setProperty("Rows", 5));
+    EXPECT_EQ(grid.property("Rows").toInt(), 5);
+    EXPECT_EQ(grid.property("FixedRows").toInt(), 1);
+    EXPECT_EQ(grid.property("FixedCols").toInt(), 0);
+    EXPECT_TRUE(grid.SetNumProperty("Cols", 7));
+    EXPECT_EQ(grid.GetNumProperty("Cols"), 7);
+    EXPECT_FALSE(grid.SetNumProperty("Cols", 0));  // refused, and said so
+    EXPECT_EQ(grid.GetNumProperty("Cols"), 7);
+    EXPECT_FALSE(grid.SetNumProperty("NoSuchProperty", 1));
+    EXPECT_EQ(grid.GetNumProperty("NoSuchProperty"), 0);
+    EXPECT_FALSE(grid.SetNumProperty("height", 10));  // Qt's own properties are not the grid's
+    EXPECT_FALSE(grid.SetNumProperty("FixedRows", 2));
+
+    EXPECT_TRUE(grid.SetNumProperty("Row", 1));
+    EXPECT_EQ(grid.GetStrProperty("Text"), "a");
+    EXPECT_TRUE(grid.SetStrProperty("Text", "A"));
+    EXPECT_EQ(grid.CellText(1, 0), "A");
+    EXPECT_FALSE(grid.SetStrProperty("Rows", "3"));
+    EXPECT_EQ(grid.GetStrProperty("Rows"), "");
+
+    EXPECT_EQ(grid.GetNumProperty("Height"), 300);
+    EXPECT_EQ(grid.GetNumProperty("Width"), 400);
+    EXPECT_EQ(grid.GetNumProperty("ScrollBars"), CGridControl::kScrollBoth);
+    EXPECT_TRUE(grid.SetNumProperty("ScrollBars", CGridControl::kScrollVertical));
+    EXPECT_EQ(grid.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(grid.SetNumProperty("ScrollBars", 4));
+}
+
+TEST_F(GridControlTest, FontProperties) {
+    EXPECT_TRUE(grid.SetStrProperty("FontName", "DejaVu Sans"));
+    EXPECT_TRUE(grid.SetFloatProperty("FontSize", 10.0f));
+    EXPECT_TRUE(grid.SetNumProperty("FontBold", 1));
+    EXPECT_EQ(grid.font().family(), "DejaVu Sans");
+    EXPECT_DOUBLE_EQ(grid.font().pointSizeF(), 10.0);
+    EXPECT_TRUE(grid.font().bold());
+    EXPECT_TRUE(grid.setProperty("FontBold", false));
+    EXPECT_FALSE(grid.FontBold());
+    EXPECT_FALSE(grid.SetFloatProperty("FontSize", -1.0f));
+    EXPECT_FALSE(grid.SetFloatProperty("Rows", 3.0f));
+    EXPECT_FALSE(grid.SetStrProperty("FontName", ""));
+    // Rows follow the font's height.
+    EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), grid.fontMetrics().height() + 6);
+}
+
+TEST_F(GridControlTest, ColumnWidthsAndRowHeightsInTwips) {
+    grid.AddItem("a");
+    const int dpiX = grid.logicalDpiX();
+    EXPECT_TRUE(grid.SetNumProperty("ColWidth", 1500, 1));
+    EXPECT_EQ(grid.GetNumProperty("ColWidth", 1), 1500);
+    EXPECT_EQ(grid.columnWidth(1), static_cast<int>(1500.0 * dpiX / 1440.0));
+    EXPECT_FALSE(grid.SetNumProperty("ColWidth", 1000, 3));
+    EXPECT_EQ(grid.GetNumProperty("ColWidth", 3), 0);
+    const int dpiY = grid.logicalDpiY();
+    EXPECT_EQ(grid.GetNumProperty("RowHeight", 1), grid.rowHeight(0) * 1440 / dpiY);
+    EXPECT_EQ(grid.GetNumProperty("RowHeight", 0),
+              grid.horizontalHeader()->sizeHint().height() * 1440 / dpiY);
+    EXPECT_EQ(grid.GetNumProperty("RowHeight", 2), 0);
+    EXPECT_FALSE(grid.SetNumProperty("RowHeight", 300, 1));
+}
+
+TEST_F(GridControlTest, TopRowAndLeftColScrollAndRefuseTheHeader) {
+    for (int i = 1; i <= 100; ++i) grid.AddItem(QString::number(i));
+    EXPECT_EQ(grid.TopRow(), 1);
+    EXPECT_TRUE(grid.SetTopRow(40));
+    EXPECT_EQ(grid.TopRow(), 40);
+    EXPECT_EQ(grid.rowAt(0), 39);
+    EXPECT_FALSE(grid.SetTopRow(0));
+    EXPECT_FALSE(grid.SetTopRow(101));
+    EXPECT_EQ(grid.TopRow(), 40);
+    // Setting the current cell does not scroll: that is the program's own business.
+    grid.SetRow(100);
+    EXPECT_EQ(grid.TopRow(), 40);
+
+    grid.SetCols(20);
+    EXPECT_EQ(grid.LeftCol(), 0);
+    EXPECT_TRUE(grid.SetLeftCol(3));
+    EXPECT_EQ(grid.LeftCol(), 3);
+    EXPECT_FALSE(grid.SetLeftCol(-1));
+    EXPECT_FALSE(grid.SetLeftCol(20));
+}
+
+TEST_F(GridControlTest, RowDataTravelsWithItsRow) {
+    grid.AddItem("b", -1, 12345);
+    grid.AddItem("a", 1, 999);
+    EXPECT_EQ(grid.RowData(1).toInt(), 999);
+    EXPECT_EQ(grid.RowData(2).toInt(), 12345);
+    EXPECT_FALSE(grid.RowData(5).isValid());
+}
+
+}  // namespace
+}  // namespace shell

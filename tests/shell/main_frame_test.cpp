@@ -1,0 +1,340 @@
+#include "main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "about_dlg.h"
+#include "app_resources.h"
+#include "barvane_app.h"
+#include "barvane_view.h"
+#include "command_ids.h"
+#include "screen_geometry.h"
+#include "ui_seam_recorder.h"
+
+namespace shell {
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(app.InitInstance());
+        frame = app.MainFrame();
+        view = app.View();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        QCoreApplication::processEvents();
+    }
+
+    // Each popup's items as "text id state", separators as "-".
+    std::vector<std::pair<QString, QStringList>> MenuTree() const {
+        std::vector<std::pair<QString, QStringList>> tree;
+        for (QAction* popup : frame->menuBar()->actions()) {
+            QStringList items;
+            for (QAction* item : popup->menu()->actions()) {
+                if (item->isSeparator())
+                    items << "-";
+                else
+                    items << QStringLiteral("%1 %2 %3")
+                                 .arg(item->text())
+                                 .arg(item->data().toInt())
+                                 .arg(item->isEnabled() ? "on" : "off");
+            }
+            tree.emplace_back(popup->text(), items);
+        }
+        return tree;
+    }
+
+    QToolButton* Button(int id) const {
+        return qobject_cast<QToolButton*>(frame->ToolBar()->widgetForAction(frame->CommandAction(id)));
+    }
+
+    QString Message() const { return frame->statusBar()->currentMessage(); }
+
+    UiSeamRecorder seams;
+    CBarvaneApp app;
+    CMainFrame* frame = nullptr;
+    CBarvaneView* view = nullptr;
+};
+
+TEST_F(MainFrameTest, MenuTreeAndInitialStates) {
+    const std::vector<std::pair<QString, QStringList>> expected = {
+        {"&Barvane", {"E&xit 57665 on"}},
+        {"&View", {"&Toolbar 59392 on", "&Status Bar 59393 on"}},
+        {"&Portfolio", {"&Split Search... 32776 off"}},
+        {"&Quotes",
+         {"&Edit... 32771 off", "&Split... 32772 off", "&Adjust... 32773 off", "&Delete... 32775 off", "-",
+          "A&bout... 32774 off"}},
+        {"&Help", {"&Index\tF1 57666 on", "-", "&About Barvane... 57664 on"}},
+    };
+    EXPECT_EQ(MenuTree(), expected);
+    EXPECT_EQ(frame->CommandAction(ID_HELP_INDEX)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(frame->CommandAction(ID_VIEW_TOOLBAR)->isChecked());
+    EXPECT_TRUE(frame->CommandAction(ID_VIEW_STATUS_BAR)->isChecked());
+    EXPECT_EQ(frame->windowTitle(), "Barvane");
+}
+
+TEST_F(MainFrameTest, ToolbarSlotsCommandsImagesAndTooltips) {
+    const QList<QAction*> slotActions = frame->ToolBar()->actions();
+    QList<int> ids;
+    for (QAction* action : slotActions) ids << (action->isSeparator() ? 0 : action->data().toInt());
+    EXPECT_EQ(ids, (QList<int>{ID_APP_EXIT, 0, ID_PORTFOLIO_SPLIT_SEARCH, 0, ID_QUOTES_EDIT, ID_QUOTES_SPLIT,
+                               ID_QUOTES_ADJUST, ID_QUOTES_DELETE, ID_QUOTES_ABOUT, 0, ID_APP_ABOUT}));
+    const struct {
+        int Id;
+        const char* Tip;
+    } tips[] = {{ID_APP_EXIT, "Exit"},
+                {ID_PORTFOLIO_SPLIT_SEARCH, "Split Search"},
+                {ID_QUOTES_EDIT, "Edit"},
+                {ID_QUOTES_SPLIT, "Split"},
+                {ID_QUOTES_ADJUST, "Adjust"},
+                {ID_QUOTES_DELETE, "Delete"},
+                {ID_QUOTES_ABOUT, "About Quote Series"},
+                {ID_APP_ABOUT, "About Barvane"}};
+    for (const auto& tip : tips) {
+        QToolButton* button = Button(tip.Id);
+        ASSERT_NE(button, nullptr) << tip.Id;
+        EXPECT_EQ(button->toolTip(), tip.Tip);
+        // Drawn from the SVG at the size asked for, and twice as large for a high-density screen.
+        EXPECT_FALSE(button->icon().pixmap(16, 16).isNull()) << tip.Id;
+        EXPECT_EQ(button->icon().pixmap(QSize(48, 48)).size(), QSize(48, 48)) << tip.Id;
+    }
+    // The same commands as the menu: one action each.
+    EXPECT_EQ(slotActions.at(4), frame->CommandAction(ID_QUOTES_EDIT));
+    EXPECT_FALSE(Button(ID_QUOTES_EDIT)->isEnabled());
+}
+
+TEST_F(MainFrameTest, IdleTextAndTheMessagePaneShowingEachMenuPrompt) {
+    EXPECT_EQ(frame->Pane(0)->text(), "For Help, press F1");
+    EXPECT_TRUE(frame->Pane(0)->isVisible());
+    EXPECT_EQ(Message(), "");
+    view->MutableState().PortfolioListed = true;  // so that every item can be highlighted
+    QCoreApplication::processEvents();
+
+    const struct {
+        int Id;
+        const char* Prompt;
+    } prompts[] = {
+        {ID_QUOTES_EDIT, "Edit the selected day's data"},
+        {ID_QUOTES_SPLIT, "Enter a split"},
+        {ID_QUOTES_ADJUST, "Scale the volume or price"},
+        {ID_QUOTES_ABOUT, "Facts about the selected quote series"},
+        {ID_QUOTES_DELETE, "Delete a single quote"},
+        {ID_PORTFOLIO_SPLIT_SEARCH, "Search this portfolio for possible splits"},
+        {ID_APP_EXIT, "Quit the application"},
+        {ID_HELP_INDEX, "List Help topics"},
+        {ID_APP_ABOUT, "Display program information, version number and copyright"},
+        {ID_VIEW_TOOLBAR, "Show or hide the toolbar"},
+        {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+    };
+    for (const auto& prompt : prompts) {
+        QAction* action = frame->CommandAction(prompt.Id);
+        QMenu* menu = nullptr;
+        for (QAction* popup : frame->menuBar()->actions()) {
+            if (popup->menu()->actions().contains(action)) menu = popup->menu();
+        }
+        ASSERT_NE(menu, nullptr) << prompt.Id;
+        // Over the empty form, so that no toolbar button lies under the mouse once the menu closes.
+        menu->popup(frame->centralWidget()->mapToGlobal(QPoint(100, 100)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseMove(menu, menu->actionGeometry(action).center());
+        QTRY_COMPARE(menu->activeAction(), action);
+        EXPECT_EQ(Message(), prompt.Prompt) << prompt.Id;
+        EXPECT_FALSE(frame->Pane(0)->isVisible());
+        menu->hide();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Message(), "") << prompt.Id;
+        EXPECT_TRUE(frame->Pane(0)->isVisible());
+    }
+}
+
+TEST_F(MainFrameTest, ToolbarButtonsShowTheirPromptsWhileTheMouseIsOverThem) {
+    QTest::mouseMove(Button(ID_APP_ABOUT));
+    QTRY_COMPARE(Message(), QString("Display program information, version number and copyright"));
+    QTest::mouseMove(Button(ID_APP_EXIT));
+    QTRY_COMPARE(Message(), QString("Quit the application"));
+    QTest::mouseMove(Button(ID_QUOTES_DELETE));  // grayed buttons explain themselves too
+    QTRY_COMPARE(Message(), QString("Delete a single quote"));
+    QTest::mouseMove(frame->centralWidget(), QPoint(200, 200));
+    QTRY_COMPARE(Message(), QString());
+}
+
+TEST_F(MainFrameTest, StatusPanesFollowTheViewsCounters) {
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "No Symbols Read");
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "No Quotes Read");
+    view->MutableState().SymbolCount = 40;
+    view->MutableState().CurrentSymbolRow = 3;
+    view->MutableState().QuoteCount = 250;
+    view->MutableState().CurrentQuoteRow = 1;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "Symbol 3 of 40");
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 250 of 250");
+    view->MutableState().CurrentQuoteRow = 250;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 1 of 250");
+    view->MutableState().QuoteCount = 0;
+    view->NotifyStateChanged();
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "No Quotes Read");
+    // The panes fit their widest texts.
+    const QLabel* pane = frame->Pane(ID_INDICATOR_SYMBOLS);
+    EXPECT_GE(pane->width(), pane->fontMetrics().horizontalAdvance("Symbols: xxxxxxxxxxxxxxxx"));
+}
+
+TEST_F(MainFrameTest, QuoteCommandsFollowThePortfolioListAndTheSplitSearchWindow) {
+    const QList<int> quoteCommands = {ID_QUOTES_EDIT, ID_QUOTES_SPLIT, ID_QUOTES_ADJUST, ID_QUOTES_ABOUT,
+                                      ID_QUOTES_DELETE};
+    const auto enabled = [this](int id) { return frame->CommandAction(id)->isEnabled(); };
+    view->MutableState().PortfolioListed = true;
+    QCoreApplication::processEvents();
+    for (int id : quoteCommands) EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(ID_PORTFOLIO_SPLIT_SEARCH));
+    EXPECT_TRUE(Button(ID_QUOTES_EDIT)->isEnabled());
+
+    view->MutableState().SplitSearchOpen = true;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(enabled(ID_PORTFOLIO_SPLIT_SEARCH));
+    for (int id : quoteCommands) EXPECT_TRUE(enabled(id)) << id;
+
+    view->MutableState().SplitSearchOpen = false;
+    view->MutableState().PortfolioListed = false;
+    QCoreApplication::processEvents();
+    for (int id : quoteCommands) EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_FALSE(enabled(ID_PORTFOLIO_SPLIT_SEARCH));
+}
+
+TEST_F(MainFrameTest, MenuAndToolbarReachTheViewsCommandHandlers) {
+    QList<int> ran;
+    for (int id : {ID_QUOTES_EDIT, ID_PORTFOLIO_SPLIT_SEARCH})
+        view->Commands().Set(id, [&ran, id] { ran << id; });
+    QTest::mouseClick(Button(ID_QUOTES_EDIT), Qt::LeftButton);  // grayed: nothing
+    EXPECT_TRUE(ran.isEmpty());
+    view->MutableState().PortfolioListed = true;
+    QCoreApplication::processEvents();
+    QTest::mouseClick(Button(ID_QUOTES_EDIT), Qt::LeftButton);
+    frame->CommandAction(ID_PORTFOLIO_SPLIT_SEARCH)->trigger();
+    EXPECT_EQ(ran, (QList<int>{ID_QUOTES_EDIT, ID_PORTFOLIO_SPLIT_SEARCH}));
+}
+
+TEST_F(MainFrameTest, ViewTogglesHideAndShowTheBars) {
+    frame->CommandAction(ID_VIEW_TOOLBAR)->trigger();
+    EXPECT_TRUE(frame->ToolBar()->isHidden());
+    EXPECT_FALSE(frame->CommandAction(ID_VIEW_TOOLBAR)->isChecked());
+    frame->CommandAction(ID_VIEW_TOOLBAR)->trigger();
+    EXPECT_FALSE(frame->ToolBar()->isHidden());
+    EXPECT_TRUE(frame->CommandAction(ID_VIEW_TOOLBAR)->isChecked());
+
+    frame->CommandAction(ID_VIEW_STATUS_BAR)->trigger();
+    EXPECT_TRUE(frame->statusBar()->isHidden());
+    EXPECT_FALSE(frame->CommandAction(ID_VIEW_STATUS_BAR)->isChecked());
+    frame->CommandAction(ID_VIEW_STATUS_BAR)->trigger();
+    EXPECT_FALSE(frame->statusBar()->isHidden());
+}
+
+TEST_F(MainFrameTest, ExitClosesTheProgram) {
+    QTest::mouseClick(Button(ID_APP_EXIT), Qt::LeftButton);
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, HelpIndexAndF1OpenTheUserGuideInTheBrowser) {
+    // In the build tree the page lies where an installed one would, beside bin.
+    const QString page = HelpPagePath();
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(page.endsWith("/share/barvane/barvane.html")) << page.toStdString();
+    QTest::keyClick(frame, Qt::Key_F1);
+    frame->CommandAction(ID_HELP_INDEX)->trigger();
+    EXPECT_EQ(seams.OpenedUrls(), (QList<QUrl>{QUrl::fromLocalFile(page), QUrl::fromLocalFile(page)}));
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
+}
+
+TEST_F(MainFrameTest, HelpSaysSoWhenNoBrowserOpensThePage) {
+    seams.SetOpenUrlResult(false);
+    frame->CommandAction(ID_HELP_INDEX)->trigger();
+    ASSERT_EQ(seams.MessageBoxes().size(), 1);
+    EXPECT_TRUE(
+        seams.MessageTexts().first().startsWith("The help page could not be opened in a web browser."));
+    EXPECT_TRUE(seams.MessageTexts().first().contains(HelpPagePath()));
+}
+
+TEST_F(MainFrameTest, HelpSaysSoWhenThePageIsMissing) {
+    SetHelpPagePath(seams.TempPath() + "/no-such-page.html");
+    frame->CommandAction(ID_HELP_INDEX)->trigger();
+    SetHelpPagePath({});
+    EXPECT_TRUE(seams.OpenedUrls().isEmpty());
+    ASSERT_EQ(seams.MessageBoxes().size(), 1);
+    EXPECT_TRUE(seams.MessageTexts().first().startsWith("The help page could not be found."));
+}
+
+TEST_F(MainFrameTest, AboutBoxFromTheHelpMenuAndTheToolbar) {
+    QStringList captions;
+    const auto closeWhenOpen = [&captions] {
+        QTimer::singleShot(0, [&captions] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            captions << box->windowTitle();
+            static_cast<QDialog*>(box)->accept();
+        });
+    };
+    closeWhenOpen();
+    frame->CommandAction(ID_APP_ABOUT)->trigger();
+    closeWhenOpen();
+    QTest::mouseClick(Button(ID_APP_ABOUT), Qt::LeftButton);
+    EXPECT_EQ(captions, (QStringList{"About Barvane", "About Barvane"}));
+}
+
+TEST_F(MainFrameTest, NewAndOpenKeysChangeNothingTheUserSees) {
+    view->MutableState().SymbolCount = 12;
+    QCoreApplication::processEvents();
+    QTest::keyClick(frame, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->windowTitle(), "Barvane");
+    EXPECT_EQ(view->State().SymbolCount, 12);
+    EXPECT_EQ(app.View(), view);
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainFrameTest, WindowIsPlacedAndSizedForTheScreen) {
+    QCoreApplication::processEvents();
+    const QRect expected = MainFrameRect(PrimaryScreenSize());
+    EXPECT_EQ(frame->frameGeometry().size(), expected.size());
+    EXPECT_EQ(frame->frameGeometry().topLeft(), expected.topLeft());
+}
+
+TEST_F(MainFrameTest, ExitWritesTheStandardSettings) {
+    app.Settings().SetRecentFile(1, "/data/portfolio");
+    frame->close();
+    EXPECT_EQ(app.ExitInstance(0), 0);
+    QFile file(seams.SettingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), "[Recent File List]\nFile2=/data/portfolio\n");
+}
+
+TEST_F(MainFrameTest, StartUpReadsTheSettingsAndKeepsAFolderFromTheCommandLine) {
+    CBarvaneApp second;
+    second.Settings().SetRecentFile(0, "ignored: start-up reads the file");
+    QFile file(seams.SettingsPath());
+    app.Settings().SetRecentFile(3, "/data/four");
+    app.Settings().SetPreviewPages(2);
+    ASSERT_TRUE(app.Settings().SaveStandard());
+    ASSERT_TRUE(second.InitInstance({"/media/quotes"}));
+    EXPECT_EQ(second.Settings().RecentFiles()[3], "/data/four");
+    EXPECT_EQ(second.Settings().RecentFiles()[0], "");
+    EXPECT_EQ(second.Settings().PreviewPages(), 2);
+    EXPECT_EQ(second.View()->State().StartFolder, "/media/quotes");
+}
+
+}  // namespace
+}  // namespace shell
