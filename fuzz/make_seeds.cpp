@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/rewrite_input.h"
 #include "tests/support/portfolio_fixture.h"
 
 namespace fs = std::filesystem;
@@ -240,6 +241,13 @@ void DataFileSeeds(const fs::path& out) {
     seeds.Add(PackDataFile(tooWide, 0, 400, 0));
 }
 
+void RewriteSeeds(const fs::path& out) {
+    SeedWriter seeds(out / "rewrite_series");
+    for (const std::vector<std::uint8_t>& input : fuzzing::RewriteSeedInputs()) {
+        seeds.Add(input);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,6 +260,7 @@ int main(int argc, char** argv) {
         MasterTreeSeeds(out);
         FieldLayoutSeeds(out);
         DataFileSeeds(out);
+        RewriteSeeds(out);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_seeds: %s\n", error.what());
         return 1;
