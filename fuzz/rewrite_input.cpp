@@ -11,7 +11,7 @@
 namespace fuzzing {
 namespace {
 
-constexpr std::size_t ParameterSize = 2 + 1 + 2 + 2 + 4 + 6 * 4;
+constexpr std::size_t ParameterSize = 2 + 1 + 2 + 2 + 4 + 6 * 4 + 1 + 1 + 2;
 
 std::uint32_t LoadLe(const std::uint8_t* p, int bytes) {
     std::uint32_t value = 0;
@@ -49,6 +49,9 @@ RewriteInput RewriteInput::Parse(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < result.ValueBits.size(); ++i) {
         result.ValueBits[i] = LoadLe(&p[11 + 4 * i], 4);
     }
+    result.FaultCall = p[35];
+    result.FaultNth = p[36];
+    result.WriteLimit = static_cast<std::uint16_t>(LoadLe(&p[37], 2));
     return result;
 }
 
@@ -66,6 +69,9 @@ std::vector<std::uint8_t> RewriteInput::Pack() const {
     for (std::uint32_t bits : ValueBits) {
         StoreLe(p, bits, 4);
     }
+    p.push_back(FaultCall);
+    p.push_back(FaultNth);
+    StoreLe(p, WriteLimit, 2);
     AppendChunk(out, p);
     return out;
 }
@@ -170,6 +176,16 @@ std::vector<std::vector<std::uint8_t>> RewriteSeedInputs() {
         hostile.FromDay = hostile.ToDay = first;
         hostile.Flags |= flags;
         seeds.push_back(hostile.Pack());
+    }
+    // Failing calls and short writes along a delete of the first bar (which also rewrites MASTER).
+    for (std::uint8_t call = 1; call <= 11; ++call) {
+        RewriteInput faulty = FromSecurity(daily);
+        faulty.Action = 2;
+        faulty.FromDay = faulty.ToDay = first;
+        faulty.FaultCall = call;
+        faulty.FaultNth = call % 3;
+        faulty.WriteLimit = call == 6 ? 100 : 0;
+        seeds.push_back(faulty.Pack());
     }
     RewriteInput fewShown = FromSecurity(daily);
     fewShown.Action = 2;

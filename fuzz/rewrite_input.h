@@ -36,6 +36,12 @@ struct RewriteInput {
     std::uint16_t ToDay = 0;
     std::int32_t ShownCount = 0;
     std::array<std::uint32_t, 6> ValueBits{};  // IEEE bits of the six Values
+    // One file-system call made to fail: its kind (1 + the FileCall of the fault-injecting layer; 0 for
+    // none) and its number among the calls of that kind (1 + FaultNth % 16). Writes, when WriteLimit
+    // is not 0, put at most 1 + WriteLimit % 512 bytes each.
+    std::uint8_t FaultCall = 0;
+    std::uint8_t FaultNth = 0;
+    std::uint16_t WriteLimit = 0;
 
     static RewriteInput Parse(const std::uint8_t* data, std::size_t size);
     std::vector<std::uint8_t> Pack() const;

@@ -3,7 +3,8 @@
 //   with whole copies of the old files); a successful one wrote exactly what the request asks for;
 // - every file the rewrite has no business with (the DOP, other securities, files outside the
 //   portfolio that links point at, leftovers of earlier runs) is unchanged;
-// - the rewrite fails exactly when the files or the request give it a reason to.
+// - the rewrite fails exactly when the files or the request give it a reason to, or a file-system
+//   call fails (the input may make any one fail, and writes come up short).
 //
 // The input format is in rewrite_input.h.
 
@@ -32,6 +33,7 @@
 #include "qfile/little_endian.h"
 #include "qfile/master_directory.h"
 #include "qfile/mbf.h"
+#include "tests/editing/fault_injecting_file_layer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -355,9 +357,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Prediction predicted = Predict(input, request, shown, master);
 
+    editing_test::FaultInjectingFileLayer files;
+    if (input.FaultCall != 0) {
+        const auto call =
+            static_cast<editing_test::FileCall>((input.FaultCall - 1) % editing_test::FileCallKinds);
+        files.FailAt(call, 1 + input.FaultNth % 16, input.FaultNth >= 128 ? ENOSPC : EIO);
+    }
+    if (input.WriteLimit != 0) {
+        files.LimitWrites(1 + input.WriteLimit % 512);
+    }
+
     const Tree before = Snapshot(top);
     const editing::RewriteOutcome outcome =
-        editing::RewriteSeriesDetailed(request, fuzzing::DirectoryText(top), Key, shown);
+        editing::RewriteSeriesDetailed(request, fuzzing::DirectoryText(top), Key, shown, files);
+    // A failed removal may leave the rewrite's own working files behind; nothing else may stay.
+    const bool removalFailed =
+        files.Injected() && input.FaultCall != 0 &&
+        static_cast<editing_test::FileCall>((input.FaultCall - 1) % editing_test::FileCallKinds) ==
+            editing_test::FileCall::Unlink;
     // Read-only files must not stop the scratch directory from being emptied.
     ::chmod(datPath.c_str(), 0644);
     const Tree after = Snapshot(top);
@@ -373,14 +390,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     for (const auto& [path, bytes] : after) {
-        fuzzing::Check(before.contains(path) || path == paths.Bak || path == paths.MasterBak,
+        fuzzing::Check(before.contains(path) || path == paths.Bak || path == paths.MasterBak ||
+                           (removalFailed && (path == paths.Tmp || path == paths.MasterNew)),
                        ("the rewrite left a file behind: " + path).c_str());
     }
     // Its working files are gone afterwards, or were never touched.
     for (const std::string& path : {paths.Tmp, paths.MasterNew}) {
         const Bytes* now = Find(after, path);
         const Bytes* then = Find(before, path);
-        fuzzing::Check(now == nullptr || (then != nullptr && *now == *then),
+        fuzzing::Check(removalFailed || now == nullptr || (then != nullptr && *now == *then),
                        ("a working file was left behind: " + path).c_str());
     }
 
@@ -392,7 +410,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool datIsFile = (flags & fuzzing::RewriteDataIsLink) == 0;
     const bool masterIsFile = (flags & fuzzing::RewriteMasterIsLink) == 0;
     if (outcome.Status != 0) {
-        fuzzing::Check(!predicted.Success, ("the rewrite failed without cause: " + outcome.Reason).c_str());
+        fuzzing::Check(!predicted.Success || files.Injected(),
+                       ("the rewrite failed without cause: " + outcome.Reason).c_str());
         if (datIsFile) {
             CheckSame(Find(after, paths.Dat), oldDat, "a failed rewrite changed F<n>.DAT");
         }
