@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,8 +62,29 @@ int Wait(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Bytes ReadOrEmpty(const fs::path& path) {
-    return fs::exists(path) ? fixtures::ReadFileBytes(path) : Bytes{};
+// A whole file in one read (the kill loop reads megabytes per run, also in unoptimised builds); empty
+// when it does not exist.
+Bytes ReadWhole(const fs::path& path) {
+    Bytes bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return bytes;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 // Files the rewrite writes beside F1.DAT and MASTER while it works.
@@ -83,8 +105,8 @@ class KillScenario {
         m_arguments.push_back(verbArguments.front());
         m_arguments.push_back(m_dir.Text());
         m_arguments.insert(m_arguments.end(), verbArguments.begin() + 1, verbArguments.end());
-        OldDat = fixtures::ReadFileBytes(Dat());
-        OldMaster = fixtures::ReadFileBytes(Master());
+        OldDat = ReadWhole(Dat());
+        OldMaster = ReadWhole(Master());
     }
 
     fs::path Dat() const { return m_dir / "F1.DAT"; }
@@ -128,11 +150,11 @@ class KillScenario {
             const Clock::duration took = Clock::now() - start;
             RunTime = run == 0 ? took : std::min(RunTime, took);
             if (run > 0) {
-                ASSERT_EQ(fixtures::ReadFileBytes(Dat()), NewDat) << "two runs gave different results";
+                ASSERT_EQ(ReadWhole(Dat()), NewDat) << "two runs gave different results";
             }
-            NewDat = fixtures::ReadFileBytes(Dat());
-            NewMaster = fixtures::ReadFileBytes(Master());
-            ASSERT_EQ(fixtures::ReadFileBytes(Backup()), OldDat);
+            NewDat = ReadWhole(Dat());
+            NewMaster = ReadWhole(Master());
+            ASSERT_EQ(ReadWhole(Backup()), OldDat);
         }
     }
 
@@ -167,15 +189,15 @@ void KillRepeatedly(KillScenario& scenario, Tally& tally) {
         // Every other run keeps what the last killed run left behind, as a user's next attempt would.
         const bool clean = run % 2 == 0;
         scenario.Restore(clean);
-        const Bytes backupBefore = ReadOrEmpty(scenario.Backup());
+        const Bytes backupBefore = ReadWhole(scenario.Backup());
         const pid_t pid = scenario.Start();
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
         const int exit = Wait(pid);
 
-        const Bytes dat = fixtures::ReadFileBytes(scenario.Dat());
-        const Bytes master = fixtures::ReadFileBytes(scenario.Master());
+        const Bytes dat = ReadWhole(scenario.Dat());
+        const Bytes master = ReadWhole(scenario.Master());
         const bool datOld = dat == scenario.OldDat;
         const bool datNew = dat == scenario.NewDat;
         const bool masterOld = master == scenario.OldMaster;
@@ -187,7 +209,7 @@ void KillRepeatedly(KillScenario& scenario, Tally& tally) {
             ASSERT_TRUE(datNew && masterNew) << "run " << run << ": finished, but not all of it is in place";
         }
         // The backup is the previous one or a whole copy of the old data file.
-        const Bytes backup = ReadOrEmpty(scenario.Backup());
+        const Bytes backup = ReadWhole(scenario.Backup());
         ASSERT_TRUE(backup == backupBefore || backup == scenario.OldDat)
             << "run " << run << ": F1.BAK is torn";
 
@@ -204,8 +226,8 @@ void KillRepeatedly(KillScenario& scenario, Tally& tally) {
     const pid_t pid = scenario.Start();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(Wait(pid), 0) << "the command fails after earlier runs were killed";
-    EXPECT_EQ(fixtures::ReadFileBytes(scenario.Dat()), scenario.NewDat);
-    EXPECT_EQ(fixtures::ReadFileBytes(scenario.Master()), scenario.NewMaster);
+    EXPECT_EQ(ReadWhole(scenario.Dat()), scenario.NewDat);
+    EXPECT_EQ(ReadWhole(scenario.Master()), scenario.NewMaster);
 }
 
 void ExpectKillsSpread(const Tally& tally) {
