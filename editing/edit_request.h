@@ -40,6 +40,8 @@ inline constexpr std::int16_t RewriteRenameFailed = -1;
 // A delete refused before anything changed: the day is not in the file exactly, fewer than three
 // bars are shown, or no bar would remain.
 inline constexpr std::int16_t DeleteRejected = -200;
+// A new value (a replacement, or a product) that an MBF field cannot hold: nothing is changed.
+inline constexpr std::int16_t ValueOutOfRange = -201;
 
 // The requests the editing commands build.
 EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, ValueCount>& values);

@@ -18,10 +18,16 @@ bool DayInRange(const EditRequest& request, qfile::DayNumber day) {
     return request.FromDay <= day && day <= request.ToDay;
 }
 
-void ApplyValues(const EditRequest& request, const qfile::FieldLayout& layout, std::uint8_t* record) {
+bool FitsMbf(float value) {
+    return value == 0.0F || (std::isfinite(value) && std::fabs(value) < 0x1p127F);
+}
+
+bool ApplyValues(const EditRequest& request, const qfile::FieldLayout& layout, std::uint8_t* record,
+                 qfile::FieldKind* unstorable) {
     if (request.Action != EditAction::ReplaceValues && request.Action != EditAction::ScaleValues) {
-        return;
+        return true;
     }
+    bool stored = true;
     for (int kind = qfile::FieldOpen; kind <= qfile::FieldOI; ++kind) {
         const std::int16_t column = layout.Column[static_cast<std::size_t>(kind)];
         const float value = request.Values[static_cast<std::size_t>(kind - qfile::FieldOpen)];
@@ -29,14 +35,22 @@ void ApplyValues(const EditRequest& request, const qfile::FieldLayout& layout, s
             continue;
         }
         std::uint8_t* field = record + 4 * (column - 1);
-        if (request.Action == EditAction::ReplaceValues) {
-            qfile::FloatToMbf(value, field);
-        } else if (value != 1.0F) {
-            // float times float: the product rounded to a 32-bit float.
-            const float product = qfile::MbfToFloat(field) * value;
-            qfile::FloatToMbf(product, field);
+        if (request.Action == EditAction::ScaleValues && value == 1.0F) {
+            continue;
         }
+        // float times float: the product rounded to a 32-bit float.
+        const float updated =
+            request.Action == EditAction::ReplaceValues ? value : qfile::MbfToFloat(field) * value;
+        if (!FitsMbf(updated)) {
+            if (stored && unstorable != nullptr) {
+                *unstorable = static_cast<qfile::FieldKind>(kind);
+            }
+            stored = false;
+            continue;
+        }
+        qfile::FloatToMbf(updated, field);
     }
+    return stored;
 }
 
 }  // namespace editing

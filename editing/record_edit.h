@@ -16,8 +16,15 @@ qfile::DayNumber RecordDay(const std::uint8_t* record, const qfile::FieldLayout&
 // FromDay <= day <= ToDay, as unsigned 16-bit numbers.
 bool DayInRange(const EditRequest& request, qfile::DayNumber day);
 
+// Whether an MBF field can hold value: zero, or a finite value below 2^127 (the MBF exponent byte
+// ends where IEEE's does two steps earlier; larger values and infinities would wrap to other numbers).
+bool FitsMbf(float value);
+
 // Applies ReplaceValues or ScaleValues to the record's OPEN..OI fields that the layout has, in place.
 // A NaN in Values, a factor of exactly 1, and any other action leave the field's bytes as they are.
-void ApplyValues(const EditRequest& request, const qfile::FieldLayout& layout, std::uint8_t* record);
+// false when a new value does not fit an MBF field (a product too large, or of a stored value that
+// is not a number): that field keeps its bytes, and unstorable, when given, receives its kind.
+bool ApplyValues(const EditRequest& request, const qfile::FieldLayout& layout, std::uint8_t* record,
+                 qfile::FieldKind* unstorable = nullptr);
 
 }  // namespace editing

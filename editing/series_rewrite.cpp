@@ -166,7 +166,14 @@ StepStatus WriteChangedCopy(FileLayer& files, const DirectoryHandle& directory, 
                     std::memmove(block.data() + kept, record, length);
                 }
             } else if (inRange) {
-                ApplyValues(request, security.Layout, record);
+                qfile::FieldKind refused = qfile::FieldOpen;
+                if (!ApplyValues(request, security.Layout, record, &refused)) {
+                    return StepFailed(
+                        ValueOutOfRange,
+                        std::string("the new ") + qfile::FieldKindNames[refused] + " of the bar dated " +
+                            DateText(day) +
+                            " does not fit the data file's number format (too large, or not a number)");
+                }
             }
             kept += length;
         }

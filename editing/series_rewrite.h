@@ -19,7 +19,7 @@ namespace editing {
 
 struct RewriteOutcome {
     // 0; a negative QfStatus (lookup, layout, FileOpen, FileRead, FileWrite); RewriteRenameFailed;
-    // DeleteRejected.
+    // DeleteRejected; ValueOutOfRange.
     std::int16_t Status = 0;
     // What failed, in words; empty on success.
     std::string Reason;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "qfile/file_names.h"
@@ -271,19 +272,21 @@ QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file) {
 
 QfStatus FindMasterEntry(std::string_view directory, std::string_view key, MasterEntry& entry,
                          std::string& entryDirectory) {
-    // Per level of the current path: its directory text, its identity (to refuse a directory already
-    // on the path, also through a symbolic link) and the record number at which to look for the next
-    // sub-directory (0: not scanned yet).
+    // Per level of the current path: its directory text and the record number at which to look for the
+    // next sub-directory (0: not scanned yet).
     struct Level {
         std::string Path;
-        DirectoryId Id;
         std::int32_t Position = 0;
     };
     std::vector<Level> levels;
     // Never reallocated: the loop holds a reference to the last level while it may add one below.
     levels.reserve(MaxMasterDepth + 2);
-    levels.push_back({WithTrailingSlash(directory), {}, 0});
-    levels[0].Id = IdentifyDirectory(levels[0].Path);
+    levels.push_back({WithTrailingSlash(directory), 0});
+    // Every directory the walk has entered, by device and inode.
+    std::set<std::pair<dev_t, ino_t>> visited;
+    if (const DirectoryId top = IdentifyDirectory(levels[0].Path); top.Known) {
+        visited.insert({top.Device, top.Inode});
+    }
 
     std::uint8_t record[MasterRecordSize];
     for (;;) {
@@ -334,15 +337,13 @@ QfStatus FindMasterEntry(std::string_view directory, std::string_view key, Maste
                     const std::string below = WithTrailingSlash(
                         FindDirectoryNoCase(level.Path, *name).value_or(level.Path + *name));
                     const DirectoryId id = IdentifyDirectory(below);
-                    bool onPath = !id.Known;  // a missing directory is skipped like one without MASTER
-                    for (const Level& up : levels) {
-                        onPath =
-                            onPath || (up.Id.Known && up.Id.Device == id.Device && up.Id.Inode == id.Inode);
-                    }
-                    if (onPath) {
+                    // A missing directory is skipped like one without MASTER. One already visited (on
+                    // the path, or listed again) has been searched: entering it again finds nothing new,
+                    // and a tree that lists its directories several times would cost exponential time.
+                    if (!id.Known || !visited.insert({id.Device, id.Inode}).second) {
                         continue;
                     }
-                    levels.push_back({below, id, 0});
+                    levels.push_back({below, 0});
                     descended = true;
                     break;
                 }

@@ -81,9 +81,9 @@ QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file);
 // Walks the MASTER tree below directory depth first for key and hands out the entry (dates converted)
 // and the directory (ending with "/") whose MASTER lists it. FileNotFound when no MASTER lists it,
 // FileRead when an entry cannot be read while looking for the next sub-directory. Only one MASTER is
-// open at a time. The walk goes at most MaxMasterDepth levels down, never into a directory already on
-// its path (compared by device and inode, so a symbolic link back up is caught), and finds a
-// sub-directory in any letter case (the exact name first).
+// open at a time. The walk goes at most MaxMasterDepth levels down, enters each directory at most once
+// (compared by device and inode, so a symbolic link back up or a directory listed twice is caught),
+// and finds a sub-directory in any letter case (the exact name first).
 QfStatus FindMasterEntry(std::string_view directory, std::string_view key, MasterEntry& entry,
                          std::string& entryDirectory);
 
