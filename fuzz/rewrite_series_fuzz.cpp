@@ -94,7 +94,7 @@ const Bytes* Find(const Tree& tree, const std::string& path) {
 
 struct Paths {
     std::string Prefix;  // of the entry's directory, relative to the top, lower case: "" or "sub/"
-    std::string Dat, Bak, Tmp, Master, MasterBak, MasterNew;
+    std::string Dat, Bak, Tmp, Tmb, Master, MasterBak, MasterNew;  // Tmb: the new backup until it is BAK
 };
 
 // What the rewrite must do, worked out from the input alone.
@@ -288,6 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     paths.Dat = paths.Prefix + Lower(stem + ".DAT");
     paths.Bak = paths.Prefix + Lower(stem + ".BAK");
     paths.Tmp = paths.Prefix + Lower(stem + ".TMP");
+    paths.Tmb = paths.Prefix + Lower(stem + ".TMB");
     paths.Master = paths.Prefix + "master";
     paths.MasterBak = paths.Prefix + "master.bak";
     paths.MasterNew = paths.Prefix + "master.new";
@@ -381,8 +382,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Bytes oldDat = input.Dat;
     auto isRewriteFile = [&](const std::string& path) {
-        return path == paths.Dat || path == paths.Bak || path == paths.Tmp || path == paths.Master ||
-               path == paths.MasterBak || path == paths.MasterNew;
+        return path == paths.Dat || path == paths.Bak || path == paths.Tmp || path == paths.Tmb ||
+               path == paths.Master || path == paths.MasterBak || path == paths.MasterNew;
     };
     for (const auto& [path, bytes] : before) {
         if (!isRewriteFile(path)) {
@@ -390,12 +391,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     for (const auto& [path, bytes] : after) {
-        fuzzing::Check(before.contains(path) || path == paths.Bak || path == paths.MasterBak ||
-                           (removalFailed && (path == paths.Tmp || path == paths.MasterNew)),
-                       ("the rewrite left a file behind: " + path).c_str());
+        fuzzing::Check(
+            before.contains(path) || path == paths.Bak || path == paths.MasterBak ||
+                (removalFailed && (path == paths.Tmp || path == paths.Tmb || path == paths.MasterNew)),
+            ("the rewrite left a file behind: " + path).c_str());
     }
     // Its working files are gone afterwards, or were never touched.
-    for (const std::string& path : {paths.Tmp, paths.MasterNew}) {
+    for (const std::string& path : {paths.Tmp, paths.Tmb, paths.MasterNew}) {
         const Bytes* now = Find(after, path);
         const Bytes* then = Find(before, path);
         fuzzing::Check(removalFailed || now == nullptr || (then != nullptr && *now == *then),
