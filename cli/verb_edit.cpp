@@ -6,7 +6,9 @@
 #include "cli/verbs.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
+#include "qfile/data_file.h"
 #include "qfile/file_names.h"
+#include "qfile/quote_series.h"
 
 namespace cli {
 namespace {
@@ -23,6 +25,23 @@ constexpr std::array<ValueOption, editing::ValueCount> ValueOptions = {{
     {"volume", qfile::FieldVol},
     {"oi", qfile::FieldOI},
 }};
+
+// Whether any of the security's bars is dated day. An edit that would change nothing must not run the
+// rewrite, which would put the current data over F<n>.BAK and so lose the undo of the last change.
+qfile::QfStatus HasBarOn(const std::string& directory, const std::string& key, std::int32_t bars,
+                         qfile::DayNumber day, bool& found) {
+    found = false;
+    constexpr std::int16_t Chunk = 4096;
+    qfile::QuoteSeries series;
+    qfile::QfStatus status = qfile::AllocateSeries(series, Chunk);
+    for (std::int32_t start = 0; !qfile::Failed(status) && !found && start < bars; start += Chunk) {
+        status = qfile::ReadSeries(series, directory, key, start, Chunk);
+        for (std::int32_t i = 0; !qfile::Failed(status) && i < series.Count && !found; ++i) {
+            found = series.Date.At(i) == day;
+        }
+    }
+    return status;
+}
 
 int RunEdit(const Invocation& invocation) {
     VerbArguments arguments;
@@ -75,16 +94,22 @@ int RunEdit(const Invocation& invocation) {
         }
     }
 
+    bool dayFound = false;
+    if (const qfile::QfStatus status = HasBarOn(directory, key, facts.Bars, *day, dayFound);
+        qfile::Failed(status)) {
+        return ReportReadFailure(invocation, "edit", key, directory, status);
+    }
+    if (!dayFound) {
+        PrintError(invocation.Err, "edit: Single Date Edit Failed: no bar is dated " + IsoDate(*day));
+        return ExitFailure;
+    }
+
     const editing::RewriteOutcome outcome =
         editing::RewriteSeriesDetailed(editing::MakeReplaceRequest(*day, values), directory, key, facts.Bars);
     if (outcome.Status != 0) {
         return ReportRewriteFailure(invocation, "edit", "Single Date Edit Failed", outcome);
     }
-    if (outcome.RecordsInRange == 0) {
-        invocation.Out.Write("No bar is dated " + IsoDate(*day) + ": nothing changed\n");
-    } else {
-        invocation.Out.Write("Edited " + BarCount(outcome.RecordsInRange) + " dated " + IsoDate(*day) + "\n");
-    }
+    invocation.Out.Write("Edited " + BarCount(outcome.RecordsInRange) + " dated " + IsoDate(*day) + "\n");
     return ReportRewriteDone(invocation, "edit", outcome);
 }
 
@@ -94,9 +119,10 @@ const Verb EditVerb = {
     "edit",
     "DIR KEY DATE [--open X] [--high X] [--low X] [--close X] [--volume X] [--oi X]",
     "Replace values of the bars dated DATE (YYYY-MM-DD); fields not given keep their stored value.",
-    "      Every bar of that day gets the values given (a file with times may hold several). The data\n"
-    "      file is first copied to F<n>.BAK, then replaced by its changed copy in one step; on failure it\n"
-    "      is left as it was and the command exits 1 with \"Single Date Edit Failed\" and the reason.\n",
+    "      Every bar of that day gets the values given (a file with times may hold several); refused when\n"
+    "      no bar carries DATE. The data file is first copied to F<n>.BAK, then replaced by its changed\n"
+    "      copy in one step; on failure it is left as it was and the command exits 1 with \"Single Date\n"
+    "      Edit Failed\" and the reason.\n",
     RunEdit,
 };
 

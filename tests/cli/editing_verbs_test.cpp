@@ -108,10 +108,19 @@ TEST_F(EditingVerbs, EditReplacesOnlyTheFieldsGiven) {
     const Result warned = RunTool({"edit", Dir(), "FLAT", "1995-01-03", "--oi", "7"});
     EXPECT_EQ(warned.Status, 0) << warned.Err;
     EXPECT_NE(warned.Err.find("no OI field"), std::string::npos) << warned.Err;
+}
+
+TEST_F(EditingVerbs, EditOfADayWithoutBarsKeepsTheBackupOfTheLastChange) {
+    ASSERT_EQ(RunTool({"edit", Dir(), "ACME", "2000-01-03", "--close", "25.5"}).Status, 0);
+    const std::vector<std::uint8_t> data = Bytes("F1.DAT");
+    const std::vector<std::uint8_t> backup = Bytes("F1.BAK");
 
     const Result none = RunTool({"edit", Dir(), "ACME", "2000-01-05", "--close", "1"});
-    EXPECT_EQ(none.Status, 0) << none.Err;
-    EXPECT_EQ(Lines(none.Out).at(0), "No bar is dated 2000-01-05: nothing changed");
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Out, "");
+    EXPECT_EQ(none.Err, "barvane-cli: edit: Single Date Edit Failed: no bar is dated 2000-01-05\n");
+    EXPECT_EQ(Bytes("F1.DAT"), data);
+    EXPECT_EQ(Bytes("F1.BAK"), backup);
 }
 
 TEST_F(EditingVerbs, SplitScalesTheBarsBeforeItsDate) {
