@@ -44,8 +44,11 @@ int RunAdjust(const Invocation& invocation) {
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
         return ReportReadFailure(invocation, "adjust", key, directory, status);
     }
+    if (facts.Bars == 0) {
+        return ReportInvalidData(invocation, "adjust", "the security holds no bars");
+    }
     for (qfile::DayNumber day : {*from, *to}) {
-        if (facts.Bars == 0 || day < facts.FirstDay || day > facts.LastDay) {
+        if (day < facts.FirstDay || day > facts.LastDay) {
             return ReportInvalidData(invocation, "adjust",
                                      "FROM and TO must lie between the first bar (" +
                                          IsoDate(facts.FirstDay) + ") and the last (" +

@@ -193,6 +193,37 @@ TEST_F(EditingVerbs, FailedRewritesExitOneWithTheCommandsOwnWords) {
               "barvane-cli: split: no security 'NOPE' in " + m_dir.Text() + ": File Not Found\n");
 }
 
+TEST_F(EditingVerbs, SecurityWithoutBarsIsRefusedInPlainWords) {
+    fixtures::Security empty;
+    empty.FileNumber = 1;
+    empty.IssueName = "EMPTY CO";
+    empty.Symbol = "EMPTY";
+    fixtures::Portfolio portfolio;
+    portfolio.Add(empty);
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    const std::vector<std::uint8_t> before = fixtures::ReadFileBytes(dir / "F1.DAT");
+
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Words;
+    } cases[] = {
+        {{"split", dir.Path().string(), "EMPTY", "2000-01-03", "2", "1"},
+         "split: Invalid Data Entered: the security holds no bars"},
+        {{"adjust", dir.Path().string(), "EMPTY", "2000-01-03", "2000-01-04"},
+         "adjust: Invalid Data Entered: the security holds no bars"},
+        {{"edit", dir.Path().string(), "EMPTY", "2000-01-03", "--close", "1"},
+         "edit: Single Date Edit Failed: no bar is dated 2000-01-03"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTool(c.Arguments);
+        EXPECT_NE(r.Status, 0) << c.Words;
+        EXPECT_EQ(r.Err, std::string("barvane-cli: ") + c.Words + "\n");
+    }
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.DAT"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "F1.BAK"));
+}
+
 TEST_F(EditingVerbs, UndoExchangesTheDataWithItsBackupAndAgainRedoes) {
     const std::vector<std::uint8_t> original = Bytes("F1.DAT");
     const Result none = RunTool({"undo", Dir(), "ACME"});
