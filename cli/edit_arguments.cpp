@@ -142,6 +142,22 @@ qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string&
     return status;
 }
 
+qfile::QfStatus HasBarBetween(const std::string& directory, const std::string& key, std::int32_t bars,
+                              qfile::DayNumber from, qfile::DayNumber to, bool& found) {
+    found = false;
+    constexpr std::int16_t Chunk = 4096;
+    qfile::QuoteSeries series;
+    qfile::QfStatus status = qfile::AllocateSeries(series, Chunk);
+    for (std::int32_t start = 0; !qfile::Failed(status) && !found && start < bars; start += Chunk) {
+        status = qfile::ReadSeries(series, directory, key, start, Chunk);
+        for (std::int32_t i = 0; !qfile::Failed(status) && i < series.Count && !found; ++i) {
+            const qfile::DayNumber day = series.Date.At(i);
+            found = day >= from && day <= to;
+        }
+    }
+    return status;
+}
+
 std::string IsoDate(qfile::DayNumber day) {
     std::string text;
     AppendIsoDate(text, day);

@@ -6,9 +6,7 @@
 #include "cli/verbs.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
-#include "qfile/data_file.h"
 #include "qfile/file_names.h"
-#include "qfile/quote_series.h"
 
 namespace cli {
 namespace {
@@ -25,23 +23,6 @@ constexpr std::array<ValueOption, editing::ValueCount> ValueOptions = {{
     {"volume", qfile::FieldVol},
     {"oi", qfile::FieldOI},
 }};
-
-// Whether any of the security's bars is dated day. An edit that would change nothing must not run the
-// rewrite, which would put the current data over F<n>.BAK and so lose the undo of the last change.
-qfile::QfStatus HasBarOn(const std::string& directory, const std::string& key, std::int32_t bars,
-                         qfile::DayNumber day, bool& found) {
-    found = false;
-    constexpr std::int16_t Chunk = 4096;
-    qfile::QuoteSeries series;
-    qfile::QfStatus status = qfile::AllocateSeries(series, Chunk);
-    for (std::int32_t start = 0; !qfile::Failed(status) && !found && start < bars; start += Chunk) {
-        status = qfile::ReadSeries(series, directory, key, start, Chunk);
-        for (std::int32_t i = 0; !qfile::Failed(status) && i < series.Count && !found; ++i) {
-            found = series.Date.At(i) == day;
-        }
-    }
-    return status;
-}
 
 int RunEdit(const Invocation& invocation) {
     VerbArguments arguments;
@@ -95,7 +76,7 @@ int RunEdit(const Invocation& invocation) {
     }
 
     bool dayFound = false;
-    if (const qfile::QfStatus status = HasBarOn(directory, key, facts.Bars, *day, dayFound);
+    if (const qfile::QfStatus status = HasBarBetween(directory, key, facts.Bars, *day, *day, dayFound);
         qfile::Failed(status)) {
         return ReportReadFailure(invocation, "edit", key, directory, status);
     }

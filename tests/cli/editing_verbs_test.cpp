@@ -151,6 +151,24 @@ TEST_F(EditingVerbs, AdjustMultipliesTheRangeAndDefaultsToOne) {
     EXPECT_EQ(bars[3], "2000-01-03,,13,13.5,12.5,13,7200,30");
 }
 
+TEST_F(EditingVerbs, AdjustOfARangeWithoutBarsTouchesNoFile) {
+    ASSERT_EQ(RunTool({"edit", Dir(), "ACME", "2000-01-03", "--close", "25.5"}).Status, 0);
+    const std::vector<std::uint8_t> data = Bytes("F1.DAT");
+    const std::vector<std::uint8_t> backup = Bytes("F1.BAK");
+    const struct {
+        const char* From;
+        const char* To;
+    } ranges[] = {{"2000-01-01", "2000-01-02"}, {"2000-01-04", "1999-12-30"}};
+    for (const auto& range : ranges) {
+        const Result r = RunTool({"adjust", Dir(), "ACME", range.From, range.To, "--price", "2"});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Out, std::string("No bar lies from ") + range.From + " to " + range.To +
+                             ": nothing changed, no file touched\n");
+        EXPECT_EQ(Bytes("F1.DAT"), data);
+        EXPECT_EQ(Bytes("F1.BAK"), backup);
+    }
+}
+
 TEST_F(EditingVerbs, DeleteRemovesTheDayAndFollowsTheMasterDates) {
     const Result r = RunTool({"delete", Dir(), "ACME", "2000-01-04"});
     EXPECT_EQ(r.Status, 0) << r.Err;
