@@ -66,7 +66,8 @@ std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text) {
 
 std::optional<float> ParseNumber(std::string_view text) {
     const std::string copy(text);
-    if (copy.empty()) {
+    // Plain decimal only: strtof would also take leading blanks and hexadecimal ("0x10" as 16).
+    if (copy.empty() || copy.find_first_not_of("0123456789+-.eE") != std::string::npos) {
         return std::nullopt;
     }
     char* end = nullptr;

@@ -314,7 +314,8 @@ TEST(EditArguments, Numbers) {
     EXPECT_EQ(cli::ParseNumber("12.5"), 12.5F);
     EXPECT_EQ(cli::ParseNumber("-3"), -3.0F);
     EXPECT_EQ(cli::ParseNumber("1e3"), 1000.0F);
-    for (const char* bad : {"", "abc", "1.5x", "nan", "inf", "1e50"}) {
+    EXPECT_EQ(cli::ParseNumber("+0.25E1"), 2.5F);
+    for (const char* bad : {"", "abc", "1.5x", "nan", "inf", "1e50", "0x10", " 5", "5 ", "1,5"}) {
         EXPECT_FALSE(cli::ParseNumber(bad).has_value()) << bad;
     }
 }
