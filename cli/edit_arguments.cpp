@@ -66,7 +66,8 @@ std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text) {
 
 std::optional<float> ParseNumber(std::string_view text) {
     const std::string copy(text);
-    if (copy.empty()) {
+    // Plain decimal only: strtof would also take leading blanks and hexadecimal ("0x10" as 16).
+    if (copy.empty() || copy.find_first_not_of("0123456789+-.eE") != std::string::npos) {
         return std::nullopt;
     }
     char* end = nullptr;
@@ -137,6 +138,22 @@ qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string&
         status = ReadOneBar(series, directory, key, 0, facts.FirstDay);
         if (!qfile::Failed(status)) {
             status = ReadOneBar(series, directory, key, facts.Bars - 1, facts.LastDay);
+        }
+    }
+    return status;
+}
+
+qfile::QfStatus HasBarBetween(const std::string& directory, const std::string& key, std::int32_t bars,
+                              qfile::DayNumber from, qfile::DayNumber to, bool& found) {
+    found = false;
+    constexpr std::int16_t Chunk = 4096;
+    qfile::QuoteSeries series;
+    qfile::QfStatus status = qfile::AllocateSeries(series, Chunk);
+    for (std::int32_t start = 0; !qfile::Failed(status) && !found && start < bars; start += Chunk) {
+        status = qfile::ReadSeries(series, directory, key, start, Chunk);
+        for (std::int32_t i = 0; !qfile::Failed(status) && i < series.Count && !found; ++i) {
+            const qfile::DayNumber day = series.Date.At(i);
+            found = day >= from && day <= to;
         }
     }
     return status;

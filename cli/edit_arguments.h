@@ -40,6 +40,11 @@ struct SeriesFacts {
 };
 qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string& key, SeriesFacts& facts);
 
+// Whether any of the security's bars is dated from to to. A change that would touch no bar must not
+// run the rewrite, which would put the current data over F<n>.BAK and so lose the undo of the last change.
+qfile::QfStatus HasBarBetween(const std::string& directory, const std::string& key, std::int32_t bars,
+                              qfile::DayNumber from, qfile::DayNumber to, bool& found);
+
 std::string IsoDate(qfile::DayNumber day);
 
 // "VERB: no security 'KEY' in DIR: File Not Found" and the like, on err; returns ExitFailure.

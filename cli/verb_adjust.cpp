@@ -44,13 +44,27 @@ int RunAdjust(const Invocation& invocation) {
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
         return ReportReadFailure(invocation, "adjust", key, directory, status);
     }
+    if (facts.Bars == 0) {
+        return ReportInvalidData(invocation, "adjust", "the security holds no bars");
+    }
     for (qfile::DayNumber day : {*from, *to}) {
-        if (facts.Bars == 0 || day < facts.FirstDay || day > facts.LastDay) {
+        if (day < facts.FirstDay || day > facts.LastDay) {
             return ReportInvalidData(invocation, "adjust",
                                      "FROM and TO must lie between the first bar (" +
                                          IsoDate(facts.FirstDay) + ") and the last (" +
                                          IsoDate(facts.LastDay) + ")");
         }
+    }
+
+    bool inRange = false;
+    if (const qfile::QfStatus status = HasBarBetween(directory, key, facts.Bars, *from, *to, inRange);
+        qfile::Failed(status)) {
+        return ReportReadFailure(invocation, "adjust", key, directory, status);
+    }
+    if (!inRange) {
+        invocation.Out.Write("No bar lies from " + IsoDate(*from) + " to " + IsoDate(*to) +
+                             ": nothing changed, no file touched\n");
+        return ExitOk;
     }
 
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
@@ -70,9 +84,10 @@ const Verb AdjustVerb = {
     "DIR KEY FROM TO [--price P] [--volume V]",
     "Multiply prices by P and volume and open interest by V for the bars FROM to TO (YYYY-MM-DD).",
     "      Both days are included; both must lie between the security's first and last bar; P and V\n"
-    "      default to 1 (a field multiplied by 1 keeps its stored bytes). With FROM after TO no bar\n"
-    "      changes. The data file is backed up to F<n>.BAK first; on failure it is left as it was\n"
-    "      (\"Adjust Edit Failed\", exit status 1).\n",
+    "      default to 1 (a field multiplied by 1 keeps its stored bytes). When no bar lies in the range\n"
+    "      (FROM after TO, or only days without bars) no file is touched. Otherwise the data file is\n"
+    "      backed up to F<n>.BAK first; on failure it is left as it was (\"Adjust Edit Failed\", exit\n"
+    "      status 1).\n",
     RunAdjust,
 };
 

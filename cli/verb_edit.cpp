@@ -75,16 +75,22 @@ int RunEdit(const Invocation& invocation) {
         }
     }
 
+    bool dayFound = false;
+    if (const qfile::QfStatus status = HasBarBetween(directory, key, facts.Bars, *day, *day, dayFound);
+        qfile::Failed(status)) {
+        return ReportReadFailure(invocation, "edit", key, directory, status);
+    }
+    if (!dayFound) {
+        PrintError(invocation.Err, "edit: Single Date Edit Failed: no bar is dated " + IsoDate(*day));
+        return ExitFailure;
+    }
+
     const editing::RewriteOutcome outcome =
         editing::RewriteSeriesDetailed(editing::MakeReplaceRequest(*day, values), directory, key, facts.Bars);
     if (outcome.Status != 0) {
         return ReportRewriteFailure(invocation, "edit", "Single Date Edit Failed", outcome);
     }
-    if (outcome.RecordsInRange == 0) {
-        invocation.Out.Write("No bar is dated " + IsoDate(*day) + ": nothing changed\n");
-    } else {
-        invocation.Out.Write("Edited " + BarCount(outcome.RecordsInRange) + " dated " + IsoDate(*day) + "\n");
-    }
+    invocation.Out.Write("Edited " + BarCount(outcome.RecordsInRange) + " dated " + IsoDate(*day) + "\n");
     return ReportRewriteDone(invocation, "edit", outcome);
 }
 
@@ -94,9 +100,10 @@ const Verb EditVerb = {
     "edit",
     "DIR KEY DATE [--open X] [--high X] [--low X] [--close X] [--volume X] [--oi X]",
     "Replace values of the bars dated DATE (YYYY-MM-DD); fields not given keep their stored value.",
-    "      Every bar of that day gets the values given (a file with times may hold several). The data\n"
-    "      file is first copied to F<n>.BAK, then replaced by its changed copy in one step; on failure it\n"
-    "      is left as it was and the command exits 1 with \"Single Date Edit Failed\" and the reason.\n",
+    "      Every bar of that day gets the values given (a file with times may hold several); refused when\n"
+    "      no bar carries DATE. The data file is first copied to F<n>.BAK, then replaced by its changed\n"
+    "      copy in one step; on failure it is left as it was and the command exits 1 with \"Single Date\n"
+    "      Edit Failed\" and the reason.\n",
     RunEdit,
 };
 

@@ -31,7 +31,10 @@ int RunSplit(const Invocation& invocation) {
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
         return ReportReadFailure(invocation, "split", key, directory, status);
     }
-    if (facts.Bars == 0 || *day < facts.FirstDay || *day > facts.LastDay) {
+    if (facts.Bars == 0) {
+        return ReportInvalidData(invocation, "split", "the security holds no bars");
+    }
+    if (*day < facts.FirstDay || *day > facts.LastDay) {
         return ReportInvalidData(invocation, "split",
                                  "the split date must lie between the first bar (" + IsoDate(facts.FirstDay) +
                                      ") and the last (" + IsoDate(facts.LastDay) + ")");

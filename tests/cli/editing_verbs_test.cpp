@@ -108,10 +108,19 @@ TEST_F(EditingVerbs, EditReplacesOnlyTheFieldsGiven) {
     const Result warned = RunTool({"edit", Dir(), "FLAT", "1995-01-03", "--oi", "7"});
     EXPECT_EQ(warned.Status, 0) << warned.Err;
     EXPECT_NE(warned.Err.find("no OI field"), std::string::npos) << warned.Err;
+}
+
+TEST_F(EditingVerbs, EditOfADayWithoutBarsKeepsTheBackupOfTheLastChange) {
+    ASSERT_EQ(RunTool({"edit", Dir(), "ACME", "2000-01-03", "--close", "25.5"}).Status, 0);
+    const std::vector<std::uint8_t> data = Bytes("F1.DAT");
+    const std::vector<std::uint8_t> backup = Bytes("F1.BAK");
 
     const Result none = RunTool({"edit", Dir(), "ACME", "2000-01-05", "--close", "1"});
-    EXPECT_EQ(none.Status, 0) << none.Err;
-    EXPECT_EQ(Lines(none.Out).at(0), "No bar is dated 2000-01-05: nothing changed");
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Out, "");
+    EXPECT_EQ(none.Err, "barvane-cli: edit: Single Date Edit Failed: no bar is dated 2000-01-05\n");
+    EXPECT_EQ(Bytes("F1.DAT"), data);
+    EXPECT_EQ(Bytes("F1.BAK"), backup);
 }
 
 TEST_F(EditingVerbs, SplitScalesTheBarsBeforeItsDate) {
@@ -140,6 +149,24 @@ TEST_F(EditingVerbs, AdjustMultipliesTheRangeAndDefaultsToOne) {
     EXPECT_EQ(bars[1], "1999-12-30,,50,51,49,50,1000,10");
     EXPECT_EQ(bars[2], "1999-12-31,,26,26.5,25.5,26,3300,30");
     EXPECT_EQ(bars[3], "2000-01-03,,13,13.5,12.5,13,7200,30");
+}
+
+TEST_F(EditingVerbs, AdjustOfARangeWithoutBarsTouchesNoFile) {
+    ASSERT_EQ(RunTool({"edit", Dir(), "ACME", "2000-01-03", "--close", "25.5"}).Status, 0);
+    const std::vector<std::uint8_t> data = Bytes("F1.DAT");
+    const std::vector<std::uint8_t> backup = Bytes("F1.BAK");
+    const struct {
+        const char* From;
+        const char* To;
+    } ranges[] = {{"2000-01-01", "2000-01-02"}, {"2000-01-04", "1999-12-30"}};
+    for (const auto& range : ranges) {
+        const Result r = RunTool({"adjust", Dir(), "ACME", range.From, range.To, "--price", "2"});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Out, std::string("No bar lies from ") + range.From + " to " + range.To +
+                             ": nothing changed, no file touched\n");
+        EXPECT_EQ(Bytes("F1.DAT"), data);
+        EXPECT_EQ(Bytes("F1.BAK"), backup);
+    }
 }
 
 TEST_F(EditingVerbs, DeleteRemovesTheDayAndFollowsTheMasterDates) {
@@ -182,6 +209,37 @@ TEST_F(EditingVerbs, FailedRewritesExitOneWithTheCommandsOwnWords) {
     EXPECT_EQ(unknown.Status, 1);
     EXPECT_EQ(unknown.Err,
               "barvane-cli: split: no security 'NOPE' in " + m_dir.Text() + ": File Not Found\n");
+}
+
+TEST_F(EditingVerbs, SecurityWithoutBarsIsRefusedInPlainWords) {
+    fixtures::Security empty;
+    empty.FileNumber = 1;
+    empty.IssueName = "EMPTY CO";
+    empty.Symbol = "EMPTY";
+    fixtures::Portfolio portfolio;
+    portfolio.Add(empty);
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    const std::vector<std::uint8_t> before = fixtures::ReadFileBytes(dir / "F1.DAT");
+
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Words;
+    } cases[] = {
+        {{"split", dir.Path().string(), "EMPTY", "2000-01-03", "2", "1"},
+         "split: Invalid Data Entered: the security holds no bars"},
+        {{"adjust", dir.Path().string(), "EMPTY", "2000-01-03", "2000-01-04"},
+         "adjust: Invalid Data Entered: the security holds no bars"},
+        {{"edit", dir.Path().string(), "EMPTY", "2000-01-03", "--close", "1"},
+         "edit: Single Date Edit Failed: no bar is dated 2000-01-03"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTool(c.Arguments);
+        EXPECT_NE(r.Status, 0) << c.Words;
+        EXPECT_EQ(r.Err, std::string("barvane-cli: ") + c.Words + "\n");
+    }
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.DAT"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "F1.BAK"));
 }
 
 TEST_F(EditingVerbs, UndoExchangesTheDataWithItsBackupAndAgainRedoes) {
@@ -256,7 +314,8 @@ TEST(EditArguments, Numbers) {
     EXPECT_EQ(cli::ParseNumber("12.5"), 12.5F);
     EXPECT_EQ(cli::ParseNumber("-3"), -3.0F);
     EXPECT_EQ(cli::ParseNumber("1e3"), 1000.0F);
-    for (const char* bad : {"", "abc", "1.5x", "nan", "inf", "1e50"}) {
+    EXPECT_EQ(cli::ParseNumber("+0.25E1"), 2.5F);
+    for (const char* bad : {"", "abc", "1.5x", "nan", "inf", "1e50", "0x10", " 5", "5 ", "1,5"}) {
         EXPECT_FALSE(cli::ParseNumber(bad).has_value()) << bad;
     }
 }
