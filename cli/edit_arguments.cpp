@@ -64,6 +64,20 @@ std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text) {
     return qfile::MakeDayNumber(year, month, day);
 }
 
+std::optional<qfile::TimeCode> ParseIsoTime(std::string_view text) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
+        return std::nullopt;
+    }
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    if (!ReadDigits(text.substr(0, 2), hours) || !ReadDigits(text.substr(3, 2), minutes) ||
+        !ReadDigits(text.substr(6, 2), seconds) || hours > 23 || minutes > 59 || seconds > 59) {
+        return std::nullopt;
+    }
+    return qfile::MakeTimeCode(hours, minutes, seconds);
+}
+
 std::optional<float> ParseNumber(std::string_view text) {
     const std::string copy(text);
     // Plain decimal only: strtof would also take leading blanks and hexadecimal ("0x10" as 16).
@@ -144,7 +158,8 @@ qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string&
 }
 
 qfile::QfStatus HasBarBetween(const std::string& directory, const std::string& key, std::int32_t bars,
-                              qfile::DayNumber from, qfile::DayNumber to, bool& found) {
+                              qfile::DayNumber from, qfile::DayNumber to, bool& found,
+                              std::optional<qfile::TimeCode> time) {
     found = false;
     constexpr std::int16_t Chunk = 4096;
     qfile::QuoteSeries series;
@@ -153,7 +168,7 @@ qfile::QfStatus HasBarBetween(const std::string& directory, const std::string& k
         status = qfile::ReadSeries(series, directory, key, start, Chunk);
         for (std::int32_t i = 0; !qfile::Failed(status) && i < series.Count && !found; ++i) {
             const qfile::DayNumber day = series.Date.At(i);
-            found = day >= from && day <= to;
+            found = day >= from && day <= to && (!time || series.Time.At(i) == *time);
         }
     }
     return status;

@@ -19,6 +19,8 @@ namespace cli {
 
 // A calendar date written YYYY-MM-DD, 1961-01-01 to 2100-02-28; nullopt for anything else.
 std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text);
+// "HH:MM:SS" (hours 00..23, minutes and seconds 00..59) as a time code; nullopt for anything else.
+std::optional<qfile::TimeCode> ParseIsoTime(std::string_view text);
 // A finite number, the whole text read; nullopt for anything else.
 std::optional<float> ParseNumber(std::string_view text);
 
@@ -42,8 +44,10 @@ qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string&
 
 // Whether any of the security's bars is dated from to to. A change that would touch no bar must not
 // run the rewrite, which would put the current data over F<n>.BAK and so lose the undo of the last change.
+// With time, only a bar at that time of day counts.
 qfile::QfStatus HasBarBetween(const std::string& directory, const std::string& key, std::int32_t bars,
-                              qfile::DayNumber from, qfile::DayNumber to, bool& found);
+                              qfile::DayNumber from, qfile::DayNumber to, bool& found,
+                              std::optional<qfile::TimeCode> time = std::nullopt);
 
 std::string IsoDate(qfile::DayNumber day);
 

@@ -2,6 +2,7 @@
 #include <limits>
 #include <string>
 
+#include "cli/bar_format.h"
 #include "cli/edit_arguments.h"
 #include "cli/verbs.h"
 #include "editing/edit_request.h"
@@ -27,7 +28,7 @@ constexpr std::array<ValueOption, editing::ValueCount> ValueOptions = {{
 int RunEdit(const Invocation& invocation) {
     VerbArguments arguments;
     std::string error;
-    const std::vector<std::string> allowed = {"open", "high", "low", "close", "volume", "oi"};
+    const std::vector<std::string> allowed = {"open", "high", "low", "close", "volume", "oi", "time"};
     if (!SplitVerbArguments(invocation.Arguments, allowed, arguments, error) ||
         arguments.Positional.size() != 3) {
         PrintError(
@@ -35,7 +36,8 @@ int RunEdit(const Invocation& invocation) {
             "edit: " + (error.empty() ? "expects DIR KEY DATE and value options" : error) + " (see --help)");
         return ExitUsage;
     }
-    if (arguments.Options.empty()) {
+    const auto timeOption = arguments.Options.find("time");
+    if (arguments.Options.size() == (timeOption == arguments.Options.end() ? 0U : 1U)) {
         PrintError(invocation.Err,
                    "edit: give at least one of --open, --high, --low, --close, --volume, --oi");
         return ExitUsage;
@@ -46,6 +48,14 @@ int RunEdit(const Invocation& invocation) {
     if (!day) {
         return ReportInvalidData(invocation, "edit",
                                  "'" + arguments.Positional[2] + "' is not a date YYYY-MM-DD");
+    }
+    std::optional<qfile::TimeCode> time;
+    if (timeOption != arguments.Options.end()) {
+        time = ParseIsoTime(timeOption->second);
+        if (!time) {
+            return ReportInvalidData(invocation, "edit",
+                                     "--time '" + timeOption->second + "' is not a time HH:MM:SS");
+        }
     }
     // A field not given keeps what each bar of the day holds.
     std::array<float, editing::ValueCount> values;
@@ -75,22 +85,33 @@ int RunEdit(const Invocation& invocation) {
         }
     }
 
+    if (time && !facts.Layout.Has(qfile::FieldTime)) {
+        // One bar a day: the date alone names it.
+        PrintError(invocation.Err, "edit: warning: the security has no TIME field; --time is ignored");
+        time.reset();
+    }
+    std::string when = IsoDate(*day);
+    if (time) {
+        when += " at ";
+        AppendIsoTime(when, *time);
+    }
+
     bool dayFound = false;
-    if (const qfile::QfStatus status = HasBarBetween(directory, key, facts.Bars, *day, *day, dayFound);
+    if (const qfile::QfStatus status = HasBarBetween(directory, key, facts.Bars, *day, *day, dayFound, time);
         qfile::Failed(status)) {
         return ReportReadFailure(invocation, "edit", key, directory, status);
     }
     if (!dayFound) {
-        PrintError(invocation.Err, "edit: Single Date Edit Failed: no bar is dated " + IsoDate(*day));
+        PrintError(invocation.Err, "edit: Single Date Edit Failed: no bar is dated " + when);
         return ExitFailure;
     }
 
-    const editing::RewriteOutcome outcome =
-        editing::RewriteSeriesDetailed(editing::MakeReplaceRequest(*day, values), directory, key, facts.Bars);
+    const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
+        editing::MakeReplaceRequest(*day, values, time), directory, key, facts.Bars);
     if (outcome.Status != 0) {
         return ReportRewriteFailure(invocation, "edit", "Single Date Edit Failed", outcome);
     }
-    invocation.Out.Write("Edited " + BarCount(outcome.RecordsInRange) + " dated " + IsoDate(*day) + "\n");
+    invocation.Out.Write("Edited " + BarCount(outcome.RecordsInRange) + " dated " + when + "\n");
     return ReportRewriteDone(invocation, "edit", outcome);
 }
 
@@ -98,10 +119,12 @@ int RunEdit(const Invocation& invocation) {
 
 const Verb EditVerb = {
     "edit",
-    "DIR KEY DATE [--open X] [--high X] [--low X] [--close X] [--volume X] [--oi X]",
+    "DIR KEY DATE [--time HH:MM:SS] [--open X] [--high X] [--low X] [--close X] [--volume X] [--oi X]",
     "Replace values of the bars dated DATE (YYYY-MM-DD); fields not given keep their stored value.",
-    "      Every bar of that day gets the values given (a file with times may hold several); refused when\n"
-    "      no bar carries DATE. The data file is first copied to F<n>.BAK, then replaced by its changed\n"
+    "      Every bar of that day gets the values given (a file with times may hold several), or with\n"
+    "      --time only the bar at that time of day (ignored for a file without times); refused when no\n"
+    "      bar carries DATE (and TIME). The data file is first copied to F<n>.BAK, then replaced by its "
+    "changed\n"
     "      copy in one step; on failure it is left as it was and the command exits 1 with \"Single Date\n"
     "      Edit Failed\" and the reason.\n",
     RunEdit,

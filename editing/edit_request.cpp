@@ -2,12 +2,14 @@
 
 namespace editing {
 
-EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, ValueCount>& values) {
+EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, ValueCount>& values,
+                               std::optional<qfile::TimeCode> time) {
     EditRequest request;
     request.Values = values;
     request.FromDay = day;
     request.ToDay = day;
     request.Action = EditAction::ReplaceValues;
+    request.Time = time;
     return request;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "qfile/date_time.h"
 
@@ -33,6 +34,9 @@ struct EditRequest {
     qfile::DayNumber FromDay = 0;
     qfile::DayNumber ToDay = 0;
     EditAction Action = EditAction::ReplaceValues;
+    // For ReplaceValues in a file with a TIME field: only the bars of the range at this time of day.
+    // Unset, or a file without TIME, takes every bar of each day.
+    std::optional<qfile::TimeCode> Time;
 };
 
 // Results of RewriteSeries beside the library's negative QfStatus codes.
@@ -44,7 +48,9 @@ inline constexpr std::int16_t DeleteRejected = -200;
 inline constexpr std::int16_t ValueOutOfRange = -201;
 
 // The requests the editing commands build.
-EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, ValueCount>& values);
+// time: the one intraday bar of that day to replace; without it, every bar of the day.
+EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, ValueCount>& values,
+                               std::optional<qfile::TimeCode> time = std::nullopt);
 // newShares for oldShares on splitDay: prices of every earlier bar times old / new, volume and open
 // interest times new / old, each quotient rounded to a float.
 EditRequest MakeSplitRequest(qfile::DayNumber splitDay, float newShares, float oldShares);

@@ -18,6 +18,14 @@ bool DayInRange(const EditRequest& request, qfile::DayNumber day) {
     return request.FromDay <= day && day <= request.ToDay;
 }
 
+bool TimeMatches(const EditRequest& request, const std::uint8_t* record, const qfile::FieldLayout& layout) {
+    const std::int16_t column = layout.Column[qfile::FieldTime];
+    if (!request.Time || request.Action != EditAction::ReplaceValues || column <= 0) {
+        return true;
+    }
+    return qfile::TimeCodeFromFileTime(qfile::MbfToFloat(record + 4 * (column - 1))) == *request.Time;
+}
+
 bool FitsMbf(float value) {
     return value == 0.0F || (std::isfinite(value) && std::fabs(value) < 0x1p127F);
 }

@@ -140,7 +140,7 @@ StepStatus WriteChangedCopy(FileLayer& files, const DirectoryHandle& directory, 
                 lastDay = RecordDay(record, security.Layout);
             }
             const qfile::DayNumber day = lastDay;
-            const bool inRange = DayInRange(request, day);
+            const bool inRange = DayInRange(request, day) && TimeMatches(request, record, security.Layout);
             if (inRange) {
                 ++outcome.RecordsInRange;
             }
