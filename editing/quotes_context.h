@@ -14,7 +14,7 @@ namespace editing {
 
 // What the editing commands and their dialogs need of the browser view: the quotes grid as the view
 // fills it (row 0 the headings, rows 1..N the bars, newest first, each row carrying its bar's day
-// number), the current quote row, the busy flag, the security shown and a way to read it again.
+// number and time), the current quote row, the busy flag, the security shown and a way to read it again.
 // CBarvaneView provides it for the program; tests provide their own over a real grid.
 class QuotesContext {
   public:
@@ -30,6 +30,9 @@ class QuotesContext {
 
     // The day number of the bar in data row `row`; 0 for no such row.
     virtual qfile::DayNumber QuoteRowDay(int row) const = 0;
+    // The time code of that bar when the security's data file has a TIME field (several bars a day);
+    // nullopt otherwise, or for no such row.
+    virtual std::optional<qfile::TimeCode> QuoteRowTime(int row) const = 0;
     // The oldest and newest bar on display, as day numbers and as the grid shows their dates.
     virtual qfile::DayNumber FirstDay() const = 0;
     virtual qfile::DayNumber LastDay() const = 0;

@@ -29,6 +29,10 @@ qfile::DayNumber CViewQuotesContext::QuoteRowDay(int row) const {
     return m_view.QuoteRowDay(row);
 }
 
+std::optional<qfile::TimeCode> CViewQuotesContext::QuoteRowTime(int row) const {
+    return m_view.QuoteRowTime(row);
+}
+
 qfile::DayNumber CViewQuotesContext::FirstDay() const {
     return m_view.State().FirstDay;
 }

@@ -19,6 +19,7 @@ class CViewQuotesContext : public QuotesContext {
     void SetCurrentQuoteRow(int row) override;
     void SetBusy(bool busy) override;
     qfile::DayNumber QuoteRowDay(int row) const override;
+    std::optional<qfile::TimeCode> QuoteRowTime(int row) const override;
     qfile::DayNumber FirstDay() const override;
     qfile::DayNumber LastDay() const override;
     QString FirstDateText() const override;

@@ -90,6 +90,9 @@ class CBarvaneView : public QWidget {
     // The day number of the bar shown in data row `quoteRow` of the quotes grid (1 = newest); 0 for
     // no such row.
     qfile::DayNumber QuoteRowDay(int quoteRow) const;
+    // The time code of that bar; nullopt for no such row or when the security's data file has no
+    // TIME field (one bar a day, which its day names).
+    std::optional<qfile::TimeCode> QuoteRowTime(int quoteRow) const;
 
     CGridAdapter* SymbolsGrid() const { return m_symbolsGrid; }
     CGridAdapter* QuotesGrid() const { return m_quotesGrid; }
@@ -133,6 +136,8 @@ class CBarvaneView : public QWidget {
     // Per security of the current MASTER, in file order: its entry and, once asked for, its key.
     std::vector<qfile::MasterEntry> m_entries;
     std::vector<std::optional<std::optional<std::string>>> m_rowKeys;
+    // The security in the quotes grid has a TIME field: its rows' times address single bars.
+    bool m_quotesHaveTime = false;
 };
 
 }  // namespace shell

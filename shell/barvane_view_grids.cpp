@@ -139,6 +139,11 @@ void CBarvaneView::FillQuotesGrid() {
     qfile::QfStatus status = qfile::AllocateSeries(series, 1);
     if (!qfile::Failed(status)) status = qfile::ReadSeries(series, directory, *key, 0, 0);
     const std::int32_t total = qfile::Failed(status) ? 0 : series.TotalBars;
+    m_quotesHaveTime = false;
+    if (!qfile::Failed(status)) {
+        const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(series);
+        m_quotesHaveTime = source && source->Layout.Column[qfile::FieldTime] > 0;
+    }
     state.QuoteCount = total;
     qfile::FreeSeries(series);
     if (qfile::Failed(status)) {
@@ -168,7 +173,7 @@ void CBarvaneView::FillQuotesGrid() {
         for (std::int32_t i = got - 1; i >= 0; --i) {
             const std::string text = QuoteRowText(series, i);
             m_quotesGrid->AddItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
-                                  shown + 1, QVariant::fromValue<uint>(series.Date.At(i)));
+                                  shown + 1, QVariant::fromValue<uint>(QuoteRowData(series, i)));
             ++shown;
             if (shown == kFirstScreenRows) {
                 m_symbolsGrid->Refresh();
@@ -229,7 +234,12 @@ const qfile::MasterEntry* CBarvaneView::RowEntry(int symbolRow) const {
 
 qfile::DayNumber CBarvaneView::QuoteRowDay(int quoteRow) const {
     if (quoteRow < 1 || quoteRow > m_state.QuoteCount) return 0;
-    return static_cast<qfile::DayNumber>(m_quotesGrid->RowData(quoteRow).toUInt());
+    return static_cast<qfile::DayNumber>(QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toUInt()));
+}
+
+std::optional<qfile::TimeCode> CBarvaneView::QuoteRowTime(int quoteRow) const {
+    if (!m_quotesHaveTime || quoteRow < 1 || quoteRow > m_state.QuoteCount) return std::nullopt;
+    return QuoteRowDataTime(m_quotesGrid->RowData(quoteRow).toUInt());
 }
 
 }  // namespace shell

@@ -31,6 +31,10 @@ std::string CountCellText(float value) {
     return Formatted("%.0f", value);
 }
 
+std::uint32_t QuoteRowData(const qfile::QuoteSeries& series, std::int32_t bar) {
+    return static_cast<std::uint32_t>(series.Date.At(bar)) << 16 | series.Time.At(bar);
+}
+
 std::string QuoteRowText(const qfile::QuoteSeries& series, std::int32_t bar) {
     std::string row = qfile::FormatDateText(series.Date.At(bar), qfile::DateOrder::MM_DD_YY, '/');
     row.push_back('\t');

@@ -34,9 +34,10 @@ void OnQuotesEdit(QuotesContext& view) {
     for (int kind = 0; kind < ValueCount; ++kind)
         values[static_cast<std::size_t>(kind)] = FieldValueOrKeep(dialog.Text(kind + 1));
     // The bar is addressed by the day its row carries: the two-digit year shown cannot name a day
-    // from 2000 on.
+    // from 2000 on. In a file with times the row's time picks that one bar of the day.
     const qfile::DayNumber day = view.QuoteRowDay(view.CurrentQuoteRow());
-    if (day == 0 || RewriteSeries(MakeReplaceRequest(day, values), view.PortfolioDirectory(), *key,
+    const std::optional<qfile::TimeCode> time = view.QuoteRowTime(view.CurrentQuoteRow());
+    if (day == 0 || RewriteSeries(MakeReplaceRequest(day, values, time), view.PortfolioDirectory(), *key,
                                   view.QuoteCount()) != 0) {
         ShowCommandFailure(kFailure);
         return;

@@ -8,6 +8,7 @@
 #include "ini_format.h"
 #include "qfile/data_file.h"
 #include "qfile/quote_series.h"
+#include "quote_row_text.h"
 
 namespace editing_ui_test {
 namespace {
@@ -46,6 +47,8 @@ void TestQuotesView::FillQuotesGrid() {
     if (m_key && !qfile::Failed(qfile::AllocateSeries(series, 1)) &&
         !qfile::Failed(qfile::ReadSeries(series, m_directory, *m_key, 0, 0)) && series.TotalBars > 0) {
         const auto total = static_cast<std::int16_t>(series.TotalBars);
+        const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(series);
+        m_hasTime = source && source->Layout.Column[qfile::FieldTime] > 0;
         qfile::FreeSeries(series);
         read = !qfile::Failed(qfile::AllocateSeries(series, total)) &&
                !qfile::Failed(qfile::ReadSeries(series, m_directory, *m_key, 0, total));
@@ -61,7 +64,8 @@ void TestQuotesView::FillQuotesGrid() {
                 Cell(series.Close.At(i), "%.4f"),
                 Cell(series.Volume.At(i), "%.0f"),
                 Cell(series.OpenInterest.At(i), "%.0f")};
-            m_grid.AddItem(cells.join(u'\t') + u'\t', m_count + 1, QVariant::fromValue<uint>(day));
+            m_grid.AddItem(cells.join(u'\t') + u'\t', m_count + 1,
+                           QVariant::fromValue<uint>(shell::QuoteRowData(series, i)));
             ++m_count;
         }
     }
@@ -94,7 +98,12 @@ void TestQuotesView::SelectQuoteRow(int row) {
 
 qfile::DayNumber TestQuotesView::QuoteRowDay(int row) const {
     if (row < 1 || row > m_count) return 0;
-    return static_cast<qfile::DayNumber>(m_grid.RowData(row).toUInt());
+    return shell::QuoteRowDataDay(m_grid.RowData(row).toUInt());
+}
+
+std::optional<qfile::TimeCode> TestQuotesView::QuoteRowTime(int row) const {
+    if (!m_hasTime || row < 1 || row > m_count) return std::nullopt;
+    return shell::QuoteRowDataTime(m_grid.RowData(row).toUInt());
 }
 
 QString TestQuotesView::RowText(int row) const {

@@ -23,7 +23,7 @@
 namespace editing_ui_test {
 
 // The browser's part for the commands: the quotes grid of one security, filled from its files, newest
-// bar first, each row carrying its bar's day number. It counts grid events that arrive while it is
+// bar first, each row carrying its bar's day number and time. It counts grid events that arrive while it is
 // not busy: the commands must keep it busy while they move the grid's current cell.
 class TestQuotesView : public editing::QuotesContext {
   public:
@@ -35,6 +35,7 @@ class TestQuotesView : public editing::QuotesContext {
     void SetCurrentQuoteRow(int row) override { m_row = row; }
     void SetBusy(bool busy) override { m_busy = busy; }
     qfile::DayNumber QuoteRowDay(int row) const override;
+    std::optional<qfile::TimeCode> QuoteRowTime(int row) const override;
     qfile::DayNumber FirstDay() const override { return m_firstDay; }
     qfile::DayNumber LastDay() const override { return m_lastDay; }
     QString FirstDateText() const override { return m_firstText; }
@@ -55,6 +56,7 @@ class TestQuotesView : public editing::QuotesContext {
     std::optional<std::string> m_key;
     shell::CGridAdapter m_grid;
     int m_count = 0;
+    bool m_hasTime = false;
     int m_row = 1;
     bool m_busy = false;
     int m_fills = 0;
