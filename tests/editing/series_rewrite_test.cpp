@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -321,6 +323,72 @@ TEST_F(SeriesRewrite, DeleteOfAnIntradayDayRemovesAllItsBars) {
         }
         EXPECT_EQ(ReadFileBytes(dir / "MASTER"), expected);
     }
+}
+
+TEST_F(SeriesRewrite, ReplaceWithATimeChangesOnlyThatIntradayBar) {
+    const std::array<float, editing::ValueCount> values = {70, 75, 65, 72, 9000, 44};
+    struct Case {
+        const char* Name;
+        std::optional<qfile::TimeCode> Time;
+        std::vector<std::size_t> Changed;  // record indexes; the day 3 January has bars 4..7
+    };
+    const Case cases[] = {
+        {"the 11:00 bar", qfile::MakeTimeCode(11, 0, 0), {5}},
+        {"the day's first bar", qfile::MakeTimeCode(9, 0, 0), {4}},
+        {"the day's last bar", qfile::MakeTimeCode(15, 0, 0), {7}},
+        {"a time no bar has", qfile::MakeTimeCode(12, 0, 0), {}},
+        {"no time: the whole day", std::nullopt, {4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), WithAcme(IntradayAcme()));
+        const auto before = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 32, 8);
+
+        const RewriteOutcome outcome =
+            RewriteSeriesDetailed(MakeReplaceRequest(Day(1030103), values, c.Time), dir.Text(), "ACME", 12);
+        ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+        EXPECT_EQ(outcome.RecordsInRange, static_cast<std::int32_t>(c.Changed.size()));
+
+        const auto now = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 32, 8);
+        EXPECT_EQ(now.Header, before.Header);
+        ASSERT_EQ(now.Records.size(), before.Records.size());
+        for (std::size_t i = 0; i < now.Records.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (std::find(c.Changed.begin(), c.Changed.end(), i) == c.Changed.end()) {
+                EXPECT_EQ(now.RecordBytes[i], before.RecordBytes[i]);
+                continue;
+            }
+            EXPECT_EQ(now.Records[i][0], before.Records[i][0]);
+            EXPECT_EQ(now.Records[i][1], before.Records[i][1]);
+            for (std::size_t v = 0; v < values.size(); ++v) {
+                EXPECT_EQ(now.Records[i][2 + v], values[v]);
+            }
+        }
+    }
+}
+
+TEST_F(SeriesRewrite, ATimeIsIgnoredWithoutATimeFieldAndByOtherActions) {
+    // A daily file: the date alone names its bar.
+    Write(WithAcme(Acme()));
+    const auto daily = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
+    const std::array<float, editing::ValueCount> values = {1, 2, 3, 4, 5, 6};
+    const RewriteOutcome replaced =
+        Rewrite(MakeReplaceRequest(Day(950105), values, qfile::MakeTimeCode(11, 0, 0)));
+    ASSERT_EQ(replaced.Status, 0) << replaced.Reason;
+    EXPECT_EQ(replaced.RecordsInRange, 1);
+    const auto now = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
+    EXPECT_EQ(now.Records[2], (std::vector<float>{950105, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(now.RecordBytes[1], daily.RecordBytes[1]);
+
+    // A delete stays a whole day's, whatever time the request carries.
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), WithAcme(IntradayAcme()));
+    editing::EditRequest remove = MakeDeleteRequest(Day(1030103));
+    remove.Time = qfile::MakeTimeCode(11, 0, 0);
+    const RewriteOutcome deleted = RewriteSeriesDetailed(remove, dir.Text(), "ACME", 12);
+    ASSERT_EQ(deleted.Status, 0) << deleted.Reason;
+    EXPECT_EQ(deleted.BarsRemoved, 4);
 }
 
 TEST_F(SeriesRewrite, FilesLongerThanOneReadBlockAreRewrittenWhole) {
