@@ -55,13 +55,16 @@ void ShowCommandFailure(const QString& message) {
     shell::BarvaneMessageBox(message, shell::MB_OK);
 }
 
-void ReloadAt(QuotesContext& view, qfile::DayNumber day) {
+void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeCode> time) {
     view.FillQuotesGrid();
     const int count = view.QuoteCount();
     if (count < 1) return;
     int row = count;
     for (int r = 1; r <= count; ++r) {
-        if (view.QuoteRowDay(r) <= day) {
+        const qfile::DayNumber rowDay = view.QuoteRowDay(r);
+        const std::optional<qfile::TimeCode> rowTime = view.QuoteRowTime(r);
+        // Within a day rows run from the latest time to the earliest.
+        if (rowDay < day || (rowDay == day && (!time || !rowTime || *rowTime <= *time))) {
             row = r;
             break;
         }

@@ -48,7 +48,8 @@ void ShowInvalidData();
 void ShowCommandFailure(const QString& message);
 
 // After a successful change: reads the security again and makes current the row of `day`, or where
-// that day's bars were the next older bar (the oldest bar when there is none).
-void ReloadAt(QuotesContext& view, qfile::DayNumber day);
+// that day's bars were the next older bar (the oldest bar when there is none). With time, the row
+// of that bar of the day, or the next older one.
+void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeCode> time = std::nullopt);
 
 }  // namespace editing

@@ -45,7 +45,7 @@ void OnQuotesEdit(QuotesContext& view) {
     QStringList logged;
     for (int column = 0; column < CEditQuoteDlg::kColumns; ++column) logged << dialog.Text(column);
     shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Edit, logged);
-    ReloadAt(view, day);
+    ReloadAt(view, day, time);
 }
 
 }  // namespace editing

@@ -233,6 +233,47 @@ TEST_F(EditCommand, BarsFrom2000OnAreAddressedByTheirOwnDay) {
     EXPECT_EQ(View().QuotesGrid().CellText(3, 4), "77.2500");
 }
 
+TEST_F(EditCommand, InAFileWithTimesOnlyTheShownBarOfTheDayChanges) {
+    // Four bars a day, at 09:00, 11:00, 13:00 and 15:00, on 2, 3 and 4 January 2003.
+    Open(AcmePortfolio(fixtures::MakeIntradayBars(12, 2003, 1, 2, 7200), fixtures::StandardFields(7, true)));
+    const std::vector<std::uint8_t> before = Bytes("F1.DAT");
+    ASSERT_EQ(View().QuoteCount(), 12);
+    SelectRow(6);  // 01/03/03 at 13:00, bars[6]
+    ASSERT_EQ(View().QuoteRowTime(6), qfile::MakeTimeCode(13, 0, 0));
+    WhenOpen<CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+        // Step one bar older and back: the bar shown last is the one written.
+        Click(d, "1014");
+        Click(d, "1013");
+        TypeOver(Control<QLineEdit>(d, "1010"), "77.25");
+        Click(d, "IDOK");
+    });
+    editing::OnQuotesEdit(View());
+    ASSERT_TRUE(open.Ran());
+    EXPECT_TRUE(m_seams.MessageTexts().isEmpty()) << m_seams.MessageTexts().join("|").toStdString();
+
+    const std::vector<std::uint8_t> after = Bytes("F1.DAT");
+    ASSERT_EQ(after.size(), before.size());
+    const std::size_t edited = 32 * 7;  // the header, then bars[6]
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (i < edited || i >= edited + 32) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
+    const std::vector<std::vector<float>> records = Records("F1.DAT", 8);
+    EXPECT_EQ(records[6][0], 1030103.0F);
+    EXPECT_EQ(records[6][1], 130000.0F);
+    EXPECT_EQ(records[6][5], 77.25F);
+    // The view comes back on the edited bar.
+    EXPECT_EQ(View().CurrentQuoteRow(), 6);
+    EXPECT_EQ(View().QuotesGrid().CellText(6, 4), "77.2500");
+}
+
+TEST_F(EditCommand, RowsOfAFileWithoutTimesCarryNoTime) {
+    Open(AcmePortfolio(Bars(3)));
+    EXPECT_EQ(View().QuoteRowDay(1), Day(950105));
+    EXPECT_FALSE(View().QuoteRowTime(1).has_value());
+}
+
 TEST_F(EditCommand, AFailedRewriteSaysSoAndChangesNothing) {
     Open(AcmePortfolio(Bars(3)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
