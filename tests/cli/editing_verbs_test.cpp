@@ -110,6 +110,56 @@ TEST_F(EditingVerbs, EditReplacesOnlyTheFieldsGiven) {
     EXPECT_NE(warned.Err.find("no OI field"), std::string::npos) << warned.Err;
 }
 
+TEST_F(EditingVerbs, EditWithATimeReplacesOnlyThatIntradayBar) {
+    // Four bars a day, at 09:00, 11:00, 13:00 and 15:00, on 2, 3 and 4 January 2003.
+    fixtures::TempDir dir;
+    fixtures::Security tick;
+    tick.IssueName = "TICK";
+    tick.Symbol = "TICK";
+    tick.DataFormat = 'I';
+    tick.Fields = fixtures::StandardFields(7, true);
+    tick.Bars = fixtures::MakeIntradayBars(12, 2003, 1, 2, 7200);
+    fixtures::Portfolio portfolio;
+    portfolio.Add(tick);
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    const std::string path = dir.Path().string();
+    const std::vector<std::uint8_t> before = fixtures::ReadFileBytes(dir / "F1.DAT");
+
+    const Result missing =
+        RunTool({"edit", path, "TICK", "2003-01-03", "--time", "12:00:00", "--close", "1"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Err,
+              "barvane-cli: edit: Single Date Edit Failed: no bar is dated 2003-01-03 at 12:00:00\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "F1.BAK"));
+
+    const Result r = RunTool({"edit", path, "TICK", "2003-01-03", "--time=11:00:00", "--close", "99.5"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Lines(r.Out)[0], "Edited 1 bar dated 2003-01-03 at 11:00:00");
+    const std::vector<std::uint8_t> after = fixtures::ReadFileBytes(dir / "F1.DAT");
+    ASSERT_EQ(after.size(), before.size());
+    // The header, then bars[5], the 11:00 bar of 3 January: its CLOSE, the sixth field, alone changes.
+    const std::size_t close = 32 * 6 + 4 * 5;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (i < close || i >= close + 4) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
+    const Result bars = RunTool({"bars", path, "TICK"});
+    EXPECT_NE(bars.Out.find("2003-01-03,11:00:00,"), std::string::npos) << bars.Out;
+    EXPECT_NE(bars.Out.find(",99.5,"), std::string::npos) << bars.Out;
+
+    const Result day = RunTool({"edit", path, "TICK", "2003-01-03", "--volume", "5"});
+    EXPECT_EQ(day.Status, 0) << day.Err;
+    EXPECT_EQ(Lines(day.Out)[0], "Edited 4 bars dated 2003-01-03");
+
+    // A file without times has one bar a day: the date alone names it.
+    const Result daily =
+        RunTool({"edit", Dir(), "ACME", "2000-01-03", "--time", "11:00:00", "--close", "25.5"});
+    EXPECT_EQ(daily.Status, 0) << daily.Err;
+    EXPECT_NE(daily.Err.find("no TIME field; --time is ignored"), std::string::npos) << daily.Err;
+    EXPECT_EQ(Lines(daily.Out)[0], "Edited 1 bar dated 2000-01-03");
+}
+
 TEST_F(EditingVerbs, EditOfADayWithoutBarsKeepsTheBackupOfTheLastChange) {
     ASSERT_EQ(RunTool({"edit", Dir(), "ACME", "2000-01-03", "--close", "25.5"}).Status, 0);
     const std::vector<std::uint8_t> data = Bytes("F1.DAT");
@@ -278,6 +328,9 @@ TEST_F(EditingVerbs, WrongInputIsRefusedBeforeAnyFileIsTouched) {
         {"edit", Dir(), "ACME", "2000-01-03", "--close", "1", "--close", "2"},
         {"edit", Dir(), "ACME", "2000-01-03", "--colour", "1"},
         {"edit", Dir(), "ACME", "03/01/00", "--close", "1"},
+        {"edit", Dir(), "ACME", "2000-01-03", "--time", "11:00:00"},
+        {"edit", Dir(), "ACME", "2000-01-03", "--time", "24:00:00", "--close", "1"},
+        {"edit", Dir(), "ACME", "2000-01-03", "--time", "11:00", "--close", "1"},
         {"split", Dir(), "ACME", "2000-01-03", "0", "1"},
         {"split", Dir(), "ACME", "2000-01-03", "2", "-1"},
         {"split", Dir(), "ACME", "2000-01-05", "2", "1"},
@@ -307,6 +360,16 @@ TEST(EditArguments, IsoDates) {
     for (const char* bad : {"1960-12-31", "2100-03-01", "1999-02-29", "1995-13-01", "1995-04-31", "1995-3-15",
                             "95-03-15", "1995/03/15", "", "1995-03-15 "}) {
         EXPECT_FALSE(cli::ParseIsoDate(bad).has_value()) << bad;
+    }
+}
+
+TEST(EditArguments, IsoTimes) {
+    EXPECT_EQ(cli::ParseIsoTime("00:00:00"), qfile::TimeCode{0});
+    EXPECT_EQ(cli::ParseIsoTime("09:30:00"), qfile::MakeTimeCode(9, 30, 0));
+    EXPECT_EQ(cli::ParseIsoTime("23:59:58"), qfile::MakeTimeCode(23, 59, 58));
+    for (const char* bad : {"24:00:00", "12:60:00", "12:00:60", "9:30:00", "09:30", "09-30-00", "093000", "",
+                            "09:30:00 ", "+9:30:00"}) {
+        EXPECT_FALSE(cli::ParseIsoTime(bad).has_value()) << bad;
     }
 }
 
