@@ -352,6 +352,8 @@ TEST_F(BrowserTest, EachQuoteRowCarriesItsDayNumberAlsoFrom2000On) {
     }
     EXPECT_EQ(view->QuoteRowDay(0), 0);
     EXPECT_EQ(view->QuoteRowDay(41), 0);
+    // One bar a day: no time to address it by.
+    EXPECT_FALSE(view->QuoteRowTime(1).has_value());
 }
 
 TEST_F(BrowserTest, AShortDataFileShowsAndCountsTheBarsItHolds) {
@@ -388,6 +390,12 @@ TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
     EXPECT_EQ(view->State().CurrentQuoteRow, 64885);
     EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 1 of 64885");
     EXPECT_EQ(view->QuoteRowDay(64885), qfile::MakeDayNumber(2003, 1, 2));
+    // Rows of a file with times carry each bar's time beside its day.
+    EXPECT_EQ(view->QuoteRowTime(64885), qfile::MakeTimeCode(9, 0, 0));
+    EXPECT_EQ(view->QuoteRowTime(64884), qfile::MakeTimeCode(9, 1, 0));
+    EXPECT_EQ(view->QuoteRowDay(64884), qfile::MakeDayNumber(2003, 1, 2));
+    EXPECT_FALSE(view->QuoteRowTime(0).has_value());
+    EXPECT_FALSE(view->QuoteRowTime(64886).has_value());
 }
 
 TEST_F(BrowserTest, RowChangesReloadQuotesAndAreIgnoredWhileBusy) {
