@@ -154,5 +154,38 @@ TEST_F(ViewCommands, ADeleteOfA2024BarThroughTheView) {
     EXPECT_EQ(Quotes().CellText(m_view->State().CurrentQuoteRow, 0), "02/28/24");
 }
 
+TEST_F(ViewCommands, AnEditOfOneIntradayBarThroughTheView) {
+    // Four bars a day, at 09:00, 11:00, 13:00 and 15:00, on 2, 3 and 4 January 2003.
+    fixtures::Security tick =
+        MakeSecurity(1, "TICK", "TICK", fixtures::MakeIntradayBars(12, 2003, 1, 2, 7200));
+    tick.DataFormat = 'I';
+    tick.Fields = fixtures::StandardFields(7, true);
+    fixtures::Portfolio portfolio;
+    portfolio.Add(tick);
+    Start(portfolio);
+    const std::vector<std::vector<float>> before = DataRecords(Dir() / "F1.DAT", 8);
+    const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(Dir() / "F1.DAT");
+    ClickCell(Quotes(), 7, 0);  // 01/03/03 at 11:00, bars[5]
+    WhenOpen<editing::CEditQuoteDlg> open([&](editing::CEditQuoteDlg& d) {
+        TypeOver(Control<QLineEdit>(d, "1007"), "61.5");
+        Click(d, "IDOK");
+    });
+    Trigger(shell::ID_QUOTES_EDIT);
+    ASSERT_TRUE(open.Ran());
+    EXPECT_TRUE(m_seams.MessageTexts().isEmpty()) << m_seams.MessageTexts().join("|").toStdString();
+    const std::vector<std::uint8_t> now = fixtures::ReadFileBytes(Dir() / "F1.DAT");
+    ASSERT_EQ(now.size(), bytes.size());
+    const std::size_t openField = 32 * 6 + 4 * 2;  // the header, then bars[5]'s OPEN, its third field
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (i < openField || i >= openField + 4) {
+            ASSERT_EQ(now[i], bytes[i]) << "byte " << i;
+        }
+    }
+    EXPECT_EQ(DataRecords(Dir() / "F1.DAT", 8)[5][2], 61.5F);
+    EXPECT_NE(before[5][2], 61.5F);
+    EXPECT_EQ(m_view->State().CurrentQuoteRow, 7);
+    EXPECT_EQ(Quotes().CellText(7, 1), "61.5000");
+}
+
 }  // namespace
 }  // namespace editing_ui_test
