@@ -37,6 +37,11 @@ float SoundDate(float date) {
     return std::isfinite(date) ? date : 0.0F;
 }
 
+// "1 record has" / "2 records have".
+std::string RecordsHave(std::int32_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + (count == 1 ? " record " : " records ") + (count == 1 ? singular : plural);
+}
+
 std::string NumberList(const std::vector<std::uint16_t>& numbers) {
     std::string text;
     for (std::size_t i = 0; i < numbers.size() && i < MaxNumbersNamed; ++i) {
@@ -271,10 +276,10 @@ void AddLongNames(std::vector<SecurityEntry>& entries, const EmasterPart& emaste
                            "); the first record of each is used");
     }
     if (!otherSymbol.empty()) {
-        warnings.push_back(path + ": " + std::to_string(otherSymbol.size()) +
-                           " records name another symbol than MASTER does for the same file number (" +
-                           NumberList(otherSymbol) +
-                           "); it may belong to another portfolio, and their long names are not used");
+        warnings.push_back(
+            path + ": " + RecordsHave(static_cast<std::int32_t>(otherSymbol.size()), "names", "name") +
+            " another symbol than MASTER does for the same file number (" + NumberList(otherSymbol) +
+            "); it may belong to another portfolio, and their long names are not used");
     }
     if (!notInMaster.empty()) {
         warnings.push_back(path + ": lists file numbers that MASTER does not (" + NumberList(notInMaster) +
@@ -349,17 +354,17 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
         index.Securities.push_back(FromXmaster(record, r));
     }
     if (withoutNumber > 0) {
-        index.Warnings.push_back(file.Path + ": " + std::to_string(withoutNumber) +
-                                 " records have no file number; they are not listed");
+        index.Warnings.push_back(file.Path + ": " + RecordsHave(withoutNumber, "has", "have") +
+                                 " no file number and " + (withoutNumber == 1 ? "is" : "are") +
+                                 " not listed");
     }
     if (!repeated.empty()) {
         index.Warnings.push_back(file.Path + ": lists file numbers already listed (" + NumberList(repeated) +
                                  "); only the first of each is listed");
     }
     if (withTail > 0) {
-        index.Warnings.push_back(file.Path + ": " + std::to_string(withTail) +
-                                 " records hold stray bytes after the end of their symbol or name; "
-                                 "those bytes are ignored");
+        index.Warnings.push_back(file.Path + ": " + RecordsHave(withTail, "holds", "hold") +
+                                 " stray bytes after the end of a symbol or name; those bytes are ignored");
     }
     return true;
 }
