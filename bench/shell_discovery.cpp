@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "portfolio_walk.h"
+#include "browser/portfolio_walk.h"
 #include "tests/support/portfolio_fixture.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "barvane_view.h"
+#include "shell/barvane_view.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -13,12 +13,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "command_ids.h"
-#include "grid_adapter.h"
-#include "master_search_dlg.h"
-#include "portfolio_discovery.h"
-#include "ui_seams.h"
-#include "volume_list.h"
+#include "shell/command_ids.h"
+#include "shell/grid_adapter.h"
+#include "shell/dialogs/master_search_dlg.h"
+#include "shell/portfolio_discovery.h"
+#include "shell/ui_seams.h"
+#include "browser/volume_list.h"
 
 namespace shell {
 namespace {

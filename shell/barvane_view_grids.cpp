@@ -4,14 +4,14 @@
 #include <QListWidget>
 #include <algorithm>
 
-#include "barvane_view.h"
+#include "shell/barvane_view.h"
 #include "editing/security_key.h"
-#include "grid_adapter.h"
-#include "master_symbols.h"
+#include "shell/grid_adapter.h"
+#include "browser/master_symbols.h"
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
-#include "quote_row_text.h"
-#include "ui_seams.h"
+#include "browser/quote_row_text.h"
+#include "shell/ui_seams.h"
 
 namespace shell {
 namespace {

@@ -1,13 +1,13 @@
-#include "portfolio_discovery.h"
+#include "shell/portfolio_discovery.h"
 
 #include <QFile>
 #include <QListWidget>
 
-#include "barvane_view.h"
-#include "master_path.h"
-#include "master_search_dlg.h"
-#include "portfolio_walk.h"
-#include "ui_seams.h"
+#include "shell/barvane_view.h"
+#include "browser/master_path.h"
+#include "shell/dialogs/master_search_dlg.h"
+#include "browser/portfolio_walk.h"
+#include "shell/ui_seams.h"
 
 namespace shell {
 namespace {

@@ -1,6 +1,6 @@
-#include "ui_seam_recorder.h"
+#include "shell/ui_seam_recorder.h"
 
-#include "command_ids.h"
+#include "shell/command_ids.h"
 
 namespace shell {
 

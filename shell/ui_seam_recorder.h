@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <deque>
 
-#include "ui_seams.h"
-#include "volume_list.h"
+#include "shell/ui_seams.h"
+#include "browser/volume_list.h"
 
 namespace shell {
 
