@@ -11,8 +11,8 @@
 #include "bench/bench_portfolio.h"
 #include "editing/split_search.h"
 #include "shell/dialogs/split_search_dialog.h"
-#include "tests/shell/commands/fake_security_browser.h"
 #include "shell/ui_seam_recorder.h"
+#include "tests/shell/commands/fake_security_browser.h"
 
 // The split search as the user runs it: the real window on the offscreen platform, Search clicked,
 // the list filled and the status line painted as the search goes, over 255 securities of 5,000 daily
@@ -44,7 +44,7 @@ void SplitSearchWindow255By5000(benchmark::State& state) {
     const fixtures::TempDir& directory = bench::SplitSearchPortfolio(splits);
     shell::UiSeamRecorder seams;
     auto browser = std::make_shared<ui_test::FakeSecurityBrowser>(directory.Text());
-    auto* dialog = new editing::CSplitSearchDlg(browser, nullptr);
+    auto* dialog = new shell::CSplitSearchDlg(browser, nullptr);
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog)) {
         state.SkipWithError("the window did not show");

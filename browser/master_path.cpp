@@ -1,6 +1,6 @@
 #include "browser/master_path.h"
 
-namespace shell {
+namespace browser {
 
 std::optional<MasterPathParts> DeriveMasterPath(std::string_view path) {
     if (path.size() + 1 > kMaxPathLength || !path.ends_with("MASTER")) return std::nullopt;
@@ -15,4 +15,4 @@ std::optional<MasterPathParts> DeriveMasterPath(std::string_view path) {
     return parts;
 }
 
-}  // namespace shell
+}  // namespace browser

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace browser {
 
 // The longest path the platform opens, its terminator included.
 inline constexpr std::size_t kMaxPathLength = 4096;
@@ -21,4 +21,4 @@ struct MasterPathParts {
 // directory.
 std::optional<MasterPathParts> DeriveMasterPath(std::string_view path);
 
-}  // namespace shell
+}  // namespace browser

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace shell {
+namespace browser {
 namespace {
 
 struct FileCloser {
@@ -58,4 +58,4 @@ MasterSymbols ReadMasterSymbols(const std::string& masterPath) {
     return result;
 }
 
-}  // namespace shell
+}  // namespace browser

@@ -8,7 +8,7 @@
 
 // The securities of a portfolio's own MASTER file as the symbols list shows them, read record by
 // record in file order (sub-directory entries included).
-namespace shell {
+namespace browser {
 
 // The view's tables hold this many securities.
 inline constexpr int kMaxSymbols = 255;
@@ -39,4 +39,4 @@ std::string NameText(const std::array<char, 16>& issueName);
 // negative EntryCount, or fewer whole records than that, fails.
 MasterSymbols ReadMasterSymbols(const std::string& masterPath);
 
-}  // namespace shell
+}  // namespace browser

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <unordered_set>
 
-namespace shell {
+namespace browser {
 namespace {
 
 char LowerAscii(char c) {
@@ -129,4 +129,4 @@ bool PortfolioPathLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
-}  // namespace shell
+}  // namespace browser

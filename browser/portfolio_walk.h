@@ -8,7 +8,7 @@
 
 // The search for portfolios on a volume: every directory that holds a regular file named MASTER (in
 // any letter case). Plain C++ over POSIX calls, so it is tested and measured without a display.
-namespace shell {
+namespace browser {
 
 // Told of each directory as the walk enters it, and again (same directory, count raised) when that
 // directory turns out to be a portfolio.
@@ -45,4 +45,4 @@ inline std::vector<std::string> FindPortfolioDirectories(const std::string& root
 // directory comes before every directory below it.
 bool PortfolioPathLess(std::string_view a, std::string_view b);
 
-}  // namespace shell
+}  // namespace browser

@@ -5,7 +5,7 @@
 
 #include "qfile/date_time.h"
 
-namespace shell {
+namespace browser {
 namespace {
 
 bool IsMissing(float value) {
@@ -50,4 +50,4 @@ std::string QuoteRowText(const qfile::QuoteSeries& series, std::int32_t bar) {
     return row;
 }
 
-}  // namespace shell
+}  // namespace browser

@@ -6,7 +6,7 @@
 #include "qfile/date_time.h"
 #include "qfile/quote_series.h"
 
-namespace shell {
+namespace browser {
 
 // A value cell: "%.4f" for prices, "%.0f" for volume and open interest, "N/A" for a field the file
 // lacks (-1.0) or a value that is not a number.
@@ -27,4 +27,4 @@ inline qfile::TimeCode QuoteRowDataTime(std::uint32_t data) {
     return static_cast<qfile::TimeCode>(data & 0xFFFFU);
 }
 
-}  // namespace shell
+}  // namespace browser

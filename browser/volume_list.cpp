@@ -11,7 +11,7 @@
 
 #include "browser/portfolio_walk.h"
 
-namespace shell {
+namespace browser {
 namespace {
 
 // Fields of a mountinfo line are separated by single blanks; blanks inside paths are escaped.
@@ -170,4 +170,4 @@ VolumeList ListVolumes() {
     return SystemVolumeList();
 }
 
-}  // namespace shell
+}  // namespace browser

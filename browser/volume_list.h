@@ -8,7 +8,7 @@
 // Volumes stand in for drives: the mounted real file systems by mount path, and the user's home
 // folder when it is not a mount point itself. The list comes through one seam, so tests use a
 // temporary folder as a drive.
-namespace shell {
+namespace browser {
 
 struct MountRecord {
     std::string MountPath;
@@ -46,4 +46,4 @@ using VolumeSource = std::function<VolumeList()>;
 void SetVolumeSource(VolumeSource source);
 VolumeList ListVolumes();
 
-}  // namespace shell
+}  // namespace browser

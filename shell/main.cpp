@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
     return shell::RunBarvane(argc, argv,
-                             {editing::InstallQuoteCommands, editing::InstallReportAndSearchCommands});
+                             {shell::InstallQuoteCommands, shell::InstallReportAndSearchCommands});
 }

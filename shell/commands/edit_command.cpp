@@ -7,7 +7,7 @@
 #include "shell/commands/quotes_context.h"
 #include "shell/ui_seams.h"
 
-namespace editing {
+namespace shell {
 
 BusyScope::BusyScope(QuotesContext& view) : m_view(view) {
     m_view.SetBusy(true);
@@ -26,16 +26,16 @@ bool CheckMaxChars(QWidget* control, const QString& text, int maxChars) {
 }
 
 float FieldValueOrKeep(const QString& text) {
-    const std::optional<float> value = ReadFieldNumber(text.toStdString());
+    const std::optional<float> value = editing::ReadFieldNumber(text.toStdString());
     return value ? *value : std::numeric_limits<float>::quiet_NaN();
 }
 
 float FactorValue(const QString& text) {
-    return ReadFieldNumber(text.toStdString()).value_or(0.0F);
+    return editing::ReadFieldNumber(text.toStdString()).value_or(0.0F);
 }
 
 qfile::DayNumber TypedDay(const QString& text) {
-    return ReadTypedDate(text.toStdString());
+    return editing::ReadTypedDate(text.toStdString());
 }
 
 bool IsWholeDateText(const QString& text) {
@@ -72,4 +72,4 @@ void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::Ti
     view.SelectQuoteRow(row);
 }
 
-}  // namespace editing
+}  // namespace shell

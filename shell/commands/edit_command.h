@@ -10,7 +10,7 @@
 class QWidget;
 
 // The pattern every editing command follows around its dialog and the rewrite.
-namespace editing {
+namespace shell {
 
 class QuotesContext;
 
@@ -52,4 +52,4 @@ void ShowCommandFailure(const QString& message);
 // of that bar of the day, or the next older one.
 void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeCode> time = std::nullopt);
 
-}  // namespace editing
+}  // namespace shell

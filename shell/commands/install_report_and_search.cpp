@@ -8,7 +8,7 @@
 #include "shell/commands/on_quotes_about.h"
 #include "shell/commands/view_security_browser.h"
 
-namespace editing {
+namespace shell {
 
 void InstallReportAndSearchCommands(shell::CBarvaneView& view) {
     shell::CBarvaneView* target = &view;
@@ -20,4 +20,4 @@ void InstallReportAndSearchCommands(shell::CBarvaneView& view) {
     });
 }
 
-}  // namespace editing
+}  // namespace shell

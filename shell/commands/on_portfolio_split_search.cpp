@@ -4,7 +4,7 @@
 
 #include "shell/dialogs/split_search_dialog.h"
 
-namespace editing {
+namespace shell {
 
 CSplitSearchDlg* OnPortfolioSplitSearch(std::shared_ptr<SecurityBrowser> browser, QWidget* owner) {
     if (owner != nullptr) {
@@ -21,4 +21,4 @@ CSplitSearchDlg* OnPortfolioSplitSearch(std::shared_ptr<SecurityBrowser> browser
     return dialog;
 }
 
-}  // namespace editing
+}  // namespace shell

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace editing {
+namespace shell {
 
 class CSplitSearchDlg;
 class SecurityBrowser;
@@ -14,4 +14,4 @@ class SecurityBrowser;
 // already, it is brought to the front instead.
 CSplitSearchDlg* OnPortfolioSplitSearch(std::shared_ptr<SecurityBrowser> browser, QWidget* owner);
 
-}  // namespace editing
+}  // namespace shell

@@ -4,12 +4,12 @@
 #include <QFile>
 #include <string>
 
-#include "shell/dialogs/about_series_dialog.h"
-#include "shell/commands/security_browser.h"
 #include "editing/series_report.h"
+#include "shell/commands/security_browser.h"
+#include "shell/dialogs/about_series_dialog.h"
 #include "shell/ui_seams.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 QString FromBytes(std::string_view bytes) {
@@ -29,7 +29,7 @@ QString SeriesReportText(std::string_view portfolioDirectory, std::string_view r
 void OnQuotesAbout(const SecurityBrowser& browser, QWidget* owner) {
     const std::string directory = browser.PortfolioDirectory();
     const std::optional<std::string> key = browser.SelectedKey();
-    const std::string report = key ? BuildSeriesReport(directory, *key) : std::string();
+    const std::string report = key ? editing::BuildSeriesReport(directory, *key) : std::string();
     if (report.empty()) {
         shell::BarvaneMessageBox(QStringLiteral(" about data failed"), shell::MB_OK, owner);
         return;
@@ -38,4 +38,4 @@ void OnQuotesAbout(const SecurityBrowser& browser, QWidget* owner) {
     dialog.exec();
 }
 
-}  // namespace editing
+}  // namespace shell

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace editing {
+namespace shell {
 
 class SecurityBrowser;
 
@@ -17,4 +17,4 @@ void OnQuotesAbout(const SecurityBrowser& browser, QWidget* owner);
 // portfolio's own text (one character per byte, as the browser shows names).
 QString SeriesReportText(std::string_view portfolioDirectory, std::string_view report);
 
-}  // namespace editing
+}  // namespace shell

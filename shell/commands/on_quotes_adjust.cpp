@@ -1,13 +1,13 @@
 #include "shell/commands/on_quotes_adjust.h"
 
+#include "editing/series_rewrite.h"
 #include "shell/barvane_settings.h"
-#include "shell/dialogs/adjust_dialog.h"
 #include "shell/commands/edit_command.h"
 #include "shell/commands/quotes_context.h"
-#include "editing/series_rewrite.h"
+#include "shell/dialogs/adjust_dialog.h"
 #include "shell/ui_seams.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 const QString kFailure = QStringLiteral("Adjust Edit Failed");
@@ -28,10 +28,10 @@ void OnQuotesAdjust(QuotesContext& view) {
     const qfile::DayNumber rowDay = view.QuoteRowDay(view.CurrentQuoteRow());
     if (dialog.exec() != QDialog::Accepted) return;
 
-    const EditRequest request =
-        MakeAdjustRequest(TypedDay(dialog.FromDateText), TypedDay(dialog.ToDateText),
-                          FactorValue(dialog.PriceMultText), FactorValue(dialog.VolumeMultText));
-    if (RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
+    const editing::EditRequest request =
+        editing::MakeAdjustRequest(TypedDay(dialog.FromDateText), TypedDay(dialog.ToDateText),
+                                   FactorValue(dialog.PriceMultText), FactorValue(dialog.VolumeMultText));
+    if (editing::RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
         ShowCommandFailure(kFailure);
         return;
     }
@@ -42,4 +42,4 @@ void OnQuotesAdjust(QuotesContext& view) {
     ReloadAt(view, rowDay);
 }
 
-}  // namespace editing
+}  // namespace shell

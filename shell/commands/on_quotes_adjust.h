@@ -1,6 +1,6 @@
 #pragma once
 
-namespace editing {
+namespace shell {
 
 class QuotesContext;
 
@@ -9,4 +9,4 @@ class QuotesContext;
 // included ("Adjust Edit Failed" when the rewrite fails); logs the texts in "Adjust" and reloads.
 void OnQuotesAdjust(QuotesContext& view);
 
-}  // namespace editing
+}  // namespace shell

@@ -1,14 +1,14 @@
 #include "shell/commands/on_quotes_delete.h"
 
+#include "editing/series_rewrite.h"
 #include "shell/barvane_settings.h"
-#include "shell/dialogs/delete_dialog.h"
 #include "shell/commands/edit_command.h"
 #include "shell/commands/quotes_context.h"
-#include "editing/series_rewrite.h"
+#include "shell/dialogs/delete_dialog.h"
 #include "shell/grid_control.h"
 #include "shell/ui_seams.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 const QString kFailure = QStringLiteral("Delete Edit Failed");
@@ -32,8 +32,8 @@ void OnQuotesDelete(QuotesContext& view) {
     dialog.DateText = grid.GetStrProperty("Text");
     if (dialog.exec() != QDialog::Accepted) return;
 
-    if (day == 0 ||
-        RewriteSeries(MakeDeleteRequest(day), view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
+    if (day == 0 || editing::RewriteSeries(editing::MakeDeleteRequest(day), view.PortfolioDirectory(), *key,
+                                           view.QuoteCount()) != 0) {
         ShowCommandFailure(kFailure);
         return;
     }
@@ -41,4 +41,4 @@ void OnQuotesDelete(QuotesContext& view) {
     ReloadAt(view, day);
 }
 
-}  // namespace editing
+}  // namespace shell

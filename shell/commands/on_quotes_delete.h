@@ -1,6 +1,6 @@
 #pragma once
 
-namespace editing {
+namespace shell {
 
 class QuotesContext;
 
@@ -9,4 +9,4 @@ class QuotesContext;
 // series of fewer than three bars); logs the date in "Delete" and reloads on the next older bar.
 void OnQuotesDelete(QuotesContext& view);
 
-}  // namespace editing
+}  // namespace shell

@@ -3,14 +3,14 @@
 #include <QDialog>
 #include <array>
 
+#include "editing/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
-#include "shell/dialogs/edit_quote_dialog.h"
 #include "shell/commands/quotes_context.h"
-#include "editing/series_rewrite.h"
+#include "shell/dialogs/edit_quote_dialog.h"
 #include "shell/ui_seams.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 const QString kFailure = QStringLiteral("Single Date Edit Failed");
@@ -30,15 +30,15 @@ void OnQuotesEdit(QuotesContext& view) {
     view.SelectQuoteRow(view.CurrentQuoteRow());
     if (!accepted) return;
 
-    std::array<float, ValueCount> values{};
-    for (int kind = 0; kind < ValueCount; ++kind)
+    std::array<float, editing::ValueCount> values{};
+    for (int kind = 0; kind < editing::ValueCount; ++kind)
         values[static_cast<std::size_t>(kind)] = FieldValueOrKeep(dialog.Text(kind + 1));
     // The bar is addressed by the day its row carries: the two-digit year shown cannot name a day
     // from 2000 on. In a file with times the row's time picks that one bar of the day.
     const qfile::DayNumber day = view.QuoteRowDay(view.CurrentQuoteRow());
     const std::optional<qfile::TimeCode> time = view.QuoteRowTime(view.CurrentQuoteRow());
-    if (day == 0 || RewriteSeries(MakeReplaceRequest(day, values, time), view.PortfolioDirectory(), *key,
-                                  view.QuoteCount()) != 0) {
+    if (day == 0 || editing::RewriteSeries(editing::MakeReplaceRequest(day, values, time),
+                                           view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
         ShowCommandFailure(kFailure);
         return;
     }
@@ -48,4 +48,4 @@ void OnQuotesEdit(QuotesContext& view) {
     ReloadAt(view, day, time);
 }
 
-}  // namespace editing
+}  // namespace shell

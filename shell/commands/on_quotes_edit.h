@@ -1,6 +1,6 @@
 #pragma once
 
-namespace editing {
+namespace shell {
 
 class QuotesContext;
 
@@ -9,4 +9,4 @@ class QuotesContext;
 // fails), logs them in the settings file's "Edit" section and reloads the grid on that day.
 void OnQuotesEdit(QuotesContext& view);
 
-}  // namespace editing
+}  // namespace shell

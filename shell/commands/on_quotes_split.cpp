@@ -1,14 +1,14 @@
 #include "shell/commands/on_quotes_split.h"
 
+#include "editing/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
 #include "shell/commands/quotes_context.h"
-#include "editing/series_rewrite.h"
 #include "shell/dialogs/split_dialog.h"
 #include "shell/grid_control.h"
 #include "shell/ui_seams.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 const QString kFailure = QStringLiteral("Split Edit Failed");
@@ -33,9 +33,9 @@ void OnQuotesSplit(QuotesContext& view) {
     dialog.OldSharesText = QStringLiteral("1");
     if (dialog.exec() != QDialog::Accepted) return;
 
-    const EditRequest request = MakeSplitRequest(
+    const editing::EditRequest request = editing::MakeSplitRequest(
         TypedDay(dialog.SplitDateText), FactorValue(dialog.NewSharesText), FactorValue(dialog.OldSharesText));
-    if (RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
+    if (editing::RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
         ShowCommandFailure(kFailure);
         return;
     }
@@ -45,4 +45,4 @@ void OnQuotesSplit(QuotesContext& view) {
     ReloadAt(view, rowDay);
 }
 
-}  // namespace editing
+}  // namespace shell

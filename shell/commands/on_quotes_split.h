@@ -1,6 +1,6 @@
 #pragma once
 
-namespace editing {
+namespace shell {
 
 class QuotesContext;
 
@@ -9,4 +9,4 @@ class QuotesContext;
 // new / old ("Split Edit Failed" when the rewrite fails); logs the texts in "Split" and reloads.
 void OnQuotesSplit(QuotesContext& view);
 
-}  // namespace editing
+}  // namespace shell

@@ -1,12 +1,12 @@
 #include "shell/commands/on_quotes_undo.h"
 
+#include "editing/undo_change.h"
 #include "shell/command_ids.h"
 #include "shell/commands/edit_command.h"
 #include "shell/commands/quotes_context.h"
-#include "editing/undo_change.h"
 #include "shell/ui_seams.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 const QString kFailure = QStringLiteral("Undo Last Change Failed");
@@ -27,7 +27,7 @@ void OnQuotesUndo(QuotesContext& view) {
 
     BusyScope busy(view);
     const qfile::DayNumber rowDay = view.QuoteRowDay(view.CurrentQuoteRow());
-    if (UndoLastChange(view.PortfolioDirectory(), *key).Status != 0) {
+    if (editing::UndoLastChange(view.PortfolioDirectory(), *key).Status != 0) {
         ShowCommandFailure(kFailure);
         return;
     }
@@ -36,7 +36,7 @@ void OnQuotesUndo(QuotesContext& view) {
 
 bool QuotesUndoEnabled(QuotesContext& view) {
     const std::optional<std::string> key = view.SecurityKey();
-    return key && FindBackupFile(view.PortfolioDirectory(), *key).has_value();
+    return key && editing::FindBackupFile(view.PortfolioDirectory(), *key).has_value();
 }
 
-}  // namespace editing
+}  // namespace shell

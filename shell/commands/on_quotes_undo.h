@@ -1,6 +1,6 @@
 #pragma once
 
-namespace editing {
+namespace shell {
 
 class QuotesContext;
 
@@ -12,4 +12,4 @@ void OnQuotesUndo(QuotesContext& view);
 // Whether the security shown has a backup to restore.
 bool QuotesUndoEnabled(QuotesContext& view);
 
-}  // namespace editing
+}  // namespace shell

@@ -11,7 +11,7 @@
 #include "shell/commands/on_quotes_undo.h"
 #include "shell/commands/view_quotes_context.h"
 
-namespace editing {
+namespace shell {
 
 void InstallQuoteCommands(shell::CBarvaneView& view) {
     const auto context = std::make_shared<CViewQuotesContext>(view);
@@ -24,4 +24,4 @@ void InstallQuoteCommands(shell::CBarvaneView& view) {
     commands.SetEnabledTest(shell::ID_QUOTES_UNDO, [context] { return QuotesUndoEnabled(*context); });
 }
 
-}  // namespace editing
+}  // namespace shell

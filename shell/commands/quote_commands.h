@@ -4,10 +4,10 @@ namespace shell {
 class CBarvaneView;
 }
 
-namespace editing {
+namespace shell {
 
 // Registers Quotes > Edit, Split, Adjust, Delete and Undo Last Change in the view, with the enabling
 // test of Undo Last Change.
 void InstallQuoteCommands(shell::CBarvaneView& view);
 
-}  // namespace editing
+}  // namespace shell

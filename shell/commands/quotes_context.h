@@ -10,7 +10,7 @@ namespace shell {
 class CGridControl;
 }
 
-namespace editing {
+namespace shell {
 
 // What the editing commands and their dialogs need of the browser view: the quotes grid as the view
 // fills it (row 0 the headings, rows 1..N the bars, newest first, each row carrying its bar's day
@@ -50,4 +50,4 @@ class QuotesContext {
     virtual void SelectQuoteRow(int row) = 0;
 };
 
-}  // namespace editing
+}  // namespace shell

@@ -12,7 +12,7 @@
 // lies, its securities in list order with the key that opens each, the selected row's key, and a way
 // to show a security's bars with a given day's row current. The view implements it; tests give a
 // stand-in.
-namespace editing {
+namespace shell {
 
 class SecurityBrowser {
   public:
@@ -22,7 +22,7 @@ class SecurityBrowser {
     virtual std::string PortfolioDirectory() const = 0;
     // The securities of the symbols list, in list order, each named and keyed as its row is;
     // sub-directory entries are left out.
-    virtual std::vector<SplitSearchSecurity> Securities() const = 0;
+    virtual std::vector<editing::SplitSearchSecurity> Securities() const = 0;
     // The key of the selected symbols row; nullopt when that row cannot be opened or there is none.
     virtual std::optional<std::string> SelectedKey() const = 0;
 
@@ -37,4 +37,4 @@ class SecurityBrowser {
     virtual void SetSplitSearchOpen(bool open) = 0;
 };
 
-}  // namespace editing
+}  // namespace shell

@@ -3,7 +3,7 @@
 #include "shell/barvane_view.h"
 #include "shell/grid_adapter.h"
 
-namespace editing {
+namespace shell {
 
 shell::CGridControl& CViewQuotesContext::QuotesGrid() {
     return *m_view.QuotesGrid();
@@ -74,4 +74,4 @@ void CViewQuotesContext::SelectQuoteRow(int row) {
     m_view.MutableState().Busy = wasBusy;
 }
 
-}  // namespace editing
+}  // namespace shell

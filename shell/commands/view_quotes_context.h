@@ -6,7 +6,7 @@ namespace shell {
 class CBarvaneView;
 }
 
-namespace editing {
+namespace shell {
 
 // The browser view as the editing commands see it.
 class CViewQuotesContext : public QuotesContext {
@@ -33,4 +33,4 @@ class CViewQuotesContext : public QuotesContext {
     shell::CBarvaneView& m_view;
 };
 
-}  // namespace editing
+}  // namespace shell

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "editing/security_key.h"
-#include "shell/grid_adapter.h"
 #include "qfile/master_directory.h"
+#include "shell/grid_adapter.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 // Scrolls a data row into view, to the middle of the grid, unless it is in view already.
@@ -35,15 +35,15 @@ std::string ViewSecurityBrowser::PortfolioDirectory() const {
     return m_view ? m_view->PortfolioDirectory() : std::string();
 }
 
-std::vector<SplitSearchSecurity> ViewSecurityBrowser::Securities() const {
-    std::vector<SplitSearchSecurity> securities;
+std::vector<editing::SplitSearchSecurity> ViewSecurityBrowser::Securities() const {
+    std::vector<editing::SplitSearchSecurity> securities;
     if (!m_view) return securities;
     for (int row = 1; row <= m_view->State().SymbolCount; ++row) {
         const qfile::MasterEntry* entry = m_view->RowEntry(row);
         // A sub-directory's entry is listed like a security but has no data of its own.
         if (entry == nullptr || qfile::HasDirectoryMark(*entry)) continue;
         std::optional<std::string> key = m_view->RowKey(row);
-        std::string name = key.value_or(EntrySymbolText(*entry));
+        std::string name = key.value_or(editing::EntrySymbolText(*entry));
         if (name.empty()) name = qfile::EntryIssueName(*entry);
         securities.push_back({std::move(name), std::move(key)});
     }
@@ -91,4 +91,4 @@ void ViewSecurityBrowser::SetSplitSearchOpen(bool open) {
     if (m_view) m_view->MutableState().SplitSearchOpen = open;
 }
 
-}  // namespace editing
+}  // namespace shell

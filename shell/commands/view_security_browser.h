@@ -5,7 +5,7 @@
 #include "shell/barvane_view.h"
 #include "shell/commands/security_browser.h"
 
-namespace editing {
+namespace shell {
 
 // The browser view as the series report and the split search see it. The view may go before a
 // split-search window that uses it (both belong to the main window); from then on it offers nothing
@@ -15,7 +15,7 @@ class ViewSecurityBrowser : public SecurityBrowser {
     explicit ViewSecurityBrowser(shell::CBarvaneView& view) : m_view(&view) {}
 
     std::string PortfolioDirectory() const override;
-    std::vector<SplitSearchSecurity> Securities() const override;
+    std::vector<editing::SplitSearchSecurity> Securities() const override;
     std::optional<std::string> SelectedKey() const override;
     bool SelectSecurity(std::string_view key) override;
     bool SelectQuoteDay(qfile::DayNumber day) override;
@@ -25,4 +25,4 @@ class ViewSecurityBrowser : public SecurityBrowser {
     QPointer<shell::CBarvaneView> m_view;
 };
 
-}  // namespace editing
+}  // namespace shell

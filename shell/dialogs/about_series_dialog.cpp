@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace editing {
+namespace shell {
 namespace {
 
 // Room for the whole report without scrolling, but never more than most of the screen: a long
@@ -67,4 +67,4 @@ CAboutSeriesDlg::CAboutSeriesDlg(const QString& report, QWidget* parent)
     ok->setFocus();
 }
 
-}  // namespace editing
+}  // namespace shell

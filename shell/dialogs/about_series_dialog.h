@@ -6,7 +6,7 @@
 
 class QPlainTextEdit;
 
-namespace editing {
+namespace shell {
 
 // "About Selected Quote Series": the report on the files behind a security, in a read-only text
 // view inside the group "About Your Data", so that it can be selected and copied, and an OK button.
@@ -22,4 +22,4 @@ class CAboutSeriesDlg : public shell::CCenteredDialog {
     QPlainTextEdit* m_text;
 };
 
-}  // namespace editing
+}  // namespace shell

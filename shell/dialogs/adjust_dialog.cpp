@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/dialogs/date_edit.h"
 #include "shell/commands/edit_command.h"
+#include "shell/dialogs/date_edit.h"
 #include "shell/dialogs/number_edit.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 constexpr int kDateMaxChars = 8;
@@ -109,4 +109,4 @@ void CAdjustDlg::accept() {
     CCenteredDialog::accept();
 }
 
-}  // namespace editing
+}  // namespace shell

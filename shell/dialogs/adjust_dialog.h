@@ -2,10 +2,10 @@
 
 #include <QString>
 
-#include "shell/dialogs/centered_dialog.h"
 #include "qfile/date_time.h"
+#include "shell/dialogs/centered_dialog.h"
 
-namespace editing {
+namespace shell {
 
 class CDateEdit;
 class CNumberEdit;
@@ -42,4 +42,4 @@ class CAdjustDlg : public shell::CCenteredDialog {
     CDateEdit* m_from = nullptr;
 };
 
-}  // namespace editing
+}  // namespace shell

@@ -9,7 +9,7 @@
 
 #include "shell/ui_seams.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 constexpr char kEmptyDate[] = "00/00/00";
@@ -152,4 +152,4 @@ void CDateEdit::dropEvent(QDropEvent* event) {
     event->ignore();
 }
 
-}  // namespace editing
+}  // namespace shell

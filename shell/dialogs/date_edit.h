@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <array>
 
-namespace editing {
+namespace shell {
 
 // The date field of the split and adjust dialogs: an MM/DD/YY text typed over in place. A digit is
 // written at the position the selection names and the selection moves on to the next digits to
@@ -48,4 +48,4 @@ class CDateEdit : public QLineEdit {
     std::array<char, kLength + 1> m_buffer{};
 };
 
-}  // namespace editing
+}  // namespace shell

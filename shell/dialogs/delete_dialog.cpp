@@ -10,7 +10,7 @@
 #include "shell/commands/edit_command.h"
 #include "shell/ui_seams.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 constexpr int kDateMaxChars = 100;
@@ -59,4 +59,4 @@ void CDeleteDlg::accept() {
     CCenteredDialog::accept();
 }
 
-}  // namespace editing
+}  // namespace shell

@@ -6,7 +6,7 @@
 
 class QLabel;
 
-namespace editing {
+namespace shell {
 
 // "Delete Data": shows the date to delete; OK asks "You are about to delete the data for date ...
 // Are you sure?" and closes only on Yes.
@@ -29,4 +29,4 @@ class CDeleteDlg : public shell::CCenteredDialog {
     QLabel* m_date = nullptr;
 };
 
-}  // namespace editing
+}  // namespace shell

@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 
 #include "shell/commands/edit_command.h"
-#include "shell/dialogs/number_edit.h"
 #include "shell/commands/quotes_context.h"
+#include "shell/dialogs/number_edit.h"
 #include "shell/grid_control.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 constexpr int kDateMaxChars = 8;
@@ -153,4 +153,4 @@ void CEditQuoteDlg::accept() {
     CCenteredDialog::accept();
 }
 
-}  // namespace editing
+}  // namespace shell

@@ -8,7 +8,7 @@
 class QLabel;
 class QPushButton;
 
-namespace editing {
+namespace shell {
 
 class CNumberEdit;
 class QuotesContext;
@@ -65,4 +65,4 @@ class CEditQuoteDlg : public shell::CCenteredDialog {
     QPushButton* m_last = nullptr;
 };
 
-}  // namespace editing
+}  // namespace shell

@@ -5,7 +5,7 @@
 
 #include "shell/ui_seams.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 // A typed character is one without Ctrl, Alt or Meta held; those keys are shortcuts and mnemonics.
@@ -50,4 +50,4 @@ void CNumberEdit::inputMethodEvent(QInputMethodEvent* event) {
     QLineEdit::inputMethodEvent(event);
 }
 
-}  // namespace editing
+}  // namespace shell

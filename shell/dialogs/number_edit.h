@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-namespace editing {
+namespace shell {
 
 // The number field of the edit, split and adjust dialogs. Typed digits, "." and control characters
 // (Backspace, Enter, the clipboard shortcuts) pass; any other typed character beeps and is dropped,
@@ -20,4 +20,4 @@ class CNumberEdit : public QLineEdit {
     void inputMethodEvent(QInputMethodEvent* event) override;
 };
 
-}  // namespace editing
+}  // namespace shell

@@ -2,10 +2,10 @@
 
 #include <QString>
 
-#include "shell/dialogs/centered_dialog.h"
 #include "qfile/date_time.h"
+#include "shell/dialogs/centered_dialog.h"
 
-namespace editing {
+namespace shell {
 
 class CDateEdit;
 class CNumberEdit;
@@ -40,4 +40,4 @@ class CSplitDlg : public shell::CCenteredDialog {
     CNumberEdit* m_oldShares = nullptr;
 };
 
-}  // namespace editing
+}  // namespace shell

@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "shell/commands/security_browser.h"
 #include "editing/split_search.h"
 #include "qfile/date_time.h"
+#include "shell/commands/security_browser.h"
 #include "shell/ui_seams.h"
 
-namespace editing {
+namespace shell {
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
@@ -47,7 +47,7 @@ class WaitCursor {
 // security's name in the status line. The search processes no events, so what changed is painted
 // right away, but not more often than the interval allows: painting every line would slow a search
 // of a noisy portfolio down far more than the search itself takes.
-class SplitSearchFiller : public SplitSearchObserver {
+class SplitSearchFiller : public editing::SplitSearchObserver {
   public:
     SplitSearchFiller(QListWidget& list, std::function<void(const QString&)> setStatus, QWidget& status,
                       std::chrono::milliseconds interval)
@@ -55,7 +55,7 @@ class SplitSearchFiller : public SplitSearchObserver {
         m_sincePush.start();
     }
 
-    void CandidateFound(const SplitCandidate& candidate) override {
+    void CandidateFound(const editing::SplitCandidate& candidate) override {
         auto* item = new QListWidgetItem(FromBytes(candidate.Line));
         item->setData(kKeyRole, QByteArray::fromStdString(candidate.Symbol));
         item->setData(kDayRole, static_cast<unsigned>(candidate.Day));
@@ -168,21 +168,21 @@ void CSplitSearchDlg::OnSearch() {
     if (m_searching || !m_browser) return;
     m_list->clear();
     m_searchedDirectory = m_browser->PortfolioDirectory();
-    const std::vector<SplitSearchSecurity> securities = m_browser->Securities();
+    const std::vector<editing::SplitSearchSecurity> securities = m_browser->Securities();
 
     m_searching = true;
     WaitCursor wait;
     SplitSearchFiller filler(
         *m_list, [this](const QString& text) { TransferStatus(text); }, *m_statusLabel, m_repaintInterval);
-    const SplitSearchResult result = SearchSplits(m_searchedDirectory, securities, filler);
+    const editing::SplitSearchResult result = SearchSplits(m_searchedDirectory, securities, filler);
     m_searching = false;
 
-    if (result.End == SplitSearchEnd::NoStorage) {
+    if (result.End == editing::SplitSearchEnd::NoStorage) {
         wait.Restore();
         shell::BarvaneMessageBox(QStringLiteral("Too many bars"), shell::MB_OK, this);
         return;
     }
-    if (result.End == SplitSearchEnd::ReadError) {
+    if (result.End == editing::SplitSearchEnd::ReadError) {
         filler.Push(true);
         wait.Restore();
         shell::BarvaneMessageBox(QStringLiteral("Error in SplitSearch bars read"), shell::MB_OK, this);
@@ -227,4 +227,4 @@ bool CSplitSearchDlg::eventFilter(QObject* watched, QEvent* event) {
     return shell::CCenteredDialog::eventFilter(watched, event);
 }
 
-}  // namespace editing
+}  // namespace shell

@@ -12,7 +12,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
-namespace editing {
+namespace shell {
 
 class SecurityBrowser;
 
@@ -62,4 +62,4 @@ class CSplitSearchDlg : public shell::CCenteredDialog {
     QLabel* m_statusLabel;
 };
 
-}  // namespace editing
+}  // namespace shell

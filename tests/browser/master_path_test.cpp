@@ -21,7 +21,7 @@ TEST(MasterPath, DirectoryIsThePathCutAtItsLastSlash) {
         {"rel/dir/MASTER", "rel/dir"},
     };
     for (const DeriveCase& c : cases) {
-        const auto parts = shell::DeriveMasterPath(c.Path);
+        const auto parts = browser::DeriveMasterPath(c.Path);
         ASSERT_TRUE(parts) << c.Path;
         EXPECT_EQ(parts->MasterPath, c.Path);
         EXPECT_EQ(parts->PortfolioDir, c.Directory) << c.Path;
@@ -30,12 +30,12 @@ TEST(MasterPath, DirectoryIsThePathCutAtItsLastSlash) {
 
 TEST(MasterPath, RefusesPathsNotEndingInMasterOrBeyondThePlatformLimit) {
     for (const char* path : {"/data/master", "/data/Master", "/data/MASTER/", "/data/MASTERS", "", "/"})
-        EXPECT_FALSE(shell::DeriveMasterPath(path)) << path;
+        EXPECT_FALSE(browser::DeriveMasterPath(path)) << path;
 
-    const std::string longest = "/" + std::string(shell::kMaxPathLength - 1 - 8, 'd') + "/MASTER";
-    ASSERT_EQ(longest.size() + 1, shell::kMaxPathLength);
-    EXPECT_TRUE(shell::DeriveMasterPath(longest));
-    EXPECT_FALSE(shell::DeriveMasterPath("/d" + longest)) << "refused, never cut";
+    const std::string longest = "/" + std::string(browser::kMaxPathLength - 1 - 8, 'd') + "/MASTER";
+    ASSERT_EQ(longest.size() + 1, browser::kMaxPathLength);
+    EXPECT_TRUE(browser::DeriveMasterPath(longest));
+    EXPECT_FALSE(browser::DeriveMasterPath("/d" + longest)) << "refused, never cut";
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ TEST(MasterSymbols, ListsEveryEntryInFileOrderWithSymbolsCutAtTheirFirstBlank) {
     portfolio.Add(highBytes);
     fixtures::WritePortfolio(temp.Path(), portfolio);
 
-    const shell::MasterSymbols symbols = shell::ReadMasterSymbols(MasterOf(temp));
-    ASSERT_EQ(symbols.Outcome, shell::SymbolsRead::Ok);
+    const browser::MasterSymbols symbols = browser::ReadMasterSymbols(MasterOf(temp));
+    ASSERT_EQ(symbols.Outcome, browser::SymbolsRead::Ok);
     EXPECT_EQ(symbols.EntryCount, 7);
     ASSERT_EQ(symbols.Rows.size(), 7u);
     const struct {
@@ -66,8 +66,8 @@ TEST(MasterSymbols, KeepsTheFirst255OfALargerFile) {
     for (auto& item : portfolio.Entries) std::get<fixtures::Security>(item).WriteDat = false;
     fixtures::WritePortfolio(temp.Path(), portfolio);
 
-    const shell::MasterSymbols symbols = shell::ReadMasterSymbols(MasterOf(temp));
-    ASSERT_EQ(symbols.Outcome, shell::SymbolsRead::Ok);
+    const browser::MasterSymbols symbols = browser::ReadMasterSymbols(MasterOf(temp));
+    ASSERT_EQ(symbols.Outcome, browser::SymbolsRead::Ok);
     EXPECT_EQ(symbols.EntryCount, 300);
     ASSERT_EQ(symbols.Rows.size(), 255u);
     EXPECT_EQ(symbols.Rows.back().Symbol, "S254");
@@ -92,26 +92,26 @@ TEST(MasterSymbols, FailsWhenTheHeaderOrAPromisedRecordIsMissing) {
         portfolio.EntryCount = c.EntryCount;
         portfolio.MasterTrailingBytes = c.Trailing;
         fixtures::WritePortfolio(temp.Path(), portfolio);
-        const shell::MasterSymbols symbols = shell::ReadMasterSymbols(MasterOf(temp));
-        EXPECT_EQ(symbols.Outcome, shell::SymbolsRead::ReadFailed) << c.What;
+        const browser::MasterSymbols symbols = browser::ReadMasterSymbols(MasterOf(temp));
+        EXPECT_EQ(symbols.Outcome, browser::SymbolsRead::ReadFailed) << c.What;
         EXPECT_TRUE(symbols.Rows.empty()) << c.What;
     }
 
     fixtures::TempDir temp;
     fixtures::WriteFileBytes(temp.Path() / "MASTER", std::vector<std::uint8_t>(52, 1));
-    EXPECT_EQ(shell::ReadMasterSymbols(MasterOf(temp)).Outcome, shell::SymbolsRead::ReadFailed)
+    EXPECT_EQ(browser::ReadMasterSymbols(MasterOf(temp)).Outcome, browser::SymbolsRead::ReadFailed)
         << "short header";
 }
 
 TEST(MasterSymbols, AnEmptyPortfolioAndAMissingFile) {
     fixtures::TempDir temp;
     fixtures::WritePortfolio(temp.Path(), fixtures::Portfolio{});
-    const shell::MasterSymbols empty = shell::ReadMasterSymbols(MasterOf(temp));
-    EXPECT_EQ(empty.Outcome, shell::SymbolsRead::Ok);
+    const browser::MasterSymbols empty = browser::ReadMasterSymbols(MasterOf(temp));
+    EXPECT_EQ(empty.Outcome, browser::SymbolsRead::Ok);
     EXPECT_TRUE(empty.Rows.empty());
 
-    EXPECT_EQ(shell::ReadMasterSymbols((temp.Path() / "nothing" / "MASTER").string()).Outcome,
-              shell::SymbolsRead::NotOpened);
+    EXPECT_EQ(browser::ReadMasterSymbols((temp.Path() / "nothing" / "MASTER").string()).Outcome,
+              browser::SymbolsRead::NotOpened);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <set>
 #include <sstream>
 
-#include "tests/support/portfolio_fixture.h"
 #include "browser/volume_list.h"
+#include "tests/support/portfolio_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,7 @@ void WritePortfolioAt(const fs::path& directory, fixtures::NameCase nameCase = f
 
 std::vector<std::string> Sorted(std::vector<std::string> paths) {
     std::sort(paths.begin(), paths.end(),
-              [](const std::string& a, const std::string& b) { return shell::PortfolioPathLess(a, b); });
+              [](const std::string& a, const std::string& b) { return browser::PortfolioPathLess(a, b); });
     return paths;
 }
 
@@ -73,7 +73,7 @@ TEST_F(PortfolioWalkTest, FindsEveryMarkerByTheAcceptanceRules) {
     fs::create_directories(m_temp / "linkedfile");
     fs::create_symlink(outside.Path() / "elsewhere" / "MASTER", m_temp / "linkedfile" / "MASTER");
 
-    const std::vector<std::string> found = shell::FindPortfolioDirectories(Root());
+    const std::vector<std::string> found = browser::FindPortfolioDirectories(Root());
 
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found.front(), Root()) << "the root is visited first";
@@ -88,7 +88,7 @@ TEST_F(PortfolioWalkTest, VisitsDepthFirstADirectoryBeforeEverythingBelowIt) {
     for (const char* dir : {"A/A1", "B/B2/B21", "C"}) WritePortfolioAt(m_temp / dir);
 
     std::vector<std::string> visited;
-    shell::FindPortfolioDirectories(Root(), [&](const std::string& directory, int) {
+    browser::FindPortfolioDirectories(Root(), [&](const std::string& directory, int) {
         if (visited.empty() || visited.back() != directory) visited.push_back(directory);
     });
 
@@ -119,7 +119,7 @@ TEST_F(PortfolioWalkTest, ProgressReportsEachDirectoryAndEachFind) {
 
     std::vector<Visit> visits;
     const std::vector<std::string> found =
-        shell::FindPortfolioDirectories(Root(), [&](const std::string& directory, int count) {
+        browser::FindPortfolioDirectories(Root(), [&](const std::string& directory, int count) {
             visits.push_back({directory, count});
         });
 
@@ -144,7 +144,7 @@ TEST_F(PortfolioWalkTest, ProgressReportsEachDirectoryAndEachFind) {
 
 TEST_F(PortfolioWalkTest, PathsBelowTheRootAreJoinedWithOneSlash) {
     WritePortfolioAt(m_temp / "sub");
-    const std::vector<std::string> found = shell::FindPortfolioDirectories(Root() + "/");
+    const std::vector<std::string> found = browser::FindPortfolioDirectories(Root() + "/");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], At("sub"));
 }
@@ -154,7 +154,7 @@ TEST_F(PortfolioWalkTest, AMissingRootOrAFileAsRootFindsNothing) {
     for (const std::string& root : {At("missing"), At("file")}) {
         int reports = 0;
         EXPECT_TRUE(
-            shell::FindPortfolioDirectories(root, [&](const std::string&, int) { ++reports; }).empty());
+            browser::FindPortfolioDirectories(root, [&](const std::string&, int) { ++reports; }).empty());
         EXPECT_EQ(reports, 1) << root;
     }
 }
@@ -162,7 +162,7 @@ TEST_F(PortfolioWalkTest, AMissingRootOrAFileAsRootFindsNothing) {
 // Runs the walk as an ordinary user: permissions do not stop the superuser, so when the tests run as
 // root the walk runs in a child process that has given up its rights.
 std::vector<std::string> WalkWithoutPrivileges(const std::string& root) {
-    if (geteuid() != 0) return shell::FindPortfolioDirectories(root);
+    if (geteuid() != 0) return browser::FindPortfolioDirectories(root);
     int channel[2];
     if (pipe(channel) != 0) return {"pipe failed"};
     const pid_t child = fork();
@@ -170,7 +170,7 @@ std::vector<std::string> WalkWithoutPrivileges(const std::string& root) {
         close(channel[0]);
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
         std::string out;
-        for (const std::string& dir : shell::FindPortfolioDirectories(root)) out += dir + "\n";
+        for (const std::string& dir : browser::FindPortfolioDirectories(root)) out += dir + "\n";
         const ssize_t written = write(channel[1], out.data(), out.size());
         _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 3);
     }
@@ -219,7 +219,7 @@ TEST(PortfolioWalkVolume, DoesNotEnterOtherFileSystems) {
     struct stat devStat {};
     ASSERT_EQ(stat("/dev", &devStat), 0);
     std::vector<std::string> otherMounts;
-    for (const shell::MountRecord& mount : shell::ParseMountInfo(text.str())) {
+    for (const browser::MountRecord& mount : browser::ParseMountInfo(text.str())) {
         struct stat st {};
         if (mount.MountPath.rfind("/dev/", 0) == 0 && stat(mount.MountPath.c_str(), &st) == 0 &&
             S_ISDIR(st.st_mode) && st.st_dev != devStat.st_dev)
@@ -228,8 +228,8 @@ TEST(PortfolioWalkVolume, DoesNotEnterOtherFileSystems) {
     if (otherMounts.empty()) GTEST_SKIP() << "no file system is mounted below /dev here";
 
     std::set<std::string> visited;
-    shell::FindPortfolioDirectories("/dev",
-                                    [&](const std::string& directory, int) { visited.insert(directory); });
+    browser::FindPortfolioDirectories("/dev",
+                                      [&](const std::string& directory, int) { visited.insert(directory); });
     EXPECT_TRUE(visited.count("/dev"));
     for (const std::string& mount : otherMounts) EXPECT_FALSE(visited.count(mount)) << mount;
 }
@@ -237,9 +237,9 @@ TEST(PortfolioWalkVolume, DoesNotEnterOtherFileSystems) {
 TEST(PortfolioPathOrder, IgnoresCaseAndPutsADirectoryBeforeWhatIsBelowIt) {
     const std::vector<std::string> input = {"/v/b", "/v/A/x", "/v", "/v/a", "/v/B/c", "/v/a/X"};
     EXPECT_EQ(Sorted(input), (std::vector<std::string>{"/v", "/v/a", "/v/A/x", "/v/a/X", "/v/b", "/v/B/c"}));
-    EXPECT_TRUE(shell::PortfolioPathLess("/", "/a"));
-    EXPECT_FALSE(shell::PortfolioPathLess("/a", "/a"));
-    EXPECT_TRUE(shell::PortfolioPathLess("/Data", "/data")) << "ties broken by byte order";
+    EXPECT_TRUE(browser::PortfolioPathLess("/", "/a"));
+    EXPECT_FALSE(browser::PortfolioPathLess("/a", "/a"));
+    EXPECT_TRUE(browser::PortfolioPathLess("/Data", "/data")) << "ties broken by byte order";
 }
 
 }  // namespace

@@ -37,14 +37,14 @@ TEST(QuoteRowText, CellsWithFourOrNoDecimalsAndNAForMissingFields) {
         series.Volume.At(i) = c.Volume;
         series.OpenInterest.At(i) = c.OpenInterest;
     }
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(shell::QuoteRowText(series, i), cases[i].Text) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(browser::QuoteRowText(series, i), cases[i].Text) << i;
 }
 
 TEST(QuoteRowText, TheLargestValuesFit) {
     const float big = std::numeric_limits<float>::max();
-    EXPECT_EQ(shell::CountCellText(big).size(), 39u);
-    EXPECT_EQ(shell::PriceCellText(-big).size(), 45u);
-    EXPECT_EQ(shell::PriceCellText(std::numeric_limits<float>::infinity()), "inf");
+    EXPECT_EQ(browser::CountCellText(big).size(), 39u);
+    EXPECT_EQ(browser::PriceCellText(-big).size(), 45u);
+    EXPECT_EQ(browser::PriceCellText(std::numeric_limits<float>::infinity()), "inf");
 }
 
 }  // namespace

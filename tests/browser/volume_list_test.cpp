@@ -23,7 +23,7 @@ TEST(VolumeList, ParsesMountInfoLines) {
         "61 28 8:17 / /media/My\\040Disk rw,nosuid shared:30 master:2 - vfat /dev/sdb1 rw\n"
         "garbage line\n"
         "70 28 0:50 / /home/u/remote rw - fuse.sshfs host:/ rw";
-    const std::vector<shell::MountRecord> mounts = shell::ParseMountInfo(text);
+    const std::vector<browser::MountRecord> mounts = browser::ParseMountInfo(text);
     ASSERT_EQ(mounts.size(), 4u);
     EXPECT_EQ(mounts[0].MountPath, "/proc");
     EXPECT_EQ(mounts[0].FsType, "proc");
@@ -36,7 +36,7 @@ TEST(VolumeList, ParsesMountInfoLines) {
 
 TEST(VolumeList, LeavesOutPseudoFileSystems) {
     const struct {
-        shell::MountRecord Mount;
+        browser::MountRecord Mount;
         bool Pseudo;
     } cases[] = {
         {{"/", "ext4"}, false},
@@ -60,7 +60,7 @@ TEST(VolumeList, LeavesOutPseudoFileSystems) {
         {{"/dev/sda-something", "ext4"}, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(shell::IsPseudoMount(c.Mount), c.Pseudo) << c.Mount.MountPath << " " << c.Mount.FsType;
+        EXPECT_EQ(browser::IsPseudoMount(c.Mount), c.Pseudo) << c.Mount.MountPath << " " << c.Mount.FsType;
 }
 
 TEST(VolumeList, RealMountsAndTheHomeFolderSortedWithTheWorkingDirectorysVolumeCurrent) {
@@ -69,56 +69,56 @@ TEST(VolumeList, RealMountsAndTheHomeFolderSortedWithTheWorkingDirectorysVolumeC
     for (const char* dir : {"disk", "Data", "ram", "home/user/work", "disk/sub"})
         fs::create_directories(temp / dir);
     std::ofstream(temp / "hostname") << "x";  // a bind-mounted file is no volume
-    const std::vector<shell::MountRecord> mounts = {
+    const std::vector<browser::MountRecord> mounts = {
         {root + "/disk", "ext4"},     {root + "/Data/", "xfs"}, {root + "/ram", "tmpfs"},
         {root + "/hostname", "ext4"}, {root + "/disk", "ext4"}, {root + "/missing", "ext4"},
     };
     const std::string home = root + "/home/user";
 
-    const shell::VolumeList underDisk = shell::MakeVolumeList(mounts, home, root + "/disk/sub");
+    const browser::VolumeList underDisk = browser::MakeVolumeList(mounts, home, root + "/disk/sub");
     EXPECT_EQ(underDisk.Volumes, (std::vector<std::string>{root + "/Data", root + "/disk", home}));
     EXPECT_EQ(underDisk.Current, root + "/disk");
 
-    EXPECT_EQ(shell::MakeVolumeList(mounts, home, home + "/work").Current, home);
-    EXPECT_EQ(shell::MakeVolumeList(mounts, home + "/", home).Volumes.size(), 3u);
+    EXPECT_EQ(browser::MakeVolumeList(mounts, home, home + "/work").Current, home);
+    EXPECT_EQ(browser::MakeVolumeList(mounts, home + "/", home).Volumes.size(), 3u);
 
     // On a file system left out of the list, the working directory's mount point is searched.
-    const shell::VolumeList underRam = shell::MakeVolumeList(mounts, home, root + "/ram");
+    const browser::VolumeList underRam = browser::MakeVolumeList(mounts, home, root + "/ram");
     EXPECT_EQ(underRam.Current, root + "/ram");
     EXPECT_TRUE(Contains(underRam.Volumes, root + "/ram"));
 
     // A home folder that is a mount point is listed once.
-    const shell::VolumeList homeMounted = shell::MakeVolumeList(mounts, root + "/disk", root + "/disk");
+    const browser::VolumeList homeMounted = browser::MakeVolumeList(mounts, root + "/disk", root + "/disk");
     EXPECT_EQ(std::count(homeMounted.Volumes.begin(), homeMounted.Volumes.end(), root + "/disk"), 1);
 }
 
 TEST(VolumeList, VolumeOfIsTheLongestVolumeAboveThePath) {
     const std::vector<std::string> volumes = {"/", "/home/u", "/mnt/data", "/mnt/data2"};
-    EXPECT_EQ(shell::VolumeOf("/home/u/quotes", volumes), "/home/u");
-    EXPECT_EQ(shell::VolumeOf("/home/u", volumes), "/home/u");
-    EXPECT_EQ(shell::VolumeOf("/home/user2", volumes), "/");
-    EXPECT_EQ(shell::VolumeOf("/mnt/data2/x", volumes), "/mnt/data2");
-    EXPECT_EQ(shell::VolumeOf("/mnt/data", volumes), "/mnt/data");
-    EXPECT_EQ(shell::VolumeOf("relative", volumes), "");
+    EXPECT_EQ(browser::VolumeOf("/home/u/quotes", volumes), "/home/u");
+    EXPECT_EQ(browser::VolumeOf("/home/u", volumes), "/home/u");
+    EXPECT_EQ(browser::VolumeOf("/home/user2", volumes), "/");
+    EXPECT_EQ(browser::VolumeOf("/mnt/data2/x", volumes), "/mnt/data2");
+    EXPECT_EQ(browser::VolumeOf("/mnt/data", volumes), "/mnt/data");
+    EXPECT_EQ(browser::VolumeOf("relative", volumes), "");
 }
 
 TEST(VolumeList, ThisMachinesListHoldsRealFileSystemsOnly) {
-    const shell::VolumeList list = shell::SystemVolumeList();
+    const browser::VolumeList list = browser::SystemVolumeList();
     ASSERT_FALSE(list.Volumes.empty());
     EXPECT_TRUE(Contains(list.Volumes, list.Current));
     for (const char* pseudo : {"/proc", "/sys", "/dev", "/dev/pts", "/sys/fs/cgroup"})
         EXPECT_FALSE(Contains(list.Volumes, pseudo)) << pseudo;
     for (const std::string& volume : list.Volumes) EXPECT_TRUE(fs::is_directory(volume)) << volume;
-    EXPECT_EQ(shell::VolumeOf(fs::current_path().string(), list.Volumes), list.Current);
+    EXPECT_EQ(browser::VolumeOf(fs::current_path().string(), list.Volumes), list.Current);
 }
 
 TEST(VolumeList, TheSourceCanBeReplaced) {
-    shell::SetVolumeSource([] { return shell::VolumeList{{"/a", "/b"}, "/b"}; });
-    const shell::VolumeList list = shell::ListVolumes();
+    browser::SetVolumeSource([] { return browser::VolumeList{{"/a", "/b"}, "/b"}; });
+    const browser::VolumeList list = browser::ListVolumes();
     EXPECT_EQ(list.Volumes, (std::vector<std::string>{"/a", "/b"}));
     EXPECT_EQ(list.Current, "/b");
-    shell::SetVolumeSource({});
-    EXPECT_NE(shell::ListVolumes().Current, "/b");
+    browser::SetVolumeSource({});
+    EXPECT_NE(browser::ListVolumes().Current, "/b");
 }
 
 }  // namespace

@@ -5,14 +5,14 @@
 #include <QTest>
 #include <filesystem>
 
-#include "shell/dialogs/adjust_dialog.h"
 #include "shell/commands/on_quotes_adjust.h"
+#include "shell/dialogs/adjust_dialog.h"
 #include "tests/shell/commands/quotes_view_fixture.h"
 
-namespace editing_ui_test {
+namespace shell_command_test {
 namespace {
 
-using editing::CAdjustDlg;
+using shell::CAdjustDlg;
 
 class AdjustCommand : public CommandTest {
   protected:
@@ -20,7 +20,7 @@ class AdjustCommand : public CommandTest {
     // true when OK closed the dialog.
     bool RunAdjust(const char* from, const char* to, const char* price, const char* volume) {
         bool closed = false;
-        WhenOpen<CAdjustDlg> open([&](CAdjustDlg& d) {
+        WhenOpen<shell::CAdjustDlg> open([&](CAdjustDlg& d) {
             for (const auto& [id, date] : {std::pair{"1019", from}, std::pair{"1020", to}}) {
                 if (!date) continue;
                 auto* field = Control<QLineEdit>(d, id);
@@ -33,7 +33,7 @@ class AdjustCommand : public CommandTest {
             closed = !d.isVisible();
             if (!closed) Click(d, "IDCANCEL");
         });
-        editing::OnQuotesAdjust(View());
+        shell::OnQuotesAdjust(View());
         EXPECT_TRUE(open.Ran());
         return closed;
     }
@@ -41,7 +41,7 @@ class AdjustCommand : public CommandTest {
 
 TEST_F(AdjustCommand, TheDialogIsSeededWithTheWholeSeriesAndMultipliersOfOne) {
     Open(AcmePortfolio(Bars(5)));
-    WhenOpen<CAdjustDlg> open([&](CAdjustDlg& d) {
+    WhenOpen<shell::CAdjustDlg> open([&](CAdjustDlg& d) {
         EXPECT_EQ(d.windowTitle(), "Adjust Data");
         EXPECT_EQ(d.objectName(), "107");
         EXPECT_EQ(Control<QLineEdit>(d, "1019")->text(), "01/03/95");
@@ -63,7 +63,7 @@ TEST_F(AdjustCommand, TheDialogIsSeededWithTheWholeSeriesAndMultipliersOfOne) {
         EXPECT_EQ(order, (QStringList{"1019", "1020", "1022", "1021", "IDOK", "IDCANCEL"}));
         Click(d, "IDCANCEL");
     });
-    editing::OnQuotesAdjust(View());
+    shell::OnQuotesAdjust(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_FALSE(Exists("F1.BAK"));
 }
@@ -155,4 +155,4 @@ TEST_F(AdjustCommand, AFailedRewriteSaysSoAndChangesNothing) {
 }
 
 }  // namespace
-}  // namespace editing_ui_test
+}  // namespace shell_command_test

@@ -10,10 +10,10 @@
 #include "shell/dialogs/delete_dialog.h"
 #include "tests/shell/commands/quotes_view_fixture.h"
 
-namespace editing_ui_test {
+namespace shell_command_test {
 namespace {
 
-using editing::CDeleteDlg;
+using shell::CDeleteDlg;
 
 class DeleteCommand : public CommandTest {};
 
@@ -27,7 +27,7 @@ TEST_F(DeleteCommand, AnsweredNoTheDialogStaysOpenAndCancelChangesNothing) {
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
     SelectRow(2);
     m_seams.QueueAnswer(shell::IDNO);
-    WhenOpen<CDeleteDlg> open([&](CDeleteDlg& d) {
+    WhenOpen<shell::CDeleteDlg> open([&](CDeleteDlg& d) {
         EXPECT_EQ(d.windowTitle(), "Delete Data");
         EXPECT_EQ(d.objectName(), "108");
         EXPECT_EQ(d.findChild<QGroupBox*>()->title(), "Selected Date to Delete:");
@@ -36,7 +36,7 @@ TEST_F(DeleteCommand, AnsweredNoTheDialogStaysOpenAndCancelChangesNothing) {
         EXPECT_TRUE(d.isVisible());
         Click(d, "IDCANCEL");
     });
-    editing::OnQuotesDelete(View());
+    shell::OnQuotesDelete(View());
     ASSERT_TRUE(open.Ran());
     ASSERT_EQ(m_seams.MessageBoxes().size(), 1);
     EXPECT_EQ(m_seams.MessageBoxes()[0].Text,
@@ -53,8 +53,8 @@ TEST_F(DeleteCommand, AnsweredYesTheDayGoesAndTheGridShowsTheNextOlderBar) {
     Open(AcmePortfolio(Bars(5)));
     const std::vector<std::vector<float>> before = Records();
     SelectRow(2);  // 01/06/95, the fourth bar
-    WhenOpen<CDeleteDlg> open([&](CDeleteDlg& d) { Click(d, "IDOK"); });
-    editing::OnQuotesDelete(View());
+    WhenOpen<shell::CDeleteDlg> open([&](CDeleteDlg& d) { Click(d, "IDOK"); });
+    shell::OnQuotesDelete(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_EQ(m_seams.MessageTexts().size(), 1);
     const std::vector<std::vector<float>> after = Records();
@@ -79,8 +79,8 @@ TEST_F(DeleteCommand, DeletesOfTheFirstAndLastBarFrom2000OnFollowTheMasterDates)
         SCOPED_TRACE(c.Name);
         Open(AcmePortfolio(Bars(4, 1231230)));  // 12/30/23 to 01/02/24
         SelectRow(c.Row);
-        WhenOpen<CDeleteDlg> open([&](CDeleteDlg& d) { Click(d, "IDOK"); });
-        editing::OnQuotesDelete(View());
+        WhenOpen<shell::CDeleteDlg> open([&](CDeleteDlg& d) { Click(d, "IDOK"); });
+        shell::OnQuotesDelete(View());
         ASSERT_TRUE(open.Ran());
         EXPECT_EQ(m_seams.MessageTexts().size(), 1) << m_seams.MessageTexts().join("|").toStdString();
         EXPECT_EQ(Records().size(), 3U);
@@ -92,8 +92,8 @@ TEST_F(DeleteCommand, DeletesOfTheFirstAndLastBarFrom2000OnFollowTheMasterDates)
 TEST_F(DeleteCommand, OnASeriesOfTwoBarsTheDeleteFailsAndRemovesNothing) {
     Open(AcmePortfolio(Bars(2)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
-    WhenOpen<CDeleteDlg> open([&](CDeleteDlg& d) { Click(d, "IDOK"); });
-    editing::OnQuotesDelete(View());
+    WhenOpen<shell::CDeleteDlg> open([&](CDeleteDlg& d) { Click(d, "IDOK"); });
+    shell::OnQuotesDelete(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_EQ(m_seams.MessageTexts().last(), "Delete Edit Failed");
     EXPECT_EQ(Bytes("F1.DAT"), before);
@@ -103,4 +103,4 @@ TEST_F(DeleteCommand, OnASeriesOfTwoBarsTheDeleteFailsAndRemovesNothing) {
 }
 
 }  // namespace
-}  // namespace editing_ui_test
+}  // namespace shell_command_test

@@ -11,10 +11,10 @@
 #include "shell/dialogs/edit_quote_dialog.h"
 #include "tests/shell/commands/quotes_view_fixture.h"
 
-namespace editing_ui_test {
+namespace shell_command_test {
 namespace {
 
-using editing::CEditQuoteDlg;
+using shell::CEditQuoteDlg;
 
 struct Shown {
     QString Date;
@@ -34,7 +34,7 @@ class EditCommand : public CommandTest {};
 TEST_F(EditCommand, TheDialogShowsTheRowsCellsInItsFieldsInTabOrder) {
     Open(AcmePortfolio(Bars(5)));
     SelectRow(2);
-    WhenOpen<CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         EXPECT_EQ(d.windowTitle(), "Edit Selected Quote");
         EXPECT_EQ(d.objectName(), "105");
         QStringList texts;
@@ -55,7 +55,7 @@ TEST_F(EditCommand, TheDialogShowsTheRowsCellsInItsFieldsInTabOrder) {
                                       "1013", "1014", "1015", "1016"}));
         Click(d, "IDCANCEL");
     });
-    editing::OnQuotesEdit(View());
+    shell::OnQuotesEdit(View());
     EXPECT_TRUE(open.Ran());
     EXPECT_FALSE(Exists("F1.BAK"));
 }
@@ -63,7 +63,7 @@ TEST_F(EditCommand, TheDialogShowsTheRowsCellsInItsFieldsInTabOrder) {
 TEST_F(EditCommand, SteppingEnablesTheButtonsByRowAndMovesTheViewsRow) {
     Open(AcmePortfolio(Bars(5)));
     const QString date[6] = {"", "01/07/95", "01/06/95", "01/05/95", "01/04/95", "01/03/95"};
-    WhenOpen<CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         const struct {
             const char* Button;  // clicked before the check; null for the row the dialog opened on
             int Row;
@@ -97,7 +97,7 @@ TEST_F(EditCommand, SteppingEnablesTheButtonsByRowAndMovesTheViewsRow) {
         EXPECT_EQ(WhatIsShown(d).Open, View().QuotesGrid().CellText(4, 1));
         Click(d, "IDCANCEL");
     });
-    editing::OnQuotesEdit(View());
+    shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
     // Cancel leaves the view on the row last shown, the files untouched, the grid events ignored.
     EXPECT_EQ(View().CurrentQuoteRow(), 4);
@@ -109,13 +109,13 @@ TEST_F(EditCommand, SteppingEnablesTheButtonsByRowAndMovesTheViewsRow) {
 
 TEST_F(EditCommand, WithOneBarNoButtonSteps) {
     Open(AcmePortfolio(Bars(1)));
-    WhenOpen<CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         const Shown shown = WhatIsShown(d);
         EXPECT_EQ(shown.Date, "01/03/95");
         EXPECT_FALSE(shown.Previous || shown.Next || shown.First || shown.Last);
         Click(d, "IDCANCEL");
     });
-    editing::OnQuotesEdit(View());
+    shell::OnQuotesEdit(View());
     EXPECT_TRUE(open.Ran());
 }
 
@@ -127,8 +127,8 @@ TEST_F(EditCommand, OkWithoutChangeWritesTheValuesAsDisplayedAndReloadsOnThatDay
     SelectRow(2);  // bars[2]
     const QString shown = View().RowText(2);
     EXPECT_EQ(shown, "01/05/95\t12.3457\t13.9876\t11.1111\t12.5000\t1501\t300");
-    WhenOpen<CEditQuoteDlg> open([&](CEditQuoteDlg& d) { Click(d, "IDOK"); });
-    editing::OnQuotesEdit(View());
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) { Click(d, "IDOK"); });
+    shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_TRUE(m_seams.MessageTexts().isEmpty()) << m_seams.MessageTexts().join("|").toStdString();
 
@@ -157,7 +157,7 @@ TEST_F(EditCommand, TypedValuesAreWrittenAndFieldsThatReadAsNoNumberKeepTheStore
     Open(AcmePortfolio(bars));
     const std::vector<float> stored = Records()[1];
     SelectRow(2);
-    WhenOpen<CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         TypeOver(Control<QLineEdit>(d, "1007"), "21.5");
         TypeOver(Control<QLineEdit>(d, "1008"), "");
         TypeOver(Control<QLineEdit>(d, "1009"), ".");
@@ -171,7 +171,7 @@ TEST_F(EditCommand, TypedValuesAreWrittenAndFieldsThatReadAsNoNumberKeepTheStore
         EXPECT_EQ(Control<QLineEdit>(d, "1012")->text(), "N/A");
         Click(d, "IDOK");
     });
-    editing::OnQuotesEdit(View());
+    shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_EQ(m_seams.BeepCount(shell::MB_DEFAULT_BEEP), 4);
     const std::vector<float> written = Records()[1];
@@ -185,7 +185,7 @@ TEST_F(EditCommand, TypedValuesAreWrittenAndFieldsThatReadAsNoNumberKeepTheStore
 TEST_F(EditCommand, ATooLongTextIsReportedWithItsLimitAndTakesTheFocus) {
     Open(AcmePortfolio(Bars(3)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
-    WhenOpen<CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         auto* volume = Control<QLineEdit>(d, "1011");
         auto* close = Control<QLineEdit>(d, "1010");
         TypeOver(volume, "12345678901");
@@ -206,7 +206,7 @@ TEST_F(EditCommand, ATooLongTextIsReportedWithItsLimitAndTakesTheFocus) {
         TypeOver(volume, "1234567890");
         Click(d, "IDCANCEL");
     });
-    editing::OnQuotesEdit(View());
+    shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_EQ(Bytes("F1.DAT"), before);
     EXPECT_FALSE(Exists("F1.BAK"));
@@ -217,11 +217,11 @@ TEST_F(EditCommand, BarsFrom2000OnAreAddressedByTheirOwnDay) {
     Open(AcmePortfolio(Bars(5, 1231230)));
     SelectRow(3);  // 01/01/24, the third bar
     ASSERT_EQ(View().QuotesGrid().CellText(3, 0), "01/01/24");
-    WhenOpen<CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         TypeOver(Control<QLineEdit>(d, "1010"), "77.25");
         Click(d, "IDOK");
     });
-    editing::OnQuotesEdit(View());
+    shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_TRUE(m_seams.MessageTexts().isEmpty()) << m_seams.MessageTexts().join("|").toStdString();
     const std::vector<std::vector<float>> records = Records();
@@ -240,14 +240,14 @@ TEST_F(EditCommand, InAFileWithTimesOnlyTheShownBarOfTheDayChanges) {
     ASSERT_EQ(View().QuoteCount(), 12);
     SelectRow(6);  // 01/03/03 at 13:00, bars[6]
     ASSERT_EQ(View().QuoteRowTime(6), qfile::MakeTimeCode(13, 0, 0));
-    WhenOpen<CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         // Step one bar older and back: the bar shown last is the one written.
         Click(d, "1014");
         Click(d, "1013");
         TypeOver(Control<QLineEdit>(d, "1010"), "77.25");
         Click(d, "IDOK");
     });
-    editing::OnQuotesEdit(View());
+    shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_TRUE(m_seams.MessageTexts().isEmpty()) << m_seams.MessageTexts().join("|").toStdString();
 
@@ -279,11 +279,11 @@ TEST_F(EditCommand, AFailedRewriteSaysSoAndChangesNothing) {
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
     std::filesystem::permissions(Dir() / "F1.DAT", std::filesystem::perms::owner_read);
     SelectRow(2);
-    WhenOpen<CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         TypeOver(Control<QLineEdit>(d, "1010"), "1");
         Click(d, "IDOK");
     });
-    editing::OnQuotesEdit(View());
+    shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Single Date Edit Failed"});
     EXPECT_EQ(Bytes("F1.DAT"), before);
@@ -295,8 +295,8 @@ TEST_F(EditCommand, AFailedRewriteSaysSoAndChangesNothing) {
 
 TEST_F(EditCommand, ARowThatCannotBeOpenedFailsWithoutADialog) {
     Open(AcmePortfolio(Bars(3)), std::nullopt);
-    WhenOpen<CEditQuoteDlg> open([](CEditQuoteDlg& d) { d.reject(); });
-    editing::OnQuotesEdit(View());
+    WhenOpen<shell::CEditQuoteDlg> open([](CEditQuoteDlg& d) { d.reject(); });
+    shell::OnQuotesEdit(View());
     EXPECT_FALSE(open.Ran());
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Single Date Edit Failed"});
 }
@@ -304,12 +304,12 @@ TEST_F(EditCommand, ARowThatCannotBeOpenedFailsWithoutADialog) {
 TEST_F(EditCommand, AFieldTheFileLacksShowsNaAndWhateverItHoldsIsNotWritten) {
     Open(AcmePortfolio(Bars(3), fixtures::StandardFields(6)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
-    WhenOpen<CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         EXPECT_EQ(Control<QLineEdit>(d, "1012")->text(), "N/A");
         TypeOver(Control<QLineEdit>(d, "1012"), "77");
         Click(d, "IDOK");
     });
-    editing::OnQuotesEdit(View());
+    shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
     EXPECT_EQ(Bytes("F1.DAT").size(), before.size());
@@ -318,4 +318,4 @@ TEST_F(EditCommand, AFieldTheFileLacksShowsNaAndWhateverItHoldsIsNotWritten) {
 }
 
 }  // namespace
-}  // namespace editing_ui_test
+}  // namespace shell_command_test

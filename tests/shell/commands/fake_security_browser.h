@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "shell/commands/security_browser.h"
 #include "editing/split_search.h"
 #include "qfile/data_file.h"
 #include "qfile/quote_series.h"
+#include "shell/commands/security_browser.h"
 
 // A stand-in for the browser over a portfolio on disk: the securities are its MASTER's own, keyed
 // as the browser keys them; selections and the split-search flag are recorded.
 namespace ui_test {
 
-class FakeSecurityBrowser : public editing::SecurityBrowser {
+class FakeSecurityBrowser : public shell::SecurityBrowser {
   public:
     explicit FakeSecurityBrowser(std::string directory) : m_directory(std::move(directory)) {}
 

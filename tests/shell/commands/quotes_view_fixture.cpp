@@ -5,12 +5,12 @@
 #include <QTest>
 #include <cstdio>
 
-#include "shell/ini_format.h"
+#include "browser/quote_row_text.h"
 #include "qfile/data_file.h"
 #include "qfile/quote_series.h"
-#include "browser/quote_row_text.h"
+#include "shell/ini_format.h"
 
-namespace editing_ui_test {
+namespace shell_command_test {
 namespace {
 
 QString Cell(float value, const char* format) {
@@ -65,7 +65,7 @@ void TestQuotesView::FillQuotesGrid() {
                 Cell(series.Volume.At(i), "%.0f"),
                 Cell(series.OpenInterest.At(i), "%.0f")};
             m_grid.AddItem(cells.join(u'\t') + u'\t', m_count + 1,
-                           QVariant::fromValue<uint>(shell::QuoteRowData(series, i)));
+                           QVariant::fromValue<uint>(browser::QuoteRowData(series, i)));
             ++m_count;
         }
     }
@@ -98,12 +98,12 @@ void TestQuotesView::SelectQuoteRow(int row) {
 
 qfile::DayNumber TestQuotesView::QuoteRowDay(int row) const {
     if (row < 1 || row > m_count) return 0;
-    return shell::QuoteRowDataDay(m_grid.RowData(row).toUInt());
+    return browser::QuoteRowDataDay(m_grid.RowData(row).toUInt());
 }
 
 std::optional<qfile::TimeCode> TestQuotesView::QuoteRowTime(int row) const {
     if (!m_hasTime || row < 1 || row > m_count) return std::nullopt;
-    return shell::QuoteRowDataTime(m_grid.RowData(row).toUInt());
+    return browser::QuoteRowDataTime(m_grid.RowData(row).toUInt());
 }
 
 QString TestQuotesView::RowText(int row) const {
@@ -181,4 +181,4 @@ fixtures::Portfolio AcmePortfolio(std::vector<fixtures::Bar> bars, std::vector<f
     return portfolio;
 }
 
-}  // namespace editing_ui_test
+}  // namespace shell_command_test

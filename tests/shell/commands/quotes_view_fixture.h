@@ -17,15 +17,15 @@
 
 #include "shell/commands/quotes_context.h"
 #include "shell/grid_adapter.h"
-#include "tests/support/portfolio_fixture.h"
 #include "shell/ui_seam_recorder.h"
+#include "tests/support/portfolio_fixture.h"
 
-namespace editing_ui_test {
+namespace shell_command_test {
 
 // The browser's part for the commands: the quotes grid of one security, filled from its files, newest
 // bar first, each row carrying its bar's day number and time. It counts grid events that arrive while it is
 // not busy: the commands must keep it busy while they move the grid's current cell.
-class TestQuotesView : public editing::QuotesContext {
+class TestQuotesView : public shell::QuotesContext {
   public:
     TestQuotesView(std::string directory, std::optional<std::string> key);
 
@@ -138,7 +138,7 @@ class CommandTest : public ::testing::Test {
     std::filesystem::path m_dir;
     int m_folders = 0;
     shell::UiSeamRecorder m_seams;
-    std::unique_ptr<TestQuotesView> m_view;
+    std::unique_ptr<shell_command_test::TestQuotesView> m_view;
 };
 
 // n daily bars of ACME from the given on-file date on, distinct values per bar.
@@ -146,4 +146,4 @@ std::vector<fixtures::Bar> Bars(int n, std::int32_t firstDate = 950103);
 fixtures::Portfolio AcmePortfolio(std::vector<fixtures::Bar> bars,
                                   std::vector<fixtures::FieldSpec> fields = {});
 
-}  // namespace editing_ui_test
+}  // namespace shell_command_test

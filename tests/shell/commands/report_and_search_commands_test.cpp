@@ -12,13 +12,13 @@
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
-#include "shell/dialogs/about_series_dialog.h"
 #include "shell/commands/install_report_and_search.h"
+#include "shell/dialogs/about_series_dialog.h"
 #include "shell/dialogs/split_search_dialog.h"
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
-#include "tests/shell/commands/ui_fixtures.h"
 #include "shell/ui_seam_recorder.h"
+#include "tests/shell/commands/ui_fixtures.h"
 
 namespace ui_test {
 namespace {
@@ -53,13 +53,13 @@ class CommandsTest : public ::testing::Test {
         const QRect cell = grid.visualRect(grid.model()->index(row - 1, 0));
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     }
-    editing::CSplitSearchDlg* SearchWindow() const {
-        return frame->findChild<editing::CSplitSearchDlg*>(QString(), Qt::FindDirectChildrenOnly);
+    shell::CSplitSearchDlg* SearchWindow() const {
+        return frame->findChild<shell::CSplitSearchDlg*>(QString(), Qt::FindDirectChildrenOnly);
     }
 
     shell::UiSeamRecorder seams;
     fixtures::TempDir drive;
-    shell::CBarvaneApp app{std::vector<shell::ViewCommandInstaller>{editing::InstallReportAndSearchCommands}};
+    shell::CBarvaneApp app{std::vector<shell::ViewCommandInstaller>{shell::InstallReportAndSearchCommands}};
     shell::CMainFrame* frame = nullptr;
     shell::CBarvaneView* view = nullptr;
 };
@@ -77,7 +77,7 @@ TEST_F(CommandsTest, AboutReportsOnTheSelectedRowsOwnSecurity) {
     ASSERT_TRUE(Enabled(shell::ID_QUOTES_ABOUT));
     QString report;
     QWidget* parent = nullptr;
-    WhenModalOpens<editing::CAboutSeriesDlg>([&](editing::CAboutSeriesDlg* dialog) {
+    WhenModalOpens<shell::CAboutSeriesDlg>([&](shell::CAboutSeriesDlg* dialog) {
         ASSERT_NE(dialog, nullptr);
         parent = dialog->parentWidget();
         report = dialog->findChild<QPlainTextEdit*>("1005")->toPlainText();
@@ -113,7 +113,7 @@ TEST_F(CommandsTest, SplitSearchIsDisabledWhileItsWindowIsOpenAndEnabledAfterClo
     Start(portfolio);
     ASSERT_TRUE(Enabled(shell::ID_PORTFOLIO_SPLIT_SEARCH));
     Run(shell::ID_PORTFOLIO_SPLIT_SEARCH);
-    QPointer<editing::CSplitSearchDlg> window = SearchWindow();
+    QPointer<shell::CSplitSearchDlg> window = SearchWindow();
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isModal());
@@ -145,7 +145,7 @@ TEST_F(CommandsTest, DoubleClickingAResultShowsThatSecurityWithTheDaysBarCurrent
 
     ASSERT_TRUE(Enabled(shell::ID_PORTFOLIO_SPLIT_SEARCH));
     Run(shell::ID_PORTFOLIO_SPLIT_SEARCH);
-    editing::CSplitSearchDlg* window = SearchWindow();
+    shell::CSplitSearchDlg* window = SearchWindow();
     ASSERT_NE(window, nullptr);
     QTest::mouseClick(window->findChild<QPushButton*>("1024"), Qt::LeftButton);
     auto* list = window->findChild<QListWidget*>("1023");

@@ -5,23 +5,23 @@
 #include <QTest>
 #include <filesystem>
 
+#include "editing/security_key.h"
+#include "qfile/master_directory.h"
 #include "shell/commands/on_quotes_split.h"
 #include "shell/dialogs/date_edit.h"
-#include "editing/security_key.h"
 #include "shell/dialogs/split_dialog.h"
-#include "qfile/master_directory.h"
 #include "tests/shell/commands/quotes_view_fixture.h"
 
-namespace editing_ui_test {
+namespace shell_command_test {
 namespace {
 
-using editing::CSplitDlg;
+using shell::CSplitDlg;
 
 class SplitCommand : public CommandTest {
   protected:
     // Runs the command on the current row with the date typed over (unless null) and the ratios.
     bool RunSplit(const char* date, const char* newShares, const char* oldShares) {
-        WhenOpen<CSplitDlg> open([&](CSplitDlg& d) {
+        WhenOpen<shell::CSplitDlg> open([&](CSplitDlg& d) {
             if (date) {
                 auto* field = Control<QLineEdit>(d, "1018");
                 field->selectAll();
@@ -33,7 +33,7 @@ class SplitCommand : public CommandTest {
             m_stayedOpen = d.isVisible();
             if (m_stayedOpen) Click(d, "IDCANCEL");
         });
-        editing::OnQuotesSplit(View());
+        shell::OnQuotesSplit(View());
         EXPECT_TRUE(open.Ran());
         return !m_stayedOpen;
     }
@@ -44,7 +44,7 @@ class SplitCommand : public CommandTest {
 TEST_F(SplitCommand, TheDialogIsSeededWithTheRowsDateAndOneForOne) {
     Open(AcmePortfolio(Bars(5)));
     SelectRow(3);
-    WhenOpen<CSplitDlg> open([&](CSplitDlg& d) {
+    WhenOpen<shell::CSplitDlg> open([&](CSplitDlg& d) {
         EXPECT_EQ(d.windowTitle(), "Split Data");
         EXPECT_EQ(d.objectName(), "106");
         EXPECT_EQ(Control<QLineEdit>(d, "1018")->text(), "01/05/95");
@@ -69,7 +69,7 @@ TEST_F(SplitCommand, TheDialogIsSeededWithTheRowsDateAndOneForOne) {
         EXPECT_EQ(order, (QStringList{"1018", "1015", "1016", "IDOK", "IDCANCEL"}));
         Click(d, "IDCANCEL");
     });
-    editing::OnQuotesSplit(View());
+    shell::OnQuotesSplit(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_FALSE(Exists("F1.BAK"));
     EXPECT_EQ(View().EventsWhileIdle(), 0);
@@ -155,7 +155,7 @@ TEST_F(SplitCommand, SplitDatesAtBeforeAndAfterTheSeriesAndRatiosOfZero) {
 
 TEST_F(SplitCommand, InvalidInputStaysAsTypedAndAllConditionsGiveOneMessage) {
     Open(AcmePortfolio(Bars(5)));
-    WhenOpen<CSplitDlg> open([&](CSplitDlg& d) {
+    WhenOpen<shell::CSplitDlg> open([&](CSplitDlg& d) {
         auto* date = Control<QLineEdit>(d, "1018");
         date->selectAll();
         QTest::keyClicks(date, "123199");
@@ -177,7 +177,7 @@ TEST_F(SplitCommand, InvalidInputStaysAsTypedAndAllConditionsGiveOneMessage) {
         EXPECT_EQ(d.focusWidget(), Control<QLineEdit>(d, "1016"));
         Click(d, "IDCANCEL");
     });
-    editing::OnQuotesSplit(View());
+    shell::OnQuotesSplit(View());
     ASSERT_TRUE(open.Ran());
     EXPECT_EQ(m_seams.MessageTexts().size(), 3);
     EXPECT_EQ(m_seams.BeepCount(shell::MB_DEFAULT_BEEP), 0);
@@ -249,7 +249,7 @@ TEST_F(SplitCommand, AFailedRewriteSaysSoAndChangesNothing) {
 TEST_F(SplitCommand, ASecurityWithoutBarsShowsZeroDatesAndAcceptsNoSplit) {
     Open(AcmePortfolio({}));
     ASSERT_EQ(View().QuoteCount(), 0);
-    WhenOpen<CSplitDlg> open([&](CSplitDlg& d) {
+    WhenOpen<shell::CSplitDlg> open([&](CSplitDlg& d) {
         auto* date = Control<QLineEdit>(d, "1018");
         EXPECT_EQ(date->text(), "00/00/00");
         date->selectAll();
@@ -259,9 +259,9 @@ TEST_F(SplitCommand, ASecurityWithoutBarsShowsZeroDatesAndAcceptsNoSplit) {
         EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Invalid Data Entered"});
         Click(d, "IDCANCEL");
     });
-    editing::OnQuotesSplit(View());
+    shell::OnQuotesSplit(View());
     EXPECT_TRUE(open.Ran());
 }
 
 }  // namespace
-}  // namespace editing_ui_test
+}  // namespace shell_command_test

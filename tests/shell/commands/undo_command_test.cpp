@@ -10,7 +10,7 @@
 #include "shell/dialogs/edit_quote_dialog.h"
 #include "tests/shell/commands/quotes_view_fixture.h"
 
-namespace editing_ui_test {
+namespace shell_command_test {
 namespace {
 
 class UndoCommand : public CommandTest {};
@@ -18,25 +18,25 @@ class UndoCommand : public CommandTest {};
 TEST_F(UndoCommand, UndoRestoresTheDataBeforeTheEditAndUndoAgainRedoesIt) {
     Open(AcmePortfolio(Bars(4)));
     const std::vector<std::uint8_t> original = Bytes("F1.DAT");
-    EXPECT_FALSE(editing::QuotesUndoEnabled(View()));
+    EXPECT_FALSE(shell::QuotesUndoEnabled(View()));
     SelectRow(2);
     {
-        WhenOpen<editing::CEditQuoteDlg> open([&](editing::CEditQuoteDlg& d) {
+        WhenOpen<shell::CEditQuoteDlg> open([&](shell::CEditQuoteDlg& d) {
             TypeOver(Control<QLineEdit>(d, "1010"), "99.5");
             Click(d, "IDOK");
         });
-        editing::OnQuotesEdit(View());
+        shell::OnQuotesEdit(View());
         ASSERT_TRUE(open.Ran());
     }
     const std::vector<std::uint8_t> edited = Bytes("F1.DAT");
     ASSERT_NE(edited, original);
-    EXPECT_TRUE(editing::QuotesUndoEnabled(View()));
+    EXPECT_TRUE(shell::QuotesUndoEnabled(View()));
     EXPECT_EQ(View().QuotesGrid().CellText(2, 4), "99.5000");
 
     // Answered No: nothing happens.
     m_seams.Clear();
     m_seams.QueueAnswer(shell::IDNO);
-    editing::OnQuotesUndo(View());
+    shell::OnQuotesUndo(View());
     ASSERT_EQ(m_seams.MessageBoxes().size(), 1);
     EXPECT_EQ(m_seams.MessageBoxes()[0].Text,
               "You are about to restore the data of ACME as it was before the last change\nAre you sure?");
@@ -44,14 +44,14 @@ TEST_F(UndoCommand, UndoRestoresTheDataBeforeTheEditAndUndoAgainRedoesIt) {
     EXPECT_EQ(Bytes("F1.DAT"), edited);
 
     const int fills = View().Fills();
-    editing::OnQuotesUndo(View());
+    shell::OnQuotesUndo(View());
     EXPECT_EQ(Bytes("F1.DAT"), original);
     EXPECT_EQ(Bytes("F1.BAK"), edited);
     EXPECT_EQ(View().Fills(), fills + 1);
     EXPECT_EQ(View().QuotesGrid().CellText(2, 4), "44.5000");
     EXPECT_EQ(View().CurrentQuoteRow(), 2);
 
-    editing::OnQuotesUndo(View());
+    shell::OnQuotesUndo(View());
     EXPECT_EQ(Bytes("F1.DAT"), edited);
     EXPECT_EQ(Bytes("F1.BAK"), original);
     EXPECT_EQ(View().QuotesGrid().CellText(2, 4), "99.5000");
@@ -63,13 +63,13 @@ TEST_F(UndoCommand, UndoRestoresTheDataBeforeTheEditAndUndoAgainRedoesIt) {
 TEST_F(UndoCommand, UndoOfADeleteBringsTheBarAndTheMasterDateBack) {
     Open(AcmePortfolio(Bars(4)));
     const std::vector<std::uint8_t> master = Bytes("MASTER");
-    WhenOpen<editing::CDeleteDlg> open([&](editing::CDeleteDlg& d) { Click(d, "IDOK"); });
-    editing::OnQuotesDelete(View());
+    WhenOpen<shell::CDeleteDlg> open([&](shell::CDeleteDlg& d) { Click(d, "IDOK"); });
+    shell::OnQuotesDelete(View());
     ASSERT_TRUE(open.Ran());
     ASSERT_EQ(View().QuoteCount(), 3);
     ASSERT_NE(Bytes("MASTER"), master);
 
-    editing::OnQuotesUndo(View());
+    shell::OnQuotesUndo(View());
     EXPECT_EQ(View().QuoteCount(), 4);
     EXPECT_EQ(View().QuotesGrid().CellText(1, 0), "01/06/95");
     const fixtures::DecodedMaster restored = fixtures::DecodeMaster(Bytes("MASTER"));
@@ -81,41 +81,41 @@ TEST_F(UndoCommand, AfterARefusedCommandUndoStillRestoresTheStateBeforeTheLastCh
     Open(AcmePortfolio(Bars(2)));
     const std::vector<std::uint8_t> original = Bytes("F1.DAT");
     {
-        WhenOpen<editing::CEditQuoteDlg> open([&](editing::CEditQuoteDlg& d) {
+        WhenOpen<shell::CEditQuoteDlg> open([&](shell::CEditQuoteDlg& d) {
             TypeOver(Control<QLineEdit>(d, "1010"), "12.5");
             Click(d, "IDOK");
         });
-        editing::OnQuotesEdit(View());
+        shell::OnQuotesEdit(View());
         ASSERT_TRUE(open.Ran());
     }
     const std::vector<std::uint8_t> edited = Bytes("F1.DAT");
     {
         // Two bars: the delete is refused.
-        WhenOpen<editing::CDeleteDlg> open([&](editing::CDeleteDlg& d) { Click(d, "IDOK"); });
-        editing::OnQuotesDelete(View());
+        WhenOpen<shell::CDeleteDlg> open([&](shell::CDeleteDlg& d) { Click(d, "IDOK"); });
+        shell::OnQuotesDelete(View());
         ASSERT_TRUE(open.Ran());
         ASSERT_EQ(m_seams.MessageTexts().last(), "Delete Edit Failed");
     }
     EXPECT_EQ(Bytes("F1.DAT"), edited);
     EXPECT_EQ(Bytes("F1.BAK"), original);
     EXPECT_FALSE(Exists("F1.TMB"));
-    editing::OnQuotesUndo(View());
+    shell::OnQuotesUndo(View());
     EXPECT_EQ(Bytes("F1.DAT"), original);
 }
 
 TEST_F(UndoCommand, WithoutABackupOrAKeyTheUndoFailsAndChangesNothing) {
     Open(AcmePortfolio(Bars(4)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
-    editing::OnQuotesUndo(View());
+    shell::OnQuotesUndo(View());
     EXPECT_EQ(m_seams.MessageTexts().last(), "Undo Last Change Failed");
     EXPECT_EQ(Bytes("F1.DAT"), before);
     EXPECT_EQ(View().Fills(), 1);
 
     Reopen(std::nullopt);
-    EXPECT_FALSE(editing::QuotesUndoEnabled(View()));
-    editing::OnQuotesUndo(View());
+    EXPECT_FALSE(shell::QuotesUndoEnabled(View()));
+    shell::OnQuotesUndo(View());
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Undo Last Change Failed"});
 }
 
 }  // namespace
-}  // namespace editing_ui_test
+}  // namespace shell_command_test

@@ -9,17 +9,17 @@
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
+#include "shell/commands/quote_commands.h"
 #include "shell/dialogs/date_edit.h"
 #include "shell/dialogs/delete_dialog.h"
 #include "shell/dialogs/edit_quote_dialog.h"
-#include "shell/commands/quote_commands.h"
 #include "shell/dialogs/split_dialog.h"
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
-#include "tests/shell/commands/quotes_view_fixture.h"
 #include "shell/ui_seam_recorder.h"
+#include "tests/shell/commands/quotes_view_fixture.h"
 
-namespace editing_ui_test {
+namespace shell_command_test {
 namespace {
 
 fixtures::Security MakeSecurity(std::uint8_t fileNumber, const char* symbol, const char* name,
@@ -62,7 +62,7 @@ class ViewCommands : public ::testing::Test {
 
     shell::UiSeamRecorder m_seams;
     fixtures::TempDir m_drive;
-    shell::CBarvaneApp m_app{{editing::InstallQuoteCommands}};
+    shell::CBarvaneApp m_app{{shell::InstallQuoteCommands}};
     shell::CMainFrame* m_frame = nullptr;
     shell::CBarvaneView* m_view = nullptr;
 };
@@ -80,7 +80,7 @@ TEST_F(ViewCommands, ASplitOnTheClickedRowThenUndoAndUndoAgain) {
     ClickCell(Quotes(), 2, 3);  // 01/01/24
     ASSERT_EQ(m_view->State().CurrentQuoteRow, 2);
     {
-        WhenOpen<editing::CSplitDlg> open([&](editing::CSplitDlg& d) {
+        WhenOpen<shell::CSplitDlg> open([&](shell::CSplitDlg& d) {
             EXPECT_EQ(Control<QLineEdit>(d, "1018")->text(), "01/01/24");
             TypeOver(Control<QLineEdit>(d, "1015"), "2");
             Click(d, "IDOK");
@@ -122,7 +122,7 @@ TEST_F(ViewCommands, CommandsChangeTheClickedRowsOwnSecurity) {
     ASSERT_EQ(m_view->State().QuoteCount, 5);
 
     ClickCell(Quotes(), 3, 0);
-    WhenOpen<editing::CEditQuoteDlg> open([&](editing::CEditQuoteDlg& d) {
+    WhenOpen<shell::CEditQuoteDlg> open([&](shell::CEditQuoteDlg& d) {
         TypeOver(Control<QLineEdit>(d, "1010"), "11.25");
         Click(d, "IDOK");
     });
@@ -141,7 +141,7 @@ TEST_F(ViewCommands, ADeleteOfA2024BarThroughTheView) {
     portfolio.Add(MakeSecurity(1, "ACME", "ACME CORP", Bars(5, 1240227)));  // 02/27/24 to 03/02/24
     Start(portfolio);
     ClickCell(Quotes(), 3, 0);  // 02/29/24
-    WhenOpen<editing::CDeleteDlg> open([&](editing::CDeleteDlg& d) { Click(d, "IDOK"); });
+    WhenOpen<shell::CDeleteDlg> open([&](shell::CDeleteDlg& d) { Click(d, "IDOK"); });
     Trigger(shell::ID_QUOTES_DELETE);
     ASSERT_TRUE(open.Ran());
     ASSERT_EQ(m_seams.MessageTexts().size(), 1);
@@ -166,7 +166,7 @@ TEST_F(ViewCommands, AnEditOfOneIntradayBarThroughTheView) {
     const std::vector<std::vector<float>> before = DataRecords(Dir() / "F1.DAT", 8);
     const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(Dir() / "F1.DAT");
     ClickCell(Quotes(), 7, 0);  // 01/03/03 at 11:00, bars[5]
-    WhenOpen<editing::CEditQuoteDlg> open([&](editing::CEditQuoteDlg& d) {
+    WhenOpen<shell::CEditQuoteDlg> open([&](shell::CEditQuoteDlg& d) {
         TypeOver(Control<QLineEdit>(d, "1007"), "61.5");
         Click(d, "IDOK");
     });
@@ -188,4 +188,4 @@ TEST_F(ViewCommands, AnEditOfOneIntradayBarThroughTheView) {
 }
 
 }  // namespace
-}  // namespace editing_ui_test
+}  // namespace shell_command_test

@@ -14,9 +14,9 @@
 
 #include "shell/commands/on_quotes_about.h"
 #include "shell/screen_geometry.h"
+#include "shell/ui_seam_recorder.h"
 #include "tests/shell/commands/fake_security_browser.h"
 #include "tests/shell/commands/ui_fixtures.h"
-#include "shell/ui_seam_recorder.h"
 
 namespace ui_test {
 namespace {
@@ -64,7 +64,7 @@ TEST(AboutSeriesCommand, ShowsTheReportOfTheSelectedSecurityInTheDialog) {
     browser.Selected = "ACME";
 
     bool seen = false;
-    WhenModalOpens<editing::CAboutSeriesDlg>([&](editing::CAboutSeriesDlg* dialog) {
+    WhenModalOpens<shell::CAboutSeriesDlg>([&](shell::CAboutSeriesDlg* dialog) {
         ASSERT_NE(dialog, nullptr);
         seen = true;
         EXPECT_EQ(dialog->windowTitle(), "About Selected Quote Series");
@@ -90,7 +90,7 @@ TEST(AboutSeriesCommand, ShowsTheReportOfTheSelectedSecurityInTheDialog) {
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_FALSE(dialog->isVisible());
     });
-    editing::OnQuotesAbout(browser, nullptr);
+    shell::OnQuotesAbout(browser, nullptr);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(seams.MessageBoxes().isEmpty());
 }
@@ -98,7 +98,7 @@ TEST(AboutSeriesCommand, ShowsTheReportOfTheSelectedSecurityInTheDialog) {
 TEST(AboutSeriesCommand, TheReportCanBeSelectedAndCopiedButNotChanged) {
     fixtures::TempDir dir;
     const QString report = QString::fromStdString(AcmeReport(dir.Text()));
-    editing::CAboutSeriesDlg dialog(report);
+    shell::CAboutSeriesDlg dialog(report);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     auto* text = dialog.findChild<QPlainTextEdit*>("1005");
@@ -154,7 +154,7 @@ TEST(AboutSeriesCommand, ReportsAFailureWhenTheSecurityOrItsFilesCannotBeRead) {
 
         bool opened = false;
         WhenModalOpens<QDialog>([&](QDialog* dialog) { opened = dialog != nullptr; });
-        editing::OnQuotesAbout(browser, nullptr);
+        shell::OnQuotesAbout(browser, nullptr);
         QCoreApplication::processEvents();  // runs the queued check when no dialog ran it
         EXPECT_FALSE(opened);
         EXPECT_EQ(seams.MessageTexts(), QStringList{" about data failed"});
@@ -173,14 +173,14 @@ TEST(AboutSeriesCommand, ADataFileThatIsADirectoryIsAFailure) {
     std::filesystem::create_directory(dir / "F7.DAT");
     FakeSecurityBrowser browser(dir.Text());
     browser.Selected = "ACME";
-    editing::OnQuotesAbout(browser, nullptr);
+    shell::OnQuotesAbout(browser, nullptr);
     EXPECT_EQ(seams.MessageTexts(), QStringList{" about data failed"});
 }
 
 TEST(AboutSeriesCommand, ThePathLineIsAFileNameAndTheEntryTextsOneCharacterPerByte) {
     const std::string directory = "/data/m\xc3\xa4rkte/";
     const std::string report = "Path      " + directory + "\nName of issue             CAF\xc9\n";
-    EXPECT_EQ(editing::SeriesReportText(directory, report),
+    EXPECT_EQ(shell::SeriesReportText(directory, report),
               QString::fromUtf8("Path      /data/m\xc3\xa4rkte/\nName of issue             CAF\xc3\x89\n"));
 }
 

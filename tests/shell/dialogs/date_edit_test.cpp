@@ -8,7 +8,7 @@
 
 #include "shell/ui_seam_recorder.h"
 
-namespace editing_ui_test {
+namespace shell_command_test {
 namespace {
 
 std::pair<int, int> Selection(const QLineEdit& field) {
@@ -37,7 +37,7 @@ TEST(DateEdit, EachSelectionTakesItsDigitAndMovesOn) {
     for (const auto& row : table) {
         SCOPED_TRACE(std::to_string(row.Start) + "," + std::to_string(row.End));
         shell::UiSeamRecorder seams;
-        editing::CDateEdit field;
+        shell::CDateEdit field;
         field.SetDateText("12/31/95");
         Select(field, row.Start, row.End);
         QTest::keyClicks(&field, "7");
@@ -50,7 +50,7 @@ TEST(DateEdit, EachSelectionTakesItsDigitAndMovesOn) {
 
 TEST(DateEdit, SixDigitsOverTheWholeTextEnterADate) {
     shell::UiSeamRecorder seams;
-    editing::CDateEdit field;
+    shell::CDateEdit field;
     field.SetDateText("01/02/03");
     field.selectAll();
     QTest::keyClicks(&field, "123195");
@@ -69,7 +69,7 @@ TEST(DateEdit, OtherSelectionsOnlyMoveTheSelectionAndBeep) {
     for (const auto& row : table) {
         SCOPED_TRACE(std::to_string(row.Start) + "," + std::to_string(row.End));
         shell::UiSeamRecorder seams;
-        editing::CDateEdit field;
+        shell::CDateEdit field;
         field.SetDateText("12/31/95");
         Select(field, row.Start, row.End);
         QTest::keyClicks(&field, "4");
@@ -81,7 +81,7 @@ TEST(DateEdit, OtherSelectionsOnlyMoveTheSelectionAndBeep) {
 
 TEST(DateEdit, EveryOtherCharacterBeepsAndEveryKeyIsSwallowed) {
     shell::UiSeamRecorder seams;
-    editing::CDateEdit field;
+    shell::CDateEdit field;
     field.SetDateText("12/31/95");
     field.setSelection(3, 2);
     QTest::keyClicks(&field, "a/ -");
@@ -109,7 +109,7 @@ TEST(DateEdit, ATextThatIsNotEightCharactersShowsZeroDatesAndTypingWorks) {
     for (const QString& initial : {QString(), QString(" "), QString("1/2/95"), QString("12/31/1995")}) {
         SCOPED_TRACE(initial.toStdString());
         shell::UiSeamRecorder seams;
-        editing::CDateEdit field;
+        shell::CDateEdit field;
         field.SetDateText(initial);
         EXPECT_EQ(field.text(), "00/00/00");
         field.selectAll();
@@ -120,7 +120,7 @@ TEST(DateEdit, ATextThatIsNotEightCharactersShowsZeroDatesAndTypingWorks) {
 }
 
 TEST(DateEdit, ChangesFromOutsideTheTypingArePutBack) {
-    editing::CDateEdit field;
+    shell::CDateEdit field;
     field.SetDateText("12/31/95");
     field.insert("123");
     EXPECT_EQ(field.text(), "12/31/95");
@@ -129,4 +129,4 @@ TEST(DateEdit, ChangesFromOutsideTheTypingArePutBack) {
 }
 
 }  // namespace
-}  // namespace editing_ui_test
+}  // namespace shell_command_test

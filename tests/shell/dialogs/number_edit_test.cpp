@@ -9,12 +9,12 @@
 
 #include "shell/ui_seam_recorder.h"
 
-namespace editing_ui_test {
+namespace shell_command_test {
 namespace {
 
 TEST(NumberEdit, DigitsThePointAndControlCharactersPass) {
     shell::UiSeamRecorder seams;
-    editing::CNumberEdit field;
+    shell::CNumberEdit field;
     QTest::keyClicks(&field, "12.5");
     EXPECT_EQ(field.text(), "12.5");
     QTest::keyClick(&field, Qt::Key_Backspace);
@@ -29,7 +29,7 @@ TEST(NumberEdit, DigitsThePointAndControlCharactersPass) {
 
 TEST(NumberEdit, AnyOtherTypedCharacterBeepsAndIsDropped) {
     shell::UiSeamRecorder seams;
-    editing::CNumberEdit field;
+    shell::CNumberEdit field;
     field.setText("7.5");
     const QString rejected[] = {"-", "a", " ", ",", "e", "E", "+", "x"};
     for (const QString& c : rejected) {
@@ -42,7 +42,7 @@ TEST(NumberEdit, AnyOtherTypedCharacterBeepsAndIsDropped) {
 
 TEST(NumberEdit, KeysThatTypeNothingAndPastingStillWork) {
     shell::UiSeamRecorder seams;
-    editing::CNumberEdit field;
+    shell::CNumberEdit field;
     field.setText("123");
     field.setCursorPosition(0);
     QTest::keyClick(&field, Qt::Key_Delete);
@@ -61,4 +61,4 @@ TEST(NumberEdit, KeysThatTypeNothingAndPastingStillWork) {
 }
 
 }  // namespace
-}  // namespace editing_ui_test
+}  // namespace shell_command_test

@@ -14,14 +14,14 @@
 
 #include "shell/commands/on_portfolio_split_search.h"
 #include "shell/screen_geometry.h"
+#include "shell/ui_seam_recorder.h"
 #include "tests/shell/commands/fake_security_browser.h"
 #include "tests/shell/commands/ui_fixtures.h"
-#include "shell/ui_seam_recorder.h"
 
 namespace ui_test {
 namespace {
 
-QStringList ListLines(const editing::CSplitSearchDlg& dialog) {
+QStringList ListLines(const shell::CSplitSearchDlg& dialog) {
     QStringList lines;
     const auto* list = dialog.findChild<QListWidget*>("1023");
     for (int i = 0; list != nullptr && i < list->count(); ++i) lines << list->item(i)->text();
@@ -47,7 +47,7 @@ class SplitSearchTest : public ::testing::Test {
     void Open(const fixtures::Portfolio& portfolio) {
         fixtures::WritePortfolio(m_dir.Path(), portfolio);
         m_browser = std::make_shared<FakeSecurityBrowser>(m_dir.Text());
-        m_dialog = editing::OnPortfolioSplitSearch(m_browser, &m_owner);
+        m_dialog = shell::OnPortfolioSplitSearch(m_browser, &m_owner);
         ASSERT_NE(m_dialog, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog));
     }
@@ -63,7 +63,7 @@ class SplitSearchTest : public ::testing::Test {
     fixtures::TempDir m_dir;
     QWidget m_owner;  // stands in for the main window
     std::shared_ptr<FakeSecurityBrowser> m_browser;
-    QPointer<editing::CSplitSearchDlg> m_dialog;
+    QPointer<shell::CSplitSearchDlg> m_dialog;
 };
 
 TEST_F(SplitSearchTest, TheWindowAndItsControls) {
@@ -235,7 +235,7 @@ TEST_F(SplitSearchTest, TheStatusLineIsPaintedAsTheSearchGoesAndDoneSearchBefore
 
     // With the usual limit a quick search still ends on the screen with "Done search".
     paints.Texts.clear();
-    m_dialog->SetRepaintInterval(editing::CSplitSearchDlg::kDefaultRepaintInterval);
+    m_dialog->SetRepaintInterval(shell::CSplitSearchDlg::kDefaultRepaintInterval);
     ClickSearch();
     ASSERT_FALSE(paintedAtBeep.isEmpty());
     EXPECT_EQ(paintedAtBeep.last(), "Done search");
@@ -246,13 +246,13 @@ TEST_F(SplitSearchTest, TheStatusLineIsPaintedAsTheSearchGoesAndDoneSearchBefore
 TEST_F(SplitSearchTest, TheFlagIsRaisedWhileTheWindowIsOpenAndLoweredWhenItCloses) {
     fixtures::Portfolio portfolio;
     portfolio.Add(MakeSecurity(1, "A", "A", BarsWithCloses({10, 10})));
-    const std::vector<std::pair<const char*, std::function<void(editing::CSplitSearchDlg*)>>> closings = {
+    const std::vector<std::pair<const char*, std::function<void(shell::CSplitSearchDlg*)>>> closings = {
         {"Close",
-         [](editing::CSplitSearchDlg* d) {
+         [](shell::CSplitSearchDlg* d) {
              QTest::mouseClick(d->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
          }},
-        {"Escape", [](editing::CSplitSearchDlg* d) { QTest::keyClick(d, Qt::Key_Escape); }},
-        {"title bar", [](editing::CSplitSearchDlg* d) { d->close(); }},
+        {"Escape", [](shell::CSplitSearchDlg* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"title bar", [](shell::CSplitSearchDlg* d) { d->close(); }},
     };
     Open(portfolio);
     for (const auto& [name, closeIt] : closings) {
@@ -260,7 +260,7 @@ TEST_F(SplitSearchTest, TheFlagIsRaisedWhileTheWindowIsOpenAndLoweredWhenItClose
         ASSERT_TRUE(m_dialog);
         EXPECT_EQ(m_browser->FlagChanges, std::vector<bool>{true});
         // While it is open the command brings the same window to the front.
-        EXPECT_EQ(editing::OnPortfolioSplitSearch(m_browser, &m_owner), m_dialog.data());
+        EXPECT_EQ(shell::OnPortfolioSplitSearch(m_browser, &m_owner), m_dialog.data());
         EXPECT_EQ(m_browser->FlagChanges, std::vector<bool>{true});
 
         closeIt(m_dialog);
@@ -270,7 +270,7 @@ TEST_F(SplitSearchTest, TheFlagIsRaisedWhileTheWindowIsOpenAndLoweredWhenItClose
         EXPECT_TRUE(m_dialog.isNull());
 
         m_browser->FlagChanges.clear();
-        m_dialog = editing::OnPortfolioSplitSearch(m_browser, &m_owner);
+        m_dialog = shell::OnPortfolioSplitSearch(m_browser, &m_owner);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog));
     }
 }
@@ -281,7 +281,7 @@ TEST_F(SplitSearchTest, ClosingTheMainWindowLowersTheFlag) {
     auto owner = std::make_unique<QWidget>();
     fixtures::WritePortfolio(m_dir.Path(), portfolio);
     m_browser = std::make_shared<FakeSecurityBrowser>(m_dir.Text());
-    m_dialog = editing::OnPortfolioSplitSearch(m_browser, owner.get());
+    m_dialog = shell::OnPortfolioSplitSearch(m_browser, owner.get());
     owner.reset();
     EXPECT_TRUE(m_dialog.isNull());
     EXPECT_EQ(m_browser->FlagChanges, (std::vector<bool>{true, false}));
