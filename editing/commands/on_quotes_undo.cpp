@@ -27,7 +27,7 @@ void OnQuotesUndo(QuotesContext& view) {
 
     BusyScope busy(view);
     const qfile::DayNumber rowDay = view.QuoteRowDay(view.CurrentQuoteRow());
-    if (UndoLastChange(view.PortfolioDirectory(), *key).Status != 0) {
+    if (UndoLastChange(view.PortfolioDirectory(), *key).Result != UndoResult::Done) {
         ShowCommandFailure(kFailure);
         return;
     }
