@@ -90,16 +90,33 @@ Bytes ReadWhole(const fs::path& path) {
 // Files the rewrite writes beside F1.DAT and MASTER while it works.
 const std::vector<std::string> WorkFiles = {"F1.TMP", "MASTER.NEW", "MASTER.TMP", "F1.BAK.TMP"};
 
+// Which security the scenario changes: F1.DAT of MASTER, or F256.MWD of XMASTER (the MASTER then
+// lists a small security of its own, and EMASTER is written too).
+enum class Index { Master, Xmaster };
+
 class KillScenario {
   public:
-    KillScenario(std::vector<std::string> verbArguments) {
+    KillScenario(std::vector<std::string> verbArguments, Index index = Index::Master) {
         fixtures::Security security;
         security.FileNumber = 1;
         security.IssueName = "LONG HISTORY";
         security.Symbol = "LONG";
         security.Bars = fixtures::MakeDailyBars(BarCount, 1962, 1, 2);
         fixtures::Portfolio portfolio;
-        portfolio.Add(security);
+        if (index == Index::Master) {
+            portfolio.Add(security);
+        } else {
+            portfolio.Emaster.Write = true;
+            portfolio.Add(fixtures::MakeSecurity(1, "SMALL", "SMALL", fixtures::MakeDailyBars(3)));
+            security.FileNumber = 256;
+            security.WriteDop = false;
+            portfolio.Extended.push_back(security);
+            m_data = "F256.MWD";
+            m_index = "XMASTER";
+            m_own = {"MASTER", "EMASTER", "F1.DAT", "F1.DOP"};
+        }
+        m_own.push_back(m_data);
+        m_own.push_back(m_index);
         fixtures::WritePortfolio(m_dir.Path(), portfolio);
         m_arguments = {BARVANE_CLI_PATH};
         m_arguments.push_back(verbArguments.front());
@@ -109,9 +126,10 @@ class KillScenario {
         OldMaster = ReadWhole(Master());
     }
 
-    fs::path Dat() const { return m_dir / "F1.DAT"; }
-    fs::path Master() const { return m_dir / "MASTER"; }
-    fs::path Backup() const { return m_dir / "F1.BAK"; }
+    // The data file changed and the index whose dates follow it (MASTER, or XMASTER).
+    fs::path Dat() const { return m_dir / m_data; }
+    fs::path Master() const { return m_dir / m_index; }
+    fs::path Backup() const { return m_dir / (m_data.substr(0, m_data.find('.')) + ".BAK"); }
 
     // Puts the old contents back; the files a killed run left beside them stay unless asked.
     void Restore(bool removeLeftovers) {
@@ -119,24 +137,27 @@ class KillScenario {
         fixtures::WriteFileBytes(Master(), OldMaster);
         if (removeLeftovers) {
             for (const auto& item : fs::directory_iterator(m_dir.Path())) {
-                const std::string name = item.path().filename().string();
-                if (name != "F1.DAT" && name != "MASTER" && name != "F1.DOP") {
+                if (!IsOwn(item.path().filename().string())) {
                     fs::remove(item.path());
                 }
             }
         }
     }
 
-    // Names in the directory other than the portfolio's own three files.
+    // Names in the directory other than the portfolio's own files and the data file's backup.
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> names;
         for (const auto& item : fs::directory_iterator(m_dir.Path())) {
             const std::string name = item.path().filename().string();
-            if (name != "F1.DAT" && name != "MASTER" && name != "F1.DOP" && name != "F1.BAK") {
+            if (!IsOwn(name) && item.path() != Backup()) {
                 names.push_back(name);
             }
         }
         return names;
+    }
+
+    bool IsOwn(const std::string& name) const {
+        return std::find(m_own.begin(), m_own.end(), name) != m_own.end() || name == "F1.DOP";
     }
 
     // Runs to their end from the old contents: the new contents, and how long the fastest run took.
@@ -166,6 +187,9 @@ class KillScenario {
   private:
     fixtures::TempDir m_dir;
     std::vector<std::string> m_arguments;
+    std::string m_data = "F1.DAT";
+    std::string m_index = "MASTER";
+    std::vector<std::string> m_own;
 };
 
 struct Tally {
@@ -267,6 +291,25 @@ TEST(KillDuringRewrite, DeleteOfTheFirstBarLeavesDataFileAndMasterEachOldOrNew) 
     std::printf(
         "delete: %d kills, F1.DAT old %d / new %d, MASTER old %d / new %d (new before F1.DAT %d), cut "
         "inside the rewrite %d; one run %.1f ms\n",
+        tally.Runs, tally.DatOld, tally.DatNew, tally.MasterOld, tally.MasterNew, tally.MasterAheadOfData,
+        tally.CutMidway, std::chrono::duration<double, std::milli>(scenario.RunTime).count());
+}
+
+TEST(KillDuringRewrite, DeleteOfTheFirstBarOfAnMwdFileLeavesItAndXmasterEachOldOrNew) {
+    // The same for F256.MWD: the data file and XMASTER's first date change; MASTER and EMASTER stay.
+    KillScenario scenario({"delete", "@256", "1962-01-02"}, Index::Xmaster);
+    ASSERT_NO_FATAL_FAILURE(scenario.RunToTheEnd());
+    ASSERT_NE(scenario.NewDat, scenario.OldDat);
+    ASSERT_NE(scenario.NewMaster, scenario.OldMaster);
+    Tally tally;
+    ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
+    ExpectKillsSpread(tally);
+    EXPECT_GT(tally.MasterOld, 0);
+    EXPECT_GT(tally.MasterNew, 0);
+    std::printf(
+        "delete in F256.MWD: %d kills, F256.MWD old %d / new %d, XMASTER old %d / new %d (new before the "
+        "data "
+        "%d), cut inside the rewrite %d; one run %.1f ms\n",
         tally.Runs, tally.DatOld, tally.DatNew, tally.MasterOld, tally.MasterNew, tally.MasterAheadOfData,
         tally.CutMidway, std::chrono::duration<double, std::milli>(scenario.RunTime).count());
 }
