@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -47,19 +49,21 @@ inline std::string DateText(std::int32_t fileDate) {
 }
 
 // Runs interact on the modal dialog of type Dialog that the next call opens, or on nullptr when no
-// such dialog is open: queued before that call, it runs once the dialog's own event loop does, and
-// closes the dialog if interact left it open. Ran() says whether it found the dialog. A queued
-// action that has not run by the end of the scope is dropped, so that it cannot fire into a later
-// test with its captures gone.
+// such dialog is open: queued before that call, it runs once the dialog's own event loop does.
+// Whatever modal dialog interact leaves open is then closed, one of another type too, so that a
+// test fails rather than hangs. Ran() says whether it found the dialog. A queued action that has
+// not run by the end of the scope is dropped, so that it cannot fire into a later test with its
+// captures gone.
 template <typename Dialog>
 class WhenModalOpens {
   public:
     explicit WhenModalOpens(std::function<void(Dialog*)> interact) {
         QTimer::singleShot(0, &m_scope, [this, interact = std::move(interact)] {
+            const QPointer<QDialog> modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
             m_ran = dialog != nullptr;
             interact(dialog);
-            if (dialog != nullptr && dialog->isVisible()) dialog->reject();
+            if (modal && modal->isVisible()) modal->reject();
         });
     }
     WhenModalOpens(const WhenModalOpens&) = delete;
