@@ -20,7 +20,8 @@
 #include <QString>
 #include <QThread>
 #include <chrono>
-#include <ostream>
+
+#include "tests/support/qt_printers.h"
 
 namespace widget_test {
 
@@ -64,11 +65,6 @@ template <typename Read, typename Expected>
 }
 
 }  // namespace widget_test
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 // The result of a wait as a GoogleTest failure; more can be streamed into it, as into EXPECT_EQ.
 #define WIDGET_TEST_WAIT_(result, fail)                                     \
