@@ -66,25 +66,27 @@ template <typename Read, typename Expected>
 
 }  // namespace widget_test
 
-// The result of a wait as a GoogleTest failure; more can be streamed into it, as into EXPECT_EQ.
-#define WIDGET_TEST_WAIT_(result, fail)                                     \
+// The result of a wait as a GoogleTest failure, reported as EXPECT_TRUE and ASSERT_TRUE report theirs
+// (GoogleTest's own ADD_FAILURE and FAIL are built on the same two macros); more can be streamed
+// into it, as into EXPECT_EQ.
+#define WIDGET_TEST_WAIT_(result, report)                                   \
     switch (0)                                                              \
     case 0:                                                                 \
     default:                                                                \
         if (const ::testing::AssertionResult widget_test_wait_ = (result)) \
             ;                                                               \
         else                                                                \
-            fail() << widget_test_wait_.message()
+            report(widget_test_wait_.message())
 
-#define EXPECT_EVENTUALLY(condition)                                                                 \
+#define EXPECT_EVENTUALLY(condition)                                                                      \
     WIDGET_TEST_WAIT_(::widget_test::Eventually(#condition, [&] { return static_cast<bool>(condition); }), \
-                      ADD_FAILURE)
-#define ASSERT_EVENTUALLY(condition)                                                                 \
+                      GTEST_NONFATAL_FAILURE_)
+#define ASSERT_EVENTUALLY(condition)                                                                      \
     WIDGET_TEST_WAIT_(::widget_test::Eventually(#condition, [&] { return static_cast<bool>(condition); }), \
-                      GTEST_FAIL)
-#define EXPECT_EVENTUALLY_EQ(actual, expected)                                                   \
+                      GTEST_FATAL_FAILURE_)
+#define EXPECT_EVENTUALLY_EQ(actual, expected)                                                        \
     WIDGET_TEST_WAIT_(::widget_test::EventuallyEqual(#actual, [&] { return (actual); }, (expected)), \
-                      ADD_FAILURE)
-#define ASSERT_EVENTUALLY_EQ(actual, expected)                                                   \
+                      GTEST_NONFATAL_FAILURE_)
+#define ASSERT_EVENTUALLY_EQ(actual, expected)                                                        \
     WIDGET_TEST_WAIT_(::widget_test::EventuallyEqual(#actual, [&] { return (actual); }, (expected)), \
-                      GTEST_FAIL)
+                      GTEST_FATAL_FAILURE_)
