@@ -23,7 +23,10 @@ for name in "${pages[@]}"; do
     if [ -s "$man_dir/$name.warnings" ]; then
         fail "roff warnings for $name: $(cat "$man_dir/$name.warnings")"
     fi
-    for heading in NAME SYNOPSIS DESCRIPTION "SEE ALSO"; do
+    # Each page names the other; a build without the desktop program has only the one.
+    headings=(NAME SYNOPSIS DESCRIPTION)
+    [ -n "$desktop" ] && headings+=("SEE ALSO")
+    for heading in "${headings[@]}"; do
         grep -q "^$heading" <<<"$shown" || fail "$name: no $heading section"
     done
     grep -Eq "^ +$name +- " <<<"$shown" || fail "$name: NAME does not name $name"
