@@ -27,9 +27,10 @@ void OnQuotesDelete(QuotesContext& view) {
     // The bar is addressed by the day its row carries, not by its two-digit date text.
     const qfile::DayNumber day = view.QuoteRowDay(row);
     shell::CGridControl& grid = view.QuotesGrid();
-    grid.SetNumProperty("Row", row);
-    grid.SetNumProperty("Col", 0);
-    dialog.DateText = grid.GetStrProperty("Text");
+    dialog.DateText = grid.CellText(row, 0);
+    // The grid's current cell goes to the date of the row the command works on, where the keys go on
+    // from when the dialog is cancelled.
+    grid.SetCurrentCell(row, 0);
     if (dialog.exec() != QDialog::Accepted) return;
 
     if (day == 0 || editing::RewriteSeries(editing::MakeDeleteRequest(day), view.PortfolioDirectory(), *key,

@@ -26,9 +26,10 @@ void OnQuotesSplit(QuotesContext& view) {
     const int row = view.CurrentQuoteRow();
     const qfile::DayNumber rowDay = view.QuoteRowDay(row);
     shell::CGridControl& grid = view.QuotesGrid();
-    grid.SetNumProperty("Row", row);
-    grid.SetNumProperty("Col", 0);
-    dialog.SplitDateText = grid.GetStrProperty("Text");
+    dialog.SplitDateText = grid.CellText(row, 0);
+    // The grid's current cell goes to the date of the row the command works on, where the keys go on
+    // from when the dialog is cancelled.
+    grid.SetCurrentCell(row, 0);
     dialog.NewSharesText = QStringLiteral("1");
     dialog.OldSharesText = QStringLiteral("1");
     if (dialog.exec() != QDialog::Accepted) return;

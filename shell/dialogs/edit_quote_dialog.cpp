@@ -100,12 +100,9 @@ void CEditQuoteDlg::showEvent(QShowEvent* event) {
 void CEditQuoteDlg::ShowQuote() {
     const int row = m_view.CurrentQuoteRow();
     const int count = m_view.QuoteCount();
-    shell::CGridControl& grid = m_view.QuotesGrid();
-    grid.SetNumProperty("Row", row);
-    for (int column = 0; column < kColumns; ++column) {
-        grid.SetNumProperty("Col", column);
-        m_texts[static_cast<std::size_t>(column)] = grid.GetStrProperty("Text");
-    }
+    const shell::CGridControl& grid = m_view.QuotesGrid();
+    for (int column = 0; column < kColumns; ++column)
+        m_texts[static_cast<std::size_t>(column)] = grid.CellText(row, column);
     m_date->setText(m_texts[0]);
     for (int column = 1; column < kColumns; ++column)
         m_fields[static_cast<std::size_t>(column)]->setText(m_texts[static_cast<std::size_t>(column)]);
