@@ -53,7 +53,7 @@ CBarvaneView::~CBarvaneView() {
 }
 
 void CBarvaneView::BuildForm() {
-    m_portfoliosGroup = new QGroupBox(QStringLiteral("Portfolios"), this);
+    m_portfoliosGroup = new QGroupBox(tr("Portfolios"), this);
     m_driveCombo = new QComboBox(m_portfoliosGroup);
     m_driveCombo->setObjectName(QStringLiteral("1000"));
     // The edit field takes a folder to search as a volume; Enter searches it.
@@ -72,13 +72,13 @@ void CBarvaneView::BuildForm() {
     portfolios->addWidget(m_driveCombo);
     portfolios->addWidget(m_portfolioList, 1);
 
-    m_symbolsGroup = new QGroupBox(QStringLiteral("Symbols"), this);
+    m_symbolsGroup = new QGroupBox(tr("Symbols"), this);
     m_symbolsGrid = new CGridAdapter(m_symbolsGroup);
     auto* symbols = new QVBoxLayout(m_symbolsGroup);
     symbols->setContentsMargins(2, 6, 2, 2);
     symbols->addWidget(m_symbolsGrid);
 
-    m_quotesGroup = new QGroupBox(QStringLiteral("Quotes"), this);
+    m_quotesGroup = new QGroupBox(tr("Quotes"), this);
     m_quotesGrid = new CGridAdapter(m_quotesGroup);
     auto* quotes = new QVBoxLayout(m_quotesGroup);
     quotes->setContentsMargins(2, 6, 2, 2);

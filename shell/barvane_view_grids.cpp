@@ -72,13 +72,13 @@ int CBarvaneView::ReadSymbols() {
 
     ViewState& state = MutableState();
     if (symbols.EntryCount > browser::kMaxSymbols) {
-        BarvaneMessageBox(QStringLiteral("File has %1 symbols.\nWill only display the first %2 symbols")
+        BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
                               .arg(symbols.EntryCount)
                               .arg(browser::kMaxSymbols),
                           MB_OK);
     }
     if (symbols.Outcome != browser::SymbolsRead::Ok) {
-        BarvaneMessageBox(QStringLiteral("File read failed"), MB_OK | MB_ICONSTOP);
+        BarvaneMessageBox(tr("File read failed"), MB_OK | MB_ICONSTOP);
         state.SymbolCount = 0;
         return 1;
     }
@@ -126,7 +126,7 @@ void CBarvaneView::FillQuotesGrid() {
     if (!key) {
         // No row there (no securities listed), or a row no lookup finds: its data cannot be shown.
         if (state.CurrentSymbolRow >= 1 && state.CurrentSymbolRow <= state.SymbolCount)
-            BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+            BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
         state.Busy = false;
         return;
     }
@@ -143,12 +143,12 @@ void CBarvaneView::FillQuotesGrid() {
     state.QuoteCount = total;
     qfile::FreeSeries(series);
     if (qfile::Failed(status)) {
-        BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+        BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
         state.Busy = false;
         return;
     }
     if (qfile::Failed(qfile::AllocateSeries(series, kSliceBars))) {
-        BarvaneMessageBox(QStringLiteral("Too many bars"), MB_OK);
+        BarvaneMessageBox(tr("Too many bars"), MB_OK);
         state.Busy = false;
         return;
     }
@@ -162,7 +162,7 @@ void CBarvaneView::FillQuotesGrid() {
         const std::int32_t n = std::min<std::int32_t>(kSliceBars, total - loaded);
         const std::int32_t start = total - loaded - n;
         if (qfile::Failed(qfile::ReadSeries(series, directory, *key, start, static_cast<std::int16_t>(n)))) {
-            BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+            BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
             break;
         }
         const std::int32_t got = std::min<std::int32_t>(series.Count, n);

@@ -1,5 +1,7 @@
 #include "shell/commands/on_quotes_delete.h"
 
+#include <QCoreApplication>
+
 #include "editing/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
@@ -11,14 +13,16 @@
 namespace shell {
 namespace {
 
-const QString kFailure = QStringLiteral("Delete Edit Failed");
+QString FailureText() {
+    return QCoreApplication::translate("shell::OnQuotesDelete", "Delete Edit Failed");
+}
 
 }  // namespace
 
 void OnQuotesDelete(QuotesContext& view) {
     const std::optional<std::string> key = view.SecurityKey();
     if (!key) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     CDeleteDlg dialog(shell::MainWindow());
@@ -35,7 +39,7 @@ void OnQuotesDelete(QuotesContext& view) {
 
     if (day == 0 || editing::RewriteSeries(editing::MakeDeleteRequest(day), view.PortfolioDirectory(), *key,
                                            view.QuoteCount()) != 0) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Delete, {dialog.DateText});

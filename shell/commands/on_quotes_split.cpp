@@ -1,5 +1,7 @@
 #include "shell/commands/on_quotes_split.h"
 
+#include <QCoreApplication>
+
 #include "editing/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
@@ -11,14 +13,16 @@
 namespace shell {
 namespace {
 
-const QString kFailure = QStringLiteral("Split Edit Failed");
+QString FailureText() {
+    return QCoreApplication::translate("shell::OnQuotesSplit", "Split Edit Failed");
+}
 
 }  // namespace
 
 void OnQuotesSplit(QuotesContext& view) {
     const std::optional<std::string> key = view.SecurityKey();
     if (!key) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     CSplitDlg dialog(view.FirstDay(), view.LastDay(), shell::MainWindow());
@@ -37,7 +41,7 @@ void OnQuotesSplit(QuotesContext& view) {
     const editing::EditRequest request = editing::MakeSplitRequest(
         TypedDay(dialog.SplitDateText), FactorValue(dialog.NewSharesText), FactorValue(dialog.OldSharesText));
     if (editing::RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     shell::CBarvaneSettings().WriteEditLog(
