@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +18,7 @@
 #include "shell/ui_seam_recorder.h"
 #include "tests/support/marking_translator.h"
 #include "tests/support/portfolio_fixture.h"
+#include "tests/support/widget_wait.h"
 
 namespace shell {
 namespace {
@@ -37,10 +37,7 @@ class TranslatedTextsTest : public ::testing::Test {
         frame = app.MainFrame();
         view = app.View();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-        QElapsedTimer waited;
-        waited.start();
-        while (seams.MessageTexts().isEmpty() && waited.elapsed() < 5000) QTest::qWait(10);
-        ASSERT_EQ(seams.MessageTexts().size(), 1) << "the search of the volume did not end";
+        ASSERT_EVENTUALLY_EQ(seams.MessageTexts().size(), 1) << "the search of the volume did not end";
         ASSERT_FALSE(view->State().Busy);
     }
 
