@@ -1,5 +1,6 @@
 #include "shell/portfolio_discovery.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
 
@@ -52,7 +53,10 @@ void FindPortfolios(CBarvaneView& view) {
 
     ViewState& state = view.MutableState();
     if (found.empty()) {
-        BarvaneMessageBox(QStringLiteral("No master files found on drive ") + state.DriveLetter, MB_OK);
+        BarvaneMessageBox(
+            QCoreApplication::translate("shell::FindPortfolios", "No master files found on drive %1")
+                .arg(state.DriveLetter),
+            MB_OK);
         state.PortfolioListed = false;
         state.Busy = false;
         return;

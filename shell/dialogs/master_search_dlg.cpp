@@ -19,7 +19,7 @@ constexpr int kDirectoryWidth = 420;
 
 CMasterSearchDlg::CMasterSearchDlg(QWidget* parent) : CCenteredDialog(parent) {
     setObjectName(QStringLiteral("110"));
-    setWindowTitle(QStringLiteral("Searching for Master Files"));
+    setWindowTitle(tr("Searching for Master Files"));
     // A caption, but no system menu and no close button: the search cannot be cancelled.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(false);
@@ -31,7 +31,7 @@ CMasterSearchDlg::CMasterSearchDlg(QWidget* parent) : CCenteredDialog(parent) {
     // middle.
     m_directoryLabel->setFixedWidth(kDirectoryWidth);
 
-    auto* caption = new QLabel(QStringLiteral("Number of Master files found:"), this);
+    auto* caption = new QLabel(tr("Number of Master files found:"), this);
     m_countLabel = new QLabel(m_countText, this);
     m_countLabel->setObjectName(QStringLiteral("1030"));
     m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -64,8 +64,7 @@ void CMasterSearchDlg::Open() {
 
 void CMasterSearchDlg::UpdateData(bool repaintNow) {
     const QFontMetrics metrics = m_directoryLabel->fontMetrics();
-    m_directoryLabel->setText(
-        metrics.elidedText(m_directory, Qt::ElideMiddle, kDirectoryWidth));
+    m_directoryLabel->setText(metrics.elidedText(m_directory, Qt::ElideMiddle, kDirectoryWidth));
     m_directoryLabel->setToolTip(m_directory);
     m_countLabel->setText(m_countText);
     if (repaintNow) {
