@@ -93,10 +93,10 @@ int RunBarvane(int argc, char** argv, std::vector<ViewCommandInstaller> viewComm
 
     CBarvaneApp app(std::move(viewCommands));
     if (!app.InitInstance(arguments)) {
-        BarvaneMessageBox(
-            QStringLiteral(
-                "Barvane could not build its main window: its toolbar images are missing from the program."),
-            MB_OK | MB_ICONSTOP);
+        BarvaneMessageBox(QCoreApplication::translate("shell::CBarvaneApp",
+                                                      "Barvane could not build its main window: its toolbar "
+                                                      "images are missing from the program."),
+                          MB_OK | MB_ICONSTOP);
         return 1;
     }
     const int exitCode = QApplication::exec();

@@ -1,5 +1,6 @@
 #include "shell/portfolio_discovery.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
 
@@ -60,7 +61,10 @@ void FindPortfolios(CBarvaneView& view) {
         return;
     }
     if (found.empty()) {
-        BarvaneMessageBox(QStringLiteral("No master files found on drive ") + state.DriveLetter, MB_OK);
+        BarvaneMessageBox(
+            QCoreApplication::translate("shell::FindPortfolios", "No master files found on drive %1")
+                .arg(state.DriveLetter),
+            MB_OK);
         state.PortfolioListed = false;
         state.Busy = false;
         return;

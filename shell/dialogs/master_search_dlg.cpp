@@ -20,7 +20,7 @@ constexpr int kDirectoryWidth = 420;
 
 CMasterSearchDlg::CMasterSearchDlg(QWidget* parent) : CCenteredDialog(parent) {
     setObjectName(QStringLiteral("110"));
-    setWindowTitle(QStringLiteral("Searching for Master Files"));
+    setWindowTitle(tr("Searching for Master Files"));
     // A caption, but no system menu and no close button: Cancel is the one way to stop.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // The search lets the event loop run for the Cancel button; nothing else may take input then.
@@ -33,7 +33,7 @@ CMasterSearchDlg::CMasterSearchDlg(QWidget* parent) : CCenteredDialog(parent) {
     // middle.
     m_directoryLabel->setFixedWidth(kDirectoryWidth);
 
-    auto* caption = new QLabel(QStringLiteral("Number of Master files found:"), this);
+    auto* caption = new QLabel(tr("Number of Master files found:"), this);
     m_countLabel = new QLabel(m_countText, this);
     m_countLabel->setObjectName(QStringLiteral("1030"));
     m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -46,7 +46,7 @@ CMasterSearchDlg::CMasterSearchDlg(QWidget* parent) : CCenteredDialog(parent) {
     layout->addWidget(m_directoryLabel, 0, 0, 1, 3);
     layout->addWidget(caption, 1, 0);
     layout->addWidget(m_countLabel, 1, 1);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("2"));
     m_cancelButton->setAutoDefault(false);
     connect(m_cancelButton, &QPushButton::clicked, this, &CMasterSearchDlg::RequestCancel);
@@ -71,8 +71,7 @@ void CMasterSearchDlg::Open() {
 
 void CMasterSearchDlg::UpdateData(bool repaintNow) {
     const QFontMetrics metrics = m_directoryLabel->fontMetrics();
-    m_directoryLabel->setText(
-        metrics.elidedText(m_directory, Qt::ElideMiddle, kDirectoryWidth));
+    m_directoryLabel->setText(metrics.elidedText(m_directory, Qt::ElideMiddle, kDirectoryWidth));
     m_directoryLabel->setToolTip(m_directory);
     m_countLabel->setText(m_countText);
     if (repaintNow) {

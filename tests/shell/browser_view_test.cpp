@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
@@ -656,6 +658,35 @@ TEST_F(BrowserTest, TheFormGivesTheQuotesGridTheExtraHeight) {
     EXPECT_GT(Quotes().width(), Symbols().width());
     EXPECT_EQ(view->findChild<QComboBox*>("1000"), view->DriveCombo());
     EXPECT_EQ(view->findChild<QListWidget*>("1001"), view->PortfolioList());
+}
+
+TEST_F(BrowserTest, AFillReadsTheDatesOfItsEndsWithoutWalkingTheCurrentCell) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 250)});
+    Start();
+    std::vector<int> rowsVisited;
+    QObject::connect(&Quotes(), &CGridControl::ROWCOLCHANGE, [&] { rowsVisited.push_back(Quotes().Row()); });
+    Quotes().SetCurrentCell(7, 3);
+    rowsVisited.clear();
+    view->FillQuotesGrid();
+
+    EXPECT_EQ(view->State().LastDateText, Quotes().CellText(1, 0));
+    EXPECT_EQ(view->State().FirstDateText, Quotes().CellText(250, 0));
+    EXPECT_NE(view->State().FirstDateText, view->State().LastDateText);
+    // The current cell goes from where it was to the newest bar, never through the oldest one.
+    EXPECT_EQ(std::count(rowsVisited.begin(), rowsVisited.end(), 250), 0);
+    EXPECT_EQ(Quotes().Row(), 1);
+    EXPECT_EQ(Quotes().Col(), 0);
+}
+
+TEST_F(BrowserTest, TheSetUpLeavesEachGridsCurrentCellOnItsLastHeading) {
+    fs::create_directories(drive / "empty");
+    Start();
+    // No portfolio, so no fill moved them on: the keys start from there.
+    EXPECT_EQ(Symbols().Row(), 0);
+    EXPECT_EQ(Symbols().Col(), 1);
+    EXPECT_EQ(Quotes().Row(), 0);
+    EXPECT_EQ(Quotes().Col(), 6);
+    EXPECT_EQ(Quotes().CellText(0, 6), "Open Interest");
 }
 
 }  // namespace
