@@ -4,21 +4,22 @@
 #include <QListWidget>
 #include <algorithm>
 
-#include "barvane_view.h"
+#include "browser/master_symbols.h"
+#include "browser/quote_row_text.h"
+#include "editing/change_recovery.h"
 #include "editing/security_key.h"
-#include "grid_adapter.h"
-#include "master_symbols.h"
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
-#include "quote_row_text.h"
-#include "ui_seams.h"
+#include "shell/barvane_view.h"
+#include "shell/grid_adapter.h"
+#include "shell/ui_seams.h"
 
 namespace shell {
 namespace {
 
 // Removes every row the grid lets go of (not the header), from the last up.
 void RemoveAllRows(CGridAdapter& grid) {
-    for (long k = grid.GetNumProperty("Rows"); k >= 0; --k) grid.RemoveItem(static_cast<int>(k));
+    for (int k = grid.Rows(); k >= 0; --k) grid.RemoveItem(k);
 }
 
 const QString kBlankSymbolsRow = QStringLiteral(" \t ");
@@ -64,27 +65,30 @@ int CBarvaneView::ReadSymbols() {
     m_entries.clear();
     m_rowKeys.clear();
     if (!m_state.MasterPathSet) return 1;
+    // Opening a portfolio completes the changes interrupted in it, so the dates shown agree with the
+    // data files.
+    (void)editing::RecoverDirectory(PortfolioDirectory());
     // The marker was found in any letter case; open the file under its own name.
     const std::optional<std::string> master = qfile::FindMasterFile(PortfolioDirectory());
     if (!master) return 1;
-    const MasterSymbols symbols = ReadMasterSymbols(*master);
-    if (symbols.Outcome == SymbolsRead::NotOpened) return 1;
+    const browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
+    if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
 
     ViewState& state = MutableState();
-    if (symbols.EntryCount > kMaxSymbols) {
-        BarvaneMessageBox(QStringLiteral("File has %1 symbols.\nWill only display the first %2 symbols")
+    if (symbols.EntryCount > browser::kMaxSymbols) {
+        BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
                               .arg(symbols.EntryCount)
-                              .arg(kMaxSymbols),
+                              .arg(browser::kMaxSymbols),
                           MB_OK);
     }
-    if (symbols.Outcome != SymbolsRead::Ok) {
-        BarvaneMessageBox(QStringLiteral("File read failed"), MB_OK | MB_ICONSTOP);
+    if (symbols.Outcome != browser::SymbolsRead::Ok) {
+        BarvaneMessageBox(tr("File read failed"), MB_OK | MB_ICONSTOP);
         state.SymbolCount = 0;
         return 1;
     }
     state.Symbols.clear();
     state.Names.clear();
-    for (const SymbolRow& row : symbols.Rows) {
+    for (const browser::SymbolRow& row : symbols.Rows) {
         state.Symbols << QString::fromLatin1(row.Symbol.data(), static_cast<qsizetype>(row.Symbol.size()));
         state.Names << QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
         m_entries.push_back(row.Entry);
@@ -102,15 +106,11 @@ void CBarvaneView::FillSymbolsGrid() {
         m_symbolsGrid->AddItem(state.Symbols[i] + u'\t' + state.Names[i], i + 1);
     // With no securities the blank row stays, as the grid keeps at least one data row.
     if (state.SymbolCount > 0) {
-        m_symbolsGrid->SetNumProperty("Rows", state.SymbolCount + 1);
+        m_symbolsGrid->SetRows(state.SymbolCount + 1);
         // The first security is the one whose quotes follow: it is the current, highlighted row.
-        m_symbolsGrid->SetNumProperty("Row", 1);
-        m_symbolsGrid->SetNumProperty("Col", 0);
-        m_symbolsGrid->SetNumProperty("SelStartCol", 0);
-        m_symbolsGrid->SetNumProperty("SelEndCol", state.SymbolsColCount - 1);
-        m_symbolsGrid->SetNumProperty("SelStartRow", 1);
-        m_symbolsGrid->SetNumProperty("SelEndRow", 1);
-        m_symbolsGrid->SetNumProperty("TopRow", 1);
+        m_symbolsGrid->SetCurrentCell(1, 0);
+        m_symbolsGrid->SetSelection(1, 0, 1, state.SymbolsColCount - 1);
+        m_symbolsGrid->SetTopRow(1);
     }
     state.CurrentSymbolRow = 1;
     if (!read || state.SymbolCount == 0) {
@@ -126,11 +126,16 @@ void CBarvaneView::FillQuotesGrid() {
     ClearGrids(4);
     ViewState& state = MutableState();
     const std::string directory = PortfolioDirectory();
+    // One operation however many slices are read: each directory on the way is listed at most once.
+    const qfile::DirectoryListingScope listings;
     const std::optional<std::string> key = RowKey(state.CurrentSymbolRow);
+    if (key) {
+        (void)editing::RecoverSecurity(directory, *key);
+    }
     if (!key) {
         // No row there (no securities listed), or a row no lookup finds: its data cannot be shown.
         if (state.CurrentSymbolRow >= 1 && state.CurrentSymbolRow <= state.SymbolCount)
-            BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+            BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
         state.Busy = false;
         return;
     }
@@ -147,12 +152,12 @@ void CBarvaneView::FillQuotesGrid() {
     state.QuoteCount = total;
     qfile::FreeSeries(series);
     if (qfile::Failed(status)) {
-        BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+        BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
         state.Busy = false;
         return;
     }
     if (qfile::Failed(qfile::AllocateSeries(series, kSliceBars))) {
-        BarvaneMessageBox(QStringLiteral("Too many bars"), MB_OK);
+        BarvaneMessageBox(tr("Too many bars"), MB_OK);
         state.Busy = false;
         return;
     }
@@ -166,14 +171,14 @@ void CBarvaneView::FillQuotesGrid() {
         const std::int32_t n = std::min<std::int32_t>(kSliceBars, total - loaded);
         const std::int32_t start = total - loaded - n;
         if (qfile::Failed(qfile::ReadSeries(series, directory, *key, start, static_cast<std::int16_t>(n)))) {
-            BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+            BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
             break;
         }
         const std::int32_t got = std::min<std::int32_t>(series.Count, n);
         for (std::int32_t i = got - 1; i >= 0; --i) {
-            const std::string text = QuoteRowText(series, i);
+            const std::string text = browser::QuoteRowText(series, i);
             m_quotesGrid->AddItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
-                                  shown + 1, QVariant::fromValue<uint>(QuoteRowData(series, i)));
+                                  shown + 1, QVariant::fromValue<uint>(browser::QuoteRowData(series, i)));
             ++shown;
             if (shown == kFirstScreenRows) {
                 m_symbolsGrid->Refresh();
@@ -186,22 +191,16 @@ void CBarvaneView::FillQuotesGrid() {
     state.QuoteCount = shown;
 
     if (shown > 0) {
-        m_quotesGrid->SetNumProperty("Row", 1);
-        m_quotesGrid->SetNumProperty("Col", 0);
-        state.LastDateText = m_quotesGrid->GetStrProperty("Text");
+        state.LastDateText = m_quotesGrid->CellText(1, 0);
         state.LastDay = QuoteRowDay(1);
-        m_quotesGrid->SetNumProperty("Row", shown);
-        state.FirstDateText = m_quotesGrid->GetStrProperty("Text");
+        state.FirstDateText = m_quotesGrid->CellText(shown, 0);
         state.FirstDay = QuoteRowDay(shown);
-        m_quotesGrid->SetNumProperty("Rows", shown + 1);
-        // The current cell and the highlight go back to the newest bar, where the view's current
-        // quote row is.
-        m_quotesGrid->SetNumProperty("Row", 1);
-        m_quotesGrid->SetNumProperty("SelStartCol", 0);
-        m_quotesGrid->SetNumProperty("SelEndCol", state.QuotesColCount - 1);
-        m_quotesGrid->SetNumProperty("SelStartRow", 1);
-        m_quotesGrid->SetNumProperty("SelEndRow", 1);
-        m_quotesGrid->SetNumProperty("TopRow", 1);
+        m_quotesGrid->SetRows(shown + 1);
+        // The current cell and the highlight are on the newest bar, where the view's current quote
+        // row is.
+        m_quotesGrid->SetCurrentCell(1, 0);
+        m_quotesGrid->SetSelection(1, 0, 1, state.QuotesColCount - 1);
+        m_quotesGrid->SetTopRow(1);
     } else {
         state.LastDateText.clear();
         state.FirstDateText.clear();
@@ -234,12 +233,12 @@ const qfile::MasterEntry* CBarvaneView::RowEntry(int symbolRow) const {
 
 qfile::DayNumber CBarvaneView::QuoteRowDay(int quoteRow) const {
     if (quoteRow < 1 || quoteRow > m_state.QuoteCount) return 0;
-    return static_cast<qfile::DayNumber>(QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toUInt()));
+    return static_cast<qfile::DayNumber>(browser::QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toUInt()));
 }
 
 std::optional<qfile::TimeCode> CBarvaneView::QuoteRowTime(int quoteRow) const {
     if (!m_quotesHaveTime || quoteRow < 1 || quoteRow > m_state.QuoteCount) return std::nullopt;
-    return QuoteRowDataTime(m_quotesGrid->RowData(quoteRow).toUInt());
+    return browser::QuoteRowDataTime(m_quotesGrid->RowData(quoteRow).toUInt());
 }
 
 }  // namespace shell

@@ -1,4 +1,4 @@
-#include "ui_seams.h"
+#include "shell/ui_seams.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 
-#include "command_ids.h"
+#include "shell/command_ids.h"
 
 namespace shell {
 namespace {
@@ -32,6 +32,7 @@ int ShowRealMessageBox(const MessageBoxCall& call, QWidget* parent) {
     QMessageBox box(parent);
     box.setWindowTitle(call.Caption);
     box.setText(call.Text);
+    if (!call.Detail.isEmpty()) box.setInformativeText(call.Detail);
     switch (call.Type & MB_ICON_MASK) {
         case MB_ICONSTOP:
             box.setIcon(QMessageBox::Critical);
@@ -81,8 +82,8 @@ int ShowRealMessageBox(const MessageBoxCall& call, QWidget* parent) {
 
 }  // namespace
 
-int BarvaneMessageBox(const QString& text, unsigned type, QWidget* parent) {
-    MessageBoxCall call{text, QStringLiteral("Barvane"), type};
+int BarvaneMessageBox(const QString& text, unsigned type, QWidget* parent, const QString& detail) {
+    MessageBoxCall call{text, QStringLiteral("Barvane"), type, detail};
     if (const auto& hook = TheSeams().MessageBox) return hook(call);
     return ShowRealMessageBox(call, parent ? parent : MainWindow());
 }

@@ -1,0 +1,53 @@
+#include "shell/commands/on_quotes_delete.h"
+
+#include <QCoreApplication>
+
+#include "editing/series_rewrite.h"
+#include "shell/barvane_settings.h"
+#include "shell/commands/edit_command.h"
+#include "shell/commands/quotes_context.h"
+#include "shell/dialogs/delete_dialog.h"
+#include "shell/grid_control.h"
+#include "shell/ui_seams.h"
+
+namespace shell {
+namespace {
+
+QString FailureText() {
+    return QCoreApplication::translate("shell::OnQuotesDelete", "Delete Edit Failed");
+}
+
+}  // namespace
+
+void OnQuotesDelete(QuotesContext& view) {
+    const std::optional<std::string> key = view.SecurityKey();
+    if (!key) {
+        ShowCommandFailure(FailureText());
+        return;
+    }
+    CDeleteDlg dialog(shell::MainWindow());
+    BusyScope busy(view);
+    const int row = view.CurrentQuoteRow();
+    // The bar is addressed by the day its row carries, not by its two-digit date text.
+    const qfile::DayNumber day = view.QuoteRowDay(row);
+    shell::CGridControl& grid = view.QuotesGrid();
+    dialog.DateText = grid.CellText(row, 0);
+    // The grid's current cell goes to the date of the row the command works on, where the keys go on
+    // from when the dialog is cancelled.
+    grid.SetCurrentCell(row, 0);
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    if (day == 0) {
+        ShowCommandFailure(FailureText());
+        return;
+    }
+    if (!TellRewriteOutcome(editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(day), view.PortfolioDirectory(),
+                                                           *key, view.QuoteCount()),
+                            FailureText())) {
+        return;
+    }
+    shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Delete, {dialog.DateText});
+    ReloadAt(view, day);
+}
+
+}  // namespace shell
