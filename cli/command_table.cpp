@@ -1,5 +1,6 @@
 #include "cli/command_table.h"
 
+#include "cli/bar_format.h"
 #include "cli/verbs.h"
 
 namespace cli {
@@ -26,6 +27,7 @@ void PrintUsageLines(Output& out) {
         out.Write(std::string("  ") + Program + " " + verb.Name + " " + verb.Arguments + "\n");
     }
     out.Write(std::string("  ") + Program + " --help [COMMAND]\n");
+    out.Write(std::string("  ") + Program + " --version\n");
 }
 
 void PrintHelp(Output& out) {
@@ -74,7 +76,8 @@ const std::vector<Verb>& VerbTable() {
 
 void PrintError(Output& err, std::string_view message) {
     err.Write(std::string(Program) + ": ");
-    err.Write(message);
+    // Messages quote names from the files (a sub-directory, a key found there).
+    err.Write(PrintableText(message));
     err.Write("\n");
     err.Flush();
 }
@@ -84,6 +87,10 @@ int RunCli(std::span<const std::string> arguments, Output& out, Output& err) {
         return UsageError(err, "no command given");
     }
     const std::string& first = arguments[0];
+    if (first == "--version") {
+        out.Write(std::string(Program) + " " + BARVANE_VERSION + "\n");
+        return out.Flush() ? ExitOk : ExitFailure;
+    }
     if (IsHelp(first)) {
         if (arguments.size() >= 2) {
             const Verb* verb = FindVerb(arguments[1]);

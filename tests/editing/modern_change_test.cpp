@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/change_recovery.h"
 #include "editing/edit_request.h"
 #include "editing/index_dates.h"
 #include "editing/series_report.h"
@@ -354,14 +355,28 @@ bool IsTemporary(const std::string& name) {
             name.substr(name.size() - 4) == ".NEW");
 }
 
-constexpr FileCall AllCalls[] = {FileCall::OpenDirectory, FileCall::OpenRead, FileCall::Create,
-                                 FileCall::Stat,          FileCall::Read,     FileCall::Write,
-                                 FileCall::WriteAt,       FileCall::Sync,     FileCall::Close,
-                                 FileCall::Rename,        FileCall::Unlink,   FileCall::Exchange};
+constexpr FileCall AllCalls[] = {FileCall::OpenDirectory, FileCall::OpenSubdirectory,
+                                 FileCall::OpenRead,      FileCall::OpenReadWrite,
+                                 FileCall::Create,        FileCall::Stat,
+                                 FileCall::StatAt,        FileCall::Access,
+                                 FileCall::Lock,          FileCall::ReadAt,
+                                 FileCall::WriteAt,       FileCall::Seek,
+                                 FileCall::Truncate,      FileCall::SetOwner,
+                                 FileCall::SetMode,       FileCall::Sync,
+                                 FileCall::Close,         FileCall::Rename,
+                                 FileCall::Link,          FileCall::Unlink,
+                                 FileCall::List};
 
-// Every call of a delete that moves two indexes' dates, and of its undo, made to fail in turn: the
-// data file and every index are either all as they were, or (for a failing close of a file only read,
-// or the last flush of the directory) all as the change makes them.
+// The calls whose failure must stop a change (others, like a lock the file system does not offer,
+// it can do without).
+bool MustFail(FileCall call) {
+    return call == FileCall::OpenReadWrite || call == FileCall::Create || call == FileCall::WriteAt ||
+           call == FileCall::Truncate || call == FileCall::Access || call == FileCall::Link;
+}
+
+// Every call of a delete that moves two indexes' dates, and of its undo, made to fail in turn: either
+// the change fails and every file is as it was, or it completes, and once the next open has completed
+// what its journal records, the data file and every index are as the change makes them.
 TEST(ModernChange, EveryFailingCallLeavesTheDataFileAndEveryIndexAsTheyWere) {
     const std::vector<fixtures::Bar> bars = Bars();
     struct Case {
@@ -412,18 +427,24 @@ TEST(ModernChange, EveryFailingCallLeavesTheDataFileAndEveryIndexAsTheyWere) {
                 faulty.FailAt(call, nth, ENOSPC);
                 const auto [done, warning] = run(dir, c, faulty);
                 ASSERT_TRUE(faulty.Injected());
+                if (!done) {
+                    // Every file as it was: no index, data file or backup replaced, no working file left.
+                    EXPECT_EQ(ReadDirectoryFiles(dir.Path()), original);
+                    continue;
+                }
+                EXPECT_FALSE(MustFail(call)) << "the change went on after the failure";
+                if (!warning.empty()) {
+                    EXPECT_TRUE(call == FileCall::Sync || call == FileCall::Lock) << warning;
+                }
+                // What the journal records is completed by the next open: then all is new.
+                const editing::RecoveryOutcome recovered = editing::RecoverSecurity(dir.Text(), c.Key);
+                EXPECT_TRUE(recovered.Problems.empty());
                 const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
-                const DirectoryFiles& wanted = done ? expected : original;
                 for (const std::string& name : watched) {
-                    EXPECT_EQ(files.at(name), wanted.at(name)) << name << (done ? " (done)" : " (failed)");
+                    EXPECT_EQ(files.at(name), expected.at(name)) << name;
                 }
                 for (const auto& [name, bytes] : files) {
                     EXPECT_FALSE(IsTemporary(name)) << name << " left behind";
-                }
-                if (done) {
-                    const bool lastSync = call == FileCall::Sync && nth == counter.Calls(FileCall::Sync);
-                    EXPECT_TRUE(call == FileCall::Close || lastSync);
-                    EXPECT_EQ(lastSync, !warning.empty());
                 }
             }
         }

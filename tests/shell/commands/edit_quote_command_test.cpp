@@ -107,6 +107,31 @@ TEST_F(EditCommand, SteppingEnablesTheButtonsByRowAndMovesTheViewsRow) {
     EXPECT_FALSE(View().Busy());
 }
 
+TEST_F(EditCommand, TheDialogReadsTheGridWithoutMovingItsCurrentCell) {
+    Open(AcmePortfolio(Bars(5)));
+    SelectRow(2);
+    shell::CGridControl& grid = View().QuotesGrid();
+    int moves = 0;
+    QObject::connect(&grid, &shell::CGridControl::ROWCOLCHANGE, [&] { ++moves; });
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+        for (const char* button : {"1013", "1015"}) {
+            SCOPED_TRACE(button);
+            Click(d, button);
+            EXPECT_EQ(WhatIsShown(d).Open, grid.CellText(View().CurrentQuoteRow(), 1));
+            EXPECT_EQ(grid.Row(), 2);
+            EXPECT_EQ(grid.Col(), 0);
+        }
+        Click(d, "IDCANCEL");
+    });
+    shell::OnQuotesEdit(View());
+    ASSERT_TRUE(open.Ran());
+    // Closed, the grid's current cell goes to the row the dialog showed last.
+    EXPECT_EQ(View().CurrentQuoteRow(), 5);
+    EXPECT_EQ(grid.Row(), 5);
+    EXPECT_EQ(grid.Col(), 0);
+    EXPECT_EQ(moves, 1);
+}
+
 TEST_F(EditCommand, WithOneBarNoButtonSteps) {
     Open(AcmePortfolio(Bars(1)));
     WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
@@ -277,7 +302,7 @@ TEST_F(EditCommand, RowsOfAFileWithoutTimesCarryNoTime) {
 TEST_F(EditCommand, AFailedRewriteSaysSoAndChangesNothing) {
     Open(AcmePortfolio(Bars(3)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
-    std::filesystem::permissions(Dir() / "F1.DAT", std::filesystem::perms::owner_read);
+    MakeTheDataFileALink();
     SelectRow(2);
     WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         TypeOver(Control<QLineEdit>(d, "1010"), "1");
@@ -285,7 +310,9 @@ TEST_F(EditCommand, AFailedRewriteSaysSoAndChangesNothing) {
     });
     shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
+    // The described failure text, and below it why.
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Single Date Edit Failed"});
+    EXPECT_EQ(LastDetail(), "F1.DAT is a symbolic link: a change does not write through links");
     EXPECT_EQ(Bytes("F1.DAT"), before);
     EXPECT_EQ(View().Fills(), 1);
     EXPECT_EQ(View().CurrentQuoteRow(), 2);
@@ -311,9 +338,10 @@ TEST_F(EditCommand, AFieldTheFileLacksShowsNaAndWhateverItHoldsIsNotWritten) {
     });
     shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
-    EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
-    EXPECT_EQ(Bytes("F1.DAT").size(), before.size());
-    EXPECT_EQ(Records("F1.DAT", 6), DataRecords(Dir() / "F1.BAK", 6));
+    // The other fields keep the values shown: nothing to write, and the user is told so.
+    EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Nothing needed changing"});
+    EXPECT_EQ(Bytes("F1.DAT"), before);
+    EXPECT_FALSE(Exists("F1.BAK"));
     EXPECT_EQ(Logged("Edit/OI"), "77");
 }
 
