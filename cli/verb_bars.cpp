@@ -73,9 +73,9 @@ int RunBars(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
     const std::string& key = invocation.Arguments[1];
-    CompleteInterruptedChanges(invocation, "bars", directory, key);
     // One operation: each directory on the way is listed at most once, however many slices are read.
     const qfile::DirectoryListingScope listings;
+    CompleteInterruptedChanges(invocation, "bars", directory, key);
 
     // First the description alone: how many bars, and which fields the file has.
     qfile::FieldLayout layout;

@@ -160,7 +160,12 @@ int FaultInjectingFileLayer::Lock(int fd) {
 }
 
 ssize_t FaultInjectingFileLayer::ReadAt(int fd, void* buffer, std::size_t size, off_t offset) {
-    return Fails(FileCall::ReadAt) ? -1 : m_real.ReadAt(fd, buffer, size, offset);
+    if (Fails(FileCall::ReadAt)) {
+        return -1;
+    }
+    const ssize_t got = m_real.ReadAt(fd, buffer, size, offset);
+    m_bytesRead += got > 0 ? static_cast<std::uint64_t>(got) : 0;
+    return got;
 }
 
 ssize_t FaultInjectingFileLayer::WriteAt(int fd, const void* buffer, std::size_t size, off_t offset) {

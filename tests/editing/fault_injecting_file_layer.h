@@ -67,6 +67,8 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     void LoseUnflushed();
 
     int Calls(FileCall call) const { return m_calls[static_cast<std::size_t>(call)]; }
+    // Bytes the reads gave, all files together.
+    std::uint64_t BytesRead() const { return m_bytesRead; }
     bool Injected() const { return m_injected; }
     // "Create F1.TMP", "Rename F1.TMP F1.DAT", ... in call order.
     const std::vector<std::string>& Log() const { return m_log; }
@@ -107,6 +109,7 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     int m_error = EIO;
     bool m_injected = false;
     std::size_t m_writeLimit = 0;
+    std::uint64_t m_bytesRead = 0;
     FileCall m_beforeCall = FileCall::ReadAt;
     int m_beforeNth = 0;
     std::function<void()> m_before;
