@@ -33,8 +33,8 @@ void PrintUsageLines(Output& out) {
 void PrintHelp(Output& out) {
     out.Write(std::string(Program) +
               " - read and repair MetaStock/CompuTrac portfolios (MASTER, F<n>.DOP, F<n>.DAT) from the "
-              "command line.\nEvery command that changes a file first keeps a backup of it (F<n>.BAK, "
-              "MASTER.BAK).\n\n");
+              "command line.\nEvery command that changes a file keeps the data as it was in a backup (F<n>.BAK,\n"
+              "MASTER.BAK); one that would change nothing writes nothing.\n\n");
     PrintUsageLines(out);
     out.Write("\nCommands:\n");
     for (const Verb& verb : VerbTable()) {
@@ -47,6 +47,11 @@ void PrintHelp(Output& out) {
         "whatever their letter case. KEY is a security's issue name or symbol, without regard to case; a\n"
         "KEY of several words is compared with as many words of the symbol. Sub-directories that MASTER\n"
         "lists are searched too, depth first.\n"
+        "\nA change is made whole or not at all. It waits up to 3 seconds for another change of the same\n"
+        "files (another barvane-cli or a Barvane window) to finish, and fails if it does not. It refuses\n"
+        "files another program changed while it ran, files you may not change, and symbolic links (it\n"
+        "reads through them but never writes through them). A change cut off by a crash or the power\n"
+        "going is completed by the next command or window that opens the portfolio.\n"
         "\nExit status: 0 on success, 1 when a command fails (security not found, unreadable file; one line\n"
         "on standard error names what failed), 2 for a wrong command line.\n");
 }

@@ -90,9 +90,9 @@ const Verb AdjustVerb = {
     "Multiply prices by P and volume and open interest by V for the bars FROM to TO (YYYY-MM-DD).",
     "      Both days are included; both must lie between the security's first and last bar; P and V\n"
     "      default to 1 (a field multiplied by 1 keeps its stored bytes). When no bar lies in the range\n"
-    "      (FROM after TO, or only days without bars) no file is touched. Otherwise the data file is\n"
-    "      backed up to F<n>.BAK first; on failure it is left as it was (\"Adjust Edit Failed\", exit\n"
-    "      status 1).\n",
+    "      (FROM after TO, or only days without bars), or nothing would change, no file is touched.\n"
+    "      Otherwise the data file as it was becomes F<n>.BAK; on failure it is left as it was\n"
+    "      (\"Adjust Edit Failed\", exit status 1).\n",
     RunAdjust,
 };
 

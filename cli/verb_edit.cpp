@@ -128,10 +128,10 @@ const Verb EditVerb = {
     "Replace values of the bars dated DATE (YYYY-MM-DD); fields not given keep their stored value.",
     "      Every bar of that day gets the values given (a file with times may hold several), or with\n"
     "      --time only the bar at that time of day (ignored for a file without times); refused when no\n"
-    "      bar carries DATE (and TIME). The data file is first copied to F<n>.BAK, then replaced by its "
-    "changed\n"
-    "      copy in one step; on failure it is left as it was and the command exits 1 with \"Single Date\n"
-    "      Edit Failed\" and the reason.\n",
+    "      bar carries DATE (and TIME). The data file as it was becomes F<n>.BAK and its changed copy\n"
+    "      takes its place in one step; values already as given change nothing and write nothing. On\n"
+    "      failure it is left as it was and the command exits 1 with \"Single Date Edit Failed\" and\n"
+    "      the reason.\n",
     RunEdit,
 };
 

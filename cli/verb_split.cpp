@@ -62,8 +62,9 @@ const Verb SplitVerb = {
     "DIR KEY DATE NEW OLD",
     "Apply a split of NEW shares for OLD on DATE to every earlier bar.",
     "      Prices of the bars dated before DATE are multiplied by OLD / NEW, volume and open interest by\n"
-    "      NEW / OLD; DATE must lie between the security's first and last bar. The data file is backed up\n"
-    "      to F<n>.BAK first; on failure it is left as it was (\"Split Edit Failed\", exit status 1).\n",
+    "      NEW / OLD; DATE must lie between the security's first and last bar. The data file as it was\n"
+    "      becomes F<n>.BAK (a split of 1 for 1, or on the first bar, changes nothing and writes\n"
+    "      nothing); on failure it is left as it was (\"Split Edit Failed\", exit status 1).\n",
     RunSplit,
 };
 

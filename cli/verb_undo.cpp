@@ -44,11 +44,12 @@ const Verb UndoVerb = {
     "undo",
     "DIR KEY",
     "Undo the last change to a security: F<n>.DAT and its backup F<n>.BAK change places.",
-    "      The exchange is one atomic step where the file system offers it, else it goes through flushed\n"
-    "      copies; either way both files exist throughout, and a second undo redoes the change. When the\n"
-    "      MASTER entry's first or last date does not match the restored data, it is set as a delete sets\n"
-    "      it (the MASTER as it was is kept in MASTER.BAK). Fails, changing nothing, when there is no\n"
-    "      F<n>.BAK (\"Undo Last Change Failed\", exit status 1).\n",
+    "      The backup restored is the one the last change wrote (in the data file's letter case; others\n"
+    "      are named and left alone). Both files exist throughout, the exchange is made whole or not at\n"
+    "      all, and a second undo redoes the change. When the MASTER entry's first or last date does not\n"
+    "      match the restored data, it is set as a delete sets it (the MASTER as it was is kept in\n"
+    "      MASTER.BAK). Fails, changing nothing, when there is no F<n>.BAK (\"Undo Last Change Failed\",\n"
+    "      exit status 1).\n",
     RunUndo,
 };
 
