@@ -226,6 +226,14 @@ StepStatus ApplyJournal(const DirectoryHandle& directory, const Journal& journal
         if (files.Rename(directory.Fd(), step.From, step.To) != 0) {
             return StepFailedErrno(StepError::RenameFailed, "cannot rename " + step.From + " to " + step.To);
         }
+        // A rename between two names of one file (a backup that was a second name of the data file)
+        // does nothing: the working name goes by itself then.
+        struct stat from {};
+        struct stat to {};
+        if (files.StatAt(directory.Fd(), step.From, from) == 0 && files.StatAt(directory.Fd(), step.To, to) == 0 &&
+            SameFile(from, to)) {
+            (void)files.Unlink(directory.Fd(), step.From);
+        }
         ++done;
     }
     return {};

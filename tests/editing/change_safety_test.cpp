@@ -34,15 +34,6 @@ qfile::DayNumber BarDay(int index) {
     return Day(fixtures::MakeDailyBars(12)[static_cast<std::size_t>(index)].Date);
 }
 
-// A file system without second names for a file: the changes copy.
-class NoLinkLayer : public FaultInjectingFileLayer {
-  public:
-    int Link(int, const std::string&, const std::string&) override {
-        errno = EPERM;
-        return -1;
-    }
-};
-
 // Writes bytes into a file where it stands, as another program would.
 void WriteInPlace(const fs::path& path, const Bytes& bytes, off_t offset, bool append = false) {
     const int fd = ::open(path.c_str(), O_WRONLY | (append ? O_APPEND : 0));
@@ -150,9 +141,10 @@ TEST(ChangeSafety, AHugeSparseMasterIsReadOnlyForTheRecordsItCounts) {
         if (!KeepsHoles(dir / "MASTER")) {
             GTEST_SKIP() << "the file system keeps no holes";
         }
-        FaultInjectingFileLayer layer;
-        NoLinkLayer noLinks;
-        FaultInjectingFileLayer& files = links ? layer : noLinks;
+        FaultInjectingFileLayer files;
+        if (!links) {
+            files.WithoutLinks();
+        }
         const editing::RewriteOutcome outcome =
             editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(BarDay(0)), dir.Text(), "ACME", 12, files);
         ASSERT_EQ(outcome.Result, editing::RewriteResult::Done) << outcome.Reason;
@@ -187,9 +179,10 @@ TEST(ChangeSafety, ASparseDataFileStaysSparse) {
         if (!KeepsHoles(dir / "F1.DAT")) {
             GTEST_SKIP() << "the file system keeps no holes";
         }
-        NoLinkLayer noLinks;
-        FaultInjectingFileLayer layer;
-        FaultInjectingFileLayer& files = links ? layer : noLinks;
+        FaultInjectingFileLayer files;
+        if (!links) {
+            files.WithoutLinks();
+        }
         const editing::RewriteOutcome outcome =
             editing::RewriteSeriesDetailed(editing::MakeSplitRequest(BarDay(6), 2, 1), dir.Text(), "ACME", 12, files);
         ASSERT_EQ(outcome.Result, editing::RewriteResult::Done) << outcome.Reason;

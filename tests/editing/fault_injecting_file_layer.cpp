@@ -218,7 +218,14 @@ int FaultInjectingFileLayer::Rename(int directoryFd, const std::string& from, co
 
 int FaultInjectingFileLayer::Link(int directoryFd, const std::string& existing, const std::string& name) {
     m_log.push_back("Link " + existing + " " + name);
-    return Fails(FileCall::Link) ? -1 : m_real.Link(directoryFd, existing, name);
+    if (Fails(FileCall::Link)) {
+        return -1;
+    }
+    if (m_noLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return m_real.Link(directoryFd, existing, name);
 }
 
 int FaultInjectingFileLayer::Unlink(int directoryFd, const std::string& name) {

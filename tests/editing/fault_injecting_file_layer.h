@@ -51,6 +51,8 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     void FailAt(FileCall call, int nth, int error = EIO);
     // Each write puts at most this many bytes (0: no limit).
     void LimitWrites(std::size_t bytes) { m_writeLimit = bytes; }
+    // A file system without second names for a file (FAT): every Link fails with EPERM.
+    void WithoutLinks() { m_noLinks = true; }
     // Runs action just before the nth call of that kind.
     void Before(FileCall call, int nth, std::function<void()> action);
 
@@ -110,6 +112,7 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     bool m_injected = false;
     std::size_t m_writeLimit = 0;
     std::uint64_t m_bytesRead = 0;
+    bool m_noLinks = false;
     FileCall m_beforeCall = FileCall::ReadAt;
     int m_beforeNth = 0;
     std::function<void()> m_before;
