@@ -33,7 +33,8 @@ const Portfolios& ThePortfolios() {
         for (int i = 0; i < MissingDirectories; ++i) {
             top.AddSubDirectory("M" + std::to_string(i));
         }
-        top.Entries.emplace_back(fixtures::SubDirectory{"REAL", "real", std::make_shared<fixtures::Portfolio>(inner)});
+        top.Entries.emplace_back(
+            fixtures::SubDirectory{"REAL", "real", std::make_shared<fixtures::Portfolio>(inner)});
         fixtures::WritePortfolio(portfolios.Crowded.Path(), top);
         for (int i = 0; i < Files; ++i) {
             std::ofstream(portfolios.Crowded / ("note" + std::to_string(i) + ".txt")) << "x";

@@ -31,10 +31,11 @@ void PrintUsageLines(Output& out) {
 }
 
 void PrintHelp(Output& out) {
-    out.Write(std::string(Program) +
-              " - read and repair MetaStock/CompuTrac portfolios (MASTER, F<n>.DOP, F<n>.DAT) from the "
-              "command line.\nEvery command that changes a file keeps the data as it was in a backup (F<n>.BAK,\n"
-              "MASTER.BAK); one that would change nothing writes nothing.\n\n");
+    out.Write(
+        std::string(Program) +
+        " - read and repair MetaStock/CompuTrac portfolios (MASTER, F<n>.DOP, F<n>.DAT) from the "
+        "command line.\nEvery command that changes a file keeps the data as it was in a backup (F<n>.BAK,\n"
+        "MASTER.BAK); one that would change nothing writes nothing.\n\n");
     PrintUsageLines(out);
     out.Write("\nCommands:\n");
     for (const Verb& verb : VerbTable()) {

@@ -201,8 +201,9 @@ int ReportRewriteFailure(const Invocation& invocation, const char* verb, const c
 
 int ReportNothingToChange(const Invocation& invocation, const char* verb,
                           const editing::RewriteOutcome& outcome) {
-    invocation.Out.Write("Nothing needed changing: every bar already holds what was asked; no file was "
-                         "written and the backup is kept as it was\n");
+    invocation.Out.Write(
+        "Nothing needed changing: every bar already holds what was asked; no file was "
+        "written and the backup is kept as it was\n");
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, std::string(verb) + ": warning: " + outcome.Warning);
     }

@@ -59,7 +59,8 @@ int ReportRewriteFailure(const Invocation& invocation, const char* verb, const c
                          const editing::RewriteOutcome& outcome);
 // "Nothing needed changing: ..." after a rewrite that found every bar already as asked (no file written,
 // F<n>.BAK kept); returns ExitOk.
-int ReportNothingToChange(const Invocation& invocation, const char* verb, const editing::RewriteOutcome& outcome);
+int ReportNothingToChange(const Invocation& invocation, const char* verb,
+                          const editing::RewriteOutcome& outcome);
 // The backup line (and a warning on err, if any) after a successful rewrite; returns ExitOk.
 int ReportRewriteDone(const Invocation& invocation, const char* verb, const editing::RewriteOutcome& outcome);
 // "VERB: Invalid Data Entered: what" on err; returns ExitUsage.

@@ -48,8 +48,9 @@ StepStatus CompleteJournal(const DirectoryHandle& directory, const std::string& 
     if (!journal) {
         // Journals are renamed into place whole: this one was never a change that counts as made.
         if (files.Unlink(directory.Fd(), journalName) != 0) {
-            return StepFailedErrno(StepError::Unsafe, journalName + " is not a whole record of a change and "
-                                                                    "cannot be removed");
+            return StepFailedErrno(StepError::Unsafe, journalName +
+                                                          " is not a whole record of a change and "
+                                                          "cannot be removed");
         }
         (void)directory.Sync();
         ++outcome.Removed;
@@ -98,8 +99,8 @@ StepStatus RecoverWithLock(const DirectoryHandle& directory, const std::string& 
 void Note(RecoveryOutcome& outcome, const std::string& journalName, const StepStatus& status) {
     // Busy: the change is not interrupted but running; it completes itself.
     if (!status.Ok() && status.Error != StepError::Busy) {
-        outcome.Problems.push_back("the change recorded in " + journalName + " cannot be completed now: " +
-                                   status.Reason);
+        outcome.Problems.push_back("the change recorded in " + journalName +
+                                   " cannot be completed now: " + status.Reason);
     }
 }
 

@@ -46,7 +46,8 @@ class ChangeSession {
     // change read: same file, size, time and bytes. ChangedElsewhere when another program changed them.
     StepStatus CheckUnchanged(const ContentDigest& basis);
     // The same for another file the change read.
-    static StepStatus CheckFileUnchanged(OpenFile& file, const struct stat& before, const ContentDigest& basis);
+    static StepStatus CheckFileUnchanged(OpenFile& file, const struct stat& before,
+                                         const ContentDigest& basis);
 
     // Warnings on the way (a lock the file system does not offer, an interrupted change completed).
     const std::string& Warning() const { return m_warning; }

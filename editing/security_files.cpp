@@ -30,8 +30,8 @@ StepStatus LocateSecurity(std::string_view directory, std::string_view key, Secu
     if (qfile::Failed(qfile::CheckRecordShape(security.Entry, security.Layout))) {
         return StepFailed(StepError::LayoutRefused,
                           "records of " + std::to_string(security.Entry.RecordLength) + " bytes with " +
-                              std::to_string(security.Entry.FieldCount) + " fields do not fit the field layout " +
-                              qfile::SecurityFileName(n, "DOP"));
+                              std::to_string(security.Entry.FieldCount) +
+                              " fields do not fit the field layout " + qfile::SecurityFileName(n, "DOP"));
     }
     if (!security.Layout.Has(qfile::FieldDate)) {
         return StepFailed(StepError::LayoutRefused,

@@ -174,10 +174,11 @@ class RecordVisitor {
             std::memcpy(before, record, m_length);
             qfile::FieldKind refused = qfile::FieldOpen;
             if (!ApplyValues(m_request, m_layout, record, &refused)) {
-                return StepFailed(StepError::ValueOutOfRange,
-                                  std::string("the new ") + qfile::FieldKindNames[refused] + " of the bar dated " +
-                                      DateText(day) +
-                                      " does not fit the data file's number format (too large, or not a number)");
+                return StepFailed(
+                    StepError::ValueOutOfRange,
+                    std::string("the new ") + qfile::FieldKindNames[refused] + " of the bar dated " +
+                        DateText(day) +
+                        " does not fit the data file's number format (too large, or not a number)");
             }
             m_changed = m_changed || std::memcmp(before, record, m_length) != 0;
         }
@@ -234,12 +235,14 @@ StepStatus WriteChangedCopy(ChangeSession& session, const EditRequest& request, 
             std::int64_t zeros = static_cast<std::int64_t>((dataAt - offset) / length);
             while (status.Ok() && zeros > 0) {
                 const std::int64_t first = recordNumber + 1;
-                const std::int64_t run = first < lastRecord ? std::min<std::int64_t>(zeros, lastRecord - first) : zeros;
+                const std::int64_t run =
+                    first < lastRecord ? std::min<std::int64_t>(zeros, lastRecord - first) : zeros;
                 std::uint8_t record[qfile::MaxRecordLength] = {};
                 bool kept = true;
                 const bool changedBefore = visitor.Changed();
                 status = visitor.Visit(record, first, run, kept);
-                const bool stillZero = std::all_of(record, record + length, [](std::uint8_t b) { return b == 0; });
+                const bool stillZero =
+                    std::all_of(record, record + length, [](std::uint8_t b) { return b == 0; });
                 if (status.Ok() && visitor.Changed() && !changedBefore) {
                     status = output.Activate();
                 }
@@ -256,7 +259,8 @@ StepStatus WriteChangedCopy(ChangeSession& session, const EditRequest& request, 
             }
             continue;
         }
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
         status = data.ReadAt(block.data(), want, offset, got);
         if (status.Ok() && got < want) {
             status = ChangedByAnotherProgram(security.DataName);

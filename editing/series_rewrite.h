@@ -30,14 +30,14 @@ enum class RewriteResult {
     OpenFailed,        // F<n>.DAT (or another file of the change) missing, unreadable or not a file
     ReadFailed,
     WriteFailed,
-    RenameFailed,     // the new file could not be put in place (the next open completes the change)
-    DeleteRejected,   // the day is not in the file exactly, fewer than three bars shown, none would stay
-    ValueOutOfRange,  // a new value (a replacement or a product) an MBF field cannot hold
-    NothingToChange,  // every bar already holds what the change asks for: no file written
-    NotPermitted,     // the user may not change the data file, MASTER or write in their directory
-    UnsafeFiles,      // a symbolic link in the way, or a working name that cannot be cleared
-    ChangeInProgress, // another change of the security's files did not finish in time
-    ChangedElsewhere, // another program changed the files while the change was made
+    RenameFailed,      // the new file could not be put in place (the next open completes the change)
+    DeleteRejected,    // the day is not in the file exactly, fewer than three bars shown, none would stay
+    ValueOutOfRange,   // a new value (a replacement or a product) an MBF field cannot hold
+    NothingToChange,   // every bar already holds what the change asks for: no file written
+    NotPermitted,      // the user may not change the data file, MASTER or write in their directory
+    UnsafeFiles,       // a symbolic link in the way, or a working name that cannot be cleared
+    ChangeInProgress,  // another change of the security's files did not finish in time
+    ChangedElsewhere,  // another program changed the files while the change was made
 };
 
 // The result in a few words ("the security is not listed in MASTER").

@@ -83,7 +83,8 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
             return readFailed(security.Name, status);
         }
         for (const auto& [pos, chunk] : SplitSearchChunks(series.TotalBars)) {
-            status = qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
+            status =
+                qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
             if (qfile::Failed(status)) {
                 return readFailed(security.Name, status);
             }

@@ -77,7 +77,8 @@ std::optional<BackupChoice> ChooseBackup(const std::string& dataName,
     if (candidates.empty()) {
         return std::nullopt;
     }
-    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::string written = SiblingName(dataName, "BAK");
     auto chosen = std::find_if(candidates.begin(), candidates.end(),
                                [&](const auto& candidate) { return candidate.first == written; });
@@ -157,6 +158,12 @@ std::optional<std::string> FindBackupFile(std::string_view directory, std::strin
     const std::optional<std::string> data = qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "DAT");
     if (!data) {
         return std::nullopt;
+    }
+    // The name the last change wrote wins whatever else is there: no listing needed for it.
+    const std::string written = SiblingName(FileNameOf(*data), "BAK");
+    struct stat info {};
+    if (::lstat((entryDirectory + written).c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        return entryDirectory + written;
     }
     std::vector<std::pair<std::string, struct stat>> candidates;
     for (const std::string& name :
@@ -244,7 +251,8 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
     const std::optional<BackupChoice> choice = ChooseBackup(security.DataName, std::move(candidates));
     if (!choice) {
         return failed(StepFailed(StepError::NoBackup, "there is no " + qfile::SecurityFileName(n, "BAK") +
-                                                          " in " + security.Directory + ": no change to undo"));
+                                                          " in " + security.Directory +
+                                                          ": no change to undo"));
     }
     outcome.BackupFile = security.Directory + choice->Name;
 
@@ -291,8 +299,8 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
         if (first || last) {
             status = session.RequireMasterChange();
             if (status.Ok()) {
-                status = AddMasterDates(set, session.Master(), session.MasterRead(), entry.FileNumber, first, last,
-                                        newMaster);
+                status = AddMasterDates(set, session.Master(), session.MasterRead(), entry.FileNumber, first,
+                                        last, newMaster);
             }
         }
     }

@@ -42,7 +42,7 @@ const char* UndoResultText(UndoResult result);
 
 struct UndoOutcome {
     UndoResult Result = UndoResult::Done;
-    std::string Reason;   // what failed, in words; empty on success
+    std::string Reason;  // what failed, in words; empty on success
     // On success: the change may not yet be on the disk; backups in other spellings left alone; an
     // interrupted earlier change completed first.
     std::string Warning;

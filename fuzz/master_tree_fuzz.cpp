@@ -254,7 +254,8 @@ void CheckReadMasterFile(const fs::path& path) {
     fuzzing::Check(status == qfile::QfStatus::Success, "ReadMasterFile failed on a whole header");
     // The count as the records it claims: -1 claims 65535, as many as the file holds.
     const int count = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-    const std::size_t expected = std::min<std::size_t>(static_cast<std::size_t>(count), bytes.size() / RecordSize - 1);
+    const std::size_t expected =
+        std::min<std::size_t>(static_cast<std::size_t>(count), bytes.size() / RecordSize - 1);
     fuzzing::Check(file.Entries.size() == expected, "ReadMasterFile read a wrong number of entries");
     for (std::size_t i = 0; i < file.Entries.size(); ++i) {
         std::uint8_t encoded[RecordSize];

@@ -108,7 +108,7 @@ struct Prediction {
     std::string Why;  // the reason it must fail
     Bytes Dat;
     Bytes Master;
-    bool MasterUpdated = false;  // MASTER rewritten (its dates may come out the same)
+    bool MasterUpdated = false;    // MASTER rewritten (its dates may come out the same)
     bool NothingToChange = false;  // no byte would change: no file is written
 };
 
@@ -413,7 +413,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Its working files are gone afterwards, or are the leftovers that were there (cleared or left
     // alone, never used).
-    for (const std::string& path : {paths.Tmp, paths.Tmb, paths.MasterNew, paths.MasterTmb, paths.Jnl, paths.Jnt}) {
+    for (const std::string& path :
+         {paths.Tmp, paths.Tmb, paths.MasterNew, paths.MasterTmb, paths.Jnl, paths.Jnt}) {
         const Bytes* now = Find(after, path);
         const Bytes* then = Find(before, path);
         fuzzing::Check(now == nullptr || (then != nullptr && *now == *then),
@@ -423,7 +424,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
     if (verbose) {
         std::fprintf(stderr, "result %s (%s); predicted %s%s\n", editing::RewriteResultText(outcome.Result),
-                     outcome.Reason.c_str(), predicted.Success ? "success" : "failure: ", predicted.Why.c_str());
+                     outcome.Reason.c_str(),
+                     predicted.Success ? "success" : "failure: ", predicted.Why.c_str());
     }
     const bool datIsFile = (flags & fuzzing::RewriteDataIsLink) == 0;
     const bool masterIsFile = (flags & fuzzing::RewriteMasterIsLink) == 0;

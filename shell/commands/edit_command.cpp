@@ -85,9 +85,9 @@ bool TellRewriteOutcome(const editing::RewriteOutcome& outcome, const QString& f
                                             "the backup is kept as it was."));
             return true;
         default:
-            ShowCommandFailure(failureText, Words(outcome.Reason.empty()
-                                                      ? editing::RewriteResultText(outcome.Result)
-                                                      : outcome.Reason));
+            ShowCommandFailure(
+                failureText,
+                Words(outcome.Reason.empty() ? editing::RewriteResultText(outcome.Result) : outcome.Reason));
             return false;
     }
 }

@@ -41,9 +41,10 @@ void OnQuotesDelete(QuotesContext& view) {
         ShowCommandFailure(FailureText());
         return;
     }
-    if (!TellRewriteOutcome(editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(day), view.PortfolioDirectory(),
-                                                           *key, view.QuoteCount()),
-                            FailureText())) {
+    if (!TellRewriteOutcome(
+            editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(day), view.PortfolioDirectory(), *key,
+                                           view.QuoteCount()),
+            FailureText())) {
         return;
     }
     shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Delete, {dialog.DateText});

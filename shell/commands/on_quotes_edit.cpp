@@ -44,9 +44,10 @@ void OnQuotesEdit(QuotesContext& view) {
         ShowCommandFailure(FailureText());
         return;
     }
-    if (!TellRewriteOutcome(editing::RewriteSeriesDetailed(editing::MakeReplaceRequest(day, values, time),
-                                                           view.PortfolioDirectory(), *key, view.QuoteCount()),
-                            FailureText())) {
+    if (!TellRewriteOutcome(
+            editing::RewriteSeriesDetailed(editing::MakeReplaceRequest(day, values, time),
+                                           view.PortfolioDirectory(), *key, view.QuoteCount()),
+            FailureText())) {
         return;
     }
     QStringList logged;

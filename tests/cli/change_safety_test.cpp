@@ -209,7 +209,8 @@ TEST(ChangeSafety, AFifoAtANameTheChangeUsesDoesNotHangIt) {
     options.TimeLimit = std::chrono::milliseconds(10000);
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"split", dir.Text(), "ACME", DateOfBar(12, 6), "2", "1"},
-          std::vector<std::string>{"bars", dir.Text(), "ACME"}, std::vector<std::string>{"undo", dir.Text(), "ACME"}}) {
+          std::vector<std::string>{"bars", dir.Text(), "ACME"},
+          std::vector<std::string>{"undo", dir.Text(), "ACME"}}) {
         SCOPED_TRACE(arguments[0]);
         const fixtures::ProcessResult r = fixtures::RunProcess(Cli(arguments), options);
         EXPECT_FALSE(r.TimedOut);
@@ -279,8 +280,9 @@ TEST(ChangeSafety, UndoRestoresTheBackupTheLastChangeWrote) {
     EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.BAK"), stale);
     EXPECT_EQ(Lines(undo.Out).at(1),
               "The data as it was until now: " + dir.Text() + "f1.bak (undo again to redo)");
-    EXPECT_EQ(undo.Err, "barvane-cli: undo: warning: other backups left as they are: F1.BAK (the last change "
-                        "wrote f1.bak)\n");
+    EXPECT_EQ(undo.Err,
+              "barvane-cli: undo: warning: other backups left as they are: F1.BAK (the last change "
+              "wrote f1.bak)\n");
 }
 
 // Names from the files never reach the terminal as control bytes, in any verb.
@@ -302,7 +304,8 @@ TEST(ChangeSafety, NamesWithTerminalEscapesArePrintedHarmless) {
     const auto harmless = [](const std::string& text) {
         return std::none_of(text.begin(), text.end(), [](char c) {
             const auto byte = static_cast<unsigned char>(c);
-            return (byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F || (byte >= 0x80 && byte < 0xA0);
+            return (byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F ||
+                   (byte >= 0x80 && byte < 0xA0);
         });
     };
     const fixtures::ToolResult report = RunTool({"report", dir.Text(), "ESCP"});
@@ -346,7 +349,8 @@ TEST(ChangeSafety, AChangedFileKeepsItsOwnerAndOnlyWhoMayChangeItDoes) {
     const fixtures::ProcessResult r =
         fixtures::RunProcess(Cli({"edit", dir.Text(), "ACME", DateOfBar(12, 4), "--close", "7"}), asUser);
     EXPECT_EQ(r.Status, 1) << r.Out;
-    EXPECT_EQ(r.Err, "barvane-cli: edit: Single Date Edit Failed: you may not change F1.DAT: Permission denied\n");
+    EXPECT_EQ(r.Err,
+              "barvane-cli: edit: Single Date Edit Failed: you may not change F1.DAT: Permission denied\n");
     EXPECT_EQ(fixtures::ReadDirectoryFiles(dir.Path()), before);
 }
 
@@ -361,12 +365,14 @@ TEST(ChangeSafety, AMasterCountThatLiesIsReportedByEveryVerbThatListsIt) {
     const fixtures::ToolResult symbols = RunTool({"symbols", dir.Text()});
     EXPECT_EQ(symbols.Status, 1);
     EXPECT_EQ(Lines(symbols.Out).size(), 2U);
-    EXPECT_EQ(symbols.Err, "barvane-cli: symbols: " + dir.Text() + "MASTER lists 65535 entries but holds 2: File Read\n");
+    EXPECT_EQ(symbols.Err,
+              "barvane-cli: symbols: " + dir.Text() + "MASTER lists 65535 entries but holds 2: File Read\n");
     const fixtures::ToolResult splits = RunTool({"splits", dir.Text()});
     EXPECT_EQ(splits.Status, 1);
     EXPECT_EQ(splits.Out, "Done search\n");
-    EXPECT_EQ(splits.Err, "barvane-cli: splits: " + dir.Text() +
-                              "MASTER lists 65535 entries but holds 2; only those were searched: File Read\n");
+    EXPECT_EQ(splits.Err,
+              "barvane-cli: splits: " + dir.Text() +
+                  "MASTER lists 65535 entries but holds 2; only those were searched: File Read\n");
     // The securities it does hold are found, read and changed as usual.
     EXPECT_EQ(RunTool({"bars", dir.Text(), "BETA"}).Status, 0);
 }

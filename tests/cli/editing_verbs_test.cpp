@@ -257,8 +257,9 @@ TEST_F(EditingVerbs, ChangesThatChangeNothingWriteNoFileAndSaySo) {
         SCOPED_TRACE(arguments[0]);
         const Result r = RunTool(arguments);
         EXPECT_EQ(r.Status, 0) << r.Err;
-        EXPECT_EQ(r.Out, "Nothing needed changing: every bar already holds what was asked; no file was written "
-                         "and the backup is kept as it was\n");
+        EXPECT_EQ(r.Out,
+                  "Nothing needed changing: every bar already holds what was asked; no file was written "
+                  "and the backup is kept as it was\n");
         EXPECT_EQ(r.Err, "");
         EXPECT_EQ(fixtures::ReadDirectoryFiles(m_dir.Path()), before);
     }

@@ -38,8 +38,8 @@ qfile::DayNumber BarDay(int index) {
 void WriteInPlace(const fs::path& path, const Bytes& bytes, off_t offset, bool append = false) {
     const int fd = ::open(path.c_str(), O_WRONLY | (append ? O_APPEND : 0));
     ASSERT_GE(fd, 0);
-    const ssize_t put = append ? ::write(fd, bytes.data(), bytes.size())
-                               : ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    const ssize_t put =
+        append ? ::write(fd, bytes.data(), bytes.size()) : ::pwrite(fd, bytes.data(), bytes.size(), offset);
     ASSERT_EQ(put, static_cast<ssize_t>(bytes.size()));
     ::close(fd);
 }
@@ -60,7 +60,10 @@ TEST(ChangeSafety, AnotherProgramsChangeMadeMeanwhileIsNeverLost) {
         {"a bar appended during a split", editing::MakeSplitRequest(BarDay(5), 2, 1),
          [&](const fs::path& dir) { WriteInPlace(dir / "F1.DAT", bar, 0, true); }, "F1.DAT"},
         {"a value changed where it stands during a split", editing::MakeSplitRequest(BarDay(5), 2, 1),
-         [&](const fs::path& dir) { WriteInPlace(dir / "F1.DAT", {1, 2, 3, 4}, 28 * 3 + 8); }, "F1.DAT"},
+         [&](const fs::path& dir) {
+             WriteInPlace(dir / "F1.DAT", {1, 2, 3, 4}, 28 * 3 + 8);
+         },
+         "F1.DAT"},
         {"the data file replaced during a split", editing::MakeSplitRequest(BarDay(5), 2, 1),
          [&](const fs::path& dir) {
              Bytes data = fixtures::ReadFileBytes(dir / "F1.DAT");
@@ -70,10 +73,14 @@ TEST(ChangeSafety, AnotherProgramsChangeMadeMeanwhileIsNeverLost) {
          },
          "F1.DAT"},
         {"a MASTER entry renamed during a delete of the first bar", editing::MakeDeleteRequest(BarDay(0)),
-         [&](const fs::path& dir) { WriteInPlace(dir / "MASTER", {'R', 'E', 'N', 'A', 'M', 'E', 'D', ' '}, 53 + 7); },
+         [&](const fs::path& dir) {
+             WriteInPlace(dir / "MASTER", {'R', 'E', 'N', 'A', 'M', 'E', 'D', ' '}, 53 + 7);
+         },
          "MASTER"},
         {"a MASTER entry renamed during a split", editing::MakeSplitRequest(BarDay(5), 2, 1),
-         [&](const fs::path& dir) { WriteInPlace(dir / "MASTER", {'R', 'E', 'N', 'A', 'M', 'E', 'D', ' '}, 53 + 7); },
+         [&](const fs::path& dir) {
+             WriteInPlace(dir / "MASTER", {'R', 'E', 'N', 'A', 'M', 'E', 'D', ' '}, 53 + 7);
+         },
          "MASTER"},
     };
     for (const auto& c : cases) {
@@ -130,8 +137,10 @@ constexpr std::uint64_t FourGiB = std::uint64_t{4} << 30;
 TEST(ChangeSafety, AHugeSparseMasterIsReadOnlyForTheRecordsItCounts) {
     fixtures::TempDir reference;
     fixtures::WritePortfolio(reference.Path(), Sample());
-    ASSERT_EQ(editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(BarDay(0)), reference.Text(), "ACME", 12).Result,
-              editing::RewriteResult::Done);
+    ASSERT_EQ(
+        editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(BarDay(0)), reference.Text(), "ACME", 12)
+            .Result,
+        editing::RewriteResult::Done);
     const Bytes expected = fixtures::ReadFileBytes(reference / "MASTER");
     for (bool links : {true, false}) {
         SCOPED_TRACE(links ? "second names" : "copies");
@@ -145,8 +154,8 @@ TEST(ChangeSafety, AHugeSparseMasterIsReadOnlyForTheRecordsItCounts) {
         if (!links) {
             files.WithoutLinks();
         }
-        const editing::RewriteOutcome outcome =
-            editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(BarDay(0)), dir.Text(), "ACME", 12, files);
+        const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
+            editing::MakeDeleteRequest(BarDay(0)), dir.Text(), "ACME", 12, files);
         ASSERT_EQ(outcome.Result, editing::RewriteResult::Done) << outcome.Reason;
         EXPECT_LT(files.BytesRead(), std::uint64_t{8} << 20);
         for (const char* name : {"MASTER", "MASTER.BAK"}) {
@@ -166,7 +175,8 @@ TEST(ChangeSafety, ASparseDataFileStaysSparse) {
     fixtures::WritePortfolio(reference.Path(), Sample());
     const std::size_t dataSize = fixtures::ReadFileBytes(reference / "F1.DAT").size();
     const Bytes original = fixtures::ReadFileBytes(reference / "F1.DAT");
-    ASSERT_EQ(editing::RewriteSeriesDetailed(editing::MakeSplitRequest(BarDay(6), 2, 1), reference.Text(), "ACME", 12)
+    ASSERT_EQ(editing::RewriteSeriesDetailed(editing::MakeSplitRequest(BarDay(6), 2, 1), reference.Text(),
+                                             "ACME", 12)
                   .Result,
               editing::RewriteResult::Done);
     const Bytes expected = fixtures::ReadFileBytes(reference / "F1.DAT");
@@ -183,8 +193,8 @@ TEST(ChangeSafety, ASparseDataFileStaysSparse) {
         if (!links) {
             files.WithoutLinks();
         }
-        const editing::RewriteOutcome outcome =
-            editing::RewriteSeriesDetailed(editing::MakeSplitRequest(BarDay(6), 2, 1), dir.Text(), "ACME", 12, files);
+        const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
+            editing::MakeSplitRequest(BarDay(6), 2, 1), dir.Text(), "ACME", 12, files);
         ASSERT_EQ(outcome.Result, editing::RewriteResult::Done) << outcome.Reason;
         EXPECT_LT(files.BytesRead(), std::uint64_t{8} << 20);
         for (const auto& [name, head] : {std::pair{"F1.DAT", &expected}, std::pair{"F1.BAK", &original}}) {
@@ -216,8 +226,8 @@ TEST(ChangeSafety, BackupsAreReplacedOnlyWhenTheChangeIsMade) {
         } else {
             layer.FailAt(FileCall::Rename, 1, EIO);
         }
-        const editing::RewriteOutcome outcome =
-            editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(BarDay(0)), dir.Text(), "ACME", 12, layer);
+        const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
+            editing::MakeDeleteRequest(BarDay(0)), dir.Text(), "ACME", 12, layer);
         EXPECT_NE(outcome.Result, editing::RewriteResult::Done);
         EXPECT_EQ(fixtures::ReadFileBytes(dir / "MASTER.BAK"), oldMasterBackup);
         EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.BAK"), oldBackup);

@@ -23,9 +23,10 @@ std::vector<std::uint8_t> ContentsOf(int fd) {
 
 const char* FileCallName(FileCall call) {
     static constexpr std::array<const char*, FileCallKinds> Names = {
-        "OpenDirectory", "OpenSubdirectory", "OpenRead", "OpenReadWrite", "Create", "Stat",    "StatAt",
-        "Access",        "Lock",             "ReadAt",   "WriteAt",       "Seek",   "Truncate", "SetOwner",
-        "SetMode",       "Sync",             "Close",    "Rename",        "Link",   "Unlink",  "List"};
+        "OpenDirectory", "OpenSubdirectory", "OpenRead", "OpenReadWrite", "Create",  "Stat",
+        "StatAt",        "Access",           "Lock",     "ReadAt",        "WriteAt", "Seek",
+        "Truncate",      "SetOwner",         "SetMode",  "Sync",          "Close",   "Rename",
+        "Link",          "Unlink",           "List"};
     return Names[static_cast<std::size_t>(call)];
 }
 
@@ -107,8 +108,8 @@ void FaultInjectingFileLayer::LoseUnflushed() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> kept;
     for (const auto& [name, inode] : m_durableNames) {
         const auto contents = m_durableContents.find(inode);
-        kept.emplace_back(name, contents == m_durableContents.end() ? std::vector<std::uint8_t>{}
-                                                                    : contents->second);
+        kept.emplace_back(
+            name, contents == m_durableContents.end() ? std::vector<std::uint8_t>{} : contents->second);
     }
     for (const auto& item : fs::directory_iterator(m_tracked)) {
         if (!item.is_directory() || item.is_symlink()) {

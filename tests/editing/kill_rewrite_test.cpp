@@ -140,9 +140,9 @@ class KillScenario {
     // Puts the old state back; the files a killed run left beside it stay unless asked (a journal never
     // stays: it is completed by the next open, which every run here is followed by).
     void Restore(bool removeLeftovers) {
-        for (const auto& [name, bytes] : {std::pair{"F1.DAT", &Old.Dat}, std::pair{"MASTER", &Old.Master},
-                                          std::pair{"F1.BAK", &Old.Backup},
-                                          std::pair{"MASTER.BAK", &Old.MasterBackup}}) {
+        for (const auto& [name, bytes] :
+             {std::pair{"F1.DAT", &Old.Dat}, std::pair{"MASTER", &Old.Master},
+              std::pair{"F1.BAK", &Old.Backup}, std::pair{"MASTER.BAK", &Old.MasterBackup}}) {
             // Whole new files: a leftover working file may be a second name of the one there now.
             fs::remove(m_dir / name);
             if (!bytes->empty()) {
@@ -233,16 +233,27 @@ void KillRepeatedly(KillScenario& scenario, Tally& tally) {
             return name.size() > 4 && name.substr(name.size() - 4) == ".JNL";
         });
 
-        ASSERT_EQ(scenario.OpenAgain(run), 0) << "run " << run << ": the portfolio cannot be read after the kill";
+        ASSERT_EQ(scenario.OpenAgain(run), 0)
+            << "run " << run << ": the portfolio cannot be read after the kill";
         const State now = scenario.Read();
         const bool isOld = now == scenario.Old;
         const bool isNew = now == scenario.New;
         if (!isOld && !isNew) {
             ++tally.Disagreements;
-            ADD_FAILURE() << "run " << run << ": after the next open the files are neither all old nor all new"
-                          << " (F1.DAT " << (now.Dat == scenario.Old.Dat ? "old" : now.Dat == scenario.New.Dat ? "new" : "torn")
-                          << ", MASTER " << (now.Master == scenario.Old.Master ? "old" : now.Master == scenario.New.Master ? "new" : "torn")
-                          << ", F1.BAK " << (now.Backup == scenario.Old.Backup ? "old" : now.Backup == scenario.New.Backup ? "new" : "torn")
+            ADD_FAILURE() << "run " << run
+                          << ": after the next open the files are neither all old nor all new"
+                          << " (F1.DAT "
+                          << (now.Dat == scenario.Old.Dat   ? "old"
+                              : now.Dat == scenario.New.Dat ? "new"
+                                                            : "torn")
+                          << ", MASTER "
+                          << (now.Master == scenario.Old.Master   ? "old"
+                              : now.Master == scenario.New.Master ? "new"
+                                                                  : "torn")
+                          << ", F1.BAK "
+                          << (now.Backup == scenario.Old.Backup   ? "old"
+                              : now.Backup == scenario.New.Backup ? "new"
+                                                                  : "torn")
                           << ")";
         }
         if (exit == 0) {

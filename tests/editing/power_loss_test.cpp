@@ -48,7 +48,7 @@ DirectoryFiles OwnFiles(const std::filesystem::path& dir) {
 struct Scenario {
     const char* Name;
     std::function<bool(editing::FileLayer&, const fixtures::TempDir&)> Change;  // true when made
-    std::function<void(const fixtures::TempDir&)> Before;                      // the state before it
+    std::function<void(const fixtures::TempDir&)> Before;                       // the state before it
 };
 
 std::vector<Scenario> Scenarios() {
@@ -69,7 +69,8 @@ std::vector<Scenario> Scenarios() {
          },
          [](const fixtures::TempDir& dir) {
              fixtures::WritePortfolio(dir.Path(), Sample());
-             ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(BarDay(0)), dir.Text(), "ACME", 30), 0);
+             ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(BarDay(0)), dir.Text(), "ACME", 30),
+                       0);
          }},
     };
 }
@@ -104,7 +105,8 @@ TEST(PowerLoss, AfterEveryStepTheFilesAreExactlyOldOrExactlyNew) {
             const DirectoryFiles now = OwnFiles(dir.Path());
             const bool isOld = now == old;
             const bool isNew = now == changed;
-            EXPECT_TRUE(isOld || isNew) << "neither old nor new; names: " << ::testing::PrintToString(Names(now));
+            EXPECT_TRUE(isOld || isNew)
+                << "neither old nor new; names: " << ::testing::PrintToString(Names(now));
             stayedOld += isOld ? 1 : 0;
             becameNew += isNew ? 1 : 0;
             // What is left of a change that was lost is never trusted: the change made again gives

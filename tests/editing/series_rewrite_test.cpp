@@ -155,7 +155,8 @@ TEST_F(SeriesRewrite, ReplaceSetsEveryGivenFieldOfTheDayAndKeepsTheOthers) {
     Write(WithAcme(Acme()));
     const auto old = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
 
-    ASSERT_EQ(Rewrite(MakeReplaceRequest(Day(950105), {NaN, 60, NaN, 58.5F, 7777, NaN})).Result, RewriteResult::Done);
+    ASSERT_EQ(Rewrite(MakeReplaceRequest(Day(950105), {NaN, 60, NaN, 58.5F, 7777, NaN})).Result,
+              RewriteResult::Done);
     const auto now = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
     EXPECT_EQ(now.Records[2], (std::vector<float>{950105, 52, 60, 51, 58.5F, 7777, 320}));
     for (int field : {0, 1, 3, 6}) {
@@ -278,7 +279,8 @@ TEST_F(SeriesRewrite, DeleteLowersHeaderCountsAboveOneByte) {
         ASSERT_EQ(before.LastRecord, bars + 1);
         const std::int32_t date = fixtures::MakeDailyBars(bars)[100].Date;
 
-        ASSERT_EQ(RewriteSeriesDetailed(MakeDeleteRequest(Day(date)), dir.Text(), "ACME", bars).Result, RewriteResult::Done);
+        ASSERT_EQ(RewriteSeriesDetailed(MakeDeleteRequest(Day(date)), dir.Text(), "ACME", bars).Result,
+                  RewriteResult::Done);
         const auto now = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 28, 7);
         EXPECT_EQ(now.LastRecord, bars);
         EXPECT_EQ(now.Records.size(), static_cast<std::size_t>(bars - 1));
@@ -492,7 +494,8 @@ TEST_F(SeriesRewrite, LayoutsWithUnknownFieldsOrOwnOrderAreWrittenFieldForField)
     shuffled.RecordLength = 20;
     shuffled.Records = {{50, 950103, 1000, 52, 48}, {52, 950104, 1100, 53, 50}, {26, 950105, 2400, 27, 25}};
     fixtures::WritePortfolio(dir.Path(), WithAcme(shuffled));
-    ASSERT_EQ(RewriteSeriesDetailed(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), "ACME", 3).Result, RewriteResult::Done);
+    ASSERT_EQ(RewriteSeriesDetailed(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), "ACME", 3).Result,
+              RewriteResult::Done);
     const auto split = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 20, 5);
     EXPECT_EQ(split.Records[0], (std::vector<float>{25, 950103, 2000, 26, 24}));
     EXPECT_EQ(split.Records[2], (std::vector<float>{26, 950105, 2400, 27, 25}));
@@ -518,7 +521,8 @@ TEST_F(SeriesRewrite, ValuesTheActionDoesNotChangeKeepTheirBytes) {
     std::copy(oddSmall, oddSmall + 4, data.begin() + 28 * 3 + 24);
     fixtures::WriteFileBytes(Path("F1.DAT"), data);
 
-    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950109), 1, 1)).Result, RewriteResult::NothingToChange);
+    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950109), 1, 1)).Result,
+              RewriteResult::NothingToChange);
     EXPECT_EQ(Bytes("F1.DAT"), data);
 
     ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950104), Day(950105), 0.5F, 1)).Result, RewriteResult::Done);

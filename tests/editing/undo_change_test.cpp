@@ -162,8 +162,8 @@ TEST(UndoChange, RefusedUndosChangeNothing) {
         const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
         DeniedDataLayer denied;
         FaultInjectingFileLayer plain;
-        const UndoOutcome outcome =
-            UndoLastChange(dir.Text(), "ACME", c.DenyData ? static_cast<FaultInjectingFileLayer&>(denied) : plain);
+        const UndoOutcome outcome = UndoLastChange(
+            dir.Text(), "ACME", c.DenyData ? static_cast<FaultInjectingFileLayer&>(denied) : plain);
         EXPECT_EQ(outcome.Result, c.Result);
         EXPECT_FALSE(outcome.Reason.empty());
         EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);

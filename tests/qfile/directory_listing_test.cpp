@@ -75,7 +75,8 @@ TEST(DirectoryListing, ALookupListsEachDirectoryOnceHoweverManyNamesAreMissing) 
     EXPECT_EQ(entryDirectory, dir.Text() + "real/");
     EXPECT_EQ(listings.Of(dir.Text()), 1);
     // A key that no MASTER lists walks every entry again: still one listing.
-    EXPECT_EQ(qfile::FindMasterEntry(dir.Text(), "NOSUCH", entry, entryDirectory), qfile::QfStatus::FileNotFound);
+    EXPECT_EQ(qfile::FindMasterEntry(dir.Text(), "NOSUCH", entry, entryDirectory),
+              qfile::QfStatus::FileNotFound);
     EXPECT_EQ(listings.Of(dir.Text()), 2);
 }
 

@@ -76,8 +76,9 @@ TEST_F(AdjustCommand, TheDefaultsChangeNothingAndWriteNoFile) {
     SelectRow(4);
     ASSERT_TRUE(RunAdjust(nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Nothing needed changing"});
-    EXPECT_EQ(LastDetail(),
-              "Every bar already holds what was asked; no file was written and the backup is kept as it was.");
+    EXPECT_EQ(
+        LastDetail(),
+        "Every bar already holds what was asked; no file was written and the backup is kept as it was.");
     EXPECT_EQ(fixtures::ReadDirectoryFiles(Dir()), before);
     EXPECT_EQ(Logged("Adjust/Date1"), "01/03/95");
     EXPECT_EQ(Logged("Adjust/Date2"), "01/07/95");

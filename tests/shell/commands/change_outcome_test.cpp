@@ -27,22 +27,40 @@ TEST(ChangeOutcome, EachOutcomeIsToldAsItEnded) {
         unsigned Icon;
     } cases[] = {
         {"done", editing::RewriteResult::Done, "", "", true, {}, "", 0},
-        {"done, the last flush failed", editing::RewriteResult::Done, "",
-         "the change is made, but cannot flush the directory /p/: Input/output error", true,
+        {"done, the last flush failed",
+         editing::RewriteResult::Done,
+         "",
+         "the change is made, but cannot flush the directory /p/: Input/output error",
+         true,
          {"The change is made, with a warning"},
-         "the change is made, but cannot flush the directory /p/: Input/output error", shell::MB_ICONEXCLAMATION},
-        {"nothing to change", editing::RewriteResult::NothingToChange, "", "", true, {"Nothing needed changing"},
+         "the change is made, but cannot flush the directory /p/: Input/output error",
+         shell::MB_ICONEXCLAMATION},
+        {"nothing to change",
+         editing::RewriteResult::NothingToChange,
+         "",
+         "",
+         true,
+         {"Nothing needed changing"},
          "Every bar already holds what was asked; no file was written and the backup is kept as it was.",
          shell::MB_ICONASTERISK},
-        {"another change in progress", editing::RewriteResult::ChangeInProgress,
+        {"another change in progress",
+         editing::RewriteResult::ChangeInProgress,
          "another change of F1.DAT is in progress (another Barvane window or command); try again when it has "
          "finished",
-         "", false, {"Split Edit Failed"},
+         "",
+         false,
+         {"Split Edit Failed"},
          "another change of F1.DAT is in progress (another Barvane window or command); try again when it has "
          "finished",
          0},
-        {"a failure without words", editing::RewriteResult::WriteFailed, "", "", false, {"Split Edit Failed"},
-         "the changed data cannot be written", 0},
+        {"a failure without words",
+         editing::RewriteResult::WriteFailed,
+         "",
+         "",
+         false,
+         {"Split Edit Failed"},
+         "the changed data cannot be written",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -74,7 +92,8 @@ TEST(ChangeOutcome, AnUndoToldAsItEnded) {
     outcome.Warning = "other backups left as they are: F1.BAK (the last change wrote f1.bak)";
     EXPECT_TRUE(shell::TellUndoOutcome(outcome, "Undo Last Change Failed"));
     ASSERT_EQ(seams.MessageTexts(), QStringList{"The last change is undone, with a warning"});
-    EXPECT_EQ(seams.MessageBoxes().front().Detail, "other backups left as they are: F1.BAK (the last change wrote f1.bak)");
+    EXPECT_EQ(seams.MessageBoxes().front().Detail,
+              "other backups left as they are: F1.BAK (the last change wrote f1.bak)");
 }
 
 // The undo command on files it may not restore: the failure and, below it, why.
@@ -86,7 +105,8 @@ TEST_F(UndoOutcomeCommand, AnUndoWithoutBackupSaysWhy) {
     shell::OnQuotesUndo(View());
     ASSERT_EQ(m_seams.MessageTexts().size(), 2);
     EXPECT_EQ(m_seams.MessageTexts().back(), "Undo Last Change Failed");
-    EXPECT_EQ(LastDetail(), QString::fromStdString("there is no F1.BAK in " + DirText() + ": no change to undo"));
+    EXPECT_EQ(LastDetail(),
+              QString::fromStdString("there is no F1.BAK in " + DirText() + ": no change to undo"));
 }
 
 }  // namespace
