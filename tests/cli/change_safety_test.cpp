@@ -137,9 +137,9 @@ TEST(ChangeSafety, AChangeWaitsForAnotherAFewSecondsThenSaysOneIsInProgress) {
     }
 }
 
-// A hard link at a working name to a file outside the portfolio: the outside file is never written
-// and keeps its mode; the name is cleared and the change made with a file of its own.
-TEST(ChangeSafety, AHardLinkAtAWorkingNameNeverLeadsTheChangeOutside) {
+// A hard or symbolic link at a working name to a file outside the portfolio: the outside file is never
+// written and keeps its mode; the name is cleared and the change made with a file of its own.
+TEST(ChangeSafety, ALinkAtAWorkingNameNeverLeadsTheChangeOutside) {
     for (const char* name : {"F1.TMP", "F1.TMB", "F1.JNT", "MASTER.NEW", "MASTER.TMB"}) {
         SCOPED_TRACE(name);
         fixtures::TempDir outside;
@@ -148,18 +148,39 @@ TEST(ChangeSafety, AHardLinkAtAWorkingNameNeverLeadsTheChangeOutside) {
         ::chmod(precious.c_str(), 0600);
         fixtures::TempDir dir;
         fixtures::WritePortfolio(dir.Path(), Acme());
-        fs::create_hard_link(precious, dir / name);
-
-        const fixtures::ToolResult r = RunTool({"delete", dir.Text(), "ACME", DateOfBar(12, 0)});
-        EXPECT_EQ(r.Status, 0) << r.Err;
-        EXPECT_EQ(fixtures::ReadFileBytes(precious), (Bytes{'k', 'e', 'e', 'p'}));
-        struct stat info {};
-        ASSERT_EQ(::stat(precious.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, 0600U);
-        EXPECT_EQ(info.st_nlink, 1U);
-        EXPECT_EQ(NamesIn(dir.Path()),
-                  (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "MASTER", "MASTER.BAK"}));
+        for (bool symbolic : {false, true}) {
+            SCOPED_TRACE(symbolic ? "a symbolic link" : "a hard link");
+            fixtures::WritePortfolio(dir.Path(), Acme());
+            for (const char* backup : {"F1.BAK", "MASTER.BAK"}) {
+                fs::remove(dir / backup);
+            }
+            if (symbolic) {
+                fs::create_symlink(precious, dir / name);
+            } else {
+                fs::create_hard_link(precious, dir / name);
+            }
+            const fixtures::ToolResult r = RunTool({"delete", dir.Text(), "ACME", DateOfBar(12, 0)});
+            EXPECT_EQ(r.Status, 0) << r.Err;
+            EXPECT_EQ(fixtures::ReadFileBytes(precious), (Bytes{'k', 'e', 'e', 'p'}));
+            struct stat info {};
+            ASSERT_EQ(::stat(precious.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0600U);
+            EXPECT_EQ(info.st_nlink, 1U);
+            EXPECT_EQ(NamesIn(dir.Path()),
+                      (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "MASTER", "MASTER.BAK"}));
+        }
     }
+    // A directory there cannot be cleared without losing what it holds: the change stops and says so.
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), Acme());
+    fs::create_directory(dir / "F1.TMP");
+    fixtures::WriteFileBytes(dir / "F1.TMP" / "inside", {'x'});
+    const fixtures::ToolResult r = RunTool({"split", dir.Text(), "ACME", DateOfBar(12, 6), "2", "1"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err,
+              "barvane-cli: split: Split Edit Failed: F1.TMP is a directory; it stands where a change "
+              "writes its working file: remove it\n");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"F1.DAT", "F1.DOP", "F1.TMP", "MASTER"}));
 }
 
 // Another user's file at a working name (in a shared folder): it is not trusted, and the new data file
