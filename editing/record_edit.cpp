@@ -15,7 +15,7 @@ qfile::DayNumber RecordDay(const std::uint8_t* record, const qfile::FieldLayout&
 }
 
 bool DayInRange(const EditRequest& request, qfile::DayNumber day) {
-    return request.FromDay <= day && day <= request.ToDay;
+    return day != qfile::NoDate && request.FromDay <= day && day <= request.ToDay;
 }
 
 bool TimeMatches(const EditRequest& request, const std::uint8_t* record, const qfile::FieldLayout& layout) {
