@@ -16,14 +16,15 @@ int RunDelete(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
-    const std::string& key = arguments[1];
+    const std::string& typedKey = arguments[1];
+    const std::string key = invocation.FileKey(typedKey);
     const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments[2]);
     if (!day) {
         return ReportInvalidData(invocation, "delete", "'" + arguments[2] + "' is not a date YYYY-MM-DD");
     }
     SeriesFacts facts;
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "delete", key, directory, status);
+        return ReportReadFailure(invocation, "delete", typedKey, directory, status);
     }
 
     const editing::RewriteOutcome outcome =

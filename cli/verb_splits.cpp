@@ -1,5 +1,6 @@
 #include <string>
 
+#include "cli/bar_format.h"
 #include "cli/verbs.h"
 #include "editing/split_search.h"
 #include "qfile/file_names.h"
@@ -10,13 +11,14 @@ namespace {
 // Prints each candidate line as soon as it is found.
 class LinePrinter : public editing::SplitSearchObserver {
   public:
-    explicit LinePrinter(Output& out) : m_out(out) {}
+    explicit LinePrinter(const Invocation& invocation) : m_invocation(invocation) {}
     void CandidateFound(const editing::SplitCandidate& candidate) override {
-        m_out.Write(candidate.Line + "\n");
+        const std::string symbol = CellText(m_invocation.Shown(candidate.Symbol));
+        m_invocation.Out.Write(editing::SplitCandidateLine(symbol, candidate.Ratio, candidate.Day) + "\n");
     }
 
   private:
-    Output& m_out;
+    const Invocation& m_invocation;
 };
 
 int RunSplits(const Invocation& invocation) {
@@ -25,7 +27,7 @@ int RunSplits(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
-    LinePrinter printer(invocation.Out);
+    LinePrinter printer(invocation);
     const editing::SplitSearchResult result = editing::SearchPortfolioSplits(directory, printer);
     switch (result.End) {
         case editing::SplitSearchEnd::NoStorage:
@@ -33,7 +35,8 @@ int RunSplits(const Invocation& invocation) {
             return ExitFailure;
         case editing::SplitSearchEnd::ReadError:
             invocation.Out.Flush();
-            PrintError(invocation.Err, "splits: Error in SplitSearch bars read: " + result.FailedSecurity +
+            PrintError(invocation.Err, "splits: Error in SplitSearch bars read: " +
+                                           CellText(invocation.Shown(result.FailedSecurity)) +
                                            ": " + qfile::QfStatusText(result.Status));
             return ExitFailure;
         case editing::SplitSearchEnd::Done:

@@ -356,9 +356,12 @@ TEST(EditArguments, IsoDates) {
     EXPECT_EQ(cli::ParseIsoDate("2000-01-01"), qfile::DayNumber{14245});
     EXPECT_EQ(cli::ParseIsoDate("2000-02-29"), qfile::DayNumber{14304});
     EXPECT_EQ(cli::ParseIsoDate("1961-01-01"), qfile::DayNumber{1});
-    EXPECT_TRUE(cli::ParseIsoDate("2100-02-28").has_value());
-    for (const char* bad : {"1960-12-31", "2100-03-01", "1999-02-29", "1995-13-01", "1995-04-31", "1995-3-15",
-                            "95-03-15", "1995/03/15", "", "1995-03-15 "}) {
+    EXPECT_EQ(cli::ParseIsoDate("1960-12-31"), qfile::DayNumber{-1});
+    EXPECT_EQ(cli::ParseIsoDate("1900-01-01"), qfile::MakeDayNumber(1900, 1, 1));
+    EXPECT_EQ(cli::ParseIsoDate("2099-12-31"), qfile::MakeDayNumber(2099, 12, 31));
+    EXPECT_EQ(cli::ParseIsoDate("1900-03-01"), qfile::NextDay(qfile::MakeDayNumber(1900, 2, 28)));
+    for (const char* bad : {"1899-12-31", "2100-01-01", "1900-02-29", "1999-02-29", "1995-13-01", "1995-04-31",
+                            "1995-3-15", "95-03-15", "1995/03/15", "", "1995-03-15 "}) {
         EXPECT_FALSE(cli::ParseIsoDate(bad).has_value()) << bad;
     }
 }
