@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "portfolio_walk.h"
+#include "browser/portfolio_walk.h"
 #include "tests/support/portfolio_fixture.h"
 
 extern char** environ;
@@ -58,7 +58,7 @@ void DiscoveryWalk(benchmark::State& state) {
     const Tree& tree = TheTree();
     const std::string root = tree.Root.Path().string();
     for (auto _ : state) {
-        const std::vector<std::string> found = shell::FindPortfolioDirectories(root);
+        const std::vector<std::string> found = browser::FindPortfolioDirectories(root);
         if (static_cast<int>(found.size()) != tree.Portfolios) {
             state.SkipWithError("the walk missed portfolios");
             return;
@@ -79,7 +79,7 @@ void DiscoveryWalkWithThrottledProgress(benchmark::State& state) {
         int repaints = 0;
         std::string shown;
         const std::vector<std::string> found =
-            shell::FindPortfolioDirectories(root, [&](const std::string& directory, int) {
+            browser::FindPortfolioDirectories(root, [&](const std::string& directory, int) {
                 const auto now = std::chrono::steady_clock::now();
                 if (now - last >= std::chrono::milliseconds(30)) {
                     last = now;

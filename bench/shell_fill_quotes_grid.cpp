@@ -4,11 +4,11 @@
 #include <QElapsedTimer>
 #include <QEvent>
 
-#include "barvane_view.h"
+#include "shell/barvane_view.h"
 #include "bench/bench_portfolio.h"
-#include "grid_adapter.h"
-#include "portfolio_discovery.h"
-#include "ui_seam_recorder.h"
+#include "shell/grid_adapter.h"
+#include "shell/portfolio_discovery.h"
+#include "shell/ui_seam_recorder.h"
 
 // FillQuotesGrid of a security of 65,000 bars on the offscreen platform: the whole fill, and the time
 // until the quotes grid first paints a screenful of rows (the repaint after the 30th row).

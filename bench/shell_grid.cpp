@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "grid_adapter.h"
+#include "shell/grid_adapter.h"
 
 namespace {
 

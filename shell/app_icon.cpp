@@ -1,4 +1,4 @@
-#include "app_icon.h"
+#include "shell/app_icon.h"
 
 // Resource initialisers live in the global namespace.
 static void InitResourcesOnce() {

@@ -1,6 +1,6 @@
-#include "app_resources.h"
+#include "shell/app_resources.h"
 
-#include "command_ids.h"
+#include "shell/command_ids.h"
 
 namespace shell {
 namespace {

@@ -1,17 +1,17 @@
-#include "barvane_app.h"
+#include "shell/barvane_app.h"
 
 #include <QApplication>
 
-#include "app_icon.h"
-#include "app_resources.h"
-#include "barvane_doc.h"
-#include "barvane_view.h"
-#include "command_ids.h"
-#include "commands/on_app_about.h"
-#include "commands/on_file_new.h"
-#include "commands/on_help_index.h"
-#include "main_frame.h"
-#include "ui_seams.h"
+#include "shell/app_icon.h"
+#include "shell/app_resources.h"
+#include "shell/barvane_doc.h"
+#include "shell/barvane_view.h"
+#include "shell/command_ids.h"
+#include "shell/commands/on_app_about.h"
+#include "shell/commands/on_file_new.h"
+#include "shell/commands/on_help_index.h"
+#include "shell/main_frame.h"
+#include "shell/ui_seams.h"
 
 namespace shell {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "barvane_settings.h"
-#include "command_map.h"
+#include "shell/barvane_settings.h"
+#include "shell/command_map.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "barvane_doc.h"
+#include "shell/barvane_doc.h"
 
 namespace shell {
 

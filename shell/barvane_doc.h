@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "command_map.h"
+#include "shell/command_map.h"
 
 namespace shell {
 

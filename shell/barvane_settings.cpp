@@ -1,9 +1,9 @@
-#include "barvane_settings.h"
+#include "shell/barvane_settings.h"
 
 #include <QSettings>
 
-#include "ini_format.h"
-#include "ui_seams.h"
+#include "shell/ini_format.h"
+#include "shell/ui_seams.h"
 
 namespace shell {
 namespace {

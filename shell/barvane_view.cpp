@@ -1,4 +1,4 @@
-#include "barvane_view.h"
+#include "shell/barvane_view.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -13,12 +13,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "command_ids.h"
-#include "grid_adapter.h"
-#include "master_search_dlg.h"
-#include "portfolio_discovery.h"
-#include "ui_seams.h"
-#include "volume_list.h"
+#include "browser/volume_list.h"
+#include "shell/command_ids.h"
+#include "shell/dialogs/master_search_dlg.h"
+#include "shell/grid_adapter.h"
+#include "shell/portfolio_discovery.h"
+#include "shell/ui_seams.h"
 
 namespace shell {
 namespace {
@@ -249,7 +249,7 @@ void CBarvaneView::SetUpGrids() {
 // Volumes stand in for drives. The combo lists them by mount path, a folder given on the command
 // line first; the current one is the volume of the working directory (or that folder).
 void CBarvaneView::FillDriveList() {
-    const VolumeList volumes = ListVolumes();
+    const browser::VolumeList volumes = browser::ListVolumes();
     QStringList entries;
     QString current = QFile::decodeName(QByteArray::fromStdString(volumes.Current));
     if (!m_state.StartFolder.isEmpty()) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "command_map.h"
+#include "shell/command_map.h"
 #include "qfile/date_time.h"
 #include "qfile/master_directory.h"
-#include "view_state.h"
+#include "shell/view_state.h"
 
 class QComboBox;
 class QGridLayout;

@@ -4,14 +4,14 @@
 #include <QListWidget>
 #include <algorithm>
 
-#include "barvane_view.h"
+#include "browser/master_symbols.h"
+#include "browser/quote_row_text.h"
 #include "editing/security_key.h"
-#include "grid_adapter.h"
-#include "master_symbols.h"
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
-#include "quote_row_text.h"
-#include "ui_seams.h"
+#include "shell/barvane_view.h"
+#include "shell/grid_adapter.h"
+#include "shell/ui_seams.h"
 
 namespace shell {
 namespace {
@@ -67,24 +67,24 @@ int CBarvaneView::ReadSymbols() {
     // The marker was found in any letter case; open the file under its own name.
     const std::optional<std::string> master = qfile::FindMasterFile(PortfolioDirectory());
     if (!master) return 1;
-    const MasterSymbols symbols = ReadMasterSymbols(*master);
-    if (symbols.Outcome == SymbolsRead::NotOpened) return 1;
+    const browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
+    if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
 
     ViewState& state = MutableState();
-    if (symbols.EntryCount > kMaxSymbols) {
+    if (symbols.EntryCount > browser::kMaxSymbols) {
         BarvaneMessageBox(QStringLiteral("File has %1 symbols.\nWill only display the first %2 symbols")
                               .arg(symbols.EntryCount)
-                              .arg(kMaxSymbols),
+                              .arg(browser::kMaxSymbols),
                           MB_OK);
     }
-    if (symbols.Outcome != SymbolsRead::Ok) {
+    if (symbols.Outcome != browser::SymbolsRead::Ok) {
         BarvaneMessageBox(QStringLiteral("File read failed"), MB_OK | MB_ICONSTOP);
         state.SymbolCount = 0;
         return 1;
     }
     state.Symbols.clear();
     state.Names.clear();
-    for (const SymbolRow& row : symbols.Rows) {
+    for (const browser::SymbolRow& row : symbols.Rows) {
         state.Symbols << QString::fromLatin1(row.Symbol.data(), static_cast<qsizetype>(row.Symbol.size()));
         state.Names << QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
         m_entries.push_back(row.Entry);
@@ -171,9 +171,9 @@ void CBarvaneView::FillQuotesGrid() {
         }
         const std::int32_t got = std::min<std::int32_t>(series.Count, n);
         for (std::int32_t i = got - 1; i >= 0; --i) {
-            const std::string text = QuoteRowText(series, i);
+            const std::string text = browser::QuoteRowText(series, i);
             m_quotesGrid->AddItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
-                                  shown + 1, QVariant::fromValue<uint>(QuoteRowData(series, i)));
+                                  shown + 1, QVariant::fromValue<uint>(browser::QuoteRowData(series, i)));
             ++shown;
             if (shown == kFirstScreenRows) {
                 m_symbolsGrid->Refresh();
@@ -234,12 +234,12 @@ const qfile::MasterEntry* CBarvaneView::RowEntry(int symbolRow) const {
 
 qfile::DayNumber CBarvaneView::QuoteRowDay(int quoteRow) const {
     if (quoteRow < 1 || quoteRow > m_state.QuoteCount) return 0;
-    return static_cast<qfile::DayNumber>(QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toUInt()));
+    return static_cast<qfile::DayNumber>(browser::QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toUInt()));
 }
 
 std::optional<qfile::TimeCode> CBarvaneView::QuoteRowTime(int quoteRow) const {
     if (!m_quotesHaveTime || quoteRow < 1 || quoteRow > m_state.QuoteCount) return std::nullopt;
-    return QuoteRowDataTime(m_quotesGrid->RowData(quoteRow).toUInt());
+    return browser::QuoteRowDataTime(m_quotesGrid->RowData(quoteRow).toUInt());
 }
 
 }  // namespace shell

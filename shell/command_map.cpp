@@ -1,4 +1,4 @@
-#include "command_map.h"
+#include "shell/command_map.h"
 
 namespace shell {
 

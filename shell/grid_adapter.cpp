@@ -1,10 +1,10 @@
-#include "grid_adapter.h"
+#include "shell/grid_adapter.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyle>
 
-#include "grid_edge.h"
+#include "shell/grid_edge.h"
 
 namespace shell {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "grid_control.h"
+#include "shell/grid_control.h"
 
 namespace shell {
 

@@ -4,7 +4,7 @@
 #include <QVariant>
 #include <vector>
 
-#include "grid_row_model.h"
+#include "shell/grid_row_model.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "grid_edge.h"
+#include "shell/grid_edge.h"
 
 #include <algorithm>
 #include <cstdint>

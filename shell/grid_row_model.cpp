@@ -1,4 +1,4 @@
-#include "grid_row_model.h"
+#include "shell/grid_row_model.h"
 
 #include <QMetaObject>
 

@@ -1,4 +1,4 @@
-#include "ini_format.h"
+#include "shell/ini_format.h"
 
 #include <QIODevice>
 #include <QTextStream>

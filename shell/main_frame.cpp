@@ -1,4 +1,4 @@
-#include "main_frame.h"
+#include "shell/main_frame.h"
 
 #include <QAction>
 #include <QFile>
@@ -11,14 +11,14 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app_resources.h"
-#include "barvane_doc.h"
-#include "barvane_view.h"
-#include "command_ids.h"
-#include "commands/on_app_exit.h"
-#include "commands/on_view_bar.h"
-#include "screen_geometry.h"
-#include "status_panes.h"
+#include "shell/app_resources.h"
+#include "shell/barvane_doc.h"
+#include "shell/barvane_view.h"
+#include "shell/command_ids.h"
+#include "shell/commands/on_app_exit.h"
+#include "shell/commands/on_view_bar.h"
+#include "shell/screen_geometry.h"
+#include "shell/status_panes.h"
 
 namespace shell {
 

@@ -3,7 +3,7 @@
 #include <QMainWindow>
 #include <map>
 
-#include "command_map.h"
+#include "shell/command_map.h"
 
 class QAction;
 class QLabel;

@@ -1,13 +1,13 @@
-#include "portfolio_discovery.h"
+#include "shell/portfolio_discovery.h"
 
 #include <QFile>
 #include <QListWidget>
 
-#include "barvane_view.h"
-#include "master_path.h"
-#include "master_search_dlg.h"
-#include "portfolio_walk.h"
-#include "ui_seams.h"
+#include "browser/master_path.h"
+#include "browser/portfolio_walk.h"
+#include "shell/barvane_view.h"
+#include "shell/dialogs/master_search_dlg.h"
+#include "shell/ui_seams.h"
 
 namespace shell {
 namespace {
@@ -26,8 +26,8 @@ std::string PortfolioListItem::Directory() const {
 }
 
 bool PortfolioListItem::operator<(const QListWidgetItem& other) const {
-    return PortfolioPathLess(data(kDirectoryRole).toByteArray().toStdString(),
-                             other.data(kDirectoryRole).toByteArray().toStdString());
+    return browser::PortfolioPathLess(data(kDirectoryRole).toByteArray().toStdString(),
+                                      other.data(kDirectoryRole).toByteArray().toStdString());
 }
 
 void FindPortfolios(CBarvaneView& view) {
@@ -40,10 +40,11 @@ void FindPortfolios(CBarvaneView& view) {
     dialog->SetDirectory(view.State().DriveLetter);
     dialog->Open();
 
-    const std::vector<std::string> found = PortfolioWalk([&](const std::string& directory, int count) {
-                                               view.MutableState().FoundCount = count;
-                                               dialog->OnProgress(directory, count);
-                                           }).Run(volume);
+    const std::vector<std::string> found =
+        browser::PortfolioWalk([&](const std::string& directory, int count) {
+            view.MutableState().FoundCount = count;
+            dialog->OnProgress(directory, count);
+        }).Run(volume);
 
     MessageBeep(MB_ICONASTERISK);
     view.SetSearchDialog(nullptr);
@@ -70,7 +71,7 @@ void FindPortfolios(CBarvaneView& view) {
 }
 
 bool SetMasterPath(CBarvaneView& view, const std::string& masterPath) {
-    const std::optional<MasterPathParts> parts = DeriveMasterPath(masterPath);
+    const std::optional<browser::MasterPathParts> parts = browser::DeriveMasterPath(masterPath);
     if (!parts) return false;
     ViewState& state = view.MutableState();
     state.MasterPath = QFile::decodeName(QByteArray::fromStdString(parts->MasterPath));

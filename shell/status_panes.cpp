@@ -1,4 +1,4 @@
-#include "status_panes.h"
+#include "shell/status_panes.h"
 
 #include <cstdint>
 

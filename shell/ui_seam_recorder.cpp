@@ -1,6 +1,6 @@
-#include "ui_seam_recorder.h"
+#include "shell/ui_seam_recorder.h"
 
-#include "command_ids.h"
+#include "shell/command_ids.h"
 
 namespace shell {
 
@@ -21,11 +21,11 @@ UiSeamRecorder::UiSeamRecorder()
         return m_openUrlResult;
     });
     SetSettingsFilePath(m_settingsPath);
-    SetVolumeSource([this] { return m_volumes; });
+    browser::SetVolumeSource([this] { return m_volumes; });
 }
 
 void UiSeamRecorder::SetVolumes(const QStringList& volumes, const QString& current) {
-    m_volumes = VolumeList{};
+    m_volumes = browser::VolumeList{};
     for (const QString& volume : volumes) m_volumes.Volumes.push_back(volume.toStdString());
     m_volumes.Current = current.toStdString();
 }
@@ -35,7 +35,7 @@ UiSeamRecorder::~UiSeamRecorder() {
     SetBeepHook({});
     SetOpenUrlHook({});
     SetSettingsFilePath({});
-    SetVolumeSource({});
+    browser::SetVolumeSource({});
 }
 
 QStringList UiSeamRecorder::MessageTexts() const {

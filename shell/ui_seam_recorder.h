@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <deque>
 
-#include "ui_seams.h"
-#include "volume_list.h"
+#include "browser/volume_list.h"
+#include "shell/ui_seams.h"
 
 namespace shell {
 
@@ -49,7 +49,7 @@ class UiSeamRecorder {
     QList<MessageBoxCall> m_boxes;
     QList<unsigned> m_beeps;
     QList<QUrl> m_urls;
-    VolumeList m_volumes;
+    browser::VolumeList m_volumes;
 };
 
 }  // namespace shell

@@ -1,4 +1,4 @@
-#include "ui_seams.h"
+#include "shell/ui_seams.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 
-#include "command_ids.h"
+#include "shell/command_ids.h"
 
 namespace shell {
 namespace {

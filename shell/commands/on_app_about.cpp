@@ -1,6 +1,6 @@
-#include "on_app_about.h"
+#include "shell/commands/on_app_about.h"
 
-#include "about_dlg.h"
+#include "shell/dialogs/about_dlg.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "on_app_exit.h"
+#include "shell/commands/on_app_exit.h"
 
 #include <QMainWindow>
 

@@ -1,7 +1,7 @@
-#include "on_file_new.h"
+#include "shell/commands/on_file_new.h"
 
-#include "barvane_doc.h"
-#include "barvane_view.h"
+#include "shell/barvane_doc.h"
+#include "shell/barvane_view.h"
 
 namespace shell {
 

@@ -1,10 +1,10 @@
-#include "on_help_index.h"
+#include "shell/commands/on_help_index.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
-#include "ui_seams.h"
+#include "shell/ui_seams.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "on_view_bar.h"
+#include "shell/commands/on_view_bar.h"
 
 #include <QWidget>
 

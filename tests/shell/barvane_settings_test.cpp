@@ -1,4 +1,4 @@
-#include "barvane_settings.h"
+#include "shell/barvane_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "ui_seam_recorder.h"
+#include "shell/ui_seam_recorder.h"
 
 namespace shell {
 namespace {

@@ -9,15 +9,15 @@
 #include <QTest>
 #include <filesystem>
 
-#include "barvane_app.h"
-#include "barvane_view.h"
-#include "command_ids.h"
-#include "grid_adapter.h"
-#include "main_frame.h"
-#include "portfolio_discovery.h"
+#include "shell/barvane_app.h"
+#include "shell/barvane_view.h"
+#include "shell/command_ids.h"
+#include "shell/grid_adapter.h"
+#include "shell/main_frame.h"
+#include "shell/portfolio_discovery.h"
 #include "qfile/date_time.h"
 #include "tests/support/portfolio_fixture.h"
-#include "ui_seam_recorder.h"
+#include "shell/ui_seam_recorder.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "grid_adapter.h"
+#include "shell/grid_adapter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QTest>
 
-#include "grid_edge.h"
+#include "shell/grid_edge.h"
 
 namespace shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "grid_control.h"
+#include "shell/grid_control.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main_frame.h"
+#include "shell/main_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "about_dlg.h"
-#include "app_resources.h"
-#include "barvane_app.h"
-#include "barvane_view.h"
-#include "command_ids.h"
-#include "screen_geometry.h"
-#include "ui_seam_recorder.h"
+#include "shell/dialogs/about_dlg.h"
+#include "shell/app_resources.h"
+#include "shell/barvane_app.h"
+#include "shell/barvane_view.h"
+#include "shell/command_ids.h"
+#include "shell/screen_geometry.h"
+#include "shell/ui_seam_recorder.h"
 
 namespace shell {
 namespace {

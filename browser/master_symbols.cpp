@@ -1,0 +1,61 @@
+#include "browser/master_symbols.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace browser {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+std::string SymbolText(const std::array<char, 16>& dataServiceUse) {
+    std::string symbol;
+    for (const char c : dataServiceUse) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code <= 32 || code >= 128) break;
+        symbol.push_back(c);
+    }
+    return symbol;
+}
+
+std::string NameText(const std::array<char, 16>& issueName) {
+    const auto nul = std::find(issueName.begin(), issueName.end(), '\0');
+    return std::string(issueName.begin(), nul);
+}
+
+MasterSymbols ReadMasterSymbols(const std::string& masterPath) {
+    MasterSymbols result;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(masterPath.c_str(), "rb"));
+    if (!file) return result;
+
+    std::array<std::uint8_t, qfile::MasterRecordSize> record{};
+    if (std::fread(record.data(), 1, record.size(), file.get()) != record.size()) {
+        result.Outcome = SymbolsRead::ReadFailed;
+        return result;
+    }
+    result.EntryCount = qfile::DecodeMasterHeader(record.data()).EntryCount;
+    const int wanted = std::min<int>(result.EntryCount, kMaxSymbols);
+    while (static_cast<int>(result.Rows.size()) < wanted &&
+           std::fread(record.data(), 1, record.size(), file.get()) == record.size()) {
+        SymbolRow row;
+        row.Entry = qfile::DecodeMasterEntry(record.data());
+        row.Symbol = SymbolText(row.Entry.DataServiceUse);
+        row.Name = NameText(row.Entry.IssueName);
+        result.Rows.push_back(std::move(row));
+    }
+    if (wanted < 0 || static_cast<int>(result.Rows.size()) != wanted) {
+        result.Outcome = SymbolsRead::ReadFailed;
+        result.Rows.clear();
+        return result;
+    }
+    result.Outcome = SymbolsRead::Ok;
+    return result;
+}
+
+}  // namespace browser

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "editing/edit_request.h"
+#include "qfile/date_time.h"
+
+class QWidget;
+
+// The pattern every editing command follows around its dialog and the rewrite.
+namespace shell {
+
+class QuotesContext;
+
+// Sets the view's busy flag for the command's whole run, whatever its outcome.
+class BusyScope {
+  public:
+    explicit BusyScope(QuotesContext& view);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    QuotesContext& m_view;
+};
+
+// The dialogs' length check on OK: a text longer than maxChars shows "Please enter no more than %1
+// characters.", puts the focus on its control and returns false; the dialog then stays open.
+bool CheckMaxChars(QWidget* control, const QString& text, int maxChars);
+
+// A number field's value for a rewrite: the number its text begins with, or NaN (keep each bar's
+// stored value) when it does not read as a number.
+float FieldValueOrKeep(const QString& text);
+// A ratio or multiplier: the number its text reads as; 0 (refused) when it does not read as one.
+float FactorValue(const QString& text);
+// A typed MM/DD/YY date as a day number (years from 61 on 19YY, below 20YY); 0 for none.
+qfile::DayNumber TypedDay(const QString& text);
+// Eight characters, no blank: a date field the user has filled in.
+bool IsWholeDateText(const QString& text);
+// A date field filled in whole with a day from firstDay to lastDay (the series on display).
+bool IsShownDateText(const QString& text, qfile::DayNumber firstDay, qfile::DayNumber lastDay);
+// The dialogs' answer to an OK with a value out of bounds: "Invalid Data Entered".
+void ShowInvalidData();
+
+// The command's failure message ("Split Edit Failed"), with an OK button.
+void ShowCommandFailure(const QString& message);
+
+// After a successful change: reads the security again and makes current the row of `day`, or where
+// that day's bars were the next older bar (the oldest bar when there is none). With time, the row
+// of that bar of the day, or the next older one.
+void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeCode> time = std::nullopt);
+
+}  // namespace shell

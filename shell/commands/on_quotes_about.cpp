@@ -1,0 +1,41 @@
+#include "shell/commands/on_quotes_about.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <string>
+
+#include "editing/series_report.h"
+#include "shell/commands/security_browser.h"
+#include "shell/dialogs/about_series_dialog.h"
+#include "shell/ui_seams.h"
+
+namespace shell {
+namespace {
+
+QString FromBytes(std::string_view bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+QString SeriesReportText(std::string_view portfolioDirectory, std::string_view report) {
+    const std::string pathLine = "Path      " + std::string(portfolioDirectory) + "\n";
+    if (!report.starts_with(pathLine)) return FromBytes(report);
+    const QString path = QFile::decodeName(
+        QByteArray(portfolioDirectory.data(), static_cast<qsizetype>(portfolioDirectory.size())));
+    return QStringLiteral("Path      ") + path + u'\n' + FromBytes(report.substr(pathLine.size()));
+}
+
+void OnQuotesAbout(const SecurityBrowser& browser, QWidget* owner) {
+    const std::string directory = browser.PortfolioDirectory();
+    const std::optional<std::string> key = browser.SelectedKey();
+    const std::string report = key ? editing::BuildSeriesReport(directory, *key) : std::string();
+    if (report.empty()) {
+        shell::BarvaneMessageBox(QStringLiteral(" about data failed"), shell::MB_OK, owner);
+        return;
+    }
+    CAboutSeriesDlg dialog(SeriesReportText(directory, report), owner);
+    dialog.exec();
+}
+
+}  // namespace shell

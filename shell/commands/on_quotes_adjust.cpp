@@ -1,0 +1,45 @@
+#include "shell/commands/on_quotes_adjust.h"
+
+#include "editing/series_rewrite.h"
+#include "shell/barvane_settings.h"
+#include "shell/commands/edit_command.h"
+#include "shell/commands/quotes_context.h"
+#include "shell/dialogs/adjust_dialog.h"
+#include "shell/ui_seams.h"
+
+namespace shell {
+namespace {
+
+const QString kFailure = QStringLiteral("Adjust Edit Failed");
+
+}  // namespace
+
+void OnQuotesAdjust(QuotesContext& view) {
+    const std::optional<std::string> key = view.SecurityKey();
+    if (!key) {
+        ShowCommandFailure(kFailure);
+        return;
+    }
+    CAdjustDlg dialog(view.FirstDay(), view.LastDay(), shell::MainWindow());
+    dialog.PriceMultText = QStringLiteral("1");
+    dialog.VolumeMultText = QStringLiteral("1");
+    dialog.FromDateText = view.FirstDateText();
+    dialog.ToDateText = view.LastDateText();
+    const qfile::DayNumber rowDay = view.QuoteRowDay(view.CurrentQuoteRow());
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    const editing::EditRequest request =
+        editing::MakeAdjustRequest(TypedDay(dialog.FromDateText), TypedDay(dialog.ToDateText),
+                                   FactorValue(dialog.PriceMultText), FactorValue(dialog.VolumeMultText));
+    if (editing::RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
+        ShowCommandFailure(kFailure);
+        return;
+    }
+    shell::CBarvaneSettings().WriteEditLog(
+        shell::CBarvaneSettings::EditLog::Adjust,
+        {dialog.FromDateText, dialog.ToDateText, dialog.PriceMultText, dialog.VolumeMultText});
+    BusyScope busy(view);
+    ReloadAt(view, rowDay);
+}
+
+}  // namespace shell

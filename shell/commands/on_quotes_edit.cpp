@@ -1,0 +1,51 @@
+#include "shell/commands/on_quotes_edit.h"
+
+#include <QDialog>
+#include <array>
+
+#include "editing/series_rewrite.h"
+#include "shell/barvane_settings.h"
+#include "shell/commands/edit_command.h"
+#include "shell/commands/quotes_context.h"
+#include "shell/dialogs/edit_quote_dialog.h"
+#include "shell/ui_seams.h"
+
+namespace shell {
+namespace {
+
+const QString kFailure = QStringLiteral("Single Date Edit Failed");
+
+}  // namespace
+
+void OnQuotesEdit(QuotesContext& view) {
+    const std::optional<std::string> key = view.SecurityKey();
+    if (!key) {
+        ShowCommandFailure(kFailure);
+        return;
+    }
+    CEditQuoteDlg dialog(view, shell::MainWindow());
+    BusyScope busy(view);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // The grid highlights the row the dialog showed last, where the view's row now is.
+    view.SelectQuoteRow(view.CurrentQuoteRow());
+    if (!accepted) return;
+
+    std::array<float, editing::ValueCount> values{};
+    for (int kind = 0; kind < editing::ValueCount; ++kind)
+        values[static_cast<std::size_t>(kind)] = FieldValueOrKeep(dialog.Text(kind + 1));
+    // The bar is addressed by the day its row carries: the two-digit year shown cannot name a day
+    // from 2000 on. In a file with times the row's time picks that one bar of the day.
+    const qfile::DayNumber day = view.QuoteRowDay(view.CurrentQuoteRow());
+    const std::optional<qfile::TimeCode> time = view.QuoteRowTime(view.CurrentQuoteRow());
+    if (day == 0 || editing::RewriteSeries(editing::MakeReplaceRequest(day, values, time),
+                                           view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
+        ShowCommandFailure(kFailure);
+        return;
+    }
+    QStringList logged;
+    for (int column = 0; column < CEditQuoteDlg::kColumns; ++column) logged << dialog.Text(column);
+    shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Edit, logged);
+    ReloadAt(view, day, time);
+}
+
+}  // namespace shell

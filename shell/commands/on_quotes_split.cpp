@@ -1,0 +1,48 @@
+#include "shell/commands/on_quotes_split.h"
+
+#include "editing/series_rewrite.h"
+#include "shell/barvane_settings.h"
+#include "shell/commands/edit_command.h"
+#include "shell/commands/quotes_context.h"
+#include "shell/dialogs/split_dialog.h"
+#include "shell/grid_control.h"
+#include "shell/ui_seams.h"
+
+namespace shell {
+namespace {
+
+const QString kFailure = QStringLiteral("Split Edit Failed");
+
+}  // namespace
+
+void OnQuotesSplit(QuotesContext& view) {
+    const std::optional<std::string> key = view.SecurityKey();
+    if (!key) {
+        ShowCommandFailure(kFailure);
+        return;
+    }
+    CSplitDlg dialog(view.FirstDay(), view.LastDay(), shell::MainWindow());
+    BusyScope busy(view);
+    const int row = view.CurrentQuoteRow();
+    const qfile::DayNumber rowDay = view.QuoteRowDay(row);
+    shell::CGridControl& grid = view.QuotesGrid();
+    grid.SetNumProperty("Row", row);
+    grid.SetNumProperty("Col", 0);
+    dialog.SplitDateText = grid.GetStrProperty("Text");
+    dialog.NewSharesText = QStringLiteral("1");
+    dialog.OldSharesText = QStringLiteral("1");
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    const editing::EditRequest request = editing::MakeSplitRequest(
+        TypedDay(dialog.SplitDateText), FactorValue(dialog.NewSharesText), FactorValue(dialog.OldSharesText));
+    if (editing::RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
+        ShowCommandFailure(kFailure);
+        return;
+    }
+    shell::CBarvaneSettings().WriteEditLog(
+        shell::CBarvaneSettings::EditLog::Split,
+        {dialog.SplitDateText, dialog.NewSharesText, dialog.OldSharesText});
+    ReloadAt(view, rowDay);
+}
+
+}  // namespace shell

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace shell {
+
+class QuotesContext;
+
+// Quotes > Split...: runs "Split Data", seeded with the current row's date and 1 for 1, and on OK
+// scales every bar before the split date: prices by old / new shares, volume and open interest by
+// new / old ("Split Edit Failed" when the rewrite fails); logs the texts in "Split" and reloads.
+void OnQuotesSplit(QuotesContext& view);
+
+}  // namespace shell

@@ -1,0 +1,42 @@
+#include "shell/commands/on_quotes_undo.h"
+
+#include "editing/undo_change.h"
+#include "shell/command_ids.h"
+#include "shell/commands/edit_command.h"
+#include "shell/commands/quotes_context.h"
+#include "shell/ui_seams.h"
+
+namespace shell {
+namespace {
+
+const QString kFailure = QStringLiteral("Undo Last Change Failed");
+
+}  // namespace
+
+void OnQuotesUndo(QuotesContext& view) {
+    const std::optional<std::string> key = view.SecurityKey();
+    if (!key) {
+        ShowCommandFailure(kFailure);
+        return;
+    }
+    const QString question = QStringLiteral(
+                                 "You are about to restore the data of %1 as it was before the last "
+                                 "change\nAre you sure?")
+                                 .arg(QString::fromStdString(*key));
+    if (shell::BarvaneMessageBox(question, shell::MB_YESNO | shell::MB_ICONQUESTION) != shell::IDYES) return;
+
+    BusyScope busy(view);
+    const qfile::DayNumber rowDay = view.QuoteRowDay(view.CurrentQuoteRow());
+    if (editing::UndoLastChange(view.PortfolioDirectory(), *key).Status != 0) {
+        ShowCommandFailure(kFailure);
+        return;
+    }
+    ReloadAt(view, rowDay);
+}
+
+bool QuotesUndoEnabled(QuotesContext& view) {
+    const std::optional<std::string> key = view.SecurityKey();
+    return key && editing::FindBackupFile(view.PortfolioDirectory(), *key).has_value();
+}
+
+}  // namespace shell

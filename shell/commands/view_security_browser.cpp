@@ -1,0 +1,94 @@
+#include "shell/commands/view_security_browser.h"
+
+#include <QScrollBar>
+#include <algorithm>
+
+#include "editing/security_key.h"
+#include "qfile/master_directory.h"
+#include "shell/grid_adapter.h"
+
+namespace shell {
+namespace {
+
+// Scrolls a data row into view, to the middle of the grid, unless it is in view already.
+void ShowRowInView(shell::CGridAdapter& grid, int row) {
+    const int top = grid.TopRow();
+    const int visible = std::max(1, grid.verticalScrollBar()->pageStep());
+    if (row >= top && row < top + visible) return;
+    grid.SetTopRow(std::max(1, row - visible / 2));
+}
+
+// Makes a data row the grid's current cell in column 0 without the view reacting to it.
+void MoveCurrentCell(shell::CBarvaneView& view, shell::CGridAdapter& grid, int row) {
+    shell::ViewState& state = view.MutableState();
+    const bool busyWas = state.Busy;
+    state.Busy = true;
+    grid.SetNumProperty("Row", row);
+    grid.SetNumProperty("Col", 0);
+    ShowRowInView(grid, row);
+    state.Busy = busyWas;
+}
+
+}  // namespace
+
+std::string ViewSecurityBrowser::PortfolioDirectory() const {
+    return m_view ? m_view->PortfolioDirectory() : std::string();
+}
+
+std::vector<editing::SplitSearchSecurity> ViewSecurityBrowser::Securities() const {
+    std::vector<editing::SplitSearchSecurity> securities;
+    if (!m_view) return securities;
+    for (int row = 1; row <= m_view->State().SymbolCount; ++row) {
+        const qfile::MasterEntry* entry = m_view->RowEntry(row);
+        // A sub-directory's entry is listed like a security but has no data of its own.
+        if (entry == nullptr || qfile::HasDirectoryMark(*entry)) continue;
+        std::optional<std::string> key = m_view->RowKey(row);
+        std::string name = key.value_or(editing::EntrySymbolText(*entry));
+        if (name.empty()) name = qfile::EntryIssueName(*entry);
+        securities.push_back({std::move(name), std::move(key)});
+    }
+    return securities;
+}
+
+std::optional<std::string> ViewSecurityBrowser::SelectedKey() const {
+    return m_view ? m_view->CurrentKey() : std::nullopt;
+}
+
+bool ViewSecurityBrowser::SelectSecurity(std::string_view key) {
+    if (!m_view || m_view->SymbolsGrid() == nullptr) return false;
+    shell::CBarvaneView& view = *m_view;
+    for (int row = 1; row <= view.State().SymbolCount; ++row) {
+        const qfile::MasterEntry* entry = view.RowEntry(row);
+        if (entry == nullptr || qfile::HasDirectoryMark(*entry) || view.RowKey(row) != key) continue;
+        // As a click on the row does: it becomes current and highlighted, and its bars are read.
+        MoveCurrentCell(view, *view.SymbolsGrid(), row);
+        view.MutableState().CurrentSymbolRow = row;
+        view.MutableState().SymbolsCol = 0;
+        view.OnUpdate();
+        view.FillQuotesGrid();
+        return true;
+    }
+    return false;
+}
+
+bool ViewSecurityBrowser::SelectQuoteDay(qfile::DayNumber day) {
+    if (!m_view || m_view->QuotesGrid() == nullptr || day == 0) return false;
+    shell::CBarvaneView& view = *m_view;
+    // Newest first: the last row of the day is its first bar, the one a split on that day starts
+    // with.
+    for (int row = view.State().QuoteCount; row >= 1; --row) {
+        if (view.QuoteRowDay(row) != day) continue;
+        MoveCurrentCell(view, *view.QuotesGrid(), row);
+        view.MutableState().CurrentQuoteRow = row;
+        view.MutableState().QuotesCol = 0;
+        view.OnUpdate();
+        return true;
+    }
+    return false;
+}
+
+void ViewSecurityBrowser::SetSplitSearchOpen(bool open) {
+    if (m_view) m_view->MutableState().SplitSearchOpen = open;
+}
+
+}  // namespace shell

@@ -1,0 +1,25 @@
+#include "shell/dialogs/centered_dialog.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "shell/screen_geometry.h"
+
+namespace shell {
+
+CCenteredDialog::CCenteredDialog(QWidget* parent) : QDialog(parent) {}
+
+void CCenteredDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CenterWindowOnScreen(this);
+}
+
+void CenterWindowOnScreen(QWidget* window) {
+    QRect rect = window->frameGeometry();
+    CenterRectOnScreen(rect, window);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        rect.translate(screen->geometry().topLeft());
+    window->move(rect.topLeft());
+}
+
+}  // namespace shell

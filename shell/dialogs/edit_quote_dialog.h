@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+#include "shell/dialogs/centered_dialog.h"
+
+class QLabel;
+class QPushButton;
+
+namespace shell {
+
+class CNumberEdit;
+class QuotesContext;
+
+// "Edit Selected Quote": the date and the six numbers of the quotes grid's current row, with
+// Previous, Next, First and Last to step through the rows. The view's current quote row follows the
+// stepping. OK checks the texts' lengths and closes; the command then writes the day.
+class CEditQuoteDlg : public shell::CCenteredDialog {
+    Q_OBJECT
+  public:
+    // Control ids, as each control's object name.
+    enum : int {
+        IDC_DATE = 1006,
+        IDC_OPEN = 1007,
+        IDC_HIGH = 1008,
+        IDC_LOW = 1009,
+        IDC_CLOSE = 1010,
+        IDC_VOLUME = 1011,
+        IDC_OPEN_INTEREST = 1012,
+        IDC_PREVIOUS = 1013,
+        IDC_NEXT = 1014,
+        IDC_FIRST = 1015,
+        IDC_LAST = 1016,
+    };
+    // The texts by grid column: 0 date, 1 open, 2 high, 3 low, 4 close, 5 volume, 6 open interest.
+    static constexpr int kColumns = 7;
+
+    explicit CEditQuoteDlg(QuotesContext& view, QWidget* parent = nullptr);
+
+    const QString& Text(int column) const { return m_texts[static_cast<std::size_t>(column)]; }
+
+    // Copies the current quote row's cells into the fields and enables the stepping buttons; done
+    // when the dialog opens and after each step.
+    void ShowQuote();
+    void OnFirst();
+    void OnLast();
+    void OnNext();
+    void OnPrevious();
+
+    void accept() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    QuotesContext& m_view;
+    bool m_initialised = false;
+    std::array<QString, kColumns> m_texts;
+    QLabel* m_date = nullptr;
+    std::array<CNumberEdit*, kColumns> m_fields{};  // by column; 0 unused
+    QPushButton* m_previous = nullptr;
+    QPushButton* m_next = nullptr;
+    QPushButton* m_first = nullptr;
+    QPushButton* m_last = nullptr;
+};
+
+}  // namespace shell

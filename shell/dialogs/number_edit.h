@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace shell {
+
+// The number field of the edit, split and adjust dialogs. Typed digits, "." and control characters
+// (Backspace, Enter, the clipboard shortcuts) pass; any other typed character beeps and is dropped,
+// so a minus sign, a comma, an exponent or a blank cannot be typed. Keys that type nothing (Delete,
+// the arrows) and pasted text are not filtered.
+class CNumberEdit : public QLineEdit {
+    Q_OBJECT
+  public:
+    explicit CNumberEdit(QWidget* parent = nullptr);
+
+    static bool AcceptsChar(QChar c);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+};
+
+}  // namespace shell

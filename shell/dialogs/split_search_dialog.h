@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "shell/dialogs/centered_dialog.h"
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace shell {
+
+class SecurityBrowser;
+
+// "Split Search": a modeless window beside the main window. Search walks every security of the
+// portfolio on display and lists, in the order found, each pair of bars that looks like an
+// unrecorded split; the status line names the security last searched. Double-clicking a line, or
+// Enter on it, shows that security's bars with the line's day current, and the window stays open.
+// Close (or Escape, or the title bar) lowers the view's split-search flag and the window deletes
+// itself.
+class CSplitSearchDlg : public shell::CCenteredDialog {
+    Q_OBJECT
+  public:
+    // The list and status line are pushed to the screen at most this often while a search runs,
+    // and always at its end.
+    static constexpr std::chrono::milliseconds kDefaultRepaintInterval{40};
+
+    CSplitSearchDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* owner);
+    ~CSplitSearchDlg() override;
+
+    const QString& StatusText() const { return m_status; }
+    void SetRepaintInterval(std::chrono::milliseconds interval) { m_repaintInterval = interval; }
+
+    // The Search button.
+    void OnSearch();
+    // Shows the security and day of a result line in the browser.
+    void OnResultActivated(QListWidgetItem* item);
+
+  public slots:
+    void done(int result) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void TransferStatus(const QString& text);
+    void LowerFlag();
+
+    std::shared_ptr<SecurityBrowser> m_browser;
+    std::chrono::milliseconds m_repaintInterval = kDefaultRepaintInterval;
+    QString m_status;
+    std::string m_searchedDirectory;
+    bool m_searching = false;
+    bool m_flagRaised = true;
+    QPushButton* m_search;
+    QPushButton* m_close;
+    QListWidget* m_list;
+    QLabel* m_statusLabel;
+};
+
+}  // namespace shell

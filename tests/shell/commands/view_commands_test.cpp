@@ -1,0 +1,191 @@
+// The quote commands as the program runs them: started on a folder used as the only volume, the
+// commands reached through the menu's actions, on the row the user clicked in the browser.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTest>
+
+#include "shell/barvane_app.h"
+#include "shell/barvane_view.h"
+#include "shell/command_ids.h"
+#include "shell/commands/quote_commands.h"
+#include "shell/dialogs/date_edit.h"
+#include "shell/dialogs/delete_dialog.h"
+#include "shell/dialogs/edit_quote_dialog.h"
+#include "shell/dialogs/split_dialog.h"
+#include "shell/grid_adapter.h"
+#include "shell/main_frame.h"
+#include "shell/ui_seam_recorder.h"
+#include "tests/shell/commands/quotes_view_fixture.h"
+
+namespace shell_command_test {
+namespace {
+
+fixtures::Security MakeSecurity(std::uint8_t fileNumber, const char* symbol, const char* name,
+                                std::vector<fixtures::Bar> bars) {
+    fixtures::Security security;
+    security.FileNumber = fileNumber;
+    security.Symbol = symbol;
+    security.IssueName = name;
+    security.Bars = std::move(bars);
+    return security;
+}
+
+class ViewCommands : public ::testing::Test {
+  protected:
+    void Start(const fixtures::Portfolio& portfolio) {
+        fixtures::WritePortfolio(m_drive / "P", portfolio);
+        const QString drive = QString::fromStdString(m_drive.Path().string());
+        m_seams.SetVolumes({drive}, drive);
+        ASSERT_TRUE(m_app.InitInstance());
+        m_frame = m_app.MainFrame();
+        m_view = m_app.View();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->State().QuotesLoaded, 5000);
+        QCoreApplication::processEvents();
+        m_seams.Clear();
+    }
+    std::filesystem::path Dir() const { return m_drive.Path() / "P"; }
+    shell::CGridAdapter& Quotes() const { return *m_view->QuotesGrid(); }
+    bool Enabled(int id) {
+        m_frame->UpdateCommandUI();
+        return m_frame->CommandAction(id)->isEnabled();
+    }
+    void Trigger(int id) { m_frame->CommandAction(id)->trigger(); }
+    void ClickCell(shell::CGridControl& grid, int row, int col) {
+        grid.scrollTo(grid.model()->index(row - 1, col));
+        const QRect cell = grid.visualRect(grid.model()->index(row - 1, col));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCoreApplication::processEvents();
+    }
+
+    shell::UiSeamRecorder m_seams;
+    fixtures::TempDir m_drive;
+    shell::CBarvaneApp m_app{{shell::InstallQuoteCommands}};
+    shell::CMainFrame* m_frame = nullptr;
+    shell::CBarvaneView* m_view = nullptr;
+};
+
+TEST_F(ViewCommands, ASplitOnTheClickedRowThenUndoAndUndoAgain) {
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "ACME", "ACME CORP", Bars(6, 1231228)));  // 12/28/23 to 01/02/24
+    Start(portfolio);
+    const std::vector<std::uint8_t> original = fixtures::ReadFileBytes(Dir() / "F1.DAT");
+    for (int id :
+         {shell::ID_QUOTES_EDIT, shell::ID_QUOTES_SPLIT, shell::ID_QUOTES_ADJUST, shell::ID_QUOTES_DELETE})
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(shell::ID_QUOTES_UNDO));
+
+    ClickCell(Quotes(), 2, 3);  // 01/01/24
+    ASSERT_EQ(m_view->State().CurrentQuoteRow, 2);
+    {
+        WhenOpen<shell::CSplitDlg> open([&](shell::CSplitDlg& d) {
+            EXPECT_EQ(Control<QLineEdit>(d, "1018")->text(), "01/01/24");
+            TypeOver(Control<QLineEdit>(d, "1015"), "2");
+            Click(d, "IDOK");
+        });
+        Trigger(shell::ID_QUOTES_SPLIT);
+        ASSERT_TRUE(open.Ran());
+    }
+    EXPECT_TRUE(m_seams.MessageTexts().isEmpty()) << m_seams.MessageTexts().join("|").toStdString();
+    // The bars of 2023 halved, those of 2024 as they were; the grid shows it on the same row.
+    const std::vector<std::vector<float>> records = DataRecords(Dir() / "F1.DAT");
+    const std::vector<fixtures::Bar> bars = Bars(6, 1231228);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i][4], bars[i].Date < 1240101 ? bars[i].Close / 2 : bars[i].Close) << i;
+    EXPECT_EQ(m_view->State().CurrentQuoteRow, 2);
+    EXPECT_EQ(Quotes().Row(), 2);
+    EXPECT_EQ(Quotes().SelStartRow(), 2);
+    EXPECT_EQ(Quotes().CellText(3, 4), QString::asprintf("%.4f", static_cast<double>(bars[3].Close / 2)));
+    EXPECT_FALSE(m_view->State().Busy);
+    EXPECT_TRUE(Enabled(shell::ID_QUOTES_UNDO));
+
+    Trigger(shell::ID_QUOTES_UNDO);
+    ASSERT_EQ(m_seams.MessageBoxes().size(), 1);
+    EXPECT_EQ(m_seams.MessageBoxes()[0].Type & shell::MB_BUTTON_MASK, shell::MB_YESNO);
+    EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "F1.DAT"), original);
+    EXPECT_EQ(Quotes().CellText(3, 4), QString::asprintf("%.4f", static_cast<double>(bars[3].Close)));
+    EXPECT_TRUE(Enabled(shell::ID_QUOTES_UNDO));
+
+    Trigger(shell::ID_QUOTES_UNDO);
+    EXPECT_EQ(DataRecords(Dir() / "F1.DAT"), records);
+}
+
+TEST_F(ViewCommands, CommandsChangeTheClickedRowsOwnSecurity) {
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "BRK A", "BERKSHIRE A", Bars(4)));
+    portfolio.Add(MakeSecurity(2, "BRK B", "BERKSHIRE B", Bars(5)));
+    Start(portfolio);
+    const std::vector<std::uint8_t> first = fixtures::ReadFileBytes(Dir() / "F1.DAT");
+    ClickCell(*m_view->SymbolsGrid(), 2, 0);
+    ASSERT_EQ(m_view->State().QuoteCount, 5);
+
+    ClickCell(Quotes(), 3, 0);
+    WhenOpen<shell::CEditQuoteDlg> open([&](shell::CEditQuoteDlg& d) {
+        TypeOver(Control<QLineEdit>(d, "1010"), "11.25");
+        Click(d, "IDOK");
+    });
+    Trigger(shell::ID_QUOTES_EDIT);
+    ASSERT_TRUE(open.Ran());
+    EXPECT_TRUE(m_seams.MessageTexts().isEmpty()) << m_seams.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "F1.DAT"), first);
+    EXPECT_FALSE(std::filesystem::exists(Dir() / "F1.BAK"));
+    EXPECT_EQ(DataRecords(Dir() / "F2.DAT")[2][4], 11.25F);
+    EXPECT_EQ(Quotes().CellText(3, 4), "11.2500");
+    EXPECT_EQ(m_view->State().CurrentSymbolRow, 2);
+}
+
+TEST_F(ViewCommands, ADeleteOfA2024BarThroughTheView) {
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "ACME", "ACME CORP", Bars(5, 1240227)));  // 02/27/24 to 03/02/24
+    Start(portfolio);
+    ClickCell(Quotes(), 3, 0);  // 02/29/24
+    WhenOpen<shell::CDeleteDlg> open([&](shell::CDeleteDlg& d) { Click(d, "IDOK"); });
+    Trigger(shell::ID_QUOTES_DELETE);
+    ASSERT_TRUE(open.Ran());
+    ASSERT_EQ(m_seams.MessageTexts().size(), 1);
+    EXPECT_EQ(m_seams.MessageTexts()[0],
+              "You are about to delete the data for date\n02/29/24\nAre you sure?");
+    std::vector<float> dates;
+    for (const std::vector<float>& record : DataRecords(Dir() / "F1.DAT")) dates.push_back(record[0]);
+    EXPECT_EQ(dates, (std::vector<float>{1240227, 1240228, 1240301, 1240302}));
+    EXPECT_EQ(m_view->State().QuoteCount, 4);
+    EXPECT_EQ(Quotes().CellText(m_view->State().CurrentQuoteRow, 0), "02/28/24");
+}
+
+TEST_F(ViewCommands, AnEditOfOneIntradayBarThroughTheView) {
+    // Four bars a day, at 09:00, 11:00, 13:00 and 15:00, on 2, 3 and 4 January 2003.
+    fixtures::Security tick =
+        MakeSecurity(1, "TICK", "TICK", fixtures::MakeIntradayBars(12, 2003, 1, 2, 7200));
+    tick.DataFormat = 'I';
+    tick.Fields = fixtures::StandardFields(7, true);
+    fixtures::Portfolio portfolio;
+    portfolio.Add(tick);
+    Start(portfolio);
+    const std::vector<std::vector<float>> before = DataRecords(Dir() / "F1.DAT", 8);
+    const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(Dir() / "F1.DAT");
+    ClickCell(Quotes(), 7, 0);  // 01/03/03 at 11:00, bars[5]
+    WhenOpen<shell::CEditQuoteDlg> open([&](shell::CEditQuoteDlg& d) {
+        TypeOver(Control<QLineEdit>(d, "1007"), "61.5");
+        Click(d, "IDOK");
+    });
+    Trigger(shell::ID_QUOTES_EDIT);
+    ASSERT_TRUE(open.Ran());
+    EXPECT_TRUE(m_seams.MessageTexts().isEmpty()) << m_seams.MessageTexts().join("|").toStdString();
+    const std::vector<std::uint8_t> now = fixtures::ReadFileBytes(Dir() / "F1.DAT");
+    ASSERT_EQ(now.size(), bytes.size());
+    const std::size_t openField = 32 * 6 + 4 * 2;  // the header, then bars[5]'s OPEN, its third field
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (i < openField || i >= openField + 4) {
+            ASSERT_EQ(now[i], bytes[i]) << "byte " << i;
+        }
+    }
+    EXPECT_EQ(DataRecords(Dir() / "F1.DAT", 8)[5][2], 61.5F);
+    EXPECT_NE(before[5][2], 61.5F);
+    EXPECT_EQ(m_view->State().CurrentQuoteRow, 7);
+    EXPECT_EQ(Quotes().CellText(7, 1), "61.5000");
+}
+
+}  // namespace
+}  // namespace shell_command_test
