@@ -173,7 +173,7 @@ void CBarvaneView::FillQuotesGrid() {
         for (std::int32_t i = got - 1; i >= 0; --i) {
             const std::string text = browser::QuoteRowText(series, i);
             m_quotesGrid->AddItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
-                                  shown + 1, QVariant::fromValue<uint>(browser::QuoteRowData(series, i)));
+                                  shown + 1, QVariant::fromValue<qulonglong>(browser::QuoteRowData(series, i)));
             ++shown;
             if (shown == kFirstScreenRows) {
                 m_symbolsGrid->Refresh();
@@ -234,12 +234,12 @@ const qfile::MasterEntry* CBarvaneView::RowEntry(int symbolRow) const {
 
 qfile::DayNumber CBarvaneView::QuoteRowDay(int quoteRow) const {
     if (quoteRow < 1 || quoteRow > m_state.QuoteCount) return 0;
-    return static_cast<qfile::DayNumber>(browser::QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toUInt()));
+    return static_cast<qfile::DayNumber>(browser::QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toULongLong()));
 }
 
 std::optional<qfile::TimeCode> CBarvaneView::QuoteRowTime(int quoteRow) const {
     if (!m_quotesHaveTime || quoteRow < 1 || quoteRow > m_state.QuoteCount) return std::nullopt;
-    return browser::QuoteRowDataTime(m_quotesGrid->RowData(quoteRow).toUInt());
+    return browser::QuoteRowDataTime(m_quotesGrid->RowData(quoteRow).toULongLong());
 }
 
 }  // namespace shell

@@ -65,7 +65,7 @@ void TestQuotesView::FillQuotesGrid() {
                 Cell(series.Volume.At(i), "%.0f"),
                 Cell(series.OpenInterest.At(i), "%.0f")};
             m_grid.AddItem(cells.join(u'\t') + u'\t', m_count + 1,
-                           QVariant::fromValue<uint>(browser::QuoteRowData(series, i)));
+                           QVariant::fromValue<qulonglong>(browser::QuoteRowData(series, i)));
             ++m_count;
         }
     }
@@ -98,12 +98,12 @@ void TestQuotesView::SelectQuoteRow(int row) {
 
 qfile::DayNumber TestQuotesView::QuoteRowDay(int row) const {
     if (row < 1 || row > m_count) return 0;
-    return browser::QuoteRowDataDay(m_grid.RowData(row).toUInt());
+    return browser::QuoteRowDataDay(m_grid.RowData(row).toULongLong());
 }
 
 std::optional<qfile::TimeCode> TestQuotesView::QuoteRowTime(int row) const {
     if (!m_hasTime || row < 1 || row > m_count) return std::nullopt;
-    return browser::QuoteRowDataTime(m_grid.RowData(row).toUInt());
+    return browser::QuoteRowDataTime(m_grid.RowData(row).toULongLong());
 }
 
 QString TestQuotesView::RowText(int row) const {
