@@ -16,6 +16,11 @@ class LinePrinter : public editing::SplitSearchObserver {
         const std::string symbol = CellText(m_invocation.Shown(candidate.Symbol));
         m_invocation.Out.Write(editing::SplitCandidateLine(symbol, candidate.Ratio, candidate.Day) + "\n");
     }
+    void SecurityUnreadable(const editing::UnreadSecurity& security) override {
+        editing::UnreadSecurity shown = security;
+        shown.Name = CellText(m_invocation.Shown(security.Name));
+        m_invocation.Out.Write(editing::UnreadSecurityLine(shown) + "\n");
+    }
 
   private:
     const Invocation& m_invocation;
@@ -43,6 +48,13 @@ int RunSplits(const Invocation& invocation) {
             break;
     }
     invocation.Out.Write(result.Found ? "Done search\n" : "No candidate splits found\n");
+    if (!result.Unreadable.empty()) {
+        invocation.Out.Flush();
+        const std::size_t count = result.Unreadable.size();
+        PrintError(invocation.Err, "splits: " + std::to_string(count) +
+                                       (count == 1 ? " security" : " securities") + " could not be read");
+        return ExitFailure;
+    }
     return ExitOk;
 }
 
@@ -57,7 +69,8 @@ const Verb SplitsVerb = {
     "      found\". A pair of consecutive bars is a candidate when the old close over the new close lies\n"
     "      within 10% of P / I and the two bars' ranges are apart by more than 0.8 times the change of the\n"
     "      close. The results are advice: confirm them before applying a split. A security that cannot be\n"
-    "      read ends the search (exit status 1).\n",
+    "      read is listed as \"KEY could not be read: REASON\" and the search goes on; the exit status\n"
+    "      is then 1.\n",
     RunSplits,
 };
 

@@ -63,6 +63,12 @@ class SplitSearchFiller : public editing::SplitSearchObserver {
         Push(false);
     }
 
+    // Listed in its place, without a security to show: the search goes on.
+    void SecurityUnreadable(const editing::UnreadSecurity& security) override {
+        m_list.addItem(new QListWidgetItem(FromBytes(editing::UnreadSecurityLine(security))));
+        Push(false);
+    }
+
     void SecurityFinished(const std::string& name) override {
         m_setStatus(FromBytes(name));
         Push(false);

@@ -169,7 +169,7 @@ TEST_F(SplitSearchTest, ACleanPortfolioEndsWithNoCandidateSplitsFound) {
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"No candidate splits found"});
 }
 
-TEST_F(SplitSearchTest, AReadErrorEndsTheSearchAndKeepsTheLinesFoundSoFar) {
+TEST_F(SplitSearchTest, ASecurityThatCannotBeReadIsListedAndTheSearchGoesOn) {
     const std::vector<fixtures::Bar> split = BarsWithCloses({100, 50});
     fixtures::Portfolio portfolio;
     portfolio.Add(MakeSecurity(1, "FIRST", "FIRST", split));
@@ -179,10 +179,11 @@ TEST_F(SplitSearchTest, AReadErrorEndsTheSearchAndKeepsTheLinesFoundSoFar) {
     portfolio.Add(MakeSecurity(3, "LAST", "LAST", split));
     Open(portfolio);
     ClickSearch();
-    EXPECT_EQ(ListLines(*m_dialog), QStringList{Line("FIRST", 2, 1, Day(1))});
-    EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Error in SplitSearch bars read"});
-    EXPECT_EQ(m_dialog->StatusText(), "FIRST");  // neither "Done search" nor the beep
-    EXPECT_TRUE(m_seams.Beeps().isEmpty());
+    EXPECT_EQ(ListLines(*m_dialog), (QStringList{Line("FIRST", 2, 1, Day(1)), "BROKEN could not be read: File Open",
+                                                 Line("LAST", 2, 1, Day(1))}));
+    EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
+    EXPECT_EQ(m_dialog->StatusText(), "Done search");
+    EXPECT_EQ(m_seams.Beeps(), QList<unsigned>{shell::MB_ICONASTERISK});
 }
 
 TEST_F(SplitSearchTest, EachSearchStartsWithAnEmptyList) {
