@@ -37,11 +37,12 @@ EditRequest MakeAdjustRequest(qfile::DayNumber fromDay, qfile::DayNumber toDay, 
     return request;
 }
 
-EditRequest MakeDeleteRequest(qfile::DayNumber day) {
+EditRequest MakeDeleteRequest(qfile::DayNumber day, std::optional<qfile::TimeCode> time) {
     EditRequest request;
     request.FromDay = day;
     request.ToDay = day;
     request.Action = EditAction::DeleteBars;
+    request.Time = time;
     return request;
 }
 

@@ -13,7 +13,11 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "browser/master_symbols.h"
+#include "browser/quote_row_text.h"
 #include "browser/volume_list.h"
+#include "qfile/file_names.h"
+#include "shell/display_options.h"
 #include "shell/command_ids.h"
 #include "shell/dialogs/master_search_dlg.h"
 #include "shell/grid_adapter.h"
@@ -222,12 +226,11 @@ void CBarvaneView::SetUpGrids() {
     MutableState().SymbolsColCount = static_cast<int>(symbols.GetNumProperty("Cols"));
 
     CGridAdapter& quotes = *m_quotesGrid;
-    static const char* const kHeadings[] = {"Date",  "Open",   "High",         "Low",
-                                            "Close", "Volume", "Open Interest"};
+    const std::vector<std::string> headings = browser::QuoteColumnHeadings({});
     quotes.SetNumProperty("Row", 0);
     for (int col = 0; col < 7; ++col) {
         quotes.SetNumProperty("Col", col);
-        quotes.SetStrProperty("Text", QString::fromLatin1(kHeadings[col]));
+        quotes.SetStrProperty("Text", QString::fromStdString(headings[static_cast<std::size_t>(col)]));
     }
     rows = quotes.GetNumProperty("Rows");
     cols = quotes.GetNumProperty("Cols");
@@ -244,6 +247,60 @@ void CBarvaneView::SetUpGrids() {
     // Numbers line up on their last digit.
     for (int col = 1; col < 7; ++col) quotes.SetNumProperty("ColAlignment", 1, col);
     MutableState().QuotesColCount = static_cast<int>(quotes.GetNumProperty("Cols"));
+}
+
+void CBarvaneView::SetQuotesColumns(bool withTime) {
+    CGridAdapter& quotes = *m_quotesGrid;
+    const std::vector<std::string> headings = browser::QuoteColumnHeadings({ShownDateLayout(), withTime, false});
+    const int cols = static_cast<int>(headings.size());
+    if (quotes.Cols() == cols) return;
+    quotes.SetCols(cols);
+    for (int col = 0; col < cols; ++col) {
+        quotes.SetCellText(0, col, QString::fromStdString(headings[static_cast<std::size_t>(col)]));
+        quotes.SetColAlignment(col, col == 0 || (withTime && col == 1) ? 0 : 1);
+    }
+    // The described widths, the Time column as wide as the date; a width the user chose stays.
+    std::vector<int> widths = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
+    if (withTime) widths.insert(widths.begin() + 1, 1000);
+    for (int col = 0; col < cols; ++col) {
+        if (!quotes.IsColumnSizedByUser(col)) quotes.SetColWidth(col, widths[static_cast<std::size_t>(col)]);
+    }
+    MutableState().QuotesColCount = cols;
+}
+
+void CBarvaneView::ShowDisplayOptionsChanged() {
+    ViewState& state = MutableState();
+    if (!state.QuotesLoaded || !state.PortfolioListed) return;
+    // Names in the new code page, in place: the rows and their keys stay.
+    const std::optional<std::string> master = qfile::FindMasterFile(PortfolioDirectory());
+    if (master) {
+        const browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
+        if (symbols.Outcome == browser::SymbolsRead::Ok && static_cast<int>(symbols.Rows.size()) == state.SymbolCount) {
+            for (int i = 0; i < state.SymbolCount; ++i) {
+                const browser::SymbolRow& row = symbols.Rows[static_cast<std::size_t>(i)];
+                state.Symbols[i] = DecodeName(row.Symbol);
+                state.Names[i] = DecodeName(row.Name);
+                m_symbolsGrid->SetCellText(i + 1, 0, state.Symbols[i]);
+                m_symbolsGrid->SetCellText(i + 1, 1, state.Names[i]);
+            }
+            m_symbolsGrid->FitColumnsToContents();
+        }
+    }
+    // Dates in the new layout: the bars again, with the same bar current.
+    const int row = state.CurrentQuoteRow;
+    const int count = state.QuoteCount;
+    const bool errorShown = m_quotesErrorShown;
+    m_quotesErrorShown = true;  // a security that cannot be read was told of already
+    FillQuotesGrid();
+    m_quotesErrorShown = m_quotesErrorShown && errorShown;
+    if (row > 1 && row <= m_state.QuoteCount && m_state.QuoteCount == count) {
+        MutableState().Busy = true;
+        m_quotesGrid->SetNumProperty("Row", row);
+        m_quotesGrid->SetNumProperty("Col", 0);
+        MutableState().CurrentQuoteRow = row;
+        MutableState().Busy = false;
+        OnUpdate();
+    }
 }
 
 // Volumes stand in for drives. The combo lists them by mount path, a folder given on the command

@@ -77,6 +77,10 @@ class CGridControl : public QTableView {
     int RowHeight(int row) const;
     int ColWidth(int col) const;
     bool SetColWidth(int col, int twips);
+    // Makes each column as wide as its heading and the cells of its first thousand rows need, except
+    // the columns whose width the user has dragged: those keep it for as long as the grid lives.
+    void FitColumnsToContents();
+    bool IsColumnSizedByUser(int col) const;
     // 0 left, 1 right, 2 centred; the heading follows its column.
     int ColAlignment(int col) const { return m_model->ColAlignment(col); }
     bool SetColAlignment(int col, int alignment);
@@ -112,6 +116,7 @@ class CGridControl : public QTableView {
 
     // Direct access to a cell and to the value kept beside a row, without moving the current cell.
     QString CellText(int row, int col) const { return m_model->Cell(row, col); }
+    bool SetCellText(int row, int col, const QString& text) { return m_model->SetCell(row, col, text); }
     QVariant RowData(int row) const { return m_model->RowData(row); }
     bool SetRowData(int row, const QVariant& data) { return m_model->SetRowData(row, data); }
 
@@ -152,6 +157,7 @@ class CGridControl : public QTableView {
     int m_selEndCol = 0;
     int m_scrollBars = kScrollBoth;
     std::vector<int> m_colTwips;  // widths as set; 0 where the column keeps its pixel width
+    std::vector<bool> m_userSized;  // columns whose width the user has dragged
     bool m_syncing = false;       // the grid itself is moving Qt's current index or selection
     mutable bool m_lastOutcome = true;
 };

@@ -24,21 +24,27 @@ void OnQuotesDelete(QuotesContext& view) {
     CDeleteDlg dialog(shell::MainWindow());
     BusyScope busy(view);
     const int row = view.CurrentQuoteRow();
-    // The bar is addressed by the day its row carries, not by its two-digit date text.
+    // The bar is addressed by the day its row carries, not by its date text; in a file with times by
+    // its time as well: the one bar shown goes, not every bar of its day.
     const qfile::DayNumber day = view.QuoteRowDay(row);
+    const std::optional<qfile::TimeCode> time = view.QuoteRowTime(row);
     shell::CGridControl& grid = view.QuotesGrid();
     grid.SetNumProperty("Row", row);
     grid.SetNumProperty("Col", 0);
     dialog.DateText = grid.GetStrProperty("Text");
+    if (time && view.HasTimeColumn()) {
+        grid.SetNumProperty("Col", 1);
+        dialog.DateText += u' ' + grid.GetStrProperty("Text");
+    }
     if (dialog.exec() != QDialog::Accepted) return;
 
-    if (day == 0 || editing::RewriteSeries(editing::MakeDeleteRequest(day), view.PortfolioDirectory(), *key,
-                                           view.QuoteCount()) != 0) {
+    if (day == 0 || editing::RewriteSeries(editing::MakeDeleteRequest(day, time), view.PortfolioDirectory(),
+                                           *key, view.QuoteCount()) != 0) {
         ShowCommandFailure(kFailure);
         return;
     }
     shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Delete, {dialog.DateText});
-    ReloadAt(view, day);
+    ReloadAt(view, day, time);
 }
 
 }  // namespace shell

@@ -10,13 +10,14 @@
 
 #include "shell/commands/edit_command.h"
 #include "shell/commands/quotes_context.h"
+#include "shell/display_options.h"
 #include "shell/dialogs/number_edit.h"
 #include "shell/grid_control.h"
 
 namespace shell {
 namespace {
 
-constexpr int kDateMaxChars = 8;
+constexpr int kDateMaxChars = kMaxDateChars;
 constexpr int kNumberMaxChars = 10;
 
 QPushButton* MakeButton(const QString& text, const QString& name, QWidget* parent) {
@@ -38,6 +39,10 @@ CEditQuoteDlg::CEditQuoteDlg(QuotesContext& view, QWidget* parent) : CCenteredDi
     m_date = new QLabel(QStringLiteral("date value"), group);
     m_date->setObjectName(QString::number(IDC_DATE));
     form->addRow(QStringLiteral("Date:"), m_date);
+    m_time = new QLabel(group);
+    m_time->setObjectName(QString::number(IDC_TIME));
+    m_timeLabel = new QLabel(QStringLiteral("Time:"), group);
+    form->addRow(m_timeLabel, m_time);
     const struct {
         int Column;
         int Id;
@@ -102,11 +107,22 @@ void CEditQuoteDlg::ShowQuote() {
     const int count = m_view.QuoteCount();
     shell::CGridControl& grid = m_view.QuotesGrid();
     grid.SetNumProperty("Row", row);
+    const bool withTime = m_view.HasTimeColumn();
+    if (withTime) {
+        grid.SetNumProperty("Col", 1);
+        m_timeText = grid.GetStrProperty("Text");
+    } else {
+        m_timeText.clear();
+    }
     for (int column = 0; column < kColumns; ++column) {
-        grid.SetNumProperty("Col", column);
+        grid.SetNumProperty("Col", m_view.QuotesGridColumn(column));
         m_texts[static_cast<std::size_t>(column)] = grid.GetStrProperty("Text");
     }
+    m_shown = m_texts;
     m_date->setText(m_texts[0]);
+    m_time->setText(m_timeText);
+    m_time->setVisible(withTime);
+    m_timeLabel->setVisible(withTime);
     for (int column = 1; column < kColumns; ++column)
         m_fields[static_cast<std::size_t>(column)]->setText(m_texts[static_cast<std::size_t>(column)]);
 
