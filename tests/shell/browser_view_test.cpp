@@ -17,8 +17,9 @@
 #include "shell/main_frame.h"
 #include "shell/portfolio_discovery.h"
 #include "qfile/date_time.h"
-#include "tests/support/portfolio_fixture.h"
 #include "shell/ui_seam_recorder.h"
+#include "tests/support/portfolio_fixture.h"
+#include "tests/support/widget_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +53,7 @@ class BrowserTest : public ::testing::Test {
         frame = app.MainFrame();
         view = app.View();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-        QTRY_VERIFY_WITH_TIMEOUT(view->State().DriveLetter != "?", 5000);
+        ASSERT_EVENTUALLY(view->State().DriveLetter != "?") << "the set-up never ran";
         QCoreApplication::processEvents();
     }
     void SetVolumes(const QStringList& volumes, const QString& current) {
@@ -98,7 +99,7 @@ TEST_F(BrowserTest, StartUpOpensTheAlphabeticallyFirstPortfolioAndShowsItsFirstS
     WriteSecurities(drive / "B", {MakeSecurity(1, "BETA CORP", "BETA", 10)});
     WriteSecurities(drive / "A" / "X",
                     {MakeSecurity(1, "XRAY INC", "XRAY", 250), MakeSecurity(2, "YANKEE", "YNK", 5)});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(view->State().DriveLetter, Drive());
     EXPECT_EQ(view->DriveCombo()->currentText(), Drive());
@@ -182,7 +183,7 @@ TEST_F(BrowserTest, ListsPortfoliosByTheDiscoveryRules) {
     fixtures::TempDir outside;
     WriteSecurities(outside.Path() / "p", {MakeSecurity(1, "OUT", "OUT", 3)});
     fs::create_directory_symlink(outside.Path() / "p", drive / "linked");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     // The volume's root first (its own path), then the rest sorted without regard to case.
     EXPECT_EQ(PortfolioEntries(), (QStringList{Drive(), At("Alpha/deep"), At("beta"), At("zeta")}));
@@ -199,7 +200,7 @@ TEST_F(BrowserTest, ListsPortfoliosByTheDiscoveryRules) {
 
 TEST_F(BrowserTest, AThousandBarsComeInThreeSlicesNewestFirst) {
     WriteSecurities(drive.Path(), {MakeSecurity(1, "LONG", "LONG", 1000)});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     seams.Clear();
     view->FillQuotesGrid();
 
@@ -230,7 +231,7 @@ TEST_F(BrowserTest, RowTextsWithFourDecimalsAndNAForAMissingField) {
     bar.Volume = 15300;
     security.Bars = {bar};
     WriteSecurities(drive.Path(), {security});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     ASSERT_EQ(Quotes().Rows(), 2);
     EXPECT_EQ(RowCells(Quotes(), 1),
@@ -248,7 +249,7 @@ TEST_F(BrowserTest, AMasterOfMoreThan255EntriesListsTheFirst255) {
         portfolio.Add(security);
     }
     fixtures::WritePortfolio(drive.Path(), portfolio);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(seams.MessageTexts(),
               QStringList{"File has 300 symbols.\nWill only display the first 255 symbols"});
@@ -265,7 +266,7 @@ TEST_F(BrowserTest, AMasterThatPromisesMoreEntriesThanItHoldsFailsAndShowsNoQuot
         portfolio.Add(MakeSecurity(static_cast<std::uint8_t>(i), "N" + std::to_string(i), "S", 3));
     portfolio.EntryCount = 10;
     fixtures::WritePortfolio(drive.Path(), portfolio);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     ASSERT_EQ(seams.MessageBoxes().size(), 1);
     EXPECT_EQ(seams.MessageBoxes().first().Text, "File read failed");
@@ -288,7 +289,7 @@ TEST_F(BrowserTest, AFailedReadAfterAGoodPortfolioLeavesTheQuotesBlank) {
     broken.Add(MakeSecurity(1, "BROKEN", "BRKN", 3));
     broken.EntryCount = 4;
     fixtures::WritePortfolio(drive / "b", broken);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(view->State().QuoteCount, 20);
 
     view->PortfolioList()->setCurrentRow(1);
@@ -307,7 +308,7 @@ TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
         MakeSecurity(5, "SAME", "SAME", 13),
     };
     WriteSecurities(drive.Path(), securities);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(Symbols().CellText(3, 0), "") << "a blank symbol lists as an empty cell";
     // The whole symbol: the two rows read apart.
@@ -344,7 +345,7 @@ TEST_F(BrowserTest, EachQuoteRowCarriesItsDayNumberAlsoFrom2000On) {
     fixtures::Security security = MakeSecurity(1, "Y2K", "Y2K", 0);
     security.Bars = fixtures::MakeDailyBars(40, 1999, 12, 20);
     WriteSecurities(drive.Path(), {security});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     ASSERT_EQ(view->State().QuoteCount, 40);
     EXPECT_EQ(view->State().LastDateText, "01/28/00");
@@ -367,7 +368,7 @@ TEST_F(BrowserTest, AShortDataFileShowsAndCountsTheBarsItHolds) {
     security.HeaderLastRecord = 301;                               // says 300 bars
     security.TrailingBytes = std::vector<std::uint8_t>(10, 0x41);  // and a partial record
     WriteSecurities(drive.Path(), {security});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(view->State().QuoteCount, 250);
     ASSERT_EQ(Quotes().Rows(), 251);
@@ -385,7 +386,7 @@ TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
     security.Fields = fixtures::StandardFields(7, true);
     security.Bars = fixtures::MakeIntradayBars(64885);
     WriteSecurities(drive.Path(), {security});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(view->State().QuoteCount, 64885);
     EXPECT_EQ(Quotes().Rows(), 64886);
@@ -406,7 +407,7 @@ TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
 
 TEST_F(BrowserTest, RowChangesReloadQuotesAndAreIgnoredWhileBusy) {
     WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 10), MakeSecurity(2, "TWO", "TWO", 20)});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(view->State().QuoteCount, 10);
 
     // A click on the second security.
@@ -470,7 +471,7 @@ TEST_F(BrowserTest, CommandsAreEnabledOnceAPortfolioIsListed) {
     for (int id : quoteCommands) EXPECT_FALSE(Enabled(id)) << "before the search: " << id;
     EXPECT_FALSE(Enabled(ID_PORTFOLIO_SPLIT_SEARCH));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QTRY_VERIFY_WITH_TIMEOUT(view->State().PortfolioListed, 5000);
+    ASSERT_EVENTUALLY(view->State().PortfolioListed);
 
     for (int id : quoteCommands) EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_TRUE(Enabled(ID_PORTFOLIO_SPLIT_SEARCH));
@@ -481,7 +482,7 @@ TEST_F(BrowserTest, CommandsAreEnabledOnceAPortfolioIsListed) {
 
 TEST_F(BrowserTest, AVolumeWithoutPortfoliosSaysSo) {
     fs::create_directories(drive / "empty" / "dirs");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(seams.MessageTexts(), QStringList{"No master files found on drive " + Drive()});
     EXPECT_EQ(view->PortfolioList()->count(), 0);
@@ -503,7 +504,7 @@ TEST_F(BrowserTest, ChoosingAnotherVolumeSearchesItAndTheCurrentOneAgainDoesNoth
     WriteSecurities(second.Path() / "q", {MakeSecurity(1, "SECOND", "SCND", 4)});
     const QString secondDrive = Text(second.Path().string());
     SetVolumes({Drive(), secondDrive}, Drive());
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(view->State().PortfolioDir, Drive());
     QComboBox* combo = view->DriveCombo();
     ASSERT_EQ(combo->count(), 2);
@@ -540,7 +541,7 @@ TEST_F(BrowserTest, AFolderFromTheCommandLineIsTheCurrentVolumeListedFirst) {
     WriteSecurities(drive / "given" / "p", {MakeSecurity(1, "GIVEN", "GVN", 3)});
     WriteSecurities(drive / "other", {MakeSecurity(1, "OTHER", "OTH", 3)});
     SetVolumes({Drive()}, Drive());
-    Start({At("given") + "/"});
+    ASSERT_NO_FATAL_FAILURE(Start({At("given") + "/"}));
 
     EXPECT_EQ(view->DriveCombo()->itemText(0), At("given"));
     EXPECT_EQ(view->DriveCombo()->itemText(1), Drive());
@@ -551,7 +552,7 @@ TEST_F(BrowserTest, AFolderFromTheCommandLineIsTheCurrentVolumeListedFirst) {
 
 TEST_F(BrowserTest, ARefusedMasterPathKeepsTheOpenPortfolio) {
     WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 3)});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const ViewState before = view->State();
     EXPECT_FALSE(SetMasterPath(*view, "/somewhere/master"));
     EXPECT_FALSE(SetMasterPath(*view, "/" + std::string(5000, 'x') + "/MASTER"));
@@ -561,11 +562,11 @@ TEST_F(BrowserTest, ARefusedMasterPathKeepsTheOpenPortfolio) {
 
 TEST_F(BrowserTest, TheFormGivesTheQuotesGridTheExtraHeight) {
     WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 3)});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const int symbolsHeight = Symbols().height();
     const int quotesHeight = Quotes().height();
     frame->resize(frame->width() + 100, frame->height() + 200);
-    QTRY_COMPARE(Quotes().height(), quotesHeight + 200);
+    EXPECT_EVENTUALLY_EQ(Quotes().height(), quotesHeight + 200);
     EXPECT_EQ(Symbols().height(), symbolsHeight);
     EXPECT_GT(Quotes().width(), Symbols().width());
     EXPECT_EQ(view->findChild<QComboBox*>("1000"), view->DriveCombo());
