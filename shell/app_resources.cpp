@@ -86,7 +86,7 @@ QString ApplicationName() {
 }
 
 QString ApplicationVersionText() {
-    return QStringLiteral("Barvane Version 1.4");
+    return QStringLiteral("Barvane Version " BARVANE_VERSION);
 }
 
 }  // namespace shell

@@ -1,6 +1,8 @@
 #include "shell/barvane_app.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
 #include "shell/app_icon.h"
 #include "shell/app_resources.h"
@@ -35,6 +37,7 @@ CBarvaneView* CBarvaneApp::View() const {
 bool CBarvaneApp::InitInstance(const QStringList& arguments) {
     m_settings = CBarvaneSettings(SettingsFilePath());
     m_settings.LoadStandard();
+    m_settings.LoadDisplayOptions();
 
     m_doc = std::make_unique<CBarvaneDoc>();
     m_frame = std::make_unique<CMainFrame>();
@@ -52,12 +55,15 @@ bool CBarvaneApp::InitInstance(const QStringList& arguments) {
     SetMainWindow(m_frame.get());
 
     OnFileNew(m_doc.get(), view);
-    m_frame->PlaceOnScreen();
+    // The first start follows the described size and place; later ones how the user left it.
+    if (!m_frame->RestorePlacement(m_settings.WindowGeometry(), m_settings.WindowState()))
+        m_frame->PlaceOnScreen();
     m_frame->show();
     return true;
 }
 
 int CBarvaneApp::ExitInstance(int exitCode) {
+    if (m_frame) m_settings.SaveWindow(m_frame->saveGeometry(), m_frame->saveState());
     m_settings.SaveStandard();
     return exitCode;
 }
@@ -71,9 +77,16 @@ void CBarvaneApp::OnHelpIndex() {
 }
 
 int RunBarvane(int argc, char** argv, std::vector<ViewCommandInstaller> viewCommands) {
+    // Answered before any window system is needed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("barvane %s\n", BARVANE_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(ApplicationName());
-    QApplication::setApplicationVersion(QStringLiteral("1.4"));
+    QApplication::setApplicationVersion(QStringLiteral(BARVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("barvane"));
     InitBarvaneResources();
     QApplication::setWindowIcon(AppIcon());
