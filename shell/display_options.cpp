@@ -1,5 +1,6 @@
 #include "shell/display_options.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 
 #include "qfile/text_encoding.h"
@@ -47,7 +48,7 @@ QStringList OfferedEncodings() {
 QString EncodingLabel(const QString& name) {
     for (const qfile::KnownEncoding& known : qfile::KnownEncodings) {
         if (name.compare(QString::fromLatin1(known.Name), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(known.Label);
+            return QCoreApplication::translate("shell::CodePages", known.Label);
     }
     return name;
 }

@@ -64,7 +64,7 @@ bool CMainFrame::CreateMenu() {
     QMenu* popup = nullptr;
     QString popupText;
     for (const MenuItemResource& item : MainMenuResource()) {
-        const QString text = QString::fromUtf8(item.Popup);
+        const QString text = ResourceText(item.Popup);
         if (!popup || text != popupText) {
             popup = menuBar()->addMenu(text);
             popupText = text;
@@ -74,7 +74,7 @@ bool CMainFrame::CreateMenu() {
             connect(popup, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage);
         }
         if (item.SeparatorBefore) popup->addSeparator();
-        QAction* action = MakeCommandAction(item.Id, QString::fromUtf8(item.Text));
+        QAction* action = MakeCommandAction(item.Id, ResourceText(item.Text));
         action->setEnabled(!item.Grayed);
         popup->addAction(action);
     }
@@ -110,26 +110,28 @@ bool CMainFrame::CreateMenu() {
 
 void CMainFrame::CreateDisplayMenus(QMenu* viewMenu) {
     viewMenu->addSeparator();
-    QMenu* dates = viewMenu->addMenu(QStringLiteral("&Date Format"));
+    QMenu* dates = viewMenu->addMenu(tr("&Date Format"));
+    dates->menuAction()->setStatusTip(tr("Choose how dates are shown and typed"));
     auto* dateGroup = new QActionGroup(this);
     for (const editing::DateLayout layout : editing::DateLayouts) {
         QAction* action = dates->addAction(QString::fromLatin1(editing::DateLayoutName(layout)));
         action->setCheckable(true);
         action->setActionGroup(dateGroup);
-        action->setStatusTip(QStringLiteral("Show and type dates as %1").arg(action->text()));
+        action->setStatusTip(tr("Show and type dates as %1").arg(action->text()));
         connect(action, &QAction::triggered, this, [this, layout] {
             SetShownDateLayout(layout);
             DisplayOptionsChosen();
         });
         m_dateFormatActions.emplace(layout, action);
     }
-    QMenu* codePages = viewMenu->addMenu(QStringLiteral("&Code Page"));
+    QMenu* codePages = viewMenu->addMenu(tr("&Code Page"));
+    codePages->menuAction()->setStatusTip(tr("Choose the code page of the names and symbols in the files"));
     auto* codePageGroup = new QActionGroup(this);
     for (const QString& name : OfferedEncodings()) {
         QAction* action = codePages->addAction(EncodingLabel(name));
         action->setCheckable(true);
         action->setActionGroup(codePageGroup);
-        action->setStatusTip(QStringLiteral("Read the names and symbols in the files as %1").arg(name));
+        action->setStatusTip(tr("Read the names and symbols in the files as %1").arg(name));
         connect(action, &QAction::triggered, this, [this, name] {
             SetNamesEncoding(name);
             DisplayOptionsChosen();
@@ -159,7 +161,7 @@ QAction* CMainFrame::CodePageAction(const QString& name) const {
 }
 
 bool CMainFrame::CreateToolBar() {
-    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar = addToolBar(tr("Toolbar"));
     m_toolBar->setObjectName(QString::number(ID_VIEW_TOOLBAR));
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);

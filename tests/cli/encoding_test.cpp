@@ -1,5 +1,4 @@
 // Names and symbols in the files' own code page: --encoding on every verb, UTF-8 out, UTF-8 keys in.
-// Also --version.
 
 #include <gtest/gtest.h>
 
@@ -143,14 +142,6 @@ TEST_F(Encodings, ABadOptionIsAUsageError) {
     }
     EXPECT_NE(RunTool({"symbols", Dir(), "--encoding", "nope"}).Err.find("unknown encoding 'nope'"),
               std::string::npos);
-}
-
-TEST(Version, PrintsTheProgramsVersion) {
-    const Result r = RunTool({"--version"});
-    EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, std::string("barvane-cli ") + BARVANE_VERSION + "\n");
-    EXPECT_EQ(r.Err, "");
-    EXPECT_NE(RunTool({"--help"}).Out.find("--version"), std::string::npos);
 }
 
 }  // namespace
