@@ -236,6 +236,40 @@ TEST_F(ExactValues, FiveDecimalsAreShownAndAVolumeEditKeepsThem) {
     ExpectFiles(bars);
 }
 
+TEST_F(ExactValues, ATimeColumnForAFileWithTimesWithSecondsOnceAnyBarHasThem) {
+    // Bars a minute apart, the oldest ones of the series with seconds: HH:MM:SS in every row, also in
+    // the newer rows read before the seconds turned up.
+    std::vector<fixtures::Bar> bars = fixtures::MakeIntradayBars(900, 2003, 1, 2, 60);
+    bars[0].Time = fixtures::FileTime(9, 0, 30);
+    fixtures::Security tick = fixtures::MakeSecurity(1, "TICK", "TICK", bars);
+    tick.DataFormat = 'I';
+    tick.Fields = fixtures::StandardFields(7, true);
+    fixtures::Portfolio portfolio;
+    portfolio.Add(tick);
+    ASSERT_NO_FATAL_FAILURE(Start(portfolio));
+    EXPECT_EQ(Quotes().CellText(0, 1), "Time");
+    EXPECT_EQ(Quotes().CellText(900, 1), "09:00:30");
+    EXPECT_EQ(Quotes().CellText(899, 1), "09:01:00");
+    EXPECT_EQ(Quotes().CellText(1, 1).size(), 8);
+    for (int row = 1; row <= 900; ++row) ASSERT_EQ(Quotes().CellText(row, 1).size(), 8) << row;
+
+    // Without seconds anywhere, HH:MM; and a daily file has no Time column.
+    fixtures::Portfolio minutes;
+    fixtures::Security plain = tick;
+    plain.Bars = fixtures::MakeIntradayBars(50, 2003, 1, 2, 300);
+    minutes.Add(plain);
+    fixtures::Security daily = fixtures::MakeSecurity(2, "DAY", "DAILY", EdgeBars());
+    minutes.Add(daily);
+    fixtures::WritePortfolio(Dir(), minutes);
+    m_view->FillSymbolsGrid();
+    ASSERT_EQ(m_view->State().SymbolCount, 2);
+    EXPECT_EQ(Quotes().CellText(50, 1), "09:00");
+    ClickCell(Symbols(), 2, 0);
+    EXPECT_EQ(Quotes().Cols(), 7);
+    EXPECT_EQ(Quotes().CellText(0, 1), "Open");
+    EXPECT_EQ(Quotes().CellText(9, 0), "01/02/1900");
+}
+
 TEST_F(ExactValues, NamesInWindows1251And1252) {
     fixtures::Portfolio portfolio;
     portfolio.Add(fixtures::MakeSecurity(1, "\xD1\xC1\xC5\xD0", "\xD1\xC1\xC5\xD0\xC1\xC0\xCD\xCA", EdgeBars()));
