@@ -133,7 +133,8 @@ int RunCli(std::span<const std::string> commandLine, Output& out, Output& err) {
     const std::optional<qfile::TextCodec> names =
         qfile::TextCodec::Open(encoding.value_or(qfile::DefaultEncoding));
     if (!names) {
-        return UsageError(err, "unknown encoding '" + *encoding + "' (try windows-1251 or ISO-8859-5)");
+        return UsageError(err, "unknown encoding '" + encoding.value_or(qfile::DefaultEncoding) +
+                                    "' (try windows-1251 or ISO-8859-5)");
     }
     if (arguments.empty()) {
         return UsageError(err, "no command given");
