@@ -21,7 +21,8 @@ std::string PriceCellText(float value) {
     char buffer[256];
     // The shortest fixed text that reads back to the same float; when it has fewer than four
     // decimals, four (which read back as well).
-    std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (result.ec != std::errc()) return "N/A";
     const std::string_view shortest(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t point = shortest.find('.');
@@ -72,7 +73,8 @@ std::string QuoteRowText(const qfile::QuoteSeries& series, std::int32_t bar, con
         row += TimeCellText(series.Time.At(bar), layout.Seconds);
         row.push_back('\t');
     }
-    for (const qfile::SeriesColumn<float>* column : {&series.Open, &series.High, &series.Low, &series.Close}) {
+    for (const qfile::SeriesColumn<float>* column :
+         {&series.Open, &series.High, &series.Low, &series.Close}) {
         row += PriceCellText(column->At(bar));
         row.push_back('\t');
     }

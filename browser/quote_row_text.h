@@ -32,7 +32,8 @@ std::vector<std::string> QuoteColumnHeadings(const QuoteRowLayout& layout);
 
 // The quotes grid's row of bar i of the series: the date, [the time,] open, high, low, close, volume
 // and open interest, each followed by a tab.
-std::string QuoteRowText(const qfile::QuoteSeries& series, std::int32_t bar, const QuoteRowLayout& layout = {});
+std::string QuoteRowText(const qfile::QuoteSeries& series, std::int32_t bar,
+                         const QuoteRowLayout& layout = {});
 
 // The data a quotes row carries for bar i: its day number in the high 32 bits, its time code in the
 // low 16.

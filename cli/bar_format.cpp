@@ -172,9 +172,10 @@ std::string CellText(std::string_view text) {
             continue;
         }
         // A whole UTF-8 sequence of 2 to 4 bytes, not a C1 control (U+0080..U+009F), is kept.
-        const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                                                              : 0;
+        const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                  : 0;
         bool whole = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; whole && k < length; ++k) {
             whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;

@@ -134,7 +134,7 @@ int RunCli(std::span<const std::string> commandLine, Output& out, Output& err) {
         qfile::TextCodec::Open(encoding.value_or(qfile::DefaultEncoding));
     if (!names) {
         return UsageError(err, "unknown encoding '" + encoding.value_or(qfile::DefaultEncoding) +
-                                    "' (try windows-1251 or ISO-8859-5)");
+                                   "' (try windows-1251 or ISO-8859-5)");
     }
     if (arguments.empty()) {
         return UsageError(err, "no command given");

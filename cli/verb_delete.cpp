@@ -15,7 +15,8 @@ int RunDelete(const Invocation& invocation) {
     std::string error;
     if (!SplitVerbArguments(invocation.Arguments, {"time"}, parsed, error) || parsed.Positional.size() != 3) {
         PrintError(invocation.Err,
-                   "delete: " + (error.empty() ? "expects DIR KEY DATE [--time HH:MM:SS]" : error) + " (see --help)");
+                   "delete: " + (error.empty() ? "expects DIR KEY DATE [--time HH:MM:SS]" : error) +
+                       " (see --help)");
         return ExitUsage;
     }
     const std::vector<std::string>& arguments = parsed.Positional;
@@ -30,7 +31,8 @@ int RunDelete(const Invocation& invocation) {
     if (const auto given = parsed.Options.find("time"); given != parsed.Options.end()) {
         time = ParseIsoTime(given->second);
         if (!time) {
-            return ReportInvalidData(invocation, "delete", "--time '" + given->second + "' is not a time HH:MM:SS");
+            return ReportInvalidData(invocation, "delete",
+                                     "--time '" + given->second + "' is not a time HH:MM:SS");
         }
     }
     SeriesFacts facts;

@@ -41,8 +41,8 @@ int RunSplits(const Invocation& invocation) {
         case editing::SplitSearchEnd::ReadError:
             invocation.Out.Flush();
             PrintError(invocation.Err, "splits: Error in SplitSearch bars read: " +
-                                           CellText(invocation.Shown(result.FailedSecurity)) +
-                                           ": " + qfile::QfStatusText(result.Status));
+                                           CellText(invocation.Shown(result.FailedSecurity)) + ": " +
+                                           qfile::QfStatusText(result.Status));
             return ExitFailure;
         case editing::SplitSearchEnd::Done:
             break;

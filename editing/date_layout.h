@@ -16,8 +16,9 @@ enum class DateLayout {
     DayMonthFullYear,  // DD/MM/YYYY
     YearMonthDay,      // YYYY-MM-DD
 };
-inline constexpr std::array<DateLayout, 4> DateLayouts = {DateLayout::MonthDayYear, DateLayout::MonthDayFullYear,
-                                                         DateLayout::DayMonthFullYear, DateLayout::YearMonthDay};
+inline constexpr std::array<DateLayout, 4> DateLayouts = {
+    DateLayout::MonthDayYear, DateLayout::MonthDayFullYear, DateLayout::DayMonthFullYear,
+    DateLayout::YearMonthDay};
 
 // "MM/DD/YY", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY-MM-DD": what the menu offers and the settings keep.
 const char* DateLayoutName(DateLayout layout);

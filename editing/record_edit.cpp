@@ -20,7 +20,8 @@ bool DayInRange(const EditRequest& request, qfile::DayNumber day) {
 
 bool TimeMatches(const EditRequest& request, const std::uint8_t* record, const qfile::FieldLayout& layout) {
     const std::int16_t column = layout.Column[qfile::FieldTime];
-    const bool oneBar = request.Action == EditAction::ReplaceValues || request.Action == EditAction::DeleteBars;
+    const bool oneBar =
+        request.Action == EditAction::ReplaceValues || request.Action == EditAction::DeleteBars;
     if (!request.Time || !oneBar || column <= 0) {
         return true;
     }

@@ -98,11 +98,13 @@ bool CBarvaneSettings::SaveDisplayOptions() const {
 
 // The INI file holds text: the bytes go as hexadecimal digits.
 QByteArray CBarvaneSettings::WindowGeometry() const {
-    return QByteArray::fromHex(QSettings(m_filePath, PlainIniFormat()).value(kGeometryKey).toString().toLatin1());
+    return QByteArray::fromHex(
+        QSettings(m_filePath, PlainIniFormat()).value(kGeometryKey).toString().toLatin1());
 }
 
 QByteArray CBarvaneSettings::WindowState() const {
-    return QByteArray::fromHex(QSettings(m_filePath, PlainIniFormat()).value(kStateKey).toString().toLatin1());
+    return QByteArray::fromHex(
+        QSettings(m_filePath, PlainIniFormat()).value(kStateKey).toString().toLatin1());
 }
 
 bool CBarvaneSettings::SaveWindow(const QByteArray& geometry, const QByteArray& state) const {

@@ -17,9 +17,9 @@
 #include "browser/quote_row_text.h"
 #include "browser/volume_list.h"
 #include "qfile/file_names.h"
-#include "shell/display_options.h"
 #include "shell/command_ids.h"
 #include "shell/dialogs/master_search_dlg.h"
+#include "shell/display_options.h"
 #include "shell/grid_adapter.h"
 #include "shell/portfolio_discovery.h"
 #include "shell/ui_seams.h"
@@ -236,8 +236,8 @@ void CBarvaneView::SetQuotesColumns(bool withTime) {
     quotes.SetCols(cols);
     for (int col = 0; col < cols; ++col) {
         quotes.SetCellText(0, col, headings[col]);
-        quotes.SetColAlignment(col, col == 0 || (withTime && col == 1) ? CGridControl::kAlignLeft
-                                                                       : CGridControl::kAlignRight);
+        quotes.SetColAlignment(
+            col, col == 0 || (withTime && col == 1) ? CGridControl::kAlignLeft : CGridControl::kAlignRight);
     }
     // The described widths, the Time column as wide as the date; a width the user chose stays.
     std::vector<int> widths = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
@@ -255,7 +255,8 @@ void CBarvaneView::ShowDisplayOptionsChanged() {
     const std::optional<std::string> master = qfile::FindMasterFile(PortfolioDirectory());
     if (master) {
         const browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
-        if (symbols.Outcome == browser::SymbolsRead::Ok && static_cast<int>(symbols.Rows.size()) == state.SymbolCount) {
+        if (symbols.Outcome == browser::SymbolsRead::Ok &&
+            static_cast<int>(symbols.Rows.size()) == state.SymbolCount) {
             for (int i = 0; i < state.SymbolCount; ++i) {
                 const browser::SymbolRow& row = symbols.Rows[static_cast<std::size_t>(i)];
                 state.Symbols[i] = DecodeName(row.Symbol);

@@ -185,7 +185,8 @@ void CBarvaneView::FillQuotesGrid() {
             }
             const std::string text = browser::QuoteRowText(series, i, rowLayout);
             m_quotesGrid->AddItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                                  shown + 1, QVariant::fromValue<qulonglong>(browser::QuoteRowData(series, i)));
+                                  shown + 1,
+                                  QVariant::fromValue<qulonglong>(browser::QuoteRowData(series, i)));
             ++shown;
             if (shown == kFirstScreenRows) {
                 m_symbolsGrid->Refresh();
@@ -262,7 +263,8 @@ const qfile::MasterEntry* CBarvaneView::RowEntry(int symbolRow) const {
 
 qfile::DayNumber CBarvaneView::QuoteRowDay(int quoteRow) const {
     if (quoteRow < 1 || quoteRow > m_state.QuoteCount) return 0;
-    return static_cast<qfile::DayNumber>(browser::QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toULongLong()));
+    return static_cast<qfile::DayNumber>(
+        browser::QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toULongLong()));
 }
 
 std::optional<qfile::TimeCode> CBarvaneView::QuoteRowTime(int quoteRow) const {

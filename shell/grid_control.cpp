@@ -60,7 +60,8 @@ CGridControl::CGridControl(QWidget* parent, int rows, int cols)
         // A width the user dragged is kept in pixels from now on, and no fit changes it.
         if (!m_syncing && col >= 0 && col < static_cast<int>(m_colTwips.size())) {
             m_colTwips[static_cast<size_t>(col)] = -1;
-            if (col >= static_cast<int>(m_userSized.size())) m_userSized.resize(static_cast<size_t>(col) + 1, false);
+            if (col >= static_cast<int>(m_userSized.size()))
+                m_userSized.resize(static_cast<size_t>(col) + 1, false);
             m_userSized[static_cast<size_t>(col)] = true;
         }
     });

@@ -17,9 +17,9 @@
 #include "shell/barvane_settings.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
-#include "shell/display_options.h"
 #include "shell/commands/on_app_exit.h"
 #include "shell/commands/on_view_bar.h"
+#include "shell/display_options.h"
 #include "shell/screen_geometry.h"
 #include "shell/status_panes.h"
 

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QWidget>
 #include <QUrl>
+#include <QWidget>
 
 #include "shell/ui_seams.h"
 

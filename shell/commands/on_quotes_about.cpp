@@ -35,7 +35,8 @@ std::string ReportNameField(std::string_view bytes) {
 void OnQuotesAbout(const SecurityBrowser& browser, QWidget* owner) {
     const std::string directory = browser.PortfolioDirectory();
     const std::optional<std::string> key = browser.SelectedKey();
-    const std::string report = key ? editing::BuildSeriesReport(directory, *key, ReportNameField) : std::string();
+    const std::string report =
+        key ? editing::BuildSeriesReport(directory, *key, ReportNameField) : std::string();
     if (report.empty()) {
         shell::BarvaneMessageBox(QCoreApplication::translate("shell::OnQuotesAbout", " about data failed"),
                                  shell::MB_OK, owner);

@@ -88,7 +88,8 @@ bool ViewSecurityBrowser::SelectQuoteDay(qfile::DayNumber day) {
     return false;
 }
 
-bool ViewSecurityBrowser::ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) {
+bool ViewSecurityBrowser::ApplySplit(std::string_view key, qfile::DayNumber day, int newShares,
+                                     int oldShares) {
     if (!m_view || !SelectSecurity(key) || !SelectQuoteDay(day)) return false;
     CViewQuotesContext context(*m_view);
     OnQuotesSplit(context, newShares, oldShares);

@@ -10,8 +10,8 @@
 
 #include "shell/commands/edit_command.h"
 #include "shell/commands/quotes_context.h"
-#include "shell/display_options.h"
 #include "shell/dialogs/number_edit.h"
+#include "shell/display_options.h"
 #include "shell/grid_control.h"
 
 namespace shell {

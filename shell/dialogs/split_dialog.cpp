@@ -9,8 +9,8 @@
 
 #include "shell/commands/edit_command.h"
 #include "shell/dialogs/date_edit.h"
-#include "shell/display_options.h"
 #include "shell/dialogs/number_edit.h"
+#include "shell/display_options.h"
 
 namespace shell {
 namespace {

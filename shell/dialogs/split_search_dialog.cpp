@@ -76,8 +76,9 @@ class SplitSearchFiller : public editing::SplitSearchObserver {
 
     // Listed in its place, without a security to show: the search goes on.
     void SecurityUnreadable(const editing::UnreadSecurity& security) override {
-        m_list.addItem(new QListWidgetItem(CSplitSearchDlg::tr("%1 could not be read: %2")
-                                               .arg(DecodeName(security.Name), QString::fromStdString(security.Reason))));
+        m_list.addItem(new QListWidgetItem(
+            CSplitSearchDlg::tr("%1 could not be read: %2")
+                .arg(DecodeName(security.Name), QString::fromStdString(security.Reason))));
         Push(false);
     }
 
@@ -139,9 +140,8 @@ CSplitSearchDlg::CSplitSearchDlg(std::shared_ptr<SecurityBrowser> browser, QWidg
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->installEventFilter(this);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &CSplitSearchDlg::OnResultActivated);
-    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        m_apply->setEnabled(IsCandidate(item) && !m_searching);
-    });
+    connect(m_list, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* item) { m_apply->setEnabled(IsCandidate(item) && !m_searching); });
     // A line's own menu offers the same.
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -272,7 +272,8 @@ void CSplitSearchDlg::OnApplySplit(QListWidgetItem* item) {
                                  shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
         return;
     }
-    if (!m_browser->ApplySplit(key, day, item->data(kNewSharesRole).toInt(), item->data(kOldSharesRole).toInt()))
+    if (!m_browser->ApplySplit(key, day, item->data(kNewSharesRole).toInt(),
+                               item->data(kOldSharesRole).toInt()))
         shell::BarvaneMessageBox(tr("%1 has no bar dated %2 any more.").arg(shownKey, FormatShownDate(day)),
                                  shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
 }

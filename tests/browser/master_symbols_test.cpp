@@ -46,9 +46,15 @@ TEST(MasterSymbols, ListsEveryEntryInFileOrderWithWholeSymbols) {
         std::string Symbol, Name;
         int FileNumber;
     } expected[] = {
-        {"IBM", "IBM CORP        ", 1}, {"BRK A", "BERKSHIRE A     ", 2}, {"", "TICKER IN NAME  ", 3},
-        {"XYZ", "LEADING BLANK   ", 4}, {"", "STOCKS     <DIR>", 0},      {"NUL", "NUL PADDED", 5},
-        {"AB\xE9" "C", "HIGH            ", 6},
+        {"IBM", "IBM CORP        ", 1},
+        {"BRK A", "BERKSHIRE A     ", 2},
+        {"", "TICKER IN NAME  ", 3},
+        {"XYZ", "LEADING BLANK   ", 4},
+        {"", "STOCKS     <DIR>", 0},
+        {"NUL", "NUL PADDED", 5},
+        {"AB\xE9"
+         "C",
+         "HIGH            ", 6},
     };
     for (size_t i = 0; i < symbols.Rows.size(); ++i) {
         EXPECT_EQ(symbols.Rows[i].Symbol, expected[i].Symbol) << i;

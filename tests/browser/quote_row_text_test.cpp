@@ -53,9 +53,10 @@ TEST(QuoteRowText, EveryPriceReadsBackToTheStoredFloat) {
         float Value;
         const char* Text;
     } cases[] = {
-        {12.5F, "12.5000"},     {0.00655F, "0.00655"},   {1.23456F, "1.23456"},     {12.34567F, "12.34567"},
-        {100.0F, "100.0000"},   {0.1F, "0.1000"},        {1.0F / 3.0F, "0.33333334"}, {-0.00001F, "-0.00001"},
-        {16777217.0F, "16777216.0000"}, {1e-10F, "0.0000000001"},
+        {12.5F, "12.5000"},          {0.00655F, "0.00655"},   {1.23456F, "1.23456"},
+        {12.34567F, "12.34567"},     {100.0F, "100.0000"},    {0.1F, "0.1000"},
+        {1.0F / 3.0F, "0.33333334"}, {-0.00001F, "-0.00001"}, {16777217.0F, "16777216.0000"},
+        {1e-10F, "0.0000000001"},
     };
     for (const auto& c : cases) {
         const std::string text = browser::PriceCellText(c.Value);
@@ -94,7 +95,8 @@ TEST(QuoteRowText, LayoutsTimesAndDatesOutsideTheTwoDigitWindow) {
     EXPECT_FALSE(browser::TimeHasSeconds(series.Time.At(0)));
     EXPECT_TRUE(browser::TimeHasSeconds(series.Time.At(1)));
     EXPECT_EQ(browser::QuoteColumnHeadings(iso),
-              (std::vector<std::string>{"Date", "Time", "Open", "High", "Low", "Close", "Volume", "Open Interest"}));
+              (std::vector<std::string>{"Date", "Time", "Open", "High", "Low", "Close", "Volume",
+                                        "Open Interest"}));
     EXPECT_EQ(browser::QuoteColumnHeadings({}).size(), 7U);
 
     // The row's data keeps a day before 1961 (a negative number) and the time apart.

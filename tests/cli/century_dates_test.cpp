@@ -20,9 +20,9 @@ using Result = fixtures::ToolResult;
 // The edges of the file's date range and of the two-digit-year window, oldest first.
 const std::vector<std::int32_t>& EdgeDates() {
     static const std::vector<std::int32_t> dates = {
-        FileDate(1900, 1, 2),  FileDate(1950, 3, 1),  FileDate(1960, 12, 30),
-        FileDate(1961, 1, 2),  FileDate(1999, 12, 31), FileDate(2000, 1, 3),
-        FileDate(2060, 12, 31), FileDate(2061, 1, 3), FileDate(2099, 12, 30),
+        FileDate(1900, 1, 2),   FileDate(1950, 3, 1),   FileDate(1960, 12, 30),
+        FileDate(1961, 1, 2),   FileDate(1999, 12, 31), FileDate(2000, 1, 3),
+        FileDate(2060, 12, 31), FileDate(2061, 1, 3),   FileDate(2099, 12, 30),
     };
     return dates;
 }
@@ -59,7 +59,8 @@ class CenturyDates : public ::testing::Test {
 
     // F1.DAT and MASTER are exactly what the writer makes of the expected bars; F1.BAK holds the
     // data file as it was.
-    void ExpectFiles(const std::vector<fixtures::Bar>& expected, const std::vector<std::uint8_t>& before) const {
+    void ExpectFiles(const std::vector<fixtures::Bar>& expected,
+                     const std::vector<std::uint8_t>& before) const {
         fixtures::TempDir want;
         fixtures::WritePortfolio(want.Path(), PortfolioOf(expected));
         EXPECT_EQ(Bytes("F1.DAT"), fixtures::ReadFileBytes(want / "F1.DAT"));

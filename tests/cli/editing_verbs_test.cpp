@@ -114,7 +114,8 @@ TEST_F(EditingVerbs, SplitsListsASecurityThatCannotBeReadAndGoesOn) {
     }());
     const Result found = RunTool({"splits", other.Path().string()});
     EXPECT_EQ(found.Status, 1);
-    EXPECT_EQ(found.Out, "ACME possible 2 for 1 split on 01/03/00\nGONE could not be read: File Open\nDone search\n");
+    EXPECT_EQ(found.Out,
+              "ACME possible 2 for 1 split on 01/03/00\nGONE could not be read: File Open\nDone search\n");
 }
 
 TEST_F(EditingVerbs, EditReplacesOnlyTheFieldsGiven) {
@@ -381,8 +382,8 @@ TEST(EditArguments, IsoDates) {
     EXPECT_EQ(cli::ParseIsoDate("1900-01-01"), qfile::MakeDayNumber(1900, 1, 1));
     EXPECT_EQ(cli::ParseIsoDate("2099-12-31"), qfile::MakeDayNumber(2099, 12, 31));
     EXPECT_EQ(cli::ParseIsoDate("1900-03-01"), qfile::NextDay(qfile::MakeDayNumber(1900, 2, 28)));
-    for (const char* bad : {"1899-12-31", "2100-01-01", "1900-02-29", "1999-02-29", "1995-13-01", "1995-04-31",
-                            "1995-3-15", "95-03-15", "1995/03/15", "", "1995-03-15 "}) {
+    for (const char* bad : {"1899-12-31", "2100-01-01", "1900-02-29", "1999-02-29", "1995-13-01",
+                            "1995-04-31", "1995-3-15", "95-03-15", "1995/03/15", "", "1995-03-15 "}) {
         EXPECT_FALSE(cli::ParseIsoDate(bad).has_value()) << bad;
     }
 }

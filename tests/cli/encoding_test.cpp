@@ -23,7 +23,8 @@ constexpr const char* Cafe1252 = "CAF\xC9";
 
 // A 2-for-1 drop on 1995-01-04.
 std::vector<fixtures::Bar> SplitBars() {
-    return {fixtures::MakeBar(950103, 100, 102, 98, 100, 1000, 0), fixtures::MakeBar(950104, 50, 52, 49, 50, 2000, 0),
+    return {fixtures::MakeBar(950103, 100, 102, 98, 100, 1000, 0),
+            fixtures::MakeBar(950104, 50, 52, 49, 50, 2000, 0),
             fixtures::MakeBar(950105, 51, 52, 50, 51, 2100, 0)};
 }
 
@@ -75,8 +76,10 @@ TEST_F(Encodings, AKeyTypedInUtf8FindsItsSecurity) {
 TEST_F(Encodings, ReportAndSplitsShowNamesInUtf8) {
     const Result report = RunTool({"report", Dir(), "СБЕР", "--encoding", "windows-1251"});
     ASSERT_EQ(report.Status, 0) << report.Err;
-    EXPECT_NE(report.Out.find("Name of issue             СБЕРБАНК        \n"), std::string::npos) << report.Out;
-    EXPECT_NE(report.Out.find("Data service use          СБЕР            \n"), std::string::npos) << report.Out;
+    EXPECT_NE(report.Out.find("Name of issue             СБЕРБАНК        \n"), std::string::npos)
+        << report.Out;
+    EXPECT_NE(report.Out.find("Data service use          СБЕР            \n"), std::string::npos)
+        << report.Out;
 
     const Result splits = RunTool({"splits", Dir(), "--encoding", "windows-1251"});
     ASSERT_EQ(splits.Status, 0) << splits.Err;
@@ -92,7 +95,8 @@ TEST_F(Encodings, AChangeByAUtf8KeyChangesThatSecurityOnly) {
     const Result r = RunTool({"split", Dir(), "сбер", "1995-01-04", "2", "1", "--encoding", "windows-1251"});
     // Case is matched for ASCII letters only: the key as stored, СБЕР, is what finds it.
     EXPECT_EQ(r.Status, 1);
-    const Result split = RunTool({"split", Dir(), "СБЕР", "1995-01-04", "2", "1", "--encoding", "windows-1251"});
+    const Result split =
+        RunTool({"split", Dir(), "СБЕР", "1995-01-04", "2", "1", "--encoding", "windows-1251"});
     ASSERT_EQ(split.Status, 0) << split.Err;
     std::vector<fixtures::Bar> expected = SplitBars();
     expected[0] = fixtures::MakeBar(950103, 50, 51, 49, 50, 2000, 0);

@@ -54,21 +54,22 @@ TEST(DateLayout, TextOfAnotherLayoutIsRefusedNeverReadAsAnotherDate) {
         const char* Text;
         DateLayout Layout;
     } refused[] = {
-        {"01/10/03", DateLayout::YearMonthDay},      {"03/01/2010", DateLayout::YearMonthDay},
-        {"01/10/03", DateLayout::MonthDayFullYear},  {"01/10/03", DateLayout::DayMonthFullYear},
+        {"01/10/03", DateLayout::YearMonthDay},       {"03/01/2010", DateLayout::YearMonthDay},
+        {"01/10/03", DateLayout::MonthDayFullYear},   {"01/10/03", DateLayout::DayMonthFullYear},
         {"13/01/2010", DateLayout::MonthDayFullYear}, {"02/30/2010", DateLayout::MonthDayYear},
         {"29/02/1900", DateLayout::DayMonthFullYear}, {"2010-13-01", DateLayout::MonthDayYear},
-        {"1899-12-30", DateLayout::MonthDayYear},    {"2100-01-01", DateLayout::YearMonthDay},
-        {"2010-3-1", DateLayout::YearMonthDay},      {"", DateLayout::MonthDayYear},
-        {"03/01/201", DateLayout::MonthDayYear},     {"0301/2010", DateLayout::MonthDayFullYear},
-        {" 03/01/10", DateLayout::MonthDayYear},     {"03/01/10 ", DateLayout::MonthDayYear},
+        {"1899-12-30", DateLayout::MonthDayYear},     {"2100-01-01", DateLayout::YearMonthDay},
+        {"2010-3-1", DateLayout::YearMonthDay},       {"", DateLayout::MonthDayYear},
+        {"03/01/201", DateLayout::MonthDayYear},      {"0301/2010", DateLayout::MonthDayFullYear},
+        {" 03/01/10", DateLayout::MonthDayYear},      {"03/01/10 ", DateLayout::MonthDayYear},
     };
     for (const auto& c : refused) {
         EXPECT_EQ(editing::ReadTypedDate(c.Text, c.Layout), qfile::NoDate)
             << c.Text << " in " << editing::DateLayoutName(c.Layout);
     }
     // 2010-03-01 typed in the default layout is 1 March 2010, not 10 January 2003.
-    EXPECT_EQ(editing::ReadTypedDate("2010-03-01", DateLayout::MonthDayYear), qfile::MakeDayNumber(2010, 3, 1));
+    EXPECT_EQ(editing::ReadTypedDate("2010-03-01", DateLayout::MonthDayYear),
+              qfile::MakeDayNumber(2010, 3, 1));
     EXPECT_EQ(editing::ReadTypedDate("01/03/2010", DateLayout::DayMonthFullYear),
               qfile::MakeDayNumber(2010, 3, 1));
     EXPECT_EQ(editing::ReadTypedDate("01/03/2010", DateLayout::MonthDayFullYear),

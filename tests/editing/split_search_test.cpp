@@ -126,9 +126,10 @@ TEST(SplitSearch, ASecurityThatCannotBeReadIsListedAndTheSearchGoesOn) {
     EXPECT_EQ(result.End, editing::SplitSearchEnd::Done);
     EXPECT_TRUE(result.Found);
     EXPECT_EQ(result.Candidates, 2);
-    EXPECT_EQ(observer.Lines, (std::vector<std::string>{"ACME possible 2 for 1 split on " + DateOf(acme, 5),
-                                                        "GONE could not be read: File Open",
-                                                        "LATER possible 2 for 1 split on " + DateOf(acme, 5)}));
+    EXPECT_EQ(observer.Lines,
+              (std::vector<std::string>{"ACME possible 2 for 1 split on " + DateOf(acme, 5),
+                                        "GONE could not be read: File Open",
+                                        "LATER possible 2 for 1 split on " + DateOf(acme, 5)}));
     EXPECT_EQ(observer.Finished, (std::vector<std::string>{"ACME", "LATER"}));
     EXPECT_TRUE(observer.Failures.empty());
     EXPECT_EQ(observer.Unreadable, (std::vector<std::string>{"GONE -2"}));
@@ -148,9 +149,9 @@ TEST(SplitSearch, SecuritiesAreNamedAndOpenedByTheirOwnKeys) {
 
     RecordingObserver observer;
     const editing::SplitSearchResult result = editing::SearchPortfolioSplits(dir.Text(), observer);
-    EXPECT_EQ(observer.Lines,
-              (std::vector<std::string>{"BERKSHIRE B possible 2 for 1 split on " + DateOf(split, 5),
-                                        "BRK could not be read: neither its symbol nor its name opens it alone"}));
+    EXPECT_EQ(observer.Lines, (std::vector<std::string>{
+                                  "BERKSHIRE B possible 2 for 1 split on " + DateOf(split, 5),
+                                  "BRK could not be read: neither its symbol nor its name opens it alone"}));
     // The third row's symbol and name both open other securities: it cannot be read.
     EXPECT_EQ(result.End, editing::SplitSearchEnd::Done);
     ASSERT_EQ(result.Unreadable.size(), 1U);

@@ -46,7 +46,10 @@ TEST(TextCodec, EveryOfferedCodePageOpens) {
 
 TEST(TextCodec, BytesWithoutACharacterBecomeTheReplacementCharacter) {
     const qfile::TextCodec cp1252 = *qfile::TextCodec::Open("windows-1252");
-    EXPECT_EQ(cp1252.ToUtf8("A\x81" "B\x8D\x8F"), "A\xEF\xBF\xBD" "B\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(cp1252.ToUtf8("A\x81"
+                            "B\x8D\x8F"),
+              "A\xEF\xBF\xBD"
+              "B\xEF\xBF\xBD\xEF\xBF\xBD");
     const qfile::TextCodec cp1251 = *qfile::TextCodec::Open("windows-1251");
     EXPECT_EQ(cp1251.ToUtf8("\x98Z"), "\xEF\xBF\xBDZ");
 }
@@ -55,8 +58,11 @@ TEST(TextCodec, TextTheCodePageCannotHoldIsRefused) {
     const qfile::TextCodec latin1 = *qfile::TextCodec::Open("ISO-8859-1");
     EXPECT_FALSE(latin1.FromUtf8("€").has_value());
     EXPECT_FALSE(latin1.FromUtf8("СБЕР").has_value());
-    EXPECT_FALSE(latin1.FromUtf8("\xC3").has_value());      // cut UTF-8
-    EXPECT_FALSE(latin1.FromUtf8("A\xFF" "B").has_value());  // not UTF-8
+    EXPECT_FALSE(latin1.FromUtf8("\xC3").has_value());  // cut UTF-8
+    EXPECT_FALSE(latin1
+                     .FromUtf8("A\xFF"
+                               "B")
+                     .has_value());  // not UTF-8
     EXPECT_EQ(latin1.FromUtf8("ACME"), "ACME");
 }
 

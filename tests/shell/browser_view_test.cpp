@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "qfile/date_time.h"
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
@@ -21,7 +22,6 @@
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
 #include "shell/portfolio_discovery.h"
-#include "qfile/date_time.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/support/portfolio_fixture.h"
 #include "tests/support/widget_wait.h"

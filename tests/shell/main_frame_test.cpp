@@ -7,22 +7,22 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
-#include "shell/dialogs/about_dlg.h"
-#include "shell/display_options.h"
 #include "shell/app_resources.h"
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
+#include "shell/dialogs/about_dlg.h"
+#include "shell/display_options.h"
 #include "shell/screen_geometry.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/support/widget_wait.h"
@@ -289,7 +289,8 @@ TEST_F(MainFrameTest, HelpSaysSoWhenTheDesktopsOpenerFindsNoBrowser) {
         QFile::remove(called);
         QFile script(bin + "/xdg-open");
         ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\nexit %2\n").arg(called).arg(exitCode).toUtf8());
+        script.write(
+            QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\nexit %2\n").arg(called).arg(exitCode).toUtf8());
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         seams.Clear();
@@ -297,8 +298,8 @@ TEST_F(MainFrameTest, HelpSaysSoWhenTheDesktopsOpenerFindsNoBrowser) {
         ASSERT_EVENTUALLY(QFile::exists(called));
         if (exitCode != 0) {
             ASSERT_EVENTUALLY_EQ(seams.MessageBoxes().size(), 1);
-            EXPECT_TRUE(
-                seams.MessageTexts().first().startsWith("The help page could not be opened in a web browser."));
+            EXPECT_TRUE(seams.MessageTexts().first().startsWith(
+                "The help page could not be opened in a web browser."));
             EXPECT_TRUE(seams.MessageTexts().first().contains(HelpPagePath()));
         } else {
             // The opener's exit is heard; no message follows it.
@@ -307,7 +308,8 @@ TEST_F(MainFrameTest, HelpSaysSoWhenTheDesktopsOpenerFindsNoBrowser) {
         }
         QFile file(called);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(file.readAll()).trimmed(), QUrl::fromLocalFile(HelpPagePath()).toString());
+        EXPECT_EQ(QString::fromUtf8(file.readAll()).trimmed(),
+                  QUrl::fromLocalFile(HelpPagePath()).toString());
     }
     qputenv("PATH", savedPath);
 }
@@ -398,14 +400,16 @@ TEST_F(MainFrameTest, LaterStartsRestoreTheSizeAndPlaceTheUserLeft) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(third.MainFrame()));
     QCoreApplication::processEvents();
     const QRect back = third.MainFrame()->frameGeometry();
-    EXPECT_TRUE(room.contains(back)) << back.x() << "," << back.y() << " " << back.width() << "x" << back.height();
+    EXPECT_TRUE(room.contains(back)) << back.x() << "," << back.y() << " " << back.width() << "x"
+                                     << back.height();
 }
 
 TEST_F(MainFrameTest, DateFormatAndCodePageAreChosenInTheViewMenuAndKept) {
     EXPECT_TRUE(frame->DateFormatAction(editing::DateLayout::MonthDayYear)->isChecked());
     EXPECT_TRUE(frame->CodePageAction("windows-1252")->isChecked());
     QStringList dateTexts;
-    for (const editing::DateLayout layout : editing::DateLayouts) dateTexts << frame->DateFormatAction(layout)->text();
+    for (const editing::DateLayout layout : editing::DateLayouts)
+        dateTexts << frame->DateFormatAction(layout)->text();
     EXPECT_EQ(dateTexts, (QStringList{"MM/DD/YY", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY-MM-DD"}));
     EXPECT_EQ(frame->CodePageAction("windows-1251")->text(), "Cyrillic (Windows-1251)");
     EXPECT_EQ(frame->CodePageAction("ISO-8859-5")->text(), "Cyrillic (ISO 8859-5)");
@@ -418,7 +422,8 @@ TEST_F(MainFrameTest, DateFormatAndCodePageAreChosenInTheViewMenuAndKept) {
     EXPECT_FALSE(frame->DateFormatAction(editing::DateLayout::MonthDayYear)->isChecked());
     QFile file(seams.SettingsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), "[Settings]\nCodePage=windows-1251\nDateFormat=YYYY-MM-DD\n");
+    EXPECT_EQ(QString::fromUtf8(file.readAll()),
+              "[Settings]\nCodePage=windows-1251\nDateFormat=YYYY-MM-DD\n");
 
     // The next start reads them back; a value it does not know leaves the default.
     SetShownDateLayout(editing::DateLayout::MonthDayYear);

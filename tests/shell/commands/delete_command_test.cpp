@@ -134,7 +134,8 @@ TEST_F(DeleteCommand, InAFileWithTimesTheBarShownGoesWithItsTimeInTheQuestion) {
     shell::OnQuotesDelete(View());
     ASSERT_TRUE(open.Ran());
     ASSERT_EQ(m_seams.MessageTexts().size(), 1);
-    EXPECT_EQ(m_seams.MessageTexts()[0], "You are about to delete the data for date\n01/03/03 13:00:00\nAre you sure?");
+    EXPECT_EQ(m_seams.MessageTexts()[0],
+              "You are about to delete the data for date\n01/03/03 13:00:00\nAre you sure?");
     // That one record of 32 bytes is gone, the header counts one bar less, the rest is as it was.
     const std::vector<std::uint8_t> after = Bytes("F1.DAT");
     ASSERT_EQ(after.size(), before.size() - 32);

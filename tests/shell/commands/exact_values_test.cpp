@@ -41,10 +41,10 @@ struct EdgeDay {
     const char* Shown;
 };
 const std::vector<EdgeDay> kEdgeDays = {
-    {FileDate(1900, 1, 2), "01/02/1900"}, {FileDate(1950, 3, 1), "03/01/1950"},
+    {FileDate(1900, 1, 2), "01/02/1900"},   {FileDate(1950, 3, 1), "03/01/1950"},
     {FileDate(1960, 12, 30), "12/30/1960"}, {FileDate(1961, 1, 2), "01/02/61"},
-    {FileDate(1999, 12, 31), "12/31/99"},  {FileDate(2000, 1, 3), "01/03/00"},
-    {FileDate(2060, 12, 31), "12/31/60"},  {FileDate(2061, 1, 3), "01/03/2061"},
+    {FileDate(1999, 12, 31), "12/31/99"},   {FileDate(2000, 1, 3), "01/03/00"},
+    {FileDate(2060, 12, 31), "12/31/60"},   {FileDate(2061, 1, 3), "01/03/2061"},
     {FileDate(2099, 12, 30), "12/30/2099"},
 };
 
@@ -85,7 +85,9 @@ class ExactValues : public ::testing::Test {
         m_seams.Clear();
     }
     std::filesystem::path Dir() const { return m_drive.Path() / "P"; }
-    std::vector<std::uint8_t> Bytes(const std::string& name) const { return fixtures::ReadFileBytes(Dir() / name); }
+    std::vector<std::uint8_t> Bytes(const std::string& name) const {
+        return fixtures::ReadFileBytes(Dir() / name);
+    }
     shell::CGridAdapter& Quotes() const { return *m_view->QuotesGrid(); }
     shell::CGridAdapter& Symbols() const { return *m_view->SymbolsGrid(); }
     void Trigger(int id) { m_frame->CommandAction(id)->trigger(); }
@@ -157,7 +159,8 @@ TEST_F(ExactValues, DatesFrom1900To2099ShowAndAreFoundBySplitAndDelete) {
         ASSERT_TRUE(open.Ran());
     }
     ASSERT_EQ(m_seams.MessageTexts().size(), 1);
-    EXPECT_EQ(m_seams.MessageTexts()[0], "You are about to delete the data for date\n01/02/1900\nAre you sure?");
+    EXPECT_EQ(m_seams.MessageTexts()[0],
+              "You are about to delete the data for date\n01/02/1900\nAre you sure?");
     expected.erase(expected.begin());
     ExpectFiles(expected);
     EXPECT_EQ(m_view->State().QuoteCount, 8);
@@ -216,8 +219,9 @@ TEST_F(ExactValues, TheYearMonthDayLayoutAndTypedDatesThatAreNeither) {
 }
 
 TEST_F(ExactValues, FiveDecimalsAreShownAndAVolumeEditKeepsThem) {
-    std::vector<fixtures::Bar> bars = {fixtures::MakeBar(1100104, 1.23456F, 1.23467F, 1.23401F, 1.23455F, 1500.6F, 0),
-                                       fixtures::MakeBar(1100105, 0.00655F, 0.00661F, 0.00649F, 0.00657F, 250, 0)};
+    std::vector<fixtures::Bar> bars = {
+        fixtures::MakeBar(1100104, 1.23456F, 1.23467F, 1.23401F, 1.23455F, 1500.6F, 0),
+        fixtures::MakeBar(1100105, 0.00655F, 0.00661F, 0.00649F, 0.00657F, 250, 0)};
     ASSERT_NO_FATAL_FAILURE(Start(PortfolioOf(bars)));
     EXPECT_EQ(Quotes().CellText(1, 1), "0.00655");
     EXPECT_EQ(Quotes().CellText(2, 1), "1.23456");
@@ -272,7 +276,8 @@ TEST_F(ExactValues, ATimeColumnForAFileWithTimesWithSecondsOnceAnyBarHasThem) {
 
 TEST_F(ExactValues, NamesInWindows1251And1252) {
     fixtures::Portfolio portfolio;
-    portfolio.Add(fixtures::MakeSecurity(1, "\xD1\xC1\xC5\xD0", "\xD1\xC1\xC5\xD0\xC1\xC0\xCD\xCA", EdgeBars()));
+    portfolio.Add(
+        fixtures::MakeSecurity(1, "\xD1\xC1\xC5\xD0", "\xD1\xC1\xC5\xD0\xC1\xC0\xCD\xCA", EdgeBars()));
     portfolio.Add(fixtures::MakeSecurity(2, "CAF\xC9", "CAF\xC9 M\xDCLLER", EdgeBars()));
     ASSERT_NO_FATAL_FAILURE(Start(portfolio));
     EXPECT_EQ(Column(Symbols(), 0), (QStringList{"ÑÁÅÐ", "CAFÉ"}));

@@ -68,9 +68,12 @@ void TestQuotesView::FillQuotesGrid() {
     if (read) {
         for (int i = series.Count - 1; i >= 0; --i) {
             const qfile::DayNumber day = series.Date.At(i);
-            QStringList cells = {shell::FormatShownDate(day),      Price(series.Open.At(i)),
-                                 Price(series.High.At(i)),          Price(series.Low.At(i)),
-                                 Price(series.Close.At(i)),         Cell(series.Volume.At(i), "%.0f"),
+            QStringList cells = {shell::FormatShownDate(day),
+                                 Price(series.Open.At(i)),
+                                 Price(series.High.At(i)),
+                                 Price(series.Low.At(i)),
+                                 Price(series.Close.At(i)),
+                                 Cell(series.Volume.At(i), "%.0f"),
                                  Cell(series.OpenInterest.At(i), "%.0f")};
             if (m_hasTime) {
                 const qfile::TimeParts time = qfile::SplitTimeCode(series.Time.At(i));

@@ -193,7 +193,8 @@ TEST(AboutSeriesCommand, TheReportIsInAFixedPitchFontWithACyrillicName) {
     shell::SetNamesEncoding("windows-1251");
     fixtures::TempDir dir;
     fixtures::Portfolio portfolio;
-    portfolio.Add(MakeSecurity(7, "\xD1\xC1\xC5\xD0", "\xD1\xC1\xC5\xD0\xC1\xC0\xCD\xCA", fixtures::MakeDailyBars(3)));
+    portfolio.Add(
+        MakeSecurity(7, "\xD1\xC1\xC5\xD0", "\xD1\xC1\xC5\xD0\xC1\xC0\xCD\xCA", fixtures::MakeDailyBars(3)));
     fixtures::WritePortfolio(dir.Path(), portfolio);
     FakeSecurityBrowser browser(dir.Text());
     browser.Selected = "\xD1\xC1\xC5\xD0";

@@ -191,8 +191,9 @@ TEST_F(SplitSearchTest, ASecurityThatCannotBeReadIsListedAndTheSearchGoesOn) {
     portfolio.Add(MakeSecurity(3, "LAST", "LAST", split));
     Open(portfolio);
     ClickSearch();
-    EXPECT_EQ(ListLines(*m_dialog), (QStringList{Line("FIRST", 2, 1, Day(1)), "BROKEN could not be read: File Open",
-                                                 Line("LAST", 2, 1, Day(1))}));
+    EXPECT_EQ(ListLines(*m_dialog),
+              (QStringList{Line("FIRST", 2, 1, Day(1)), "BROKEN could not be read: File Open",
+                           Line("LAST", 2, 1, Day(1))}));
     EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
     EXPECT_EQ(m_dialog->StatusText(), "Done search");
     EXPECT_EQ(m_seams.Beeps(), QList<unsigned>{shell::MB_ICONASTERISK});
@@ -208,7 +209,8 @@ TEST_F(SplitSearchTest, ApplySplitOpensTheSplitForTheLinesSecurityDayAndRatio) {
     ClickSearch();
     auto* list = m_dialog->findChild<QListWidget*>("1023");
     auto* apply = m_dialog->findChild<QPushButton*>("ApplySplit");
-    ASSERT_EQ(ListLines(*m_dialog), (QStringList{"BROKEN could not be read: File Open", Line("SPLT", 3, 1, Day(2))}));
+    ASSERT_EQ(ListLines(*m_dialog),
+              (QStringList{"BROKEN could not be read: File Open", Line("SPLT", 3, 1, Day(2))}));
     // The line of a security that could not be read offers nothing.
     list->setCurrentRow(0);
     EXPECT_FALSE(apply->isEnabled());
@@ -216,8 +218,9 @@ TEST_F(SplitSearchTest, ApplySplitOpensTheSplitForTheLinesSecurityDayAndRatio) {
     ASSERT_TRUE(apply->isEnabled());
     QTest::mouseClick(apply, Qt::LeftButton);
     using Applied = FakeSecurityBrowser::AppliedSplit;
-    EXPECT_EQ(m_browser->AppliedSplits,
-              (std::vector<Applied>{{"SPLT", qfile::DayNumberFromFileDate(static_cast<float>(Day(2))), 3, 1}}));
+    EXPECT_EQ(
+        m_browser->AppliedSplits,
+        (std::vector<Applied>{{"SPLT", qfile::DayNumberFromFileDate(static_cast<float>(Day(2))), 3, 1}}));
     EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
 }
 
