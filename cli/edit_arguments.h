@@ -17,7 +17,7 @@
 // they check input against, and how a rewrite's outcome is told.
 namespace cli {
 
-// A calendar date written YYYY-MM-DD, 1961-01-01 to 2100-02-28; nullopt for anything else.
+// A calendar date written YYYY-MM-DD, 1900-01-01 to 2099-12-31; nullopt for anything else.
 std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text);
 // "HH:MM:SS" (hours 00..23, minutes and seconds 00..59) as a time code; nullopt for anything else.
 std::optional<qfile::TimeCode> ParseIsoTime(std::string_view text);

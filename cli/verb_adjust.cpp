@@ -20,7 +20,8 @@ int RunAdjust(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const std::string& key = arguments.Positional[1];
+    const std::string& typedKey = arguments.Positional[1];
+    const std::string key = invocation.FileKey(typedKey);
     CompleteInterruptedChanges(invocation, "adjust", directory, key);
     const std::optional<qfile::DayNumber> from = ParseIsoDate(arguments.Positional[2]);
     const std::optional<qfile::DayNumber> to = ParseIsoDate(arguments.Positional[3]);
@@ -44,7 +45,7 @@ int RunAdjust(const Invocation& invocation) {
 
     SeriesFacts facts;
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "adjust", key, directory, status);
+        return ReportReadFailure(invocation, "adjust", typedKey, directory, status);
     }
     if (facts.Bars == 0) {
         return ReportInvalidData(invocation, "adjust", "the security holds no bars");
@@ -61,7 +62,7 @@ int RunAdjust(const Invocation& invocation) {
     bool inRange = false;
     if (const qfile::QfStatus status = HasBarBetween(directory, key, facts.Bars, *from, *to, inRange);
         qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "adjust", key, directory, status);
+        return ReportReadFailure(invocation, "adjust", typedKey, directory, status);
     }
     if (!inRange) {
         invocation.Out.Write("No bar lies from " + IsoDate(*from) + " to " + IsoDate(*to) +

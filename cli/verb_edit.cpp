@@ -44,7 +44,8 @@ int RunEdit(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const std::string& key = arguments.Positional[1];
+    const std::string& typedKey = arguments.Positional[1];
+    const std::string key = invocation.FileKey(typedKey);
     CompleteInterruptedChanges(invocation, "edit", directory, key);
     const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments.Positional[2]);
     if (!day) {
@@ -77,7 +78,7 @@ int RunEdit(const Invocation& invocation) {
 
     SeriesFacts facts;
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "edit", key, directory, status);
+        return ReportReadFailure(invocation, "edit", typedKey, directory, status);
     }
     for (const ValueOption& option : ValueOptions) {
         if (arguments.Options.count(option.Name) != 0 && !facts.Layout.Has(option.Kind)) {
@@ -101,7 +102,7 @@ int RunEdit(const Invocation& invocation) {
     bool dayFound = false;
     if (const qfile::QfStatus status = HasBarBetween(directory, key, facts.Bars, *day, *day, dayFound, time);
         qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "edit", key, directory, status);
+        return ReportReadFailure(invocation, "edit", typedKey, directory, status);
     }
     if (!dayFound) {
         PrintError(invocation.Err, "edit: Single Date Edit Failed: no bar is dated " + when);

@@ -17,7 +17,8 @@ int RunSplit(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
-    const std::string& key = arguments[1];
+    const std::string& typedKey = arguments[1];
+    const std::string key = invocation.FileKey(typedKey);
     CompleteInterruptedChanges(invocation, "split", directory, key);
     const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments[2]);
     if (!day) {
@@ -31,7 +32,7 @@ int RunSplit(const Invocation& invocation) {
 
     SeriesFacts facts;
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "split", key, directory, status);
+        return ReportReadFailure(invocation, "split", typedKey, directory, status);
     }
     if (facts.Bars == 0) {
         return ReportInvalidData(invocation, "split", "the security holds no bars");

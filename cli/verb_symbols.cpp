@@ -45,9 +45,9 @@ int RunSymbols(const Invocation& invocation) {
         const auto letter = static_cast<unsigned char>(entry.DataFormat);
         std::string line = std::to_string(entry.FileNumber);
         line += '\t';
-        line += CellText(qfile::EntrySymbol(entry));
+        line += CellText(invocation.Shown(qfile::EntrySymbol(entry)));
         line += '\t';
-        line += CellText(qfile::EntryIssueName(entry));
+        line += CellText(invocation.Shown(qfile::EntryIssueName(entry)));
         line += '\t';
         if (letter > 32 && letter < 127) {
             line += static_cast<char>(letter);

@@ -16,11 +16,17 @@ int RunUndo(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
-    const std::string& key = arguments[1];
+    const std::string& typedKey = arguments[1];
+    const std::string key = invocation.FileKey(typedKey);
     CompleteInterruptedChanges(invocation, "undo", directory, key);
     const editing::UndoOutcome outcome = editing::UndoLastChange(directory, key);
     if (outcome.Result != editing::UndoResult::Done) {
-        PrintError(invocation.Err, "undo: Undo Last Change Failed: " + outcome.Reason);
+        // The reason may name the key as the files hold it; print it as typed.
+        std::string reason = outcome.Reason;
+        if (const std::size_t at = reason.find(key); key != typedKey && at != std::string::npos) {
+            reason.replace(at, key.size(), typedKey);
+        }
+        PrintError(invocation.Err, "undo: Undo Last Change Failed: " + reason);
         return ExitFailure;
     }
     invocation.Out.Write("Restored " + outcome.DataFile + " as it was before the last change (" +

@@ -186,7 +186,7 @@ Prediction Predict(const fuzzing::RewriteInput& input, const editing::EditReques
                      dat.begin() + static_cast<std::ptrdiff_t>((r + 1) * length));
         const bool isBar = r < lastRecord;
         const qfile::DayNumber day = DayOf(record.data(), *layout);
-        const bool inRange = request.FromDay <= day && day <= request.ToDay;
+        const bool inRange = day != qfile::NoDate && request.FromDay <= day && day <= request.ToDay;
         if (deleting) {
             if (inRange) {
                 if (isBar) {

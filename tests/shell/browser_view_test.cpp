@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -154,13 +155,17 @@ TEST_F(BrowserTest, StartUpOpensTheAlphabeticallyFirstPortfolioAndShowsItsFirstS
     EXPECT_EQ(view->State().LastDateText, Quotes().CellText(1, 0));
     EXPECT_EQ(view->State().FirstDateText, "01/02/95");
 
-    // The grids' set-up: widths in twips (the last column also takes what the others leave), Arial 10
-    // not bold, seven quote columns.
-    EXPECT_EQ(Symbols().ColWidth(0), 1000);
-    EXPECT_GE(Symbols().ColWidth(1), 2000);
-    const int widths[] = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
-    for (int col = 0; col < 6; ++col) EXPECT_EQ(Quotes().ColWidth(col), widths[col]) << col;
-    EXPECT_GE(Quotes().ColWidth(6), widths[6]);
+    // The grids' set-up: columns as wide as their contents once filled (the last column also takes
+    // what the others leave), Arial 10 not bold, seven quote columns.
+    for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
+        const QFontMetrics metrics(grid->font());
+        for (int col = 0; col < grid->Cols(); ++col) {
+            for (int row : {0, 1, grid->Rows() - 1}) {
+                EXPECT_GE(grid->columnWidth(col), metrics.horizontalAdvance(grid->CellText(row, col)))
+                    << "row " << row << " col " << col;
+            }
+        }
+    }
     EXPECT_EQ(view->State().SymbolsColCount, 2);
     EXPECT_EQ(view->State().QuotesColCount, 7);
     for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
@@ -320,8 +325,9 @@ TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
     ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(Symbols().CellText(3, 0), "") << "a blank symbol lists as an empty cell";
-    EXPECT_EQ(Symbols().CellText(1, 0), "BRK");
-    EXPECT_EQ(Symbols().CellText(2, 0), "BRK");
+    // The whole symbol: the two rows read apart.
+    EXPECT_EQ(Symbols().CellText(1, 0), "BRK A");
+    EXPECT_EQ(Symbols().CellText(2, 0), "BRK B");
 
     const struct {
         int Row;

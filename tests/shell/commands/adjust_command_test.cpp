@@ -25,7 +25,7 @@ class AdjustCommand : public CommandTest {
                 if (!date) continue;
                 auto* field = Control<QLineEdit>(d, id);
                 field->selectAll();
-                QTest::keyClicks(field, QString::fromLatin1(date).remove(u'/'));
+                QTest::keyClicks(field, QString::fromLatin1(date));
             }
             if (price) TypeOver(Control<QLineEdit>(d, "1022"), price);
             if (volume) TypeOver(Control<QLineEdit>(d, "1021"), volume);
