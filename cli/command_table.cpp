@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "cli/bar_format.h"
 #include "cli/verbs.h"
 
 namespace cli {
@@ -33,10 +34,11 @@ void PrintUsageLines(Output& out) {
 }
 
 void PrintHelp(Output& out) {
-    out.Write(std::string(Program) +
-              " - read and repair MetaStock/CompuTrac portfolios (MASTER, F<n>.DOP, F<n>.DAT) from the "
-              "command line.\nEvery command that changes a file first keeps a backup of it (F<n>.BAK, "
-              "MASTER.BAK).\n\n");
+    out.Write(
+        std::string(Program) +
+        " - read and repair MetaStock/CompuTrac portfolios (MASTER, F<n>.DOP, F<n>.DAT) from the "
+        "command line.\nEvery command that changes a file keeps the data as it was in a backup (F<n>.BAK,\n"
+        "MASTER.BAK); one that would change nothing writes nothing.\n\n");
     PrintUsageLines(out);
     out.Write("\nCommands:\n");
     for (const Verb& verb : VerbTable()) {
@@ -49,6 +51,11 @@ void PrintHelp(Output& out) {
         "whatever their letter case. KEY is a security's issue name or symbol, without regard to case; a\n"
         "KEY of several words is compared with as many words of the symbol. Sub-directories that MASTER\n"
         "lists are searched too, depth first.\n"
+        "\nA change is made whole or not at all. It waits up to 3 seconds for another change of the same\n"
+        "files (another barvane-cli or a Barvane window) to finish, and fails if it does not. It refuses\n"
+        "files another program changed while it ran, files you may not change, and symbolic links (it\n"
+        "reads through them but never writes through them). A change cut off by a crash or the power\n"
+        "going is completed by the next command or window that opens the portfolio.\n"
         "\n--encoding NAME, given to any command, names the code page of the names and symbols in the\n"
         "files (default windows-1252; also windows-1250, -1251, -1253, -1254, -1256, -1257, ISO-8859-1,\n"
         "-2, -5, -7, -9, or any other name iconv knows). Names are printed in UTF-8, and a KEY typed in\n"
@@ -118,7 +125,8 @@ const std::vector<Verb>& VerbTable() {
 
 void PrintError(Output& err, std::string_view message) {
     err.Write(std::string(Program) + ": ");
-    err.Write(message);
+    // Messages quote names from the files (a sub-directory, a key found there).
+    err.Write(PrintableText(message));
     err.Write("\n");
     err.Flush();
 }

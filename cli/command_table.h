@@ -27,7 +27,7 @@ struct Invocation {
     std::string Shown(std::string_view fileText) const;
 };
 
-// One verb of the tool. A new verb is a file of its own that adds itself to VerbTable().
+// One verb of the tool. A new verb is a file of its own, declared in verbs.h and listed in VerbTable().
 struct Verb {
     const char* Name;
     const char* Arguments;  // for the usage line: "DIR KEY"

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/bar_format.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/series_report.h"
 #include "qfile/file_names.h"
@@ -17,6 +18,7 @@ int RunReport(const Invocation& invocation) {
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
     const std::string& typedKey = invocation.Arguments[1];
     const std::string key = invocation.FileKey(typedKey);
+    CompleteInterruptedChanges(invocation, "report", directory, key);
     const std::string text = editing::BuildSeriesReport(
         directory, key, [&invocation](std::string_view field) { return CellText(invocation.Shown(field)); });
     if (text.empty()) {
@@ -25,7 +27,8 @@ int RunReport(const Invocation& invocation) {
                                        "data file cannot be read)");
         return ExitFailure;
     }
-    invocation.Out.Write(text);
+    // Names come from the files: no byte of theirs may steer the terminal.
+    invocation.Out.Write(PrintableText(text));
     return ExitOk;
 }
 

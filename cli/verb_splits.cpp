@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/bar_format.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/split_search.h"
 #include "qfile/file_names.h"
@@ -32,6 +33,7 @@ int RunSplits(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
+    CompleteInterruptedChanges(invocation, "splits", directory);
     LinePrinter printer(invocation);
     const editing::SplitSearchResult result = editing::SearchPortfolioSplits(directory, printer);
     switch (result.End) {
@@ -47,15 +49,23 @@ int RunSplits(const Invocation& invocation) {
         case editing::SplitSearchEnd::Done:
             break;
     }
-    invocation.Out.Write(result.Found ? "Done search\n" : "No candidate splits found\n");
+    // Over a portfolio that could be listed only in part, no "nothing found".
+    const bool listedWhole = result.MasterCountWarning.empty();
+    invocation.Out.Write(result.Found || !listedWhole ? "Done search\n" : "No candidate splits found\n");
+    int status = ExitOk;
     if (!result.Unreadable.empty()) {
         invocation.Out.Flush();
         const std::size_t count = result.Unreadable.size();
         PrintError(invocation.Err, "splits: " + std::to_string(count) +
                                        (count == 1 ? " security" : " securities") + " could not be read");
-        return ExitFailure;
+        status = ExitFailure;
     }
-    return ExitOk;
+    if (!listedWhole) {
+        invocation.Out.Flush();
+        PrintError(invocation.Err, "splits: " + result.MasterCountWarning);
+        status = ExitFailure;
+    }
+    return status;
 }
 
 }  // namespace

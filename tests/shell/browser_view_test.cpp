@@ -12,8 +12,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
+#include "editing/change_journal.h"
+#include "editing/content_digest.h"
+#include "editing/edit_request.h"
+#include "editing/series_rewrite.h"
 #include "qfile/date_time.h"
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
@@ -385,6 +390,37 @@ TEST_F(BrowserTest, AShortDataFileShowsAndCountsTheBarsItHolds) {
     EXPECT_EQ(Quotes().CellText(250, 5), "1000");
     EXPECT_TRUE(seams.MessageBoxes().isEmpty());
     EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 250 of 250");
+}
+
+// A delete of the last bar that was recorded but cut off before its renames (the program killed, the
+// power gone): opening the portfolio completes it, so the grid and MASTER agree on the new last bar.
+TEST_F(BrowserTest, OpeningAPortfolioCompletesAChangeThatWasInterrupted) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ACME", "ACM", 12)});
+    fixtures::TempDir reference;
+    WriteSecurities(reference.Path(), {MakeSecurity(1, "ACME", "ACM", 12)});
+    const qfile::DayNumber last =
+        qfile::DayNumberFromFileDate(static_cast<float>(fixtures::MakeDailyBars(12).back().Date));
+    ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(last), reference.Text(), "ACM", 12), 0);
+
+    // What the change left: its working files, whole, and its journal; no rename made yet.
+    editing::Journal journal{"F1.DAT", {}};
+    for (const auto& [working, target, bytes] :
+         {std::tuple{"F1.TMP", "F1.DAT", fixtures::ReadFileBytes(reference / "F1.DAT")},
+          std::tuple{"MASTER.NEW", "MASTER", fixtures::ReadFileBytes(reference / "MASTER")},
+          std::tuple{"F1.TMB", "F1.BAK", fixtures::ReadFileBytes(drive / "F1.DAT")},
+          std::tuple{"MASTER.TMB", "MASTER.BAK", fixtures::ReadFileBytes(drive / "MASTER")}}) {
+        fixtures::WriteFileBytes(drive / working, bytes);
+        editing::ContentDigest digest;
+        digest.Add(bytes.data(), bytes.size());
+        journal.Steps.push_back({working, target, bytes.size(), digest.Value()});
+    }
+    const std::string text = editing::EncodeJournal(journal);
+    fixtures::WriteFileBytes(drive / "F1.JNL", std::vector<std::uint8_t>(text.begin(), text.end()));
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(view->State().QuoteCount, 11);
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(drive.Path()), fixtures::ReadDirectoryFiles(reference.Path()));
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
 }
 
 TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
