@@ -1,11 +1,14 @@
 #include "shell/barvane_app.h"
 
 #include <QApplication>
+#include <cstring>
+#include <string>
 
 #include "shell/app_icon.h"
 #include "shell/app_resources.h"
 #include "shell/barvane_doc.h"
 #include "shell/barvane_view.h"
+#include "shell/chart_export.h"
 #include "shell/command_ids.h"
 #include "shell/commands/on_app_about.h"
 #include "shell/commands/on_file_new.h"
@@ -71,6 +74,9 @@ void CBarvaneApp::OnHelpIndex() {
 }
 
 int RunBarvane(int argc, char** argv, std::vector<ViewCommandInstaller> viewCommands) {
+    // A chart drawn into a file needs no window; its arguments are read before Qt sees them.
+    if (argc >= 2 && std::strcmp(argv[1], kChartOption) == 0)
+        return RunChartCommand(argv[0], std::vector<std::string>(argv + 2, argv + argc));
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(ApplicationName());
     QApplication::setApplicationVersion(QStringLiteral("1.4"));

@@ -54,12 +54,16 @@ TEST_F(TranslatedTextsTest, MenusToolbarAndStatusPanes) {
     int items = 0;
     for (QAction* popup : frame->menuBar()->actions()) {
         EXPECT_TRUE(IsMarked(popup->text())) << popup->text().toStdString();
-        for (QAction* item : popup->menu()->actions()) {
+        QList<QAction*> entries = popup->menu()->actions();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            QAction* item = entries[i];
             if (item->isSeparator()) continue;
             ++items;
             EXPECT_TRUE(IsMarked(item->text())) << item->text().toStdString();
             EXPECT_TRUE(IsMarked(item->statusTip())) << item->statusTip().toStdString();
             EXPECT_TRUE(IsMarked(item->toolTip())) << item->toolTip().toStdString();
+            // A submenu's items as well.
+            if (item->menu() != nullptr) entries << item->menu()->actions();
         }
     }
     EXPECT_GT(items, 10);

@@ -1,0 +1,130 @@
+#include "shell/chart_export.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <cstdio>
+#include <optional>
+
+#include "browser/chart_request.h"
+#include "qfile/file_names.h"
+#include "qfile/master_directory.h"
+#include "qfile/status.h"
+#include "shell/chart_settings.h"
+
+namespace shell {
+namespace {
+
+void PrintError(const std::string& message) {
+    std::fprintf(stderr, "barvane: chart: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
+QPalette LightPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
+    palette.setColor(QPalette::Highlight, QColor(0x30, 0x7c, 0xc6));
+    return palette;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
+}
+
+// Reads the security and draws it; the application exists by now.
+int DrawRequest(const browser::ChartRequest& request) {
+    const std::string directory = qfile::WithTrailingSlash(request.Directory);
+    browser::ChartSeries series;
+    qfile::MasterEntry entry{};
+    const qfile::QfStatus status = browser::ReadChartSeries(directory, request.Key, series, &entry);
+    if (qfile::Failed(status)) {
+        const std::string what = status == qfile::QfStatus::FileNotFound
+                                     ? "no security '" + request.Key + "' in " + directory
+                                     : "cannot read security '" + request.Key + "' in " + directory;
+        PrintError(what + ": " + qfile::QfStatusText(status));
+        return 1;
+    }
+    if (series.Empty()) {
+        PrintError("'" + request.Key + "' in " + directory + " has no bars to chart");
+        return 1;
+    }
+    const std::optional<browser::BarRange> range = browser::BarsBetween(series, request.From, request.To);
+    if (!range) {
+        PrintError("'" + request.Key + "' has no bars dated between the --from and --to dates");
+        return 1;
+    }
+    browser::ChartViewport viewport;
+    viewport.Reset(series.Count());
+    viewport.ShowRange(range->First, range->Last);
+
+    std::vector<browser::PlacedMark> marks;
+    if (request.Marks) {
+        std::vector<std::pair<browser::MarkSource, browser::ChartMark>> found;
+        for (browser::ChartMark& mark : browser::SplitCandidateMarks(series, request.Key))
+            found.emplace_back(browser::MarkSource::SplitSearch, std::move(mark));
+        marks = browser::PlaceMarks(series, found);
+    }
+    const std::string name = Trimmed(qfile::EntryIssueName(entry));
+    QString title = QString::fromLatin1(request.Key.data(), static_cast<qsizetype>(request.Key.size()));
+    if (!name.empty())
+        title += QStringLiteral("  ") + QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    const auto& first = series.Bars[static_cast<std::size_t>(range->First)];
+    const auto& last = series.Bars[static_cast<std::size_t>(range->Last)];
+    title += QStringLiteral("   %1 - %2").arg(ChartDateText(first.Day), ChartDateText(last.Day));
+
+    const QImage image = RenderChart(series, viewport, LoadChartSettings().Style, marks, title,
+                                     QSize(request.Width, request.Height));
+    const QString output = QFile::decodeName(QByteArray::fromStdString(request.Output));
+    if (!image.save(output, "PNG")) {
+        PrintError("cannot write " + request.Output);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+QImage RenderChart(const browser::ChartSeries& series, const browser::ChartViewport& viewport,
+                   ChartStyle style, const std::vector<browser::PlacedMark>& marks, const QString& title,
+                   QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ChartScene scene;
+    scene.Series = &series;
+    scene.Viewport = &viewport;
+    scene.Style = style;
+    scene.Marks = &marks;
+    scene.Title = title;
+    scene.EmptyText = QCoreApplication::translate("shell::CChartPane", "No quotes to chart");
+    QPainter painter(&image);
+    const QFont font = QGuiApplication::font();
+    painter.setFont(font);
+    const ChartLayout layout = LayOutChart(image.rect(), font, scene);
+    PaintChart(painter, layout, scene, LightPalette());
+    return image;
+}
+
+int RunChartCommand(const char* program, const std::vector<std::string>& arguments) {
+    std::string error;
+    const std::optional<browser::ChartRequest> request = browser::ParseChartRequest(arguments, error);
+    if (!request) {
+        PrintError(error);
+        std::fprintf(stderr,
+                     "Usage: barvane --chart DIR KEY --out FILE.png [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
+                     "[--size WxH] [--no-marks]\n");
+        return 2;
+    }
+    // No display is needed: the chart is drawn offscreen unless the caller chose a platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt sees the program's name alone, so no argument can be read as one of its options.
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    QGuiApplication application(argc, argv);
+    return DrawRequest(*request);
+}
+
+}  // namespace shell
