@@ -65,8 +65,8 @@ int UsageError(Output& err, const std::string& message) {
 }  // namespace
 
 const std::vector<Verb>& VerbTable() {
-    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb,   ReportVerb, SplitsVerb, EditVerb,
-                                            SplitVerb,   AdjustVerb, DeleteVerb, UndoVerb,   DemoVerb};
+    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb,  ChartVerb,  ReportVerb, SplitsVerb, EditVerb,
+                                            SplitVerb,   AdjustVerb, DeleteVerb, UndoVerb,  DemoVerb};
     return table;
 }
 

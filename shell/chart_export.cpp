@@ -120,6 +120,11 @@ int RunChartCommand(const char* program, const std::vector<std::string>& argumen
     }
     // No display is needed: the chart is drawn offscreen unless the caller chose a platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error carries this command's own messages; Qt's notes about the desktop are not for it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "barvane: %s\n", message.toLocal8Bit().constData());
+    });
     // Qt sees the program's name alone, so no argument can be read as one of its options.
     int argc = 1;
     char* argv[] = {const_cast<char*>(program), nullptr};

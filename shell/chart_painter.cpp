@@ -219,16 +219,20 @@ void DrawDateAxis(QPainter& painter, const ChartLayout& layout, const ChartScene
     const int labelWidth = metrics.horizontalAdvance(ChartDateText(qfile::MakeDayNumber(2000, 12, 28))) + 14;
     const browser::TimeTicks ticks =
         browser::ChooseTimeTicks(series, columns.FirstBar, columns.LastBar, perBar, labelWidth);
+    int lastRight = layout.Area.left() - 1000;
     for (const browser::TimeTick& tick : ticks.Ticks) {
         const browser::ChartColumn* column = ColumnOf(columns, tick.Bar);
         if (column == nullptr) continue;
         const int x = ColumnCenter(layout, *column);
-        painter.setPen(QPen(grid, 0));
-        painter.drawLine(x, layout.Price.top(), x, plotsBottom);
-        painter.drawLine(x, layout.DateAxis.top(), x, layout.DateAxis.top() + 3);
         const QString text = TickText(series, ticks.Unit, tick);
         const int width = metrics.horizontalAdvance(text);
         const int left = std::clamp(x - width / 2, layout.Area.left() + 1, layout.PriceAxis.right() - width);
+        // A label pushed in from the edge may come too close to the next one.
+        if (left < lastRight + metrics.horizontalAdvance(QLatin1Char('0'))) continue;
+        lastRight = left + width;
+        painter.setPen(QPen(grid, 0));
+        painter.drawLine(x, layout.Price.top(), x, plotsBottom);
+        painter.drawLine(x, layout.DateAxis.top(), x, layout.DateAxis.top() + 3);
         painter.setPen(palette.color(QPalette::Text));
         painter.drawText(QRect(left, layout.DateAxis.top() + 3, width + 1, layout.DateAxis.height() - 3),
                          Qt::AlignLeft | Qt::AlignVCenter, text);
