@@ -113,7 +113,7 @@ ValueTicks NiceTicks(double low, double high, int maxTicks) {
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
     double step = power * 10.0;
     for (double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (power * m >= rough) {
+        if (power * m >= rough * (1.0 - 1e-9)) {
             step = power * m;
             break;
         }
