@@ -102,13 +102,12 @@ void DrawBars(QPainter& painter, const ChartLayout& layout, const ChartScene& sc
         const QColor color = ColumnColor(column);
         painter.setPen(QPen(color, 0));
         const double width = column.Right - column.Left;
+        const int x = ColumnCenter(layout, column);
         if (layout.Columns.Aggregated || width < 3.0) {
             // One pixel column: the whole range of its bars.
-            const int x = layout.Price.left() + static_cast<int>(std::floor(column.Left));
             painter.drawLine(x, yHigh, x, yLow);
             continue;
         }
-        const int x = ColumnCenter(layout, column);
         const bool haveOpen = !std::isnan(column.Open);
         const bool haveClose = !std::isnan(column.Close);
         const int yOpen = haveOpen ? static_cast<int>(std::lround(layout.YOfPrice(column.Open))) : 0;
@@ -134,14 +133,13 @@ void DrawVolume(QPainter& painter, const ChartLayout& layout) {
         if (std::isnan(column.Volume) || column.Volume <= 0.0F) continue;
         const int top = static_cast<int>(std::lround(layout.YOfVolume(column.Volume)));
         const double width = column.Right - column.Left;
+        const int x = ColumnCenter(layout, column);
         if (layout.Columns.Aggregated || width < 3.0) {
-            const int x = layout.Price.left() + static_cast<int>(std::floor(column.Left));
             painter.setPen(QPen(kVolumeColor, 0));
             painter.drawLine(x, top, x, bottom);
             continue;
         }
         const int half = std::max(1, static_cast<int>(width * 0.35));
-        const int x = ColumnCenter(layout, column);
         painter.fillRect(QRect(x - half, top, 2 * half + 1, bottom - top + 1), kVolumeColor);
     }
 }

@@ -20,6 +20,8 @@ class ViewSecurityBrowser : public SecurityBrowser {
     bool SelectSecurity(std::string_view key) override;
     bool SelectQuoteDay(qfile::DayNumber day) override;
     void SetSplitSearchOpen(bool open) override;
+    void SetChartMarks(browser::MarkSource source, const std::string& directory,
+                       std::vector<browser::SecurityMark> marks) override;
 
   private:
     QPointer<shell::CBarvaneView> m_view;

@@ -56,6 +56,12 @@ class SplitSearchFiller : public editing::SplitSearchObserver {
     }
 
     void CandidateFound(const editing::SplitCandidate& candidate) override {
+        // On the chart: a split lies between two days, so its mark is on the first bar of the newer.
+        browser::SecurityMark mark;
+        mark.Key = candidate.Symbol;
+        mark.Mark.Day = candidate.Day;
+        mark.Mark.Text = candidate.Line;
+        Marks.push_back(std::move(mark));
         auto* item = new QListWidgetItem(FromBytes(candidate.Line));
         item->setData(kKeyRole, QByteArray::fromStdString(candidate.Symbol));
         item->setData(kDayRole, static_cast<unsigned>(candidate.Day));
@@ -67,6 +73,8 @@ class SplitSearchFiller : public editing::SplitSearchObserver {
         m_setStatus(FromBytes(name));
         Push(false);
     }
+
+    std::vector<browser::SecurityMark> Marks;
 
     void Push(bool always) {
         if (!always && m_sincePush.elapsed() < m_interval.count()) return;
@@ -176,6 +184,8 @@ void CSplitSearchDlg::OnSearch() {
     const editing::SplitSearchResult result = SearchSplits(m_searchedDirectory, securities, filler);
     m_searching = false;
 
+    if (result.End != editing::SplitSearchEnd::NoStorage)
+        m_browser->SetChartMarks(browser::MarkSource::SplitSearch, m_searchedDirectory, std::move(filler.Marks));
     if (result.End == editing::SplitSearchEnd::NoStorage) {
         wait.Restore();
         shell::BarvaneMessageBox(tr("Too many bars"), shell::MB_OK, this);

@@ -18,10 +18,10 @@ class SecurityBrowser;
 
 // "Split Search": a modeless window beside the main window. Search walks every security of the
 // portfolio on display and lists, in the order found, each pair of bars that looks like an
-// unrecorded split; the status line names the security last searched. Double-clicking a line, or
-// Enter on it, shows that security's bars with the line's day current, and the window stays open.
-// Close (or Escape, or the title bar) lowers the view's split-search flag and the window deletes
-// itself.
+// unrecorded split, and marks each on the security's chart; the status line names the security last
+// searched. Double-clicking a line, or Enter on it, shows that security's bars with the line's day
+// current, and the window stays open. Close (or Escape, or the title bar) lowers the view's
+// split-search flag and the window deletes itself.
 class CSplitSearchDlg : public shell::CCenteredDialog {
     Q_OBJECT
   public:
