@@ -68,7 +68,8 @@ std::vector<PlacedMark> PlaceMarks(const ChartSeries& series,
     return placed;
 }
 
-std::vector<ChartMark> SplitCandidateMarks(const ChartSeries& series, const std::string& name) {
+std::vector<ChartMark> SplitCandidateMarks(const ChartSeries& series, const std::string& name,
+                                           editing::DateLayout layout) {
     std::vector<ChartMark> marks;
     for (std::int32_t k = 0; k + 1 < series.Count(); ++k) {
         const ChartBar& older = series.Bars[static_cast<std::size_t>(k)];
@@ -79,7 +80,7 @@ std::vector<ChartMark> SplitCandidateMarks(const ChartSeries& series, const std:
             ChartMark mark;
             mark.Day = newer.Day;
             if (series.HasTime) mark.Time = newer.Time;
-            mark.Text = editing::SplitCandidateLine(name, ratio, newer.Day);
+            mark.Text = editing::SplitCandidateLine(name, ratio, newer.Day, layout);
             marks.push_back(std::move(mark));
         }
     }

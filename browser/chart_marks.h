@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/chart_series.h"
+#include "editing/date_layout.h"
 #include "qfile/date_time.h"
 
 // Marks on a chart: places that a search or check found worth a look (a split candidate, a damaged
@@ -25,7 +26,7 @@ struct ChartMark {
     qfile::DayNumber Day = 0;
     // Without a time the mark is on the first bar of its day.
     std::optional<qfile::TimeCode> Time;
-    std::string Text;
+    std::string Text;  // UTF-8
 };
 
 // A mark for one security of a portfolio, named by the key that opens it.
@@ -69,7 +70,9 @@ std::vector<PlacedMark> PlaceMarks(const ChartSeries& series,
                                    const std::vector<std::pair<MarkSource, ChartMark>>& marks);
 
 // The marks the split search would list for this security: a candidate on the newer bar of each
-// pair of consecutive bars that look like an unrecorded split, with the search's line as its text.
-std::vector<ChartMark> SplitCandidateMarks(const ChartSeries& series, const std::string& name);
+// pair of consecutive bars that look like an unrecorded split, with the search's line as its text
+// (its date in the layout given).
+std::vector<ChartMark> SplitCandidateMarks(const ChartSeries& series, const std::string& name,
+                                           editing::DateLayout layout = editing::DateLayout::MonthDayYear);
 
 }  // namespace browser

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/bar_format.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
@@ -22,6 +23,7 @@ int RunSymbols(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
+    CompleteInterruptedChanges(invocation, "symbols", directory);
     const std::optional<std::string> path = qfile::FindMasterFile(directory);
     if (!path) {
         PrintError(invocation.Err, "symbols: no MASTER file in " + directory + ": " +
@@ -43,9 +45,9 @@ int RunSymbols(const Invocation& invocation) {
         const auto letter = static_cast<unsigned char>(entry.DataFormat);
         std::string line = std::to_string(entry.FileNumber);
         line += '\t';
-        line += CellText(qfile::EntrySymbol(entry));
+        line += CellText(invocation.Shown(qfile::EntrySymbol(entry)));
         line += '\t';
-        line += CellText(qfile::EntryIssueName(entry));
+        line += CellText(invocation.Shown(qfile::EntryIssueName(entry)));
         line += '\t';
         if (letter > 32 && letter < 127) {
             line += static_cast<char>(letter);
@@ -59,9 +61,9 @@ int RunSymbols(const Invocation& invocation) {
         line += '\n';
         out.Write(line);
     }
-    if (static_cast<int>(master.Entries.size()) < master.Header.EntryCount) {
+    if (master.CountPastRecords()) {
         PrintError(invocation.Err, "symbols: " + *path + " lists " +
-                                       std::to_string(master.Header.EntryCount) + " entries but holds " +
+                                       std::to_string(master.Header.ListedCount()) + " entries but holds " +
                                        std::to_string(master.Entries.size()) + ": " +
                                        qfile::QfStatusText(qfile::QfStatus::FileRead));
         return ExitFailure;

@@ -34,18 +34,10 @@ struct EditRequest {
     qfile::DayNumber FromDay = 0;
     qfile::DayNumber ToDay = 0;
     EditAction Action = EditAction::ReplaceValues;
-    // For ReplaceValues in a file with a TIME field: only the bars of the range at this time of day.
-    // Unset, or a file without TIME, takes every bar of each day.
+    // For ReplaceValues and DeleteBars in a file with a TIME field: only the bars of the range at this
+    // time of day. Unset, or a file without TIME, takes every bar of each day.
     std::optional<qfile::TimeCode> Time;
 };
-
-// Results of RewriteSeries beside the library's negative QfStatus codes.
-inline constexpr std::int16_t RewriteRenameFailed = -1;
-// A delete refused before anything changed: the day is not in the file exactly, fewer than three
-// bars are shown, or no bar would remain.
-inline constexpr std::int16_t DeleteRejected = -200;
-// A new value (a replacement, or a product) that an MBF field cannot hold: nothing is changed.
-inline constexpr std::int16_t ValueOutOfRange = -201;
 
 // The requests the editing commands build.
 // time: the one intraday bar of that day to replace; without it, every bar of the day.
@@ -56,6 +48,7 @@ EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, Val
 EditRequest MakeSplitRequest(qfile::DayNumber splitDay, float newShares, float oldShares);
 EditRequest MakeAdjustRequest(qfile::DayNumber fromDay, qfile::DayNumber toDay, float priceFactor,
                               float volumeFactor);
-EditRequest MakeDeleteRequest(qfile::DayNumber day);
+// time: the one intraday bar of that day to delete; without it, every bar of the day.
+EditRequest MakeDeleteRequest(qfile::DayNumber day, std::optional<qfile::TimeCode> time = std::nullopt);
 
 }  // namespace editing

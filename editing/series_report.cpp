@@ -82,7 +82,8 @@ std::string FormatCodeName(int code) {
     return std::to_string(code);
 }
 
-std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key) {
+std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key,
+                              const FieldDecoder& decode) {
     qfile::MasterEntry entry;
     std::string entryDirectory;
     if (qfile::Failed(qfile::FindMasterEntry(portfolioDirectory, key, entry, entryDirectory))) {
@@ -114,12 +115,17 @@ std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_v
     Append(text, "DAT file rec length       %i\n", static_cast<int>(entry.RecordLength));
     Append(text, "DAT file num fields       %i\n", static_cast<int>(entry.FieldCount));
     Append(text, "Num quotes                %i\n", quotes);
-    Append(text, "Name of issue             %-16.16s\n", issueName.c_str());
+    auto field = [&decode](const std::string& bytes) {
+        std::string padded;
+        Append(padded, "%-16.16s", bytes.c_str());
+        return decode ? decode(padded) : padded;
+    };
+    text += "Name of issue             " + field(issueName) + "\n";
     Append(text, "First date on file          %6.0f\n", static_cast<double>(entry.FirstDate));
     Append(text, "Last date on file          %6.0f\n", static_cast<double>(entry.LastDate));
     Append(text, "Data format                 %c ", entry.DataFormat);
     text += PeriodicityName(entry.DataFormat);
-    Append(text, "Data service use          %-16.16s\n", serviceUse.c_str());
+    text += "Data service use          " + field(serviceUse) + "\n";
     text += "DOP File Info:\nField      Input                 Display\n";
 
     for (int kind = 0; kind < qfile::FieldKindCount; ++kind) {

@@ -1,6 +1,7 @@
 #include "editing/split_search.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editing/security_key.h"
 #include "qfile/data_file.h"
@@ -21,7 +22,8 @@ std::vector<std::pair<std::int32_t, std::int32_t>> SplitSearchChunks(std::int32_
 }
 
 qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
-                                          std::vector<SplitSearchSecurity>& securities) {
+                                          std::vector<SplitSearchSecurity>& securities,
+                                          std::string* countWarning) {
     securities.clear();
     const std::optional<std::string> masterPath = qfile::FindMasterFile(portfolioDirectory);
     if (!masterPath) {
@@ -31,6 +33,11 @@ qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
     const qfile::QfStatus status = qfile::ReadMasterFile(*masterPath, master);
     if (qfile::Failed(status)) {
         return status;
+    }
+    if (countWarning != nullptr && master.CountPastRecords()) {
+        *countWarning = *masterPath + " lists " + std::to_string(master.Header.ListedCount()) +
+                        " entries but holds " + std::to_string(master.Entries.size()) +
+                        "; only those were searched: " + qfile::QfStatusText(qfile::QfStatus::FileRead);
     }
     for (const qfile::MasterEntry& entry : master.Entries) {
         if (qfile::HasDirectoryMark(entry)) {
@@ -56,32 +63,31 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
         result.Status = qfile::QfStatus::Malloc;
         return result;
     }
-    auto readFailed = [&](const std::string& name, qfile::QfStatus status) {
-        result.End = SplitSearchEnd::ReadError;
-        result.FailedSecurity = name;
-        result.Status = status;
-        observer.ReadFailed(name, status);
-        qfile::FreeSeries(series);
-        return result;
+    auto unreadable = [&](const std::string& name, qfile::QfStatus status, std::string reason) {
+        UnreadSecurity security{name, status, std::move(reason)};
+        observer.SecurityUnreadable(security);
+        result.Unreadable.push_back(std::move(security));
     };
 
     std::vector<SplitCandidate> found;
     for (const SplitSearchSecurity& security : securities) {
         if (!security.Key) {
-            return readFailed(security.Name, qfile::QfStatus::FileNotFound);
+            unreadable(security.Name, qfile::QfStatus::FileNotFound,
+                       "neither its symbol nor its name opens it alone");
+            continue;
         }
         const std::string& key = *security.Key;
         qfile::QfStatus status = qfile::ReadSeries(series, portfolioDirectory, key, 0, 0);
         if (qfile::Failed(status)) {
-            return readFailed(security.Name, status);
+            unreadable(security.Name, status, qfile::QfStatusText(status));
+            continue;
         }
-        const std::int32_t total = series.TotalBars;
-        for (std::int32_t pos = 0; total - pos >= 2;) {
-            const auto chunk =
-                static_cast<std::int16_t>(std::min<std::int32_t>(total - pos, SplitSearchChunkBars));
-            status = qfile::ReadSeries(series, portfolioDirectory, key, pos, chunk);
+        for (const auto& [pos, chunk] : SplitSearchChunks(series.TotalBars)) {
+            status =
+                qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
             if (qfile::Failed(status)) {
-                return readFailed(security.Name, status);
+                unreadable(security.Name, status, qfile::QfStatusText(status));
+                break;
             }
             const std::int32_t got = series.Count;
             observer.BarsRead(security.Name, pos, got);
@@ -99,17 +105,23 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
             if (got < chunk) {
                 break;
             }
-            pos += got - 1;
         }
-        observer.SecurityFinished(security.Name);
+        if (!qfile::Failed(status)) {
+            observer.SecurityFinished(security.Name);
+        }
     }
     qfile::FreeSeries(series);
     return result;
 }
 
+std::string UnreadSecurityLine(const UnreadSecurity& security) {
+    return security.Name + " could not be read: " + security.Reason;
+}
+
 SplitSearchResult SearchPortfolioSplits(std::string_view portfolioDirectory, SplitSearchObserver& observer) {
     std::vector<SplitSearchSecurity> securities;
-    const qfile::QfStatus status = ListSplitSearchSecurities(portfolioDirectory, securities);
+    std::string countWarning;
+    const qfile::QfStatus status = ListSplitSearchSecurities(portfolioDirectory, securities, &countWarning);
     if (qfile::Failed(status)) {
         SplitSearchResult result;
         result.End = SplitSearchEnd::ReadError;
@@ -118,7 +130,9 @@ SplitSearchResult SearchPortfolioSplits(std::string_view portfolioDirectory, Spl
         observer.ReadFailed(result.FailedSecurity, status);
         return result;
     }
-    return SearchSplits(portfolioDirectory, securities, observer);
+    SplitSearchResult result = SearchSplits(portfolioDirectory, securities, observer);
+    result.MasterCountWarning = std::move(countWarning);
+    return result;
 }
 
 }  // namespace editing

@@ -1,6 +1,7 @@
 #include "shell/barvane_app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "shell/barvane_doc.h"
 #include "shell/barvane_view.h"
 #include "shell/chart_export.h"
+#include "shell/command_line.h"
 #include "shell/command_ids.h"
 #include "shell/commands/on_app_about.h"
 #include "shell/commands/on_file_new.h"
@@ -38,6 +40,7 @@ CBarvaneView* CBarvaneApp::View() const {
 bool CBarvaneApp::InitInstance(const QStringList& arguments) {
     m_settings = CBarvaneSettings(SettingsFilePath());
     m_settings.LoadStandard();
+    m_settings.LoadDisplayOptions();
 
     m_doc = std::make_unique<CBarvaneDoc>();
     m_frame = std::make_unique<CMainFrame>();
@@ -49,18 +52,21 @@ bool CBarvaneApp::InitInstance(const QStringList& arguments) {
     m_frame->SetDocument(m_doc.get());
     m_frame->SetAppCommands(&m_commands);
     auto* view = new CBarvaneView;
-    if (!arguments.isEmpty()) view->MutableState().StartFolder = arguments.first();
+    view->MutableState().StartFolder = ParseCommandLine(arguments, QDir::homePath()).Folder;
     for (const ViewCommandInstaller& install : m_viewCommands) install(*view);
     m_frame->SetView(view);
     SetMainWindow(m_frame.get());
 
     OnFileNew(m_doc.get(), view);
-    m_frame->PlaceOnScreen();
+    // The first start follows the described size and place; later ones how the user left it.
+    if (!m_frame->RestorePlacement(m_settings.WindowGeometry(), m_settings.WindowState()))
+        m_frame->PlaceOnScreen();
     m_frame->show();
     return true;
 }
 
 int CBarvaneApp::ExitInstance(int exitCode) {
+    if (m_frame) m_settings.SaveWindow(m_frame->saveGeometry(), m_frame->saveState());
     m_settings.SaveStandard();
     return exitCode;
 }
@@ -77,15 +83,27 @@ int RunBarvane(int argc, char** argv, std::vector<ViewCommandInstaller> viewComm
     // A chart drawn into a file needs no window; its arguments are read before Qt sees them.
     if (argc >= 2 && std::strcmp(argv[1], kChartOption) == 0)
         return RunChartCommand(argv[0], std::vector<std::string>(argv + 2, argv + argc));
+
+    // --help and --version need no display, so they are answered before Qt looks for one.
+    QStringList given;
+    for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    const CommandLine early = ParseCommandLine(given, QString());
+    if (early.What == CommandLine::Action::Help || early.What == CommandLine::Action::Version)
+        return AnswerCommandLine(early);
+
     QApplication qapp(argc, argv);
+    // Qt has taken its own options (-platform, -style) out of the arguments by now.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (const int status = AnswerCommandLine(ParseCommandLine(arguments, QDir::homePath())); status >= 0)
+        return status;
     QApplication::setApplicationName(ApplicationName());
-    QApplication::setApplicationVersion(QStringLiteral("1.4"));
+    QApplication::setApplicationVersion(QStringLiteral(BARVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("barvane"));
     InitBarvaneResources();
     QApplication::setWindowIcon(AppIcon());
 
     CBarvaneApp app(std::move(viewCommands));
-    if (!app.InitInstance(QApplication::arguments().mid(1))) {
+    if (!app.InitInstance(arguments)) {
         BarvaneMessageBox(QCoreApplication::translate("shell::CBarvaneApp",
                                                       "Barvane could not build its main window: its toolbar "
                                                       "images are missing from the program."),

@@ -12,10 +12,26 @@
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
 #include "qfile/status.h"
+#include "shell/barvane_settings.h"
 #include "shell/chart_settings.h"
+#include "shell/display_options.h"
 
 namespace shell {
 namespace {
+
+constexpr const char* kChartUsage =
+    "Usage: barvane --chart DIR KEY --out FILE.png [--from DATE] [--to DATE] [--size WxH] [--no-marks]\n"
+    "\n"
+    "Draws the price chart of security KEY of the portfolio in DIR into the PNG file FILE.png, as the\n"
+    "chart pane under the quotes grid draws it, on an offscreen surface: no window opens and no\n"
+    "display is needed. DATE is YYYY-MM-DD: --from and --to keep to the bars of those days. --size sets\n"
+    "the image's width and height in pixels, 200 to 8000 each (1000x600 by default). The split\n"
+    "candidates of the security are marked above their bars unless --no-marks is given. Dates, names\n"
+    "and the chart's style follow the settings of the desktop program (View > Date Format, Code Page,\n"
+    "Chart Style).\n"
+    "\n"
+    "Exit status: 0 when the chart was written, 1 when it could not be made or written, 2 for a wrong\n"
+    "command line.\n";
 
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "barvane: chart: %s\n", message.c_str());
@@ -64,7 +80,7 @@ int DrawRequest(const browser::ChartRequest& request) {
     std::vector<browser::PlacedMark> marks;
     if (request.Marks) {
         std::vector<std::pair<browser::MarkSource, browser::ChartMark>> found;
-        for (browser::ChartMark& mark : browser::SplitCandidateMarks(series, request.Key))
+        for (browser::ChartMark& mark : browser::SplitCandidateMarks(series, request.Key, ShownDateLayout()))
             found.emplace_back(browser::MarkSource::SplitSearch, std::move(mark));
         marks = browser::PlaceMarks(series, found);
     }
@@ -109,13 +125,18 @@ QImage RenderChart(const browser::ChartSeries& series, const browser::ChartViewp
 }
 
 int RunChartCommand(const char* program, const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--") break;
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kChartUsage, stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+    }
     std::string error;
     const std::optional<browser::ChartRequest> request = browser::ParseChartRequest(arguments, error);
     if (!request) {
         PrintError(error);
-        std::fprintf(stderr,
-                     "Usage: barvane --chart DIR KEY --out FILE.png [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
-                     "[--size WxH] [--no-marks]\n");
+        std::fputs("Try 'barvane --chart --help' for more.\n", stderr);
         return 2;
     }
     // No display is needed: the chart is drawn offscreen unless the caller chose a platform.
@@ -129,6 +150,8 @@ int RunChartCommand(const char* program, const std::vector<std::string>& argumen
     int argc = 1;
     char* argv[] = {const_cast<char*>(program), nullptr};
     QGuiApplication application(argc, argv);
+    // Dates and names as the desktop program shows them.
+    CBarvaneSettings().LoadDisplayOptions();
     return DrawRequest(*request);
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "browser/quote_row_text.h"
+#include "shell/display_options.h"
 
 namespace shell {
 namespace {
@@ -492,7 +493,7 @@ std::vector<const browser::PlacedMark*> MarksAt(const ChartLayout& layout, const
 }
 
 QString ChartDateText(qfile::DayNumber day) {
-    return FromStd(qfile::FormatDateText(day, qfile::DateOrder::MM_DD_YY, '/'));
+    return FormatShownDate(day);
 }
 
 QString ChartTimeText(qfile::TimeCode time) {

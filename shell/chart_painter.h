@@ -76,7 +76,8 @@ inline constexpr int kMarkHitPixels = 4;
 std::vector<const browser::PlacedMark*> MarksAt(const ChartLayout& layout, const ChartScene& scene,
                                                 QPoint point);
 
-// Dates on the chart's axis and in its read-out, as the quotes grid shows them; times HH:MM.
+// Dates on the chart's axis and in its read-out in the layout the quotes grid shows (View > Date
+// Format); times HH:MM.
 QString ChartDateText(qfile::DayNumber day);
 QString ChartTimeText(qfile::TimeCode time);
 // The bar's date, time (of an intraday series) and values, as the cross-hair shows them.

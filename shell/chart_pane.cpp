@@ -151,7 +151,7 @@ bool CChartPane::event(QEvent* event) {
         QStringList texts;
         const ChartScene scene = Scene();
         for (const browser::PlacedMark* mark : MarksAt(Layout(), scene, help->pos()))
-            texts << QString::fromLatin1(mark->Text.data(), static_cast<qsizetype>(mark->Text.size()));
+            texts << QString::fromUtf8(mark->Text.data(), static_cast<qsizetype>(mark->Text.size()));
         if (texts.isEmpty()) {
             QToolTip::hideText();
             event->ignore();

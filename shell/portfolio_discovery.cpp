@@ -41,17 +41,25 @@ void FindPortfolios(CBarvaneView& view) {
     dialog->SetDirectory(view.State().DriveLetter);
     dialog->Open();
 
-    const std::vector<std::string> found =
-        browser::PortfolioWalk([&](const std::string& directory, int count) {
+    browser::PortfolioWalk walk(
+        [&](const std::string& directory, int count) {
             view.MutableState().FoundCount = count;
             dialog->OnProgress(directory, count);
-        }).Run(volume);
+        },
+        [&] { return dialog->CancelRequested(); });
+    const std::vector<std::string> found = walk.Run(volume);
 
     MessageBeep(MB_ICONASTERISK);
     view.SetSearchDialog(nullptr);
     delete dialog;
 
     ViewState& state = view.MutableState();
+    if (found.empty() && walk.Stopped()) {
+        // The user stopped the search before anything was found; nothing to say.
+        state.PortfolioListed = false;
+        state.Busy = false;
+        return;
+    }
     if (found.empty()) {
         BarvaneMessageBox(
             QCoreApplication::translate("shell::FindPortfolios", "No master files found on drive %1")

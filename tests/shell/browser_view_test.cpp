@@ -3,21 +3,30 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
+#include "editing/change_journal.h"
+#include "editing/content_digest.h"
+#include "editing/edit_request.h"
+#include "editing/series_rewrite.h"
+#include "qfile/date_time.h"
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
+#include "shell/dialogs/master_search_dlg.h"
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
 #include "shell/portfolio_discovery.h"
-#include "qfile/date_time.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/support/portfolio_fixture.h"
 #include "tests/support/widget_wait.h"
@@ -38,6 +47,10 @@ void WriteSecurities(const fs::path& directory, std::vector<fixtures::Security> 
     fixtures::Portfolio portfolio;
     for (fixtures::Security& security : securities) portfolio.Add(std::move(security));
     fixtures::WritePortfolio(directory, portfolio);
+}
+
+void WritePortfolioAt(const fs::path& directory) {
+    WriteSecurities(directory, {MakeSecurity(1, "ACME", "ACM", 3)});
 }
 
 QString Text(const std::string& text) {
@@ -142,13 +155,17 @@ TEST_F(BrowserTest, StartUpOpensTheAlphabeticallyFirstPortfolioAndShowsItsFirstS
     EXPECT_EQ(view->State().LastDateText, Quotes().CellText(1, 0));
     EXPECT_EQ(view->State().FirstDateText, "01/02/95");
 
-    // The grids' set-up: widths in twips (the last column also takes what the others leave), Arial 10
-    // not bold, seven quote columns.
-    EXPECT_EQ(Symbols().ColWidth(0), 1000);
-    EXPECT_GE(Symbols().ColWidth(1), 2000);
-    const int widths[] = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
-    for (int col = 0; col < 6; ++col) EXPECT_EQ(Quotes().ColWidth(col), widths[col]) << col;
-    EXPECT_GE(Quotes().ColWidth(6), widths[6]);
+    // The grids' set-up: columns as wide as their contents once filled (the last column also takes
+    // what the others leave), Arial 10 not bold, seven quote columns.
+    for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
+        const QFontMetrics metrics(grid->font());
+        for (int col = 0; col < grid->Cols(); ++col) {
+            for (int row : {0, 1, grid->Rows() - 1}) {
+                EXPECT_GE(grid->columnWidth(col), metrics.horizontalAdvance(grid->CellText(row, col)))
+                    << "row " << row << " col " << col;
+            }
+        }
+    }
     EXPECT_EQ(view->State().SymbolsColCount, 2);
     EXPECT_EQ(view->State().QuotesColCount, 7);
     for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
@@ -308,8 +325,9 @@ TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
     ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(Symbols().CellText(3, 0), "") << "a blank symbol lists as an empty cell";
-    EXPECT_EQ(Symbols().CellText(1, 0), "BRK");
-    EXPECT_EQ(Symbols().CellText(2, 0), "BRK");
+    // The whole symbol: the two rows read apart.
+    EXPECT_EQ(Symbols().CellText(1, 0), "BRK A");
+    EXPECT_EQ(Symbols().CellText(2, 0), "BRK B");
 
     const struct {
         int Row;
@@ -372,6 +390,37 @@ TEST_F(BrowserTest, AShortDataFileShowsAndCountsTheBarsItHolds) {
     EXPECT_EQ(Quotes().CellText(250, 5), "1000");
     EXPECT_TRUE(seams.MessageBoxes().isEmpty());
     EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 250 of 250");
+}
+
+// A delete of the last bar that was recorded but cut off before its renames (the program killed, the
+// power gone): opening the portfolio completes it, so the grid and MASTER agree on the new last bar.
+TEST_F(BrowserTest, OpeningAPortfolioCompletesAChangeThatWasInterrupted) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ACME", "ACM", 12)});
+    fixtures::TempDir reference;
+    WriteSecurities(reference.Path(), {MakeSecurity(1, "ACME", "ACM", 12)});
+    const qfile::DayNumber last =
+        qfile::DayNumberFromFileDate(static_cast<float>(fixtures::MakeDailyBars(12).back().Date));
+    ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(last), reference.Text(), "ACM", 12), 0);
+
+    // What the change left: its working files, whole, and its journal; no rename made yet.
+    editing::Journal journal{"F1.DAT", {}};
+    for (const auto& [working, target, bytes] :
+         {std::tuple{"F1.TMP", "F1.DAT", fixtures::ReadFileBytes(reference / "F1.DAT")},
+          std::tuple{"MASTER.NEW", "MASTER", fixtures::ReadFileBytes(reference / "MASTER")},
+          std::tuple{"F1.TMB", "F1.BAK", fixtures::ReadFileBytes(drive / "F1.DAT")},
+          std::tuple{"MASTER.TMB", "MASTER.BAK", fixtures::ReadFileBytes(drive / "MASTER")}}) {
+        fixtures::WriteFileBytes(drive / working, bytes);
+        editing::ContentDigest digest;
+        digest.Add(bytes.data(), bytes.size());
+        journal.Steps.push_back({working, target, bytes.size(), digest.Value()});
+    }
+    const std::string text = editing::EncodeJournal(journal);
+    fixtures::WriteFileBytes(drive / "F1.JNL", std::vector<std::uint8_t>(text.begin(), text.end()));
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(view->State().QuoteCount, 11);
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(drive.Path()), fixtures::ReadDirectoryFiles(reference.Path()));
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
 }
 
 TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
@@ -544,6 +593,90 @@ TEST_F(BrowserTest, AFolderFromTheCommandLineIsTheCurrentVolumeListedFirst) {
     EXPECT_EQ(view->DriveCombo()->currentIndex(), 0);
     EXPECT_EQ(view->State().DriveLetter, At("given"));
     EXPECT_EQ(PortfolioEntries(), QStringList{At("given/p")});
+}
+
+// Clicks the search window's Cancel button, as the user does, once the search has found at least
+// the given number of portfolios; the click arrives through the event loop during the walk.
+class CancelClicker {
+  public:
+    CancelClicker(CBarvaneApp& app, int afterFinds) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &app, afterFinds] {
+            auto* dialog = qobject_cast<CMasterSearchDlg*>(QApplication::activeModalWidget());
+            if (!dialog || !app.View() || app.View()->State().FoundCount < afterFinds) return;
+            auto* cancel = dialog->findChild<QPushButton*>("2");
+            if (!cancel || !cancel->isEnabled()) return;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            ++m_clicks;
+            m_foundAtClick = app.View()->State().FoundCount;
+            m_blockedMainWindow = !QApplication::activeModalWidget()->isAncestorOf(app.MainFrame()) &&
+                                  QApplication::activeModalWidget() == dialog;
+        });
+        m_timer.start(0);
+    }
+    void Stop() { m_timer.stop(); }
+    int Clicks() const { return m_clicks; }
+    int FoundAtClick() const { return m_foundAtClick; }
+    bool BlockedMainWindow() const { return m_blockedMainWindow; }
+
+  private:
+    QTimer m_timer;
+    int m_clicks = 0;
+    int m_foundAtClick = -1;
+    bool m_blockedMainWindow = false;
+};
+
+TEST_F(BrowserTest, CancelStopsTheSearchAndKeepsThePortfoliosFoundSoFar) {
+    for (const char* dir : {"a", "b", "c", "d/e"}) WritePortfolioAt(drive / dir);
+    CancelClicker clicker(app, 1);
+    Start();
+
+    EXPECT_EQ(clicker.Clicks(), 1);
+    EXPECT_EQ(clicker.FoundAtClick(), 1);
+    EXPECT_TRUE(clicker.BlockedMainWindow());
+    // The walk ends at the next directory: the one portfolio found is listed and opened.
+    ASSERT_EQ(PortfolioEntries().size(), 1);
+    EXPECT_TRUE(QStringList({At("a"), At("b"), At("c"), At("d/e")}).contains(PortfolioEntries()[0]));
+    EXPECT_TRUE(view->State().PortfolioListed);
+    EXPECT_EQ(view->State().PortfolioDir, PortfolioEntries()[0]);
+    EXPECT_EQ(view->State().QuoteCount, 3);
+    EXPECT_TRUE(seams.MessageTexts().isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the search window is gone";
+
+    // The same search without Cancel finds them all.
+    clicker.Stop();
+    view->PortfolioList()->clear();
+    FindPortfolios(*view);
+    EXPECT_EQ(PortfolioEntries(), (QStringList{At("a"), At("b"), At("c"), At("d/e")}));
+}
+
+TEST_F(BrowserTest, CancelBeforeAnyFindListsNothingAndSaysNothing) {
+    for (const char* dir : {"a", "b"}) WritePortfolioAt(drive / dir);
+    CancelClicker clicker(app, 0);
+    Start();
+
+    EXPECT_EQ(clicker.Clicks(), 1);
+    EXPECT_EQ(clicker.FoundAtClick(), 0);
+    EXPECT_EQ(view->PortfolioList()->count(), 0);
+    EXPECT_FALSE(view->State().PortfolioListed);
+    EXPECT_FALSE(view->State().Busy);
+    EXPECT_TRUE(seams.MessageTexts().isEmpty()) << "the user stopped it: no \"No master files found\"";
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "No Symbols Read");
+}
+
+TEST_F(BrowserTest, TheHomeOptionSearchesTheHomeFolderNotTheVolume) {
+    fixtures::TempDir home;
+    WritePortfolioAt(home / "quotes");
+    WritePortfolioAt(drive / "elsewhere");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.Path().string()));
+    SetVolumes({Drive()}, Drive());
+    Start({"--home"});
+    qputenv("HOME", savedHome);
+
+    const QString homeFolder = Text(home.Path().string());
+    EXPECT_EQ(view->State().DriveLetter, homeFolder);
+    EXPECT_EQ(view->DriveCombo()->itemText(0), homeFolder);
+    EXPECT_EQ(PortfolioEntries(), QStringList{homeFolder + "/quotes"});
 }
 
 TEST_F(BrowserTest, ARefusedMasterPathKeepsTheOpenPortfolio) {

@@ -42,7 +42,7 @@ class ChartExport : public ::testing::Test {
     }
 
     ToolRun Chart(QStringList arguments,
-              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         QProcess process;
         arguments.prepend(QStringLiteral("chart"));
         process.setProcessEnvironment(environment);
@@ -175,6 +175,38 @@ TEST_F(ChartExport, WhatTheDesktopProgramCannotDoIsToldWithItsStatus) {
         EXPECT_EQ(run.Err, c.Err.contains(QStringLiteral("%1")) ? c.Err.arg(Portfolio()) : c.Err);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "x.png"));
+}
+
+// barvane --chart itself: its help, and arguments that Qt would take for its own options are this
+// command's (a key "-style" is a key).
+TEST_F(ChartExport, TheDesktopProgramsOwnChartCommand) {
+    const QString barvane =
+        QString::fromStdString((std::filesystem::path(BARVANE_CLI_PATH).parent_path() / "barvane").string());
+    QProcess help;
+    help.start(barvane, {QStringLiteral("--chart"), QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(60000));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(help.readAllStandardOutput())
+                    .startsWith(QStringLiteral("Usage: barvane --chart DIR KEY --out FILE.png [--from DATE] "
+                                               "[--to DATE] [--size WxH] [--no-marks]\n")));
+
+    QProcess wrong;
+    wrong.start(barvane, {QStringLiteral("--chart"), Portfolio()});
+    ASSERT_TRUE(wrong.waitForFinished(60000));
+    EXPECT_EQ(wrong.exitCode(), 2);
+    EXPECT_EQ(
+        QString::fromLocal8Bit(wrong.readAllStandardError()),
+        QStringLiteral("barvane: chart: expects two arguments, the portfolio directory and a key, and --out "
+                       "FILE.png\nTry 'barvane --chart --help' for more.\n"));
+
+    QProcess qtOption;
+    qtOption.start(barvane, {QStringLiteral("--chart"), Portfolio(), QStringLiteral("-style"),
+                             QStringLiteral("--out"), Out("style.png")});
+    ASSERT_TRUE(qtOption.waitForFinished(60000));
+    EXPECT_EQ(qtOption.exitCode(), 1);
+    EXPECT_EQ(
+        QString::fromLocal8Bit(qtOption.readAllStandardError()),
+        QStringLiteral("barvane: chart: no security '-style' in %1/: File Not Found\n").arg(Portfolio()));
 }
 
 }  // namespace

@@ -62,8 +62,12 @@ TEST_F(TranslatedTextsTest, MenusToolbarAndStatusPanes) {
             EXPECT_TRUE(IsMarked(item->text())) << item->text().toStdString();
             EXPECT_TRUE(IsMarked(item->statusTip())) << item->statusTip().toStdString();
             EXPECT_TRUE(IsMarked(item->toolTip())) << item->toolTip().toStdString();
-            // A submenu's items as well.
-            if (item->menu() != nullptr) entries << item->menu()->actions();
+            // A submenu's commands as well (not the layouts and code pages, which are names).
+            if (item->menu() != nullptr) {
+                for (QAction* command : item->menu()->actions()) {
+                    if (command->data().toInt() != 0) entries << command;
+                }
+            }
         }
     }
     EXPECT_GT(items, 10);
