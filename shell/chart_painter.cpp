@@ -384,7 +384,7 @@ std::int32_t ChartLayout::BarAt(const ChartScene& scene, QPoint point) const {
                             price);
 }
 
-ChartLayout LayOutChart(const QRect& area, const QFont& font, const ChartScene& scene) {
+ChartLayout LayOutChart(const QRect& area, const QFont& font, const ChartScene& scene, int axisWidthGuess) {
     ChartLayout layout;
     layout.Area = area;
     const QFontMetrics metrics(font);
@@ -402,7 +402,8 @@ ChartLayout LayOutChart(const QRect& area, const QFont& font, const ChartScene& 
     const int priceHeight = std::max(1, plotsHeight - (volume ? volumeHeight + kPanelGap : 0));
 
     // The axis is as wide as its labels: lay the plot out for a first guess, then for the labels.
-    int axisWidth = metrics.horizontalAdvance(QStringLiteral("0000.00")) + 10;
+    int axisWidth =
+        axisWidthGuess > 0 ? axisWidthGuess : metrics.horizontalAdvance(QStringLiteral("0000.00")) + 10;
     for (int pass = 0; pass < 2; ++pass) {
         const int plotWidth = std::max(1, area.width() - 2 * kMargin - axisWidth);
         layout.Price = QRect(area.left() + kMargin, plotsTop, plotWidth, priceHeight);

@@ -64,7 +64,10 @@ struct ChartLayout {
     bool InPlots(QPoint point) const;
 };
 
-ChartLayout LayOutChart(const QRect& area, const QFont& font, const ChartScene& scene);
+// axisWidthGuess, the price axis's width in the frame before (0: none), saves laying the plot out
+// twice when the labels need the same room as then.
+ChartLayout LayOutChart(const QRect& area, const QFont& font, const ChartScene& scene,
+                        int axisWidthGuess = 0);
 
 // Draws the frame into area with the palette's colours (its base as the background).
 void PaintChart(QPainter& painter, const ChartLayout& layout, const ChartScene& scene,

@@ -109,7 +109,7 @@ ChartScene CChartPane::Scene() const {
 
 const ChartLayout& CChartPane::Layout() const {
     if (m_layoutStale || m_layout.Area != rect()) {
-        m_layout = LayOutChart(rect(), font(), Scene());
+        m_layout = LayOutChart(rect(), font(), Scene(), m_layout.PriceAxis.width());
         m_layoutStale = false;
     }
     return m_layout;
