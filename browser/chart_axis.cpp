@@ -146,30 +146,40 @@ bool IsTimeOfDayUnit(TimeUnit unit) {
 }
 
 TimeTicks ChooseTimeTicks(const ChartSeries& series, std::int32_t first, std::int32_t last,
-                          double pixelsPerBar, double minSpacing) {
+                          double pixelsPerBar, double minSpacing, double timeOfDaySpacing) {
     TimeTicks result;
     first = std::max<std::int32_t>(0, first);
     last = std::min<std::int32_t>(series.Count() - 1, last);
     if (last < first || !(pixelsPerBar > 0.0)) return result;
+    if (!(timeOfDaySpacing > 0.0)) timeOfDaySpacing = minSpacing;
     const double width = (last - first + 1) * pixelsPerBar;
-    const auto limit = static_cast<std::size_t>(std::max(1.0, width / std::max(1.0, minSpacing)));
 
     std::vector<std::int32_t> chosen;
+    double spacing = minSpacing;
     for (TimeUnit unit : kUnits) {
         if (IsTimeOfDayUnit(unit) && !series.HasTime) continue;
+        spacing = IsTimeOfDayUnit(unit) ? timeOfDaySpacing : minSpacing;
+        const auto limit = static_cast<std::size_t>(std::max(1.0, width / std::max(1.0, spacing)));
         std::vector<std::int32_t> bars = Boundaries(series, unit, first, last, limit);
         result.Unit = unit;
         chosen = std::move(bars);
         if (chosen.size() <= limit) break;
     }
     // Boundaries fall unevenly (a short month, a half day): a tick crowding the one before is dropped.
-    double lastX = -minSpacing;
+    // A day's start, which shows the date, wins over a time of the day before.
+    double lastX = -spacing;
     for (std::int32_t bar : chosen) {
         const double x = (bar - first) * pixelsPerBar;
-        if (x - lastX < minSpacing) continue;
-        lastX = x;
         const bool dayStart = bar == 0 || series.Bars[static_cast<std::size_t>(bar)].Day !=
                                               series.Bars[static_cast<std::size_t>(bar - 1)].Day;
+        if (x - lastX < spacing) {
+            if (dayStart && !result.Ticks.empty() && !result.Ticks.back().DayStart) {
+                result.Ticks.back() = {bar, true};
+                lastX = x;
+            }
+            continue;
+        }
+        lastX = x;
         result.Ticks.push_back({bar, dayStart});
     }
     return result;

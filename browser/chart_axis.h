@@ -61,10 +61,11 @@ struct TimeTicks {
 
 // Ticks for bars first..last, pixelsPerBar apart on the plot: at the first bar of each unit (a new
 // day, month, year ...), in the finest unit whose ticks lie at least minSpacing pixels apart on
-// average; a tick closer than minSpacing to the one before it is left out. Time-of-day units are
-// offered only for series with a time.
+// average (timeOfDaySpacing for the units that divide a day, whose labels are shorter; 0: the same);
+// a tick closer than that to the one before it is left out. Time-of-day units are offered only for
+// series with a time.
 TimeTicks ChooseTimeTicks(const ChartSeries& series, std::int32_t first, std::int32_t last,
-                          double pixelsPerBar, double minSpacing);
+                          double pixelsPerBar, double minSpacing, double timeOfDaySpacing = 0.0);
 
 // The bars among first..last that begin a day (their day differs from the bar before).
 std::vector<std::int32_t> DayStarts(const ChartSeries& series, std::int32_t first, std::int32_t last);

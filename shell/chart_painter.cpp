@@ -216,8 +216,9 @@ void DrawDateAxis(QPainter& painter, const ChartLayout& layout, const ChartScene
     }
 
     const int labelWidth = metrics.horizontalAdvance(ChartDateText(qfile::MakeDayNumber(2000, 12, 28))) + 14;
+    const int timeWidth = metrics.horizontalAdvance(QStringLiteral("00:00")) + 14;
     const browser::TimeTicks ticks =
-        browser::ChooseTimeTicks(series, columns.FirstBar, columns.LastBar, perBar, labelWidth);
+        browser::ChooseTimeTicks(series, columns.FirstBar, columns.LastBar, perBar, labelWidth, timeWidth);
     int lastRight = layout.Area.left() - 1000;
     for (const browser::TimeTick& tick : ticks.Ticks) {
         const browser::ChartColumn* column = ColumnOf(columns, tick.Bar);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -161,6 +162,21 @@ TEST(ChartAxis, IntradayTicksAreTimesOfDayWhenZoomedInAndDaysFurtherOut) {
         EXPECT_TRUE(tick.DayStart);
         EXPECT_EQ(tick.Bar % 78, 0);
     }
+    // Labels of times are shorter than dates: with room for times, two days on 800 pixels show hours.
+    const browser::TimeTicks wide = browser::ChooseTimeTicks(series, 0, 155, 800.0 / 156, 90.0, 50.0);
+    EXPECT_EQ(wide.Unit, browser::TimeUnit::Hour);
+    // Each day's first bar has its tick (its date), also where the day before ends with a bar at
+    // 16:00 that begins an hour of its own, one bar before it.
+    const browser::ChartSeries toFour = IntradayBars(3, 79, 2024, 3, 4);  // 09:30 to 16:00
+    const browser::TimeTicks crowded = browser::ChooseTimeTicks(toFour, 0, 236, 1200.0 / 237, 90.0, 50.0);
+    ASSERT_EQ(crowded.Unit, browser::TimeUnit::Hour);
+    for (std::int32_t start : {79, 158}) {
+        EXPECT_TRUE(std::any_of(crowded.Ticks.begin(), crowded.Ticks.end(),
+                                [&](const browser::TimeTick& tick) { return tick.Bar == start && tick.DayStart; }))
+            << "no tick where bar " << start << " begins its day";
+    }
+    const browser::TimeTicks narrow = browser::ChooseTimeTicks(series, 0, 155, 800.0 / 156, 90.0);
+    EXPECT_EQ(narrow.Unit, browser::TimeUnit::TwoHours);
     // Daily series never get times of day.
     const browser::TimeTicks daily = browser::ChooseTimeTicks(WeekdayBars(10, 2024, 3, 4), 0, 9, 200.0, 70.0);
     EXPECT_EQ(daily.Unit, browser::TimeUnit::Day);
