@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -391,8 +392,13 @@ void CBarvaneView::ShowCurrentBarInChart() {
 void CBarvaneView::OnChartBarClicked(std::int32_t bar) {
     const int count = m_state.QuoteCount;
     if (m_state.Busy || count <= 0 || m_chartPane->Series().Count() != count || bar < 0 || bar >= count) return;
-    // As a click on the row would: the grid's event makes it the current, highlighted row.
-    m_quotesGrid->SetCurrentCell(count - bar, std::max(0, m_quotesGrid->Col()));
+    // As a click on the row would: the grid's event makes it the current, highlighted row. The grid
+    // leaves scrolling to the program: the row is brought to the middle unless it is in view.
+    const int row = count - bar;
+    m_quotesGrid->SetCurrentCell(row, std::max(0, m_quotesGrid->Col()));
+    const int top = m_quotesGrid->TopRow();
+    const int visible = std::max(1, m_quotesGrid->verticalScrollBar()->pageStep());
+    if (row < top || row >= top + visible) m_quotesGrid->SetTopRow(std::max(1, row - visible / 2));
 }
 
 }  // namespace shell

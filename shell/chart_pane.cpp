@@ -44,6 +44,7 @@ void CChartPane::SetSeries(browser::ChartSeries series, const std::string& direc
 
 void CChartPane::Clear() {
     m_series = browser::ChartSeries();
+    m_title.clear();
     // The stretch stays as it was, for the same security's bars to come back to.
     m_placedMarks.clear();
     ViewChanged();

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -201,6 +202,8 @@ TEST_F(ChartPaneTest, AClickOnTheChartMakesItsBarsRowCurrentAndADragPans) {
     EXPECT_EVENTUALLY_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), QStringLiteral("Quote 1501 of 3000"));
     EXPECT_EVENTUALLY_EQ(pane->CurrentBar(), 1500);
     EXPECT_EQ(Quotes().SelStartRow(), kBars - 1500) << "the row is highlighted, as after a click on it";
+    EXPECT_LE(Quotes().TopRow(), kBars - 1500);
+    EXPECT_GT(Quotes().TopRow() + Quotes().verticalScrollBar()->pageStep(), kBars - 1500) << "and in view";
 
     // With every bar in view a pixel column holds several bars; pointing at the spike's top picks it.
     pane->ShowAll();
