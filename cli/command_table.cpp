@@ -36,9 +36,9 @@ void PrintUsageLines(Output& out) {
 void PrintHelp(Output& out) {
     out.Write(
         std::string(Program) +
-        " - read and repair MetaStock/CompuTrac portfolios (MASTER, F<n>.DOP, F<n>.DAT) from the "
-        "command line.\nEvery command that changes a file keeps the data as it was in a backup (F<n>.BAK,\n"
-        "MASTER.BAK); one that would change nothing writes nothing.\n\n");
+        " - read and repair MetaStock/CompuTrac portfolios (MASTER, EMASTER, XMASTER, F<n>.DOP, F<n>.DAT,\n"
+        "F<n>.MWD) from the command line.\nEvery command that changes a file keeps the data as it was in a "
+        "backup (F<n>.BAK,\nMASTER.BAK); one that would change nothing writes nothing.\n\n");
     PrintUsageLines(out);
     out.Write("\nCommands:\n");
     for (const Verb& verb : VerbTable()) {
@@ -46,11 +46,12 @@ void PrintHelp(Output& out) {
         out.Write(verb.Details);
     }
     out.Write(
-        "\nDIR is a portfolio directory: one that holds a MASTER file. MASTER, F<n>.DAT and F<n>.DOP are "
-        "found\n"
-        "whatever their letter case. KEY is a security's issue name or symbol, without regard to case; a\n"
-        "KEY of several words is compared with as many words of the symbol. Sub-directories that MASTER\n"
-        "lists are searched too, depth first.\n"
+        "\nDIR is a portfolio directory: one that holds a MASTER file (or an EMASTER or XMASTER file).\n"
+        "MASTER, EMASTER, XMASTER, F<n>.DAT, F<n>.MWD and F<n>.DOP are found whatever their letter case.\n"
+        "KEY is a security's issue name or symbol, without regard to case; a KEY of several words is\n"
+        "compared with as many words of the symbol. Each directory's MASTER is searched first, then its\n"
+        "XMASTER; sub-directories that MASTER lists are searched too, depth first. A KEY @N names the\n"
+        "security of file number N in DIR itself (@300 for F300.MWD), whatever its name or symbol.\n"
         "\nA change is made whole or not at all. It waits up to 3 seconds for another change of the same\n"
         "files (another barvane-cli or a Barvane window) to finish, and fails if it does not. It refuses\n"
         "files another program changed while it ran, files you may not change, and symbolic links (it\n"

@@ -33,10 +33,12 @@ int RunUndo(const Invocation& invocation) {
                          BarCount(outcome.BarsRestored) + ")\n");
     invocation.Out.Write("The data as it was until now: " + outcome.BackupFile + " (undo again to redo)\n");
     if (outcome.NewFirstDay) {
-        invocation.Out.Write("First date in MASTER is now " + IsoDate(*outcome.NewFirstDay) + "\n");
+        invocation.Out.Write("First date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                             IsoDate(*outcome.NewFirstDay) + "\n");
     }
     if (outcome.NewLastDay) {
-        invocation.Out.Write("Last date in MASTER is now " + IsoDate(*outcome.NewLastDay) + "\n");
+        invocation.Out.Write("Last date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                             IsoDate(*outcome.NewLastDay) + "\n");
     }
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "undo: warning: " + outcome.Warning);
@@ -54,8 +56,8 @@ const Verb UndoVerb = {
     "      are named and left alone). Both files exist throughout, the exchange is made whole or not at\n"
     "      all, and a second undo redoes the change. When the MASTER entry's first or last date does not\n"
     "      match the restored data, it is set as a delete sets it (the MASTER as it was is kept in\n"
-    "      MASTER.BAK). Fails, changing nothing, when there is no F<n>.BAK (\"Undo Last Change Failed\",\n"
-    "      exit status 1).\n",
+    "      MASTER.BAK), and so are the dates of EMASTER and XMASTER that list it (F<n>.MWD alike).\n"
+    "      Fails, changing nothing, when there is no F<n>.BAK (\"Undo Last Change Failed\", exit status 1).\n",
     RunUndo,
 };
 

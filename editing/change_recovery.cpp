@@ -5,6 +5,7 @@
 #include "editing/security_files.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
+#include "qfile/portfolio_index.h"
 
 namespace editing {
 namespace {
@@ -163,12 +164,13 @@ RecoveryOutcome RecoverDirectory(std::string_view directoryText, FileLayer& file
 RecoveryOutcome RecoverSecurity(std::string_view directoryText, std::string_view key, FileLayer& files) {
     RecoveryOutcome outcome;
     const qfile::DirectoryListingScope listings;
-    qfile::MasterEntry entry;
+    qfile::SecurityEntry security;
     std::string entryDirectory;
-    if (qfile::Failed(qfile::FindMasterEntry(directoryText, key, entry, entryDirectory))) {
+    if (qfile::Failed(qfile::FindSecurity(directoryText, key, security, entryDirectory))) {
         return outcome;
     }
-    const std::optional<std::string> data = qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "DAT");
+    const std::optional<std::string> data =
+        qfile::FindSecurityFile(entryDirectory, security.FileNumber(), security.DataExtension());
     if (!data) {
         return outcome;
     }

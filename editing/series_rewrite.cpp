@@ -10,6 +10,7 @@
 #include "editing/change_session.h"
 #include "editing/content_digest.h"
 #include "editing/file_steps.h"
+#include "editing/index_dates.h"
 #include "editing/master_date.h"
 #include "editing/record_edit.h"
 #include "editing/replacement_set.h"
@@ -118,6 +119,8 @@ struct DeleteFacts {
     std::int32_t BarsKept = 0;
     qfile::DayNumber FirstKeptDay = 0;
     qfile::DayNumber LastKeptDay = 0;
+    std::optional<float> FirstKeptTime;  // in a file with times
+    std::optional<float> LastKeptTime;
 };
 
 // The request applied to the records, in file order.
@@ -163,8 +166,10 @@ class RecordVisitor {
                 m_facts.LastBarRemoved = false;
                 if (m_facts.BarsKept == 0) {
                     m_facts.FirstKeptDay = day;
+                    m_facts.FirstKeptTime = RecordTime(record, m_layout);
                 }
                 m_facts.LastKeptDay = day;
+                m_facts.LastKeptTime = RecordTime(record, m_layout);
                 m_facts.BarsKept += n;
             }
             return {};
@@ -361,24 +366,39 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
 
     ReplacementSet set(session.Folder(), security.DataName);
     set.AddWritten(changedFile, security.DataName);
+    // Every index that lists the security follows a delete of its first or last bar.
     std::unique_ptr<ReplacementFile> newMaster;
+    std::vector<std::unique_ptr<ReplacementFile>> newIndexes;
     if (deleting && (facts.FirstBarRemoved || facts.LastBarRemoved)) {
         std::optional<MbfBytes> first;
         std::optional<MbfBytes> last;
+        IndexDates dates;
         if (facts.FirstBarRemoved) {
             outcome.NewFirstDay = facts.FirstKeptDay;
             first = MbfDate(facts.FirstKeptDay);
+            dates.First = BarStamp{facts.FirstKeptDay, facts.FirstKeptTime};
         }
         if (facts.LastBarRemoved) {
             outcome.NewLastDay = facts.LastKeptDay;
             last = MbfDate(facts.LastKeptDay);
+            dates.Last = BarStamp{facts.LastKeptDay, facts.LastKeptTime};
         }
-        status = session.RequireMasterChange();
+        if (security.Listed.Index == qfile::SecurityIndex::Master) {
+            status = session.RequireMasterChange();
+            if (status.Ok()) {
+                status = AddMasterDates(set, session.Master(), session.MasterRead(),
+                                        session.Entry().FileNumber, first, last, newMaster);
+            }
+            if (status.Ok()) {
+                outcome.IndexesChanged.push_back(session.MasterRead().Name);
+            }
+        }
         if (status.Ok()) {
-            status = AddMasterDates(set, session.Master(), session.MasterRead(), session.Entry().FileNumber,
-                                    first, last, newMaster);
+            status = AddIndexDates(set, session.Indexes(), security.Listed, dates, newIndexes,
+                                   outcome.IndexesChanged);
         }
         if (!status.Ok()) {
+            outcome.IndexesChanged.clear();
             return failed(status);
         }
     }
@@ -392,6 +412,7 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
     if (!status.Ok()) {
         outcome.NewFirstDay.reset();
         outcome.NewLastDay.reset();
+        outcome.IndexesChanged.clear();
         return failed(status);
     }
     outcome.Warning = JoinWarnings(session.Warning(), warning);

@@ -149,15 +149,14 @@ TEST(SplitSearch, SecuritiesAreNamedAndOpenedByTheirOwnKeys) {
 
     RecordingObserver observer;
     const editing::SplitSearchResult result = editing::SearchPortfolioSplits(dir.Text(), observer);
-    EXPECT_EQ(observer.Lines, (std::vector<std::string>{
-                                  "BERKSHIRE B possible 2 for 1 split on " + DateOf(split, 5),
-                                  "BRK could not be read: neither its symbol nor its name opens it alone"}));
-    // The third row's symbol and name both open other securities: it cannot be read.
+    // The third row's symbol and name both open other securities: its file number opens its own.
+    EXPECT_EQ(observer.Lines,
+              (std::vector<std::string>{"BERKSHIRE B possible 2 for 1 split on " + DateOf(split, 5),
+                                        "@3 possible 2 for 1 split on " + DateOf(split, 5)}));
     EXPECT_EQ(result.End, editing::SplitSearchEnd::Done);
-    ASSERT_EQ(result.Unreadable.size(), 1U);
-    EXPECT_EQ(result.Unreadable[0].Name, "BRK");
-    EXPECT_EQ(observer.Unreadable, (std::vector<std::string>{"BRK -8"}));
-    EXPECT_EQ(observer.Finished, (std::vector<std::string>{"BRK", "BERKSHIRE B"}));
+    EXPECT_TRUE(result.Unreadable.empty());
+    EXPECT_TRUE(observer.Unreadable.empty());
+    EXPECT_EQ(observer.Finished, (std::vector<std::string>{"BRK", "BERKSHIRE B", "@3"}));
 }
 
 TEST(SplitSearch, AMasterThatCannotBeReadIsAReadError) {
