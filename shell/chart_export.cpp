@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QSaveFile>
 #include <cstdio>
 #include <optional>
 
@@ -94,8 +95,9 @@ int DrawRequest(const browser::ChartRequest& request) {
 
     const QImage image = RenderChart(series, viewport, LoadChartSettings().Style, marks, title,
                                      QSize(request.Width, request.Height));
-    const QString output = QFile::decodeName(QByteArray::fromStdString(request.Output));
-    if (!image.save(output, "PNG")) {
+    // The file appears whole or not at all, and an older one stays until the new one is complete.
+    QSaveFile output(QFile::decodeName(QByteArray::fromStdString(request.Output)));
+    if (!output.open(QIODevice::WriteOnly) || !image.save(&output, "PNG") || !output.commit()) {
         PrintError("cannot write " + request.Output);
         return 1;
     }

@@ -84,6 +84,7 @@ bool CMainFrame::CreateMenu() {
                 submenu->menuAction()->setStatusTip(SubmenuPrompt(item.Submenu));
                 submenu->menuAction()->setToolTip(submenuText);
                 connect(submenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+                connect(submenu, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage);
             }
             into = submenu;
         } else {
