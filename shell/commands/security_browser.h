@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser/chart_marks.h"
 #include "editing/split_search.h"
 #include "qfile/date_time.h"
 
@@ -40,6 +41,15 @@ class SecurityBrowser {
 
     // Raised while the split search's window is open; the view disables the command meanwhile.
     virtual void SetSplitSearchOpen(bool open) = 0;
+
+    // What a search or check found, as marks on the charts of the portfolio in directory; replaces
+    // the marks the same source gave before. A browser without a chart keeps none.
+    virtual void SetChartMarks(browser::MarkSource source, const std::string& directory,
+                               std::vector<browser::SecurityMark> marks) {
+        (void)source;
+        (void)directory;
+        (void)marks;
+    }
 };
 
 }  // namespace shell

@@ -5,6 +5,7 @@
 
 #include "editing/security_key.h"
 #include "qfile/master_directory.h"
+#include "shell/chart_pane.h"
 #include "shell/commands/on_quotes_split.h"
 #include "shell/commands/view_quotes_context.h"
 #include "shell/grid_adapter.h"
@@ -112,6 +113,11 @@ bool ViewSecurityBrowser::ApplySplit(std::string_view key, qfile::DayNumber day,
 
 void ViewSecurityBrowser::SetSplitSearchOpen(bool open) {
     if (m_view) m_view->MutableState().SplitSearchOpen = open;
+}
+
+void ViewSecurityBrowser::SetChartMarks(browser::MarkSource source, const std::string& directory,
+                                        std::vector<browser::SecurityMark> marks) {
+    if (m_view && m_view->ChartPane() != nullptr) m_view->ChartPane()->SetMarks(source, directory, std::move(marks));
 }
 
 }  // namespace shell

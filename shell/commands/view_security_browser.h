@@ -21,6 +21,8 @@ class ViewSecurityBrowser : public SecurityBrowser {
     bool SelectQuoteDay(qfile::DayNumber day) override;
     bool ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) override;
     void SetSplitSearchOpen(bool open) override;
+    void SetChartMarks(browser::MarkSource source, const std::string& directory,
+                       std::vector<browser::SecurityMark> marks) override;
 
   private:
     QPointer<shell::CBarvaneView> m_view;

@@ -76,7 +76,9 @@ class MainFrameTest : public ::testing::Test {
 TEST_F(MainFrameTest, MenuTreeAndInitialStates) {
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&Barvane", {"E&xit 57665 on"}},
-        {"&View", {"&Toolbar 59392 on", "&Status Bar 59393 on", "-", "&Date Format 0 on", "&Code Page 0 on"}},
+        {"&View",
+         {"&Toolbar 59392 on", "&Status Bar 59393 on", "-", "&Chart 32800 on", "Chart St&yle 0 on", "-",
+          "&Date Format 0 on", "&Code Page 0 on"}},
         {"&Portfolio", {"&Split Search... 32776 off"}},
         {"&Quotes",
          {"&Edit... 32771 off", "&Split... 32772 off", "&Adjust... 32773 off", "&Delete... 32775 off",
