@@ -15,5 +15,6 @@ extern const Verb AdjustVerb;
 extern const Verb DeleteVerb;
 extern const Verb UndoVerb;
 extern const Verb DemoVerb;
+extern const Verb NewVerb;
 
 }  // namespace cli
