@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   xdg-utils fonts-dejavu-core
   locales
+  dpkg-dev desktop-file-utils appstream man-db
 )
 
 missing=()

@@ -6,12 +6,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
+#include "shell/dialogs/master_search_dlg.h"
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
 #include "shell/portfolio_discovery.h"
@@ -36,6 +41,10 @@ void WriteSecurities(const fs::path& directory, std::vector<fixtures::Security> 
     fixtures::Portfolio portfolio;
     for (fixtures::Security& security : securities) portfolio.Add(std::move(security));
     fixtures::WritePortfolio(directory, portfolio);
+}
+
+void WritePortfolioAt(const fs::path& directory) {
+    WriteSecurities(directory, {MakeSecurity(1, "ACME", "ACM", 3)});
 }
 
 QString Text(const std::string& text) {
@@ -544,6 +553,90 @@ TEST_F(BrowserTest, AFolderFromTheCommandLineIsTheCurrentVolumeListedFirst) {
     EXPECT_EQ(PortfolioEntries(), QStringList{At("given/p")});
 }
 
+// Clicks the search window's Cancel button, as the user does, once the search has found at least
+// the given number of portfolios; the click arrives through the event loop during the walk.
+class CancelClicker {
+  public:
+    CancelClicker(CBarvaneApp& app, int afterFinds) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &app, afterFinds] {
+            auto* dialog = qobject_cast<CMasterSearchDlg*>(QApplication::activeModalWidget());
+            if (!dialog || !app.View() || app.View()->State().FoundCount < afterFinds) return;
+            auto* cancel = dialog->findChild<QPushButton*>("2");
+            if (!cancel || !cancel->isEnabled()) return;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            ++m_clicks;
+            m_foundAtClick = app.View()->State().FoundCount;
+            m_blockedMainWindow = !QApplication::activeModalWidget()->isAncestorOf(app.MainFrame()) &&
+                                  QApplication::activeModalWidget() == dialog;
+        });
+        m_timer.start(0);
+    }
+    void Stop() { m_timer.stop(); }
+    int Clicks() const { return m_clicks; }
+    int FoundAtClick() const { return m_foundAtClick; }
+    bool BlockedMainWindow() const { return m_blockedMainWindow; }
+
+  private:
+    QTimer m_timer;
+    int m_clicks = 0;
+    int m_foundAtClick = -1;
+    bool m_blockedMainWindow = false;
+};
+
+TEST_F(BrowserTest, CancelStopsTheSearchAndKeepsThePortfoliosFoundSoFar) {
+    for (const char* dir : {"a", "b", "c", "d/e"}) WritePortfolioAt(drive / dir);
+    CancelClicker clicker(app, 1);
+    Start();
+
+    EXPECT_EQ(clicker.Clicks(), 1);
+    EXPECT_EQ(clicker.FoundAtClick(), 1);
+    EXPECT_TRUE(clicker.BlockedMainWindow());
+    // The walk ends at the next directory: the one portfolio found is listed and opened.
+    ASSERT_EQ(PortfolioEntries().size(), 1);
+    EXPECT_TRUE(QStringList({At("a"), At("b"), At("c"), At("d/e")}).contains(PortfolioEntries()[0]));
+    EXPECT_TRUE(view->State().PortfolioListed);
+    EXPECT_EQ(view->State().PortfolioDir, PortfolioEntries()[0]);
+    EXPECT_EQ(view->State().QuoteCount, 3);
+    EXPECT_TRUE(seams.MessageTexts().isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the search window is gone";
+
+    // The same search without Cancel finds them all.
+    clicker.Stop();
+    view->PortfolioList()->clear();
+    FindPortfolios(*view);
+    EXPECT_EQ(PortfolioEntries(), (QStringList{At("a"), At("b"), At("c"), At("d/e")}));
+}
+
+TEST_F(BrowserTest, CancelBeforeAnyFindListsNothingAndSaysNothing) {
+    for (const char* dir : {"a", "b"}) WritePortfolioAt(drive / dir);
+    CancelClicker clicker(app, 0);
+    Start();
+
+    EXPECT_EQ(clicker.Clicks(), 1);
+    EXPECT_EQ(clicker.FoundAtClick(), 0);
+    EXPECT_EQ(view->PortfolioList()->count(), 0);
+    EXPECT_FALSE(view->State().PortfolioListed);
+    EXPECT_FALSE(view->State().Busy);
+    EXPECT_TRUE(seams.MessageTexts().isEmpty()) << "the user stopped it: no \"No master files found\"";
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "No Symbols Read");
+}
+
+TEST_F(BrowserTest, TheHomeOptionSearchesTheHomeFolderNotTheVolume) {
+    fixtures::TempDir home;
+    WritePortfolioAt(home / "quotes");
+    WritePortfolioAt(drive / "elsewhere");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.Path().string()));
+    SetVolumes({Drive()}, Drive());
+    Start({"--home"});
+    qputenv("HOME", savedHome);
+
+    const QString homeFolder = Text(home.Path().string());
+    EXPECT_EQ(view->State().DriveLetter, homeFolder);
+    EXPECT_EQ(view->DriveCombo()->itemText(0), homeFolder);
+    EXPECT_EQ(PortfolioEntries(), QStringList{homeFolder + "/quotes"});
+}
+
 TEST_F(BrowserTest, ARefusedMasterPathKeepsTheOpenPortfolio) {
     WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 3)});
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -565,6 +658,35 @@ TEST_F(BrowserTest, TheFormGivesTheQuotesGridTheExtraHeight) {
     EXPECT_GT(Quotes().width(), Symbols().width());
     EXPECT_EQ(view->findChild<QComboBox*>("1000"), view->DriveCombo());
     EXPECT_EQ(view->findChild<QListWidget*>("1001"), view->PortfolioList());
+}
+
+TEST_F(BrowserTest, AFillReadsTheDatesOfItsEndsWithoutWalkingTheCurrentCell) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 250)});
+    Start();
+    std::vector<int> rowsVisited;
+    QObject::connect(&Quotes(), &CGridControl::ROWCOLCHANGE, [&] { rowsVisited.push_back(Quotes().Row()); });
+    Quotes().SetCurrentCell(7, 3);
+    rowsVisited.clear();
+    view->FillQuotesGrid();
+
+    EXPECT_EQ(view->State().LastDateText, Quotes().CellText(1, 0));
+    EXPECT_EQ(view->State().FirstDateText, Quotes().CellText(250, 0));
+    EXPECT_NE(view->State().FirstDateText, view->State().LastDateText);
+    // The current cell goes from where it was to the newest bar, never through the oldest one.
+    EXPECT_EQ(std::count(rowsVisited.begin(), rowsVisited.end(), 250), 0);
+    EXPECT_EQ(Quotes().Row(), 1);
+    EXPECT_EQ(Quotes().Col(), 0);
+}
+
+TEST_F(BrowserTest, TheSetUpLeavesEachGridsCurrentCellOnItsLastHeading) {
+    fs::create_directories(drive / "empty");
+    Start();
+    // No portfolio, so no fill moved them on: the keys start from there.
+    EXPECT_EQ(Symbols().Row(), 0);
+    EXPECT_EQ(Symbols().Col(), 1);
+    EXPECT_EQ(Quotes().Row(), 0);
+    EXPECT_EQ(Quotes().Col(), 6);
+    EXPECT_EQ(Quotes().CellText(0, 6), "Open Interest");
 }
 
 }  // namespace
