@@ -91,24 +91,23 @@ std::string SiblingName(const std::string& found, const std::string& extension) 
     return found.substr(0, dot + 1) + InCaseOf(found.substr(dot + 1), extension);
 }
 
-MasterDateUpdate::MasterDateUpdate(FileLayer& files, const DirectoryHandle& directory, std::string masterName)
+IndexFileUpdate::IndexFileUpdate(FileLayer& files, const DirectoryHandle& directory, std::string name)
     : m_files(files),
       m_directory(directory),
-      m_masterName(std::move(masterName)),
-      m_backupName(m_masterName + "." + InCaseOf(m_masterName, "BAK")),
-      m_newName(m_masterName + "." + InCaseOf(m_masterName, "NEW")),
+      m_name(std::move(name)),
+      m_backupName(m_name + "." + InCaseOf(m_name, "BAK")),
+      m_newName(m_name + "." + InCaseOf(m_name, "NEW")),
       m_new(files, directory, m_newName) {}
 
-StepStatus MasterDateUpdate::Prepare(std::uint8_t fileNumber, const std::optional<MbfBytes>& first,
-                                     const std::optional<MbfBytes>& last) {
-    InputFile input(m_files, m_directory, m_masterName);
+StepStatus IndexFileUpdate::Prepare(const Transform& transform, std::size_t headerSize, bool keepUnchanged) {
+    InputFile input(m_files, m_directory, m_name);
     StepStatus status = input.Open();
     struct stat info {};
     if (status.Ok()) {
         status = input.Stat(info);
     }
     if (status.Ok() && !S_ISREG(info.st_mode)) {
-        status = StepFailed(StepError::OpenFailed, m_masterName + " is not a regular file");
+        status = StepFailed(StepError::OpenFailed, m_name + " is not a regular file");
     }
     if (status.Ok()) {
         status = input.ReadAll(m_old);
@@ -117,17 +116,21 @@ StepStatus MasterDateUpdate::Prepare(std::uint8_t fileNumber, const std::optiona
         return status;
     }
     input.Close();
-    if (m_old.size() < RecordSize) {
-        return StepFailed(StepError::ReadFailed, m_masterName + " is shorter than its header");
+    if (m_old.size() < headerSize) {
+        return StepFailed(StepError::ReadFailed, m_name + " is shorter than its header");
     }
     m_mode = info.st_mode & 07777;
+    const std::vector<std::uint8_t> updated = transform(m_old);
+    m_changed = keepUnchanged || updated != m_old;
+    if (!m_changed) {
+        return {};
+    }
 
-    // The backup first, through MASTER.NEW, so that a failure keeps the previous MASTER.BAK whole.
+    // The backup first, through <name>.NEW, so that a failure keeps the previous backup whole.
     status = ReplaceFileContents(m_files, m_directory, m_newName, m_backupName, m_mode, m_old);
     if (!status.Ok()) {
         return status;
     }
-    const std::vector<std::uint8_t> updated = WithMasterDates(m_old, fileNumber, first, last);
     status = m_new.Create(m_mode);
     if (status.Ok()) {
         status = m_new.Append(updated.data(), updated.size());
@@ -138,12 +141,30 @@ StepStatus MasterDateUpdate::Prepare(std::uint8_t fileNumber, const std::optiona
     return status;
 }
 
-StepStatus MasterDateUpdate::Commit() {
-    return m_new.PutInPlaceOf(m_masterName);
+StepStatus IndexFileUpdate::Commit() {
+    if (!m_changed) {
+        return {};
+    }
+    StepStatus status = m_new.PutInPlaceOf(m_name);
+    m_committed = status.Ok();
+    return status;
 }
 
-StepStatus MasterDateUpdate::Restore() {
-    return ReplaceFileContents(m_files, m_directory, m_newName, m_masterName, m_mode, m_old);
+StepStatus IndexFileUpdate::Restore() {
+    if (!m_changed) {
+        return {};
+    }
+    return ReplaceFileContents(m_files, m_directory, m_newName, m_name, m_mode, m_old);
+}
+
+MasterDateUpdate::MasterDateUpdate(FileLayer& files, const DirectoryHandle& directory, std::string masterName)
+    : m_file(files, directory, std::move(masterName)) {}
+
+StepStatus MasterDateUpdate::Prepare(std::uint8_t fileNumber, const std::optional<MbfBytes>& first,
+                                     const std::optional<MbfBytes>& last) {
+    return m_file.Prepare(
+        [&](const std::vector<std::uint8_t>& old) { return WithMasterDates(old, fileNumber, first, last); },
+        RecordSize);
 }
 
 const char* MasterDateResultText(MasterDateResult result) {

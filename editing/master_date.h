@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,29 +69,54 @@ MasterDateOutcome UpdateMasterDateDetailed(const std::string& masterPath, Master
 std::int16_t UpdateMasterDate(const std::string& masterPath, MasterDateField which, std::uint8_t fileNumber,
                               const MbfBytes& value, FileLayer& files = SystemFileLayer());
 
-// The same as steps of a larger change: Prepare writes MASTER.BAK and a flushed MASTER.NEW, Commit
-// renames MASTER.NEW over MASTER, Restore puts the MASTER as it was back after a commit.
+// One index file of the directory (MASTER, EMASTER, XMASTER) replaced as a step of a larger change:
+// Prepare keeps it in <name>.BAK and writes its new contents, flushed, to <name>.NEW; Commit renames
+// <name>.NEW over it; Restore puts it back as it was after a commit.
+class IndexFileUpdate {
+  public:
+    using Transform = std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)>;
+
+    IndexFileUpdate(FileLayer& files, const DirectoryHandle& directory, std::string name);
+
+    // A file shorter than headerSize is refused. When keepUnchanged is false and transform leaves the
+    // bytes as they are, nothing is written and Changed() is false.
+    StepStatus Prepare(const Transform& transform, std::size_t headerSize, bool keepUnchanged = true);
+    StepStatus Commit();
+    StepStatus Restore();
+
+    bool Changed() const { return m_changed; }
+    bool Committed() const { return m_committed; }
+    const std::string& Name() const { return m_name; }
+    const std::string& BackupName() const { return m_backupName; }
+
+  private:
+    FileLayer& m_files;
+    const DirectoryHandle& m_directory;
+    std::string m_name;
+    std::string m_backupName;
+    std::string m_newName;
+    ReplacementFile m_new;
+    std::vector<std::uint8_t> m_old;
+    mode_t m_mode = 0644;
+    bool m_changed = false;
+    bool m_committed = false;
+};
+
+// The MASTER's dates as steps of a larger change (IndexFileUpdate with WithMasterDates).
 class MasterDateUpdate {
   public:
     MasterDateUpdate(FileLayer& files, const DirectoryHandle& directory, std::string masterName);
 
     StepStatus Prepare(std::uint8_t fileNumber, const std::optional<MbfBytes>& first,
                        const std::optional<MbfBytes>& last);
-    StepStatus Commit();
-    StepStatus Restore();
+    StepStatus Commit() { return m_file.Commit(); }
+    StepStatus Restore() { return m_file.Restore(); }
 
-    const std::string& MasterName() const { return m_masterName; }
-    const std::string& BackupName() const { return m_backupName; }
+    const std::string& MasterName() const { return m_file.Name(); }
+    const std::string& BackupName() const { return m_file.BackupName(); }
 
   private:
-    FileLayer& m_files;
-    const DirectoryHandle& m_directory;
-    std::string m_masterName;
-    std::string m_backupName;
-    std::string m_newName;
-    ReplacementFile m_new;
-    std::vector<std::uint8_t> m_old;
-    mode_t m_mode = 0644;
+    IndexFileUpdate m_file;
 };
 
 // Finds the MASTER of directory and prepares the update of the dates given into update (see

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editing/file_steps.h"
+#include "editing/index_dates.h"
 #include "editing/master_date.h"
 #include "editing/record_edit.h"
 #include "editing/security_files.h"
@@ -71,6 +72,8 @@ struct DeleteFacts {
     std::int32_t BarsKept = 0;
     qfile::DayNumber FirstKeptDay = 0;
     qfile::DayNumber LastKeptDay = 0;
+    std::optional<float> FirstKeptTime;  // in a file with times
+    std::optional<float> LastKeptTime;
 };
 
 // Writes the changed copy of F<n>.DAT into output: the header, then every record, either as read or
@@ -142,8 +145,10 @@ StepStatus WriteChangedCopy(FileLayer& files, const DirectoryHandle& directory, 
                     facts.LastBarRemoved = false;
                     if (facts.BarsKept == 0) {
                         facts.FirstKeptDay = day;
+                        facts.FirstKeptTime = RecordTime(record, security.Layout);
                     }
                     facts.LastKeptDay = day;
+                    facts.LastKeptTime = RecordTime(record, security.Layout);
                     ++facts.BarsKept;
                 }
                 if (kept != offset) {
@@ -152,7 +157,7 @@ StepStatus WriteChangedCopy(FileLayer& files, const DirectoryHandle& directory, 
             } else if (inRange) {
                 qfile::FieldKind refused = qfile::FieldOpen;
                 if (!ApplyValues(request, security.Layout, record, &refused)) {
-                                return StepFailed(
+                    return StepFailed(
                         StepError::ValueOutOfRange,
                         std::string("the new ") + qfile::FieldKindNames[refused] + " of the bar dated " +
                             DateText(day) +
@@ -235,19 +240,19 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
         return failed(status);
     }
 
-    std::optional<MasterDateUpdate> master;
+    // Every index that lists the security follows a delete of its first or last bar.
+    IndexDatesUpdate indexes(files, folder);
     if (deleting && (facts.FirstBarRemoved || facts.LastBarRemoved)) {
-        std::optional<MbfBytes> first;
-        std::optional<MbfBytes> last;
+        IndexDates dates;
         if (facts.FirstBarRemoved) {
             outcome.NewFirstDay = facts.FirstKeptDay;
-            first = MbfDate(facts.FirstKeptDay);
+            dates.First = BarStamp{facts.FirstKeptDay, facts.FirstKeptTime};
         }
         if (facts.LastBarRemoved) {
             outcome.NewLastDay = facts.LastKeptDay;
-            last = MbfDate(facts.LastKeptDay);
+            dates.Last = BarStamp{facts.LastKeptDay, facts.LastKeptTime};
         }
-        status = PrepareMasterDates(files, folder, security.Entry.FileNumber, first, last, master);
+        status = indexes.Prepare(security.Listed, dates, dates);
         if (!status.Ok()) {
             return failed(status);
         }
@@ -264,17 +269,15 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
     if (!status.Ok()) {
         return failed(status);
     }
-    if (master) {
-        status = master->Commit();
-        if (!status.Ok()) {
-            return failed(status);
-        }
+    status = indexes.Commit();
+    if (status.Ok()) {
+        status = changed.PutInPlaceOf(security.DataName);
     }
-    status = changed.PutInPlaceOf(security.DataName);
     if (!status.Ok()) {
-        RestoreMasterAfter(master, status);
+        indexes.RestoreAfter(status);
         return failed(status);
     }
+    outcome.IndexesChanged = indexes.Changed();
     const StepStatus synced = folder.Sync();
     if (!synced.Ok()) {
         outcome.Warning = "the change is made, but " + synced.Reason;

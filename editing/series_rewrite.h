@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editing/edit_request.h"
 #include "editing/file_layer.h"
@@ -11,8 +12,10 @@
 
 // Every change to a security's quotes: F<n>.DAT is copied to F<n>.TMB, the changed copy is written to
 // F<n>.TMP record by record, both are flushed to disk, F<n>.TMB becomes F<n>.BAK and F<n>.TMP is renamed
-// over F<n>.DAT in one step, so there is never a moment without a data file. A delete of the first or
-// last bar also rewrites the MASTER entry's date (MASTER.BAK, MASTER.NEW). When any step fails, only
+// over F<n>.DAT in one step, so there is never a moment without a data file (F<n>.MWD, with the same
+// companions, for an XMASTER security). A delete of the first or last bar also rewrites the date in
+// every index that lists the security (MASTER, EMASTER, XMASTER, each through <index>.BAK and
+// <index>.NEW; see index_dates.h). When any step fails, only
 // the rewrite's own temporary files are removed and F<n>.DAT and MASTER stay exactly as they were; so
 // does F<n>.BAK (the state an undo restores) unless the failing step came after it went in place.
 namespace editing {
@@ -48,10 +51,11 @@ struct RewriteOutcome {
 
     std::int32_t RecordsInRange = 0;  // records whose day is in the range: changed, or removed by a delete
     std::int32_t BarsRemoved = 0;     // of those removed, the bars the header counts
-    std::optional<qfile::DayNumber> NewFirstDay;  // MASTER dates written by a delete
+    std::optional<qfile::DayNumber> NewFirstDay;  // index dates written by a delete
     std::optional<qfile::DayNumber> NewLastDay;
-    std::string DataFile;    // path of F<n>.DAT as found
-    std::string BackupFile;  // path of F<n>.BAK
+    std::vector<std::string> IndexesChanged;  // the indexes replaced (MASTER, EMASTER, XMASTER as found)
+    std::string DataFile;                     // path of F<n>.DAT as found
+    std::string BackupFile;                   // path of F<n>.BAK
 };
 
 // directory and key: the portfolio and the key of the security, as the reader takes them. shownCount:

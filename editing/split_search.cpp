@@ -6,6 +6,7 @@
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
+#include "qfile/portfolio_index.h"
 #include "qfile/quote_series.h"
 
 namespace editing {
@@ -23,23 +24,22 @@ std::vector<std::pair<std::int32_t, std::int32_t>> SplitSearchChunks(std::int32_
 qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
                                           std::vector<SplitSearchSecurity>& securities) {
     securities.clear();
-    const std::optional<std::string> masterPath = qfile::FindMasterFile(portfolioDirectory);
-    if (!masterPath) {
+    qfile::PortfolioIndex index;
+    const qfile::QfStatus status = qfile::ReadPortfolioIndex(portfolioDirectory, index);
+    if (status == qfile::QfStatus::FileNotFound) {
         return qfile::QfStatus::FileOpen;
     }
-    qfile::MasterFile master;
-    const qfile::QfStatus status = qfile::ReadMasterFile(*masterPath, master);
     if (qfile::Failed(status)) {
         return status;
     }
-    for (const qfile::MasterEntry& entry : master.Entries) {
-        if (qfile::HasDirectoryMark(entry)) {
+    for (const qfile::SecurityEntry& entry : index.Securities) {
+        if (entry.Index == qfile::SecurityIndex::Master && qfile::HasDirectoryMark(entry.Entry)) {
             continue;
         }
         std::optional<std::string> key = ChooseSecurityKey(portfolioDirectory, entry);
-        std::string name = key.value_or(EntrySymbolText(entry));
+        std::string name = key.value_or(EntrySymbolText(entry.Entry));
         if (name.empty()) {
-            name = qfile::EntryIssueName(entry);
+            name = entry.Name;
         }
         securities.push_back({std::move(name), std::move(key)});
     }
@@ -76,7 +76,8 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
             return readFailed(security.Name, status);
         }
         for (const auto& [pos, chunk] : SplitSearchChunks(series.TotalBars)) {
-            status = qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
+            status =
+                qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
             if (qfile::Failed(status)) {
                 return readFailed(security.Name, status);
             }

@@ -27,8 +27,9 @@ struct SplitSearchSecurity {
     std::optional<std::string> Key;
 };
 
-// The portfolio's securities in MASTER order, each keyed as ChooseSecurityKey decides, sub-directory
-// entries left out. FileOpen or FileRead when the MASTER cannot be read.
+// The portfolio's securities in the order of its list (MASTER's, then XMASTER's; qfile::
+// ReadPortfolioIndex), each keyed as ChooseSecurityKey decides, sub-directory entries left out.
+// FileOpen when the directory has no index, FileRead when none can be read.
 qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
                                           std::vector<SplitSearchSecurity>& securities);
 

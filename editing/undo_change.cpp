@@ -7,6 +7,7 @@
 
 #include "editing/edit_request.h"
 #include "editing/file_steps.h"
+#include "editing/index_dates.h"
 #include "editing/master_date.h"
 #include "editing/record_edit.h"
 #include "editing/security_files.h"
@@ -71,6 +72,8 @@ struct BackupFacts {
     std::int32_t Bars = 0;
     qfile::DayNumber FirstDay = 0;
     qfile::DayNumber LastDay = 0;
+    std::optional<float> FirstTime;  // in a file with times
+    std::optional<float> LastTime;
 };
 
 StepStatus ReadBackupFacts(InputFile& backup, const SecurityFiles& security, BackupFacts& facts) {
@@ -82,8 +85,7 @@ StepStatus ReadBackupFacts(InputFile& backup, const SecurityFiles& security, Bac
         return status;
     }
     if (got < length) {
-        return StepFailed(StepError::ReadFailed,
-                          security.BackupName + " is shorter than its header");
+        return StepFailed(StepError::ReadFailed, security.BackupName + " is shorter than its header");
     }
     const std::uint16_t lastRecord = qfile::LoadU16Le(block.data() + 2);
     std::int32_t record = 0;
@@ -98,10 +100,13 @@ StepStatus ReadBackupFacts(InputFile& backup, const SecurityFiles& security, Bac
                 return {};
             }
             const qfile::DayNumber day = RecordDay(block.data() + offset, security.Layout);
+            const std::optional<float> time = RecordTime(block.data() + offset, security.Layout);
             if (facts.Bars == 0) {
                 facts.FirstDay = day;
+                facts.FirstTime = time;
             }
             facts.LastDay = day;
+            facts.LastTime = time;
             ++facts.Bars;
         }
         if (got < block.size()) {
@@ -157,12 +162,12 @@ StepStatus ExchangeThroughCopies(FileLayer& files, DirectoryHandle& directory, c
 }  // namespace
 
 std::optional<std::string> FindBackupFile(std::string_view directory, std::string_view key) {
-    qfile::MasterEntry entry;
+    qfile::SecurityEntry security;
     std::string entryDirectory;
-    if (qfile::Failed(qfile::FindMasterEntry(directory, key, entry, entryDirectory))) {
+    if (qfile::Failed(qfile::FindSecurity(directory, key, security, entryDirectory))) {
         return std::nullopt;
     }
-    return qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "BAK");
+    return qfile::FindSecurityFile(entryDirectory, security.FileNumber(), "BAK");
 }
 
 const char* UndoResultText(UndoResult result) {
@@ -232,30 +237,35 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
     }
     outcome.BarsRestored = facts.Bars;
 
-    // The MASTER dates the restored file calls for, prepared before anything changes.
-    std::optional<MasterDateUpdate> master;
+    // The index dates the restored file calls for, put in place before the data change places.
+    IndexDatesUpdate indexes(files, folder);
     if (facts.Bars > 0 && security.Layout.Has(qfile::FieldDate)) {
-        std::optional<MbfBytes> first;
-        std::optional<MbfBytes> last;
+        // The security's own index says which dates move: MASTER's entry is set only where its day
+        // differs, as it always was; EMASTER and XMASTER get both dates, and are replaced only where
+        // that changes a byte.
+        IndexDates masterDates;
         if (qfile::DayNumberFromFileDate(security.Entry.FirstDate) != facts.FirstDay) {
             outcome.NewFirstDay = facts.FirstDay;
-            first = MbfDate(facts.FirstDay);
+            masterDates.First = BarStamp{facts.FirstDay, facts.FirstTime};
         }
         if (qfile::DayNumberFromFileDate(security.Entry.LastDate) != facts.LastDay) {
             outcome.NewLastDay = facts.LastDay;
-            last = MbfDate(facts.LastDay);
+            masterDates.Last = BarStamp{facts.LastDay, facts.LastTime};
         }
-        if (first || last) {
-            status = PrepareMasterDates(files, folder, security.Entry.FileNumber, first, last, master);
-            if (status.Ok()) {
-                status = folder.Sync();
-            }
-            if (status.Ok()) {
-                status = master->Commit();
-            }
-            if (!status.Ok()) {
-                return failed(status);
-            }
+        const IndexDates dates{BarStamp{facts.FirstDay, facts.FirstTime},
+                               BarStamp{facts.LastDay, facts.LastTime}};
+        status = indexes.Prepare(security.Listed, masterDates, dates);
+        if (status.Ok()) {
+            status = folder.Sync();
+        }
+        if (status.Ok()) {
+            status = indexes.Commit();
+        }
+        if (!status.Ok()) {
+            indexes.RestoreAfter(status);
+            outcome.NewFirstDay.reset();
+            outcome.NewLastDay.reset();
+            return failed(status);
         }
     }
 
@@ -268,11 +278,12 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
                                  "cannot exchange " + security.DataName + " and " + security.BackupName);
     }
     if (!status.Ok()) {
-        RestoreMasterAfter(master, status);
+        indexes.RestoreAfter(status);
         outcome.NewFirstDay.reset();
         outcome.NewLastDay.reset();
         return failed(status);
     }
+    outcome.IndexesChanged = indexes.Changed();
     const StepStatus synced = folder.Sync();
     if (!synced.Ok()) {
         outcome.Warning = "the change is undone, but " + synced.Reason;

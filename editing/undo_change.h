@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editing/file_layer.h"
 #include "qfile/date_time.h"
@@ -13,7 +14,9 @@
 // atomic step where the file system offers it (renameat2 with RENAME_EXCHANGE); elsewhere both files
 // are copied to flushed temporary files that are renamed into place, so neither name is ever missing.
 // When the MASTER entry's first or last date does not match the restored file's first or last bar,
-// it is set as a delete sets it (MASTER.BAK, MASTER.NEW). When any step fails, every file is as it was.
+// it is set as a delete sets it (MASTER.BAK, MASTER.NEW), and so are the dates of every other index
+// that lists the security (EMASTER, XMASTER; see index_dates.h). F<n>.MWD and its F<n>.BAK for an
+// XMASTER security alike. When any step fails, every file is as it was.
 namespace editing {
 
 // How an undo ended.
@@ -39,9 +42,10 @@ struct UndoOutcome {
     std::string Warning;  // on success: the change is made but may not yet be on the disk
     bool Atomic = false;  // exchanged in one step, not through copies
     std::int32_t BarsRestored = 0;
-    std::optional<qfile::DayNumber> NewFirstDay;  // MASTER dates written
+    std::optional<qfile::DayNumber> NewFirstDay;  // dates the security's own index was given
     std::optional<qfile::DayNumber> NewLastDay;
-    std::string DataFile;  // paths of F<n>.DAT and F<n>.BAK as found
+    std::vector<std::string> IndexesChanged;  // the indexes replaced (MASTER, EMASTER, XMASTER as found)
+    std::string DataFile;                     // paths of F<n>.DAT and F<n>.BAK as found
     std::string BackupFile;
 };
 

@@ -587,6 +587,14 @@ QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index) {
     return QfStatus::FileRead;
 }
 
+std::string EmasterSymbolOf(const MasterEntry& entry) {
+    return MasterSymbolForPairing(entry);
+}
+
+std::string IndexText(const std::uint8_t* field, std::size_t width) {
+    return std::string(TextView(field, width));
+}
+
 std::optional<std::uint16_t> FileNumberKey(std::string_view key) {
     if (key.size() < 2 || key.size() > 6 || key[0] != '@') {
         return std::nullopt;

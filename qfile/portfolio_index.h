@@ -71,6 +71,12 @@ struct PortfolioIndex {
 // FileNotFound when the directory holds none; FileRead when none of those it holds could be read.
 QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index);
 
+// The symbol of a MASTER entry as EMASTER records it: its first 14 bytes up to a NUL, trailing blanks
+// removed. An EMASTER record belongs to a MASTER entry when its file number and symbol are the entry's.
+std::string EmasterSymbolOf(const MasterEntry& entry);
+// An index record's text field as the list reads it: up to its first NUL, trailing blanks removed.
+std::string IndexText(const std::uint8_t* field, std::size_t width);
+
 // "@N" names the security of file number N (1..65535, decimal digits only).
 std::optional<std::uint16_t> FileNumberKey(std::string_view key);
 std::string FileNumberKeyText(std::uint16_t fileNumber);

@@ -323,7 +323,8 @@ TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
         std::optional<std::string> Key;
         int Bars;
     } rows[] = {
-        {1, "BRK", 5}, {2, "BERKSHIRE B", 7}, {3, "TICKER", 9}, {4, "SAME", 11}, {5, std::nullopt, 0},
+        // Row 5's symbol and name both find row 4's entry: its file number opens its own.
+        {1, "BRK", 5}, {2, "BERKSHIRE B", 7}, {3, "TICKER", 9}, {4, "SAME", 11}, {5, "@5", 13},
     };
     for (const auto& row : rows) {
         seams.Clear();
@@ -331,15 +332,8 @@ TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
         EXPECT_EQ(view->State().CurrentSymbolRow, row.Row);
         EXPECT_EQ(view->RowKey(row.Row), row.Key) << row.Row;
         EXPECT_EQ(view->State().QuoteCount, row.Bars) << row.Row;
-        if (row.Key) {
-            EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << row.Row;
-            EXPECT_EQ(Quotes().Rows(), row.Bars + 1) << row.Row;
-        } else {
-            // Both lookups find row 4's entry: row 5 cannot be opened, and nothing else is shown.
-            EXPECT_EQ(seams.MessageTexts(), QStringList{"Error in FillQuotesGrid"});
-            EXPECT_EQ(Quotes().Rows(), 2);
-            EXPECT_EQ(Quotes().CellText(1, 0), " ");
-        }
+        EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << row.Row;
+        EXPECT_EQ(Quotes().Rows(), row.Bars + 1) << row.Row;
     }
     EXPECT_EQ(view->RowEntry(2)->FileNumber, 2);
 }
