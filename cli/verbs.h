@@ -16,5 +16,6 @@ extern const Verb DeleteVerb;
 extern const Verb UndoVerb;
 extern const Verb DemoVerb;
 extern const Verb NewVerb;
+extern const Verb ImportVerb;
 
 }  // namespace cli

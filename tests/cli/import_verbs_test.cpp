@@ -33,4 +33,87 @@ TEST(NewVerbTest, MakesAnEmptyPortfolioThatSymbolsLists) {
     EXPECT_EQ(RunTool({"new"}).Status, 2);
 }
 
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+    fixtures::WriteFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+class ImportVerbTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(RunTool({"new", Dir()}).Status, 0); }
+    std::string Dir() const { return (m_dir / "p").string(); }
+    std::string Csv(const std::string& text) const {
+        const std::filesystem::path path = m_dir / "in.csv";
+        WriteText(path, text);
+        return path.string();
+    }
+
+    fixtures::TempDir m_dir;
+};
+
+TEST_F(ImportVerbTest, TellsWhatItWroteAndBarsReadsItBack) {
+    const std::string csv =
+        Csv("Date;Open;High;Low;Close;Volume\n20240103;1.5;2.5;1;2;200\n20240102;1;2;0.5;1.5;100\n");
+    const Result imported =
+        RunTool({"import", Dir(), csv, "--symbol", "ACME", "--name", "ACME CORPORATION OF AMERICA"});
+    EXPECT_EQ(imported.Status, 0) << imported.Err;
+    EXPECT_EQ(imported.Out,
+              "Imported 2 bars from " + csv + " into " + Dir() +
+                  "/F1.DAT (daily; Date, Open, High, Low, Close, Volume)\n"
+                  "Listed in MASTER and EMASTER as ACME, ACME CORPORATION OF AMERICA; key @1\n");
+    EXPECT_EQ(imported.Err, "");
+    const Result bars = RunTool({"bars", Dir(), "ACME"});
+    EXPECT_EQ(bars.Out,
+              "Date,Time,Open,High,Low,Close,Volume,OpenInterest\n"
+              "2024-01-02,,1,2,0.5,1.5,100,\n"
+              "2024-01-03,,1.5,2.5,1,2,200,\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "p" / "F1.DOP"));
+
+    const std::string intraday =
+        Csv("Date,Time,High,Low,Close\n2024-01-02,09:30,2,1,1.5\n2024-01-02,09:45,2,1,1.5\n");
+    const Result minutes = RunTool({"import", Dir(), intraday, "--symbol", "M", "--name", "MINUTES"});
+    EXPECT_EQ(minutes.Status, 0) << minutes.Err;
+    EXPECT_EQ(Lines(minutes.Out).at(0), "Imported 2 bars from " + intraday + " into " + Dir() +
+                                            "/F2.DAT (intraday, 15 min; Date, Time, High, Low, Close)");
+}
+
+TEST_F(ImportVerbTest, RefusalsNameEveryProblemAndWriteNothing) {
+    const std::string csv = Csv("Date,High,Low,Close\n2024-01-02,2,x,1\n2024-01-02,2,1,1\n");
+    const Result refused = RunTool({"import", Dir(), csv, "--symbol", "A", "--name", "A"});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_EQ(refused.Err, "barvane-cli: import: " + csv +
+                               ", line 2, column 3 (Low): \"x\" is not a number\n" +
+                               "barvane-cli: import: nothing written\n");
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(m_dir / "p").size(), 3U);
+
+    const Result missing =
+        RunTool({"import", Dir(), (m_dir / "none.csv").string(), "--symbol", "A", "--name", "A"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(Lines(missing.Err).at(0), "barvane-cli: import: " + (m_dir / "none.csv").string() +
+                                            ": cannot be opened: No such file or directory");
+}
+
+TEST_F(ImportVerbTest, CommandLineMistakes) {
+    const std::string csv = Csv("Date,High,Low,Close\n2024-01-02,2,1,1\n");
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Err;
+    } cases[] = {
+        {{"import", Dir(), csv, "--name", "A"},
+         "barvane-cli: import: --symbol and --name are needed (see --help)\n"},
+        {{"import", Dir(), "--symbol", "A", "--name", "A"},
+         "barvane-cli: import: expects DIR CSVFILE --symbol S --name N (see --help)\n"},
+        {{"import", Dir(), csv, "--symbol", "A", "--name", "A", "--periodicity", "Q"},
+         "barvane-cli: import: --periodicity is D, W, M or I, not 'Q'\n"},
+        {{"import", Dir(), csv, "--symbol", "A", "--name", "A", "--periodicity", "I", "--minutes", "0"},
+         "barvane-cli: import: --minutes is a whole number of 1 to 1440, not '0'\n"},
+    };
+    for (const auto& c : cases) {
+        const Result result = RunTool(c.Arguments);
+        EXPECT_EQ(result.Status, 2) << c.Err;
+        EXPECT_EQ(result.Err, c.Err);
+    }
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(m_dir / "p").size(), 3U);
+}
+
 }  // namespace
