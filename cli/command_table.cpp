@@ -70,7 +70,7 @@ int UsageError(Output& err, const std::string& message) {
 const std::vector<Verb>& VerbTable() {
     static const std::vector<Verb> table = {SymbolsVerb, BarsVerb,   ReportVerb, SplitsVerb, EditVerb,
                                             SplitVerb,   AdjustVerb, DeleteVerb, UndoVerb,   DemoVerb,
-                                            NewVerb,     ImportVerb};
+                                            NewVerb,     ImportVerb, AppendVerb, RenameVerb};
     return table;
 }
 

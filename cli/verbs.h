@@ -17,5 +17,7 @@ extern const Verb UndoVerb;
 extern const Verb DemoVerb;
 extern const Verb NewVerb;
 extern const Verb ImportVerb;
+extern const Verb AppendVerb;
+extern const Verb RenameVerb;
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "editing/index_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -117,6 +118,14 @@ StepStatus CheckIndexSound(qfile::SecurityIndex index, const IndexFile& file) {
                                                         std::to_string(held) + refused);
     }
     return {};
+}
+
+void SortIndexNames(std::vector<std::string>& names) {
+    const auto rank = [](const std::string& name) {
+        return qfile::EqualsNoCase(name, "MASTER") ? 0 : qfile::EqualsNoCase(name, "EMASTER") ? 1 : 2;
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
 }
 
 std::vector<bool> UsedFileNumbers(const IndexFiles& files) {

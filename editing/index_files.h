@@ -40,6 +40,9 @@ std::size_t IndexRecordCount(qfile::SecurityIndex index, const std::vector<std::
 // header's count within the records the file holds. Fails with the reason otherwise.
 StepStatus CheckIndexSound(qfile::SecurityIndex index, const IndexFile& file);
 
+// Index file names in the order they are told: MASTER, EMASTER, XMASTER (whatever their case).
+void SortIndexNames(std::vector<std::string>& names);
+
 // The file numbers the directory uses: listed by any index (MASTER's sub-directory entries aside),
 // or named by a file on disk (F<n>.DAT, F<n>.DOP, F<n>.MWD, F<n>.BAK, ...).
 std::vector<bool> UsedFileNumbers(const IndexFiles& files);

@@ -165,22 +165,8 @@ std::vector<std::uint8_t> WithXmasterRecord(std::vector<std::uint8_t> xmaster, c
 // The request's own problems, and those of the CSV's fields against it.
 void CheckRequest(const NewSecurity& request, const CsvBars& csv, ImportPlan& plan) {
     std::vector<std::string>& errors = plan.Errors;
-    if (request.Symbol.empty()) {
-        errors.push_back("the symbol is empty");
-    } else if (request.Symbol.size() > MaxSymbolLength) {
-        errors.push_back("the symbol \"" + request.Symbol + "\" is longer than " +
-                         std::to_string(MaxSymbolLength) + " characters");
-    }
-    if (!IsIndexText(request.Symbol) || !IsIndexText(request.Name)) {
-        errors.push_back("the symbol and the name may hold printable ASCII characters only");
-    }
-    if (request.Name.empty()) {
-        errors.push_back("the name is empty");
-    }
-    const std::string shortName = FirstChars(request.Name, MaxMasterNameLength);
-    if (shortName.size() >= 16 && shortName.compare(11, 5, "<DIR>") == 0) {
-        errors.push_back("a name with <DIR> as its characters 12 to 16 would read as a sub-directory");
-    }
+    CheckSymbol(request.Symbol, errors);
+    CheckName(request.Name, errors);
     const bool timed = csv.Has(qfile::FieldTime);
     plan.Periodicity = request.Periodicity.value_or(timed ? 'I' : 'D');
     if (std::string("DWMI").find(plan.Periodicity) == std::string::npos || plan.Periodicity == '\0') {
@@ -216,6 +202,72 @@ void CheckRequest(const NewSecurity& request, const CsvBars& csv, ImportPlan& pl
 }
 
 }  // namespace
+
+void CheckSymbol(const std::string& symbol, std::vector<std::string>& errors) {
+    if (symbol.empty()) {
+        errors.push_back("the symbol is empty");
+    } else if (symbol.size() > MaxSymbolLength) {
+        errors.push_back("the symbol \"" + symbol + "\" is longer than " + std::to_string(MaxSymbolLength) +
+                         " characters");
+    }
+    if (!IsIndexText(symbol)) {
+        errors.push_back("the symbol may hold printable ASCII characters only");
+    }
+}
+
+void CheckName(const std::string& name, std::vector<std::string>& errors) {
+    if (name.empty()) {
+        errors.push_back("the name is empty");
+    }
+    if (!IsIndexText(name)) {
+        errors.push_back("the name may hold printable ASCII characters only");
+    }
+    const std::string shortName = FirstChars(name, MaxMasterNameLength);
+    if (shortName.size() >= 16 && shortName.compare(11, 5, "<DIR>") == 0) {
+        errors.push_back("a name with <DIR> as its characters 12 to 16 would read as a sub-directory");
+    }
+}
+
+void CheckNameLength(const std::string& name, qfile::SecurityIndex index, bool hasEmaster,
+                     std::vector<std::string>& errors) {
+    const bool extended = index == qfile::SecurityIndex::Xmaster;
+    const bool emaster = hasEmaster || index == qfile::SecurityIndex::Emaster;
+    const std::size_t limit = extended  ? MaxXmasterNameLength
+                              : emaster ? MaxEmasterNameLength
+                                        : MaxMasterNameLength;
+    if (name.size() > limit) {
+        errors.push_back("the name is longer than " + std::to_string(limit) + " characters" +
+                         (extended ? ", the most XMASTER holds"
+                          : emaster
+                              ? ", the most EMASTER holds"
+                              : ", and the portfolio has no EMASTER to hold a longer name than MASTER"));
+    }
+}
+
+std::optional<std::string> SymbolListedAlready(const std::string& directory, const std::string& symbol,
+                                               std::uint16_t except) {
+    qfile::PortfolioIndex index;
+    if (symbol.empty() || qfile::Failed(qfile::ReadPortfolioIndex(directory, index))) {
+        return std::nullopt;
+    }
+    for (const qfile::SecurityEntry& listed : index.Securities) {
+        if (!listed.IsSubdirectory() && listed.FileNumber() != except &&
+            qfile::EqualsNoCase(listed.Symbol, symbol)) {
+            return "the symbol " + symbol + " is listed already (" +
+                   qfile::SecurityFileName(listed.FileNumber(), listed.DataExtension()) + ", " +
+                   listed.ListName() + ")";
+        }
+    }
+    return std::nullopt;
+}
+
+std::string TrimmedText(const std::string& text) {
+    return Trimmed(text);
+}
+
+std::string MasterName(const std::string& name) {
+    return FirstChars(name, MaxMasterNameLength);
+}
 
 bool IsStandardFieldSet(std::uint8_t fieldBits) {
     const auto withoutTime = static_cast<std::uint8_t>(fieldBits & ~TimeBit);
@@ -272,17 +324,8 @@ ImportPlan PlanImport(const std::string& directoryText, const NewSecurity& given
         plan.Errors.push_back(sound.Reason);
         return plan;
     }
-    qfile::PortfolioIndex index;
-    if (!qfile::Failed(qfile::ReadPortfolioIndex(directory, index))) {
-        for (const qfile::SecurityEntry& listed : index.Securities) {
-            if (!listed.IsSubdirectory() && !request.Symbol.empty() &&
-                qfile::EqualsNoCase(listed.Symbol, request.Symbol)) {
-                plan.Errors.push_back("the symbol " + request.Symbol + " is listed already (" +
-                                      qfile::SecurityFileName(listed.FileNumber(), listed.DataExtension()) +
-                                      ", " + listed.ListName() + ")");
-                break;
-            }
-        }
+    if (std::optional<std::string> listed = SymbolListedAlready(directory, request.Symbol, 0)) {
+        plan.Errors.push_back(*listed);
     }
 
     const std::vector<bool> used = UsedFileNumbers(files);
@@ -306,16 +349,7 @@ ImportPlan PlanImport(const std::string& directoryText, const NewSecurity& given
             plan.Errors.push_back(sound.Reason);
         }
     }
-    const std::size_t nameLimit = extended                  ? MaxXmasterNameLength
-                                  : files.Emaster.Present() ? MaxEmasterNameLength
-                                                            : MaxMasterNameLength;
-    if (request.Name.size() > nameLimit) {
-        plan.Errors.push_back("the name is longer than " + std::to_string(nameLimit) + " characters" +
-                              (extended ? ", the most XMASTER holds"
-                               : files.Emaster.Present()
-                                   ? ", the most EMASTER holds"
-                                   : ", and the portfolio has no EMASTER to hold a longer name than MASTER"));
-    }
+    CheckNameLength(request.Name, plan.Index, files.Emaster.Present(), plan.Errors);
     plan.DataName = qfile::FollowCase(files.Master.Name,
                                       qfile::SecurityFileName(plan.FileNumber, extended ? "MWD" : "DAT"));
     if (!plan.Ok()) {

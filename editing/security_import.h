@@ -83,4 +83,21 @@ std::vector<std::uint8_t> DataFileBytes(const std::vector<CsvBar>& bars, std::ui
 // Whether text may stand in an index: printable ASCII only.
 bool IsIndexText(const std::string& text);
 
+// The checks a symbol and name pass before they go into an index (both trimmed of blanks): a symbol of
+// 1 to 14 characters, a name that is not empty and would not read as a sub-directory entry, both in
+// printable ASCII; and a name no longer than the index that lists the security holds (MASTER 16,
+// EMASTER 53, XMASTER 45). Each problem is added to errors in words.
+void CheckSymbol(const std::string& symbol, std::vector<std::string>& errors);
+void CheckName(const std::string& name, std::vector<std::string>& errors);
+void CheckNameLength(const std::string& name, qfile::SecurityIndex index, bool hasEmaster,
+                     std::vector<std::string>& errors);
+// Why symbol may not be given to another security (except: the file number of the one renamed, or 0):
+// a security of directory's indexes has it, in any letter case.
+std::optional<std::string> SymbolListedAlready(const std::string& directory, const std::string& symbol,
+                                               std::uint16_t except);
+// Blanks around text removed.
+std::string TrimmedText(const std::string& text);
+// The name as MASTER and EMASTER's short name hold it: its first 16 characters, trailing blanks removed.
+std::string MasterName(const std::string& name);
+
 }  // namespace editing

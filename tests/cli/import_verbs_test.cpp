@@ -116,4 +116,65 @@ TEST_F(ImportVerbTest, CommandLineMistakes) {
     EXPECT_EQ(fixtures::ReadDirectoryFiles(m_dir / "p").size(), 3U);
 }
 
+TEST_F(ImportVerbTest, AppendTellsWhatItDidAndUndoTakesItBack) {
+    ASSERT_EQ(RunTool({"import", Dir(), Csv("Date,High,Low,Close\n2024-01-02,2,1,1.5\n2024-01-04,2,1,1.5\n"),
+                       "--symbol", "ACME", "--name", "ACME"})
+                  .Status,
+              0);
+    const std::string csv =
+        Csv("Date,High,Low,Close\n2024-01-05,3,2,2.5\n2024-01-03,3,2,2.5\n2024-01-04,9,8,8.5\n");
+    const Result refused = RunTool({"append", Dir(), "ACME", csv});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Err,
+              "barvane-cli: append: " + csv +
+                  ", line 4: the security holds a bar dated 2024-01-04 already (--replace puts this one "
+                  "in its place)\nbarvane-cli: append: nothing written\n");
+
+    const Result appended = RunTool({"append", Dir(), "ACME", csv, "--replace"});
+    EXPECT_EQ(appended.Status, 0) << appended.Err;
+    EXPECT_EQ(appended.Out, "Appended 1 bar, inserted 1 bar, replaced 1 bar in " + Dir() +
+                                "/F1.DAT: 4 bars from 2024-01-02 to 2024-01-05\n"
+                                "Dates set in MASTER and EMASTER\n"
+                                "The data as it was: " +
+                                Dir() + "/F1.BAK (undo restores it)\n");
+    EXPECT_EQ(Lines(RunTool({"bars", Dir(), "ACME"}).Out),
+              (std::vector<std::string>{"Date,Time,Open,High,Low,Close,Volume,OpenInterest",
+                                        "2024-01-02,,,2,1,1.5,,", "2024-01-03,,,3,2,2.5,,",
+                                        "2024-01-04,,,9,8,8.5,,", "2024-01-05,,,3,2,2.5,,"}));
+    const Result again = RunTool({"append", Dir(), "ACME", csv, "--replace"});
+    EXPECT_EQ(again.Out, "Nothing to change in " + Dir() + "/F1.DAT: the 3 bars of " + csv +
+                             " are there already, with these values\n");
+
+    ASSERT_EQ(RunTool({"undo", Dir(), "ACME"}).Status, 0);
+    EXPECT_EQ(Lines(RunTool({"bars", Dir(), "ACME"}).Out),
+              (std::vector<std::string>{"Date,Time,Open,High,Low,Close,Volume,OpenInterest",
+                                        "2024-01-02,,,2,1,1.5,,", "2024-01-04,,,2,1,1.5,,"}));
+    EXPECT_EQ(RunTool({"append", Dir(), "ACME"}).Status, 2);
+    EXPECT_EQ(RunTool({"append", Dir(), "ACME", csv, "--force"}).Status, 2);
+}
+
+TEST_F(ImportVerbTest, RenameTellsWhatChangedWhere) {
+    ASSERT_EQ(RunTool({"import", Dir(), Csv("Date,High,Low,Close\n2024-01-02,2,1,1.5\n"), "--symbol", "ACME",
+                       "--name", "ACME"})
+                  .Status,
+              0);
+    const Result renamed =
+        RunTool({"rename", Dir(), "ACME", "--symbol", "ACM", "--name", "ACME CORPORATION OF AMERICA"});
+    EXPECT_EQ(renamed.Status, 0) << renamed.Err;
+    EXPECT_EQ(renamed.Out,
+              "Renamed @1 in " + Dir() +
+                  "/: ACME, ACME is now ACM, ACME CORPORATION OF AMERICA in MASTER and EMASTER\n");
+    EXPECT_EQ(Lines(RunTool({"symbols", Dir()}).Out).at(0),
+              "1\tACM\tACME CORPORATION OF AMERICA\tD\t2024-01-02\t2024-01-02\t4");
+    const Result same = RunTool({"rename", Dir(), "@1", "--symbol", "ACM"});
+    EXPECT_EQ(same.Out, "Nothing to change: @1 is ACM, ACME CORPORATION OF AMERICA already\n");
+    const Result missing = RunTool({"rename", Dir(), "NONE", "--name", "X"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Err, "barvane-cli: rename: no index below " + Dir() +
+                               "/ lists NONE\nbarvane-cli: rename: nothing written\n");
+    const Result nothing = RunTool({"rename", Dir(), "ACM"});
+    EXPECT_EQ(nothing.Status, 2);
+    EXPECT_EQ(nothing.Err, "barvane-cli: rename: give --symbol, --name or both (see --help)\n");
+}
+
 }  // namespace

@@ -298,7 +298,7 @@ const std::vector<RefusedImport> RefusedImports = {
      EmptyPortfolio,
      GoodCsv,
      {"A", "NESTL\xC3\x89"},
-     {"the symbol and the name may hold printable ASCII characters only"}},
+     {"the name may hold printable ASCII characters only"}},
     {"NameReadsAsASubdirectory",
      EmptyPortfolio,
      GoodCsv,
