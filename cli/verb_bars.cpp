@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/bar_format.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
@@ -72,6 +73,9 @@ int RunBars(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
     const std::string& key = invocation.Arguments[1];
+    CompleteInterruptedChanges(invocation, "bars", directory, key);
+    // One operation: each directory on the way is listed at most once, however many slices are read.
+    const qfile::DirectoryListingScope listings;
 
     // First the description alone: how many bars, and which fields the file has.
     qfile::FieldLayout layout;

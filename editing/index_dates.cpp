@@ -1,17 +1,23 @@
 #include "editing/index_dates.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "editing/master_date.h"
+#include "editing/replacement_set.h"
 #include "qfile/emaster.h"
-#include "qfile/file_names.h"
+#include "qfile/field_layout.h"
 #include "qfile/little_endian.h"
-#include "qfile/master_directory.h"
-#include "qfile/mbf.h"
 #include "qfile/xmaster.h"
 
 namespace editing {
 namespace {
+
+// The most an index with a 16-bit count can hold, its header included.
+constexpr std::uint64_t MaxIndexBytes = 65536ULL * qfile::EmasterRecordSize;
 
 // Records 1..n an index's header count and its size allow, as the reader reads them.
 std::size_t ListedRecords(const std::vector<std::uint8_t>& bytes, std::size_t count, std::size_t recordSize) {
@@ -19,16 +25,16 @@ std::size_t ListedRecords(const std::vector<std::uint8_t>& bytes, std::size_t co
     return std::min(count, whole > 0 ? whole - 1 : 0);
 }
 
+std::size_t RecordSizeOf(qfile::SecurityIndex index) {
+    return index == qfile::SecurityIndex::Xmaster ? qfile::XmasterRecordSize : qfile::EmasterRecordSize;
+}
+
 void PutIeee(std::uint8_t* to, float value) {
     qfile::StoreU32Le(to, std::bit_cast<std::uint32_t>(value));
 }
 
-std::vector<std::uint8_t> WithMasterBytes(const std::vector<std::uint8_t>& master, std::uint8_t fileNumber,
-                                          const IndexDates& dates) {
-    const std::optional<MbfBytes> first =
-        dates.First ? std::optional(MbfDate(dates.First->Day)) : std::nullopt;
-    const std::optional<MbfBytes> last = dates.Last ? std::optional(MbfDate(dates.Last->Day)) : std::nullopt;
-    return WithMasterDates(master, fileNumber, first, last);
+std::uint32_t FullDate(qfile::DayNumber day) {
+    return static_cast<std::uint32_t>(qfile::YyyymmddFromFileDate(qfile::FileDateFromDayNumber(day)));
 }
 
 }  // namespace
@@ -76,8 +82,7 @@ std::vector<std::uint8_t> WithXmasterDates(const std::vector<std::uint8_t>& xmas
             continue;
         }
         if (dates.First) {
-            const auto value = static_cast<std::uint32_t>(
-                qfile::YyyymmddFromFileDate(qfile::FileDateFromDayNumber(dates.First->Day)));
+            const std::uint32_t value = FullDate(dates.First->Day);
             // The copy at 104 follows only where it held the first date; elsewhere it is "unset".
             if (qfile::LoadU32Le(record + qfile::XmasterFirstDateCopyOffset) ==
                 qfile::LoadU32Le(record + qfile::XmasterFirstDateOffset)) {
@@ -86,115 +91,122 @@ std::vector<std::uint8_t> WithXmasterDates(const std::vector<std::uint8_t>& xmas
             qfile::StoreU32Le(record + qfile::XmasterFirstDateOffset, value);
         }
         if (dates.Last) {
-            qfile::StoreU32Le(record + qfile::XmasterLastDateOffset,
-                              static_cast<std::uint32_t>(qfile::YyyymmddFromFileDate(
-                                  qfile::FileDateFromDayNumber(dates.Last->Day))));
+            qfile::StoreU32Le(record + qfile::XmasterLastDateOffset, FullDate(dates.Last->Day));
         }
     }
     return result;
 }
 
-IndexDatesUpdate::IndexDatesUpdate(FileLayer& files, const DirectoryHandle& directory)
-    : m_files(files), m_directory(directory) {}
-
-StepStatus IndexDatesUpdate::Prepare(const qfile::SecurityEntry& security, const IndexDates& masterDates,
-                                     const IndexDates& dates) {
-    m_updates.clear();
-    // The index files as the reader finds them, in any letter case.
-    auto prepare = [this](qfile::SecurityIndex index, const IndexFileUpdate::Transform& transform,
-                          std::size_t headerSize, bool keepUnchanged, bool required) -> StepStatus {
-        const std::optional<std::string> path =
-            qfile::FindFileNoCase(m_directory.Path(), qfile::IndexFileName(index));
-        if (!path) {
-            if (required) {
-                return StepFailed(StepError::OpenFailed, std::string(qfile::IndexFileName(index)) +
-                                                             " is missing in " + m_directory.Path());
-            }
-            return {};
-        }
-        m_updates.emplace_back(m_files, m_directory, FileNameOf(*path));
-        return m_updates.back().Prepare(transform, headerSize, keepUnchanged);
-    };
-    const auto number = security.FileNumber();
-    StepStatus status;
-    switch (security.Index) {
-        case qfile::SecurityIndex::Master: {
-            if (masterDates.Any()) {
-                status = prepare(
-                    qfile::SecurityIndex::Master,
-                    [&](const std::vector<std::uint8_t>& old) {
-                        return WithMasterBytes(old, static_cast<std::uint8_t>(number), masterDates);
-                    },
-                    qfile::MasterRecordSize, true, true);
-            }
-            if (status.Ok() && dates.Any() && security.EmasterRecord != 0) {
-                const std::string symbol = qfile::EmasterSymbolOf(security.Entry);
-                status = prepare(
-                    qfile::SecurityIndex::Emaster,
-                    [&](const std::vector<std::uint8_t>& old) {
-                        return WithEmasterDates(old, static_cast<std::uint8_t>(number), symbol, dates);
-                    },
-                    qfile::EmasterRecordSize, false, false);
-            }
-            break;
-        }
-        case qfile::SecurityIndex::Emaster:
-            if (dates.Any()) {
-                status = prepare(
-                    qfile::SecurityIndex::Emaster,
-                    [&](const std::vector<std::uint8_t>& old) {
-                        return WithEmasterDates(old, static_cast<std::uint8_t>(number), security.Symbol,
-                                                dates);
-                    },
-                    qfile::EmasterRecordSize, false, true);
-            }
-            break;
-        case qfile::SecurityIndex::Xmaster:
-            if (dates.Any()) {
-                status = prepare(
-                    qfile::SecurityIndex::Xmaster,
-                    [&](const std::vector<std::uint8_t>& old) {
-                        return WithXmasterDates(old, number, dates);
-                    },
-                    qfile::XmasterRecordSize, false, true);
-            }
-            break;
+StepStatus ReadIndexSnapshot(OpenFile& file, qfile::SecurityIndex index, IndexSnapshot& snapshot) {
+    snapshot = IndexSnapshot{};
+    snapshot.Index = index;
+    snapshot.Name = file.Name();
+    StepStatus status = file.StatRegular(snapshot.Info);
+    if (!status.Ok()) {
+        return status;
+    }
+    const auto size =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(snapshot.Info.st_size), MaxIndexBytes);
+    snapshot.Bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    status = file.ReadAt(snapshot.Bytes.data(), snapshot.Bytes.size(), 0, got);
+    if (status.Ok() && got < snapshot.Bytes.size()) {
+        status = ChangedByAnotherProgram(snapshot.Name);
+    }
+    if (status.Ok() && snapshot.Bytes.size() < RecordSizeOf(index)) {
+        status = StepFailed(StepError::ReadFailed, snapshot.Name + " is shorter than its header");
     }
     return status;
 }
 
-StepStatus IndexDatesUpdate::Commit() {
-    for (IndexFileUpdate& update : m_updates) {
-        StepStatus status = update.Commit();
+StepStatus CheckIndexUnchanged(OpenFile& file, const IndexSnapshot& snapshot) {
+    if (!StillSameFile(file, snapshot.Info)) {
+        return ChangedByAnotherProgram(snapshot.Name);
+    }
+    std::vector<std::uint8_t> bytes(snapshot.Bytes.size());
+    std::size_t got = 0;
+    const StepStatus status = file.ReadAt(bytes.data(), bytes.size(), 0, got);
+    if (!status.Ok()) {
+        return status;
+    }
+    return got == bytes.size() && bytes == snapshot.Bytes ? StepStatus{}
+                                                          : ChangedByAnotherProgram(snapshot.Name);
+}
+
+StepStatus CheckListedRecord(const IndexSnapshot& snapshot, const qfile::SecurityEntry& security) {
+    const std::size_t size = RecordSizeOf(snapshot.Index);
+    const auto record = static_cast<std::size_t>(security.Record);
+    if (record == 0 || (record + 1) * size > snapshot.Bytes.size()) {
+        return ChangedByAnotherProgram(snapshot.Name);
+    }
+    const std::uint8_t* bytes = snapshot.Bytes.data() + record * size;
+    const bool same =
+        snapshot.Index == qfile::SecurityIndex::Xmaster
+            ? qfile::LoadU16Le(bytes + 65) == security.FileNumber() && bytes[70] == security.FieldBits
+            : bytes[2] == security.FileNumber() && bytes[6] == security.Entry.FieldCount;
+    return same ? StepStatus{} : ChangedByAnotherProgram(snapshot.Name);
+}
+
+StepStatus AddIndexDates(ReplacementSet& set, std::vector<IndexRead>& indexes,
+                         const qfile::SecurityEntry& security, const IndexDates& dates,
+                         std::vector<std::unique_ptr<ReplacementFile>>& newFiles,
+                         std::vector<std::string>& changed) {
+    if (!dates.Any()) {
+        return {};
+    }
+    const auto number = security.FileNumber();
+    for (IndexRead& index : indexes) {
+        const IndexSnapshot& snapshot = index.Snapshot;
+        std::vector<std::uint8_t> updated;
+        if (snapshot.Index == qfile::SecurityIndex::Xmaster) {
+            updated = WithXmasterDates(snapshot.Bytes, number, dates);
+        } else {
+            // A MASTER security's EMASTER record names MASTER's symbol; EMASTER's own its own.
+            const std::string symbol = security.Index == qfile::SecurityIndex::Master
+                                           ? qfile::EmasterSymbolOf(security.Entry)
+                                           : security.Symbol;
+            updated = WithEmasterDates(snapshot.Bytes, static_cast<std::uint8_t>(number), symbol, dates);
+        }
+        if (updated == snapshot.Bytes) {
+            continue;
+        }
+        const std::string& name = snapshot.Name;
+        const DirectoryHandle& directory = index.File->Directory();
+        if (directory.Files().Access(directory.Fd(), name, W_OK) != 0) {
+            return StepFailedErrno(StepError::NotPermitted,
+                                   "you may not change " + name + "; the change would replace it");
+        }
+        newFiles.push_back(
+            std::make_unique<ReplacementFile>(index.File->Directory(), name + "." + InCaseOf(name, "NEW")));
+        ReplacementFile& newFile = *newFiles.back();
+        StepStatus status = newFile.Create();
+        if (status.Ok()) {
+            status = newFile.Append(updated.data(), updated.size());
+        }
+        if (status.Ok()) {
+            // Whatever lies past what was read (nothing, for an index of a sound size) as it is.
+            status = CopyRange(*index.File, updated.size(), static_cast<std::uint64_t>(snapshot.Info.st_size),
+                               newFile);
+        }
+        if (status.Ok()) {
+            status = newFile.Finish(OwnershipOf(snapshot.Info));
+        }
         if (!status.Ok()) {
             return status;
         }
+        set.AddWritten(newFile, name);
+        ContentDigest digest;
+        status = index.File->Digest(static_cast<std::uint64_t>(snapshot.Info.st_size), digest);
+        if (status.Ok()) {
+            status = set.AddSameAs(*index.File, snapshot.Info, name + "." + InCaseOf(name, "TMB"),
+                                   name + "." + InCaseOf(name, "BAK"), digest);
+        }
+        if (!status.Ok()) {
+            return status;
+        }
+        changed.push_back(name);
     }
     return {};
-}
-
-void IndexDatesUpdate::RestoreAfter(StepStatus& failure) {
-    for (IndexFileUpdate& update : m_updates) {
-        if (!update.Committed()) {
-            continue;
-        }
-        const StepStatus restored = update.Restore();
-        if (!restored.Ok()) {
-            failure.Reason += "; the dates in " + update.Name() +
-                              " were changed and could not be put back (" + restored.Reason + "); " +
-                              update.BackupName() + " holds " + update.Name() + " as it was";
-        }
-    }
-}
-
-std::vector<std::string> IndexDatesUpdate::Changed() const {
-    std::vector<std::string> names;
-    for (const IndexFileUpdate& update : m_updates) {
-        if (update.Changed()) {
-            names.push_back(update.Name());
-        }
-    }
-    return names;
 }
 
 }  // namespace editing

@@ -1,23 +1,26 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "editing/file_layer.h"
 #include "editing/file_steps.h"
-#include "editing/master_date.h"
 #include "qfile/date_time.h"
 #include "qfile/portfolio_index.h"
 
 // Every index that lists a security kept in step with its data file: when a change moves the first or
-// last bar, MASTER (MBF YYYMMDD), EMASTER (IEEE YYYMMDD, and HHMMSS for a file with times) and
-// XMASTER (YYYYMMDD) each get the new date in their own form. Each index is kept in <index>.BAK first
-// and replaced whole through <index>.NEW; no other byte of it changes.
+// last bar, MASTER (MBF YYYMMDD; see master_date.h), EMASTER (IEEE YYYMMDD, and HHMMSS for a file with
+// times) and XMASTER (YYYYMMDD) each get the new date in their own form, replaced as part of the same
+// change (<index>.NEW becomes the index, the index as it was becomes <index>.BAK); no other byte of an
+// index changes.
 namespace editing {
+
+class ReplacementSet;
 
 // A first or last bar as the indexes record it.
 struct BarStamp {
@@ -42,30 +45,35 @@ std::vector<std::uint8_t> WithEmasterDates(const std::vector<std::uint8_t>& emas
 std::vector<std::uint8_t> WithXmasterDates(const std::vector<std::uint8_t>& xmaster, std::uint16_t fileNumber,
                                            const IndexDates& dates);
 
-// The indexes of a security's directory that a change of its first or last bar replaces.
-class IndexDatesUpdate {
-  public:
-    IndexDatesUpdate(FileLayer& files, const DirectoryHandle& directory);
-
-    // Prepares each index that lists the security: for a MASTER security the MASTER with masterDates
-    // (written even when they change nothing, as the MASTER update always was) and EMASTER with
-    // dates; for an EMASTER security (no usable MASTER) EMASTER; for an XMASTER security XMASTER.
-    // EMASTER and XMASTER are left alone where the dates change none of their bytes.
-    StepStatus Prepare(const qfile::SecurityEntry& security, const IndexDates& masterDates,
-                       const IndexDates& dates);
-    // Puts every prepared index in place, MASTER first; stops at the first failure.
-    StepStatus Commit();
-    // After a failure that followed Commit (or came inside it): puts every index that was replaced
-    // back as it was; should that fail too, failure's reason says so and where the old one is kept.
-    void RestoreAfter(StepStatus& failure);
-
-    // The names of the indexes replaced (MASTER, EMASTER, XMASTER as found), in commit order.
-    std::vector<std::string> Changed() const;
-
-  private:
-    FileLayer& m_files;
-    const DirectoryHandle& m_directory;
-    std::deque<IndexFileUpdate> m_updates;  // not movable: a deque keeps them in place
+// An EMASTER or XMASTER as a change read it, whole (such an index is at most a few megabytes).
+struct IndexSnapshot {
+    qfile::SecurityIndex Index = qfile::SecurityIndex::Emaster;
+    std::string Name;
+    struct stat Info {};
+    std::vector<std::uint8_t> Bytes;
 };
+
+// One index a change may replace: the open file and what was read of it.
+struct IndexRead {
+    std::unique_ptr<OpenFile> File;
+    IndexSnapshot Snapshot;
+};
+
+StepStatus ReadIndexSnapshot(OpenFile& file, qfile::SecurityIndex index, IndexSnapshot& snapshot);
+// Whether file is still the one the snapshot was read from, with the same size, time and bytes;
+// ChangedElsewhere when another program changed it.
+StepStatus CheckIndexUnchanged(OpenFile& file, const IndexSnapshot& snapshot);
+
+// Whether the record the list found a security at still describes it in the index as read: the same
+// file number and field layout. ChangedElsewhere when not.
+StepStatus CheckListedRecord(const IndexSnapshot& snapshot, const qfile::SecurityEntry& security);
+
+// Adds to set, for each index read that lists security and whose bytes the dates change, the index
+// with the dates (written to <index>.NEW) and the index as it is, to become <index>.BAK. newFiles keeps
+// the working files until the set is committed; changed receives the names of the indexes replaced.
+StepStatus AddIndexDates(ReplacementSet& set, std::vector<IndexRead>& indexes,
+                         const qfile::SecurityEntry& security, const IndexDates& dates,
+                         std::vector<std::unique_ptr<ReplacementFile>>& newFiles,
+                         std::vector<std::string>& changed);
 
 }  // namespace editing

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,9 +15,12 @@
 #include "qfile/date_time.h"
 
 // The FirstDate and LastDate of a security's MASTER entry, rewritten when a delete removes the first or
-// last bar of its data file. The MASTER is replaced whole: its old contents go to MASTER.BAK, the new
-// ones are written to MASTER.NEW, flushed, and renamed over it.
+// last bar of its data file (or an undo brings them back). The MASTER is replaced whole, as part of the
+// change: the new one is written to MASTER.NEW, the old one becomes MASTER.BAK, both only when the
+// change is made.
 namespace editing {
+
+class ReplacementSet;
 
 enum class MasterDateField { First, Last };
 
@@ -26,8 +30,8 @@ using MbfBytes = std::array<std::uint8_t, 4>;
 MbfBytes MbfDate(qfile::DayNumber day);
 
 // The MASTER's bytes with FirstDate (first) and LastDate (last), where given, set in every listed
-// security entry (records 1..EntryCount, not sub-directory entries) whose FileNumber is fileNumber.
-// Every other byte, a trailing partial record included, stays as it is.
+// security entry (the records the header counts, not sub-directory entries) whose FileNumber is
+// fileNumber. Every other byte, a trailing partial record included, stays as it is.
 std::vector<std::uint8_t> WithMasterDates(const std::vector<std::uint8_t>& master, std::uint8_t fileNumber,
                                           const std::optional<MbfBytes>& first,
                                           const std::optional<MbfBytes>& last);
@@ -41,6 +45,25 @@ std::string InCaseOf(const std::string& reference, const std::string& text);
 // MASTER's companions are its name followed by "." and the extension in its case ("master.bak").
 std::string SiblingName(const std::string& found, const std::string& extension);
 
+// The MASTER as a change read it: the header and the records it counts (as far as the file holds them
+// whole); the rest of the file is never read into memory, whatever its size.
+struct MasterSnapshot {
+    std::string Name;
+    struct stat Info {};
+    std::vector<std::uint8_t> Counted;
+};
+StepStatus ReadMasterSnapshot(OpenFile& master, MasterSnapshot& snapshot);
+// Whether master is still the file the snapshot was read from, with the same size, time and counted
+// bytes; ChangedElsewhere when another program changed it.
+StepStatus CheckMasterUnchanged(OpenFile& master, const MasterSnapshot& snapshot);
+
+// Adds to set the MASTER with the dates given set (written to MASTER.NEW: the counted records with the
+// dates, then the rest of the file as it is, holes kept) and the MASTER as it is, to become MASTER.BAK.
+// newMaster keeps the working file until the set is committed.
+StepStatus AddMasterDates(ReplacementSet& set, OpenFile& master, const MasterSnapshot& snapshot,
+                          std::uint8_t fileNumber, const std::optional<MbfBytes>& first,
+                          const std::optional<MbfBytes>& last, std::unique_ptr<ReplacementFile>& newMaster);
+
 // How an update of a MASTER's dates ended.
 enum class MasterDateResult {
     Done,
@@ -48,6 +71,7 @@ enum class MasterDateResult {
     ReadFailed,  // it cannot be read, or is shorter than its header
     WriteFailed,
     RenameFailed,  // the new MASTER could not be put in place
+    Refused,       // a link, a change in progress, the user may not change it, or changed meanwhile
 };
 
 // The result in a few words.
@@ -59,7 +83,8 @@ struct MasterDateOutcome {
 };
 
 // Sets FirstDate (which = First) or LastDate of every entry of the MASTER at masterPath whose
-// FileNumber is fileNumber to value (MBF bytes). When it fails, the MASTER is as it was.
+// FileNumber is fileNumber to value (MBF bytes), as one change (locked, MASTER.BAK refreshed). When it
+// fails, the MASTER is as it was.
 MasterDateOutcome UpdateMasterDateDetailed(const std::string& masterPath, MasterDateField which,
                                            std::uint8_t fileNumber, const MbfBytes& value,
                                            FileLayer& files = SystemFileLayer());
@@ -68,65 +93,5 @@ MasterDateOutcome UpdateMasterDateDetailed(const std::string& masterPath, Master
 // MASTER could not be put in place.
 std::int16_t UpdateMasterDate(const std::string& masterPath, MasterDateField which, std::uint8_t fileNumber,
                               const MbfBytes& value, FileLayer& files = SystemFileLayer());
-
-// One index file of the directory (MASTER, EMASTER, XMASTER) replaced as a step of a larger change:
-// Prepare keeps it in <name>.BAK and writes its new contents, flushed, to <name>.NEW; Commit renames
-// <name>.NEW over it; Restore puts it back as it was after a commit.
-class IndexFileUpdate {
-  public:
-    using Transform = std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)>;
-
-    IndexFileUpdate(FileLayer& files, const DirectoryHandle& directory, std::string name);
-
-    // A file shorter than headerSize is refused. When keepUnchanged is false and transform leaves the
-    // bytes as they are, nothing is written and Changed() is false.
-    StepStatus Prepare(const Transform& transform, std::size_t headerSize, bool keepUnchanged = true);
-    StepStatus Commit();
-    StepStatus Restore();
-
-    bool Changed() const { return m_changed; }
-    bool Committed() const { return m_committed; }
-    const std::string& Name() const { return m_name; }
-    const std::string& BackupName() const { return m_backupName; }
-
-  private:
-    FileLayer& m_files;
-    const DirectoryHandle& m_directory;
-    std::string m_name;
-    std::string m_backupName;
-    std::string m_newName;
-    ReplacementFile m_new;
-    std::vector<std::uint8_t> m_old;
-    mode_t m_mode = 0644;
-    bool m_changed = false;
-    bool m_committed = false;
-};
-
-// The MASTER's dates as steps of a larger change (IndexFileUpdate with WithMasterDates).
-class MasterDateUpdate {
-  public:
-    MasterDateUpdate(FileLayer& files, const DirectoryHandle& directory, std::string masterName);
-
-    StepStatus Prepare(std::uint8_t fileNumber, const std::optional<MbfBytes>& first,
-                       const std::optional<MbfBytes>& last);
-    StepStatus Commit() { return m_file.Commit(); }
-    StepStatus Restore() { return m_file.Restore(); }
-
-    const std::string& MasterName() const { return m_file.Name(); }
-    const std::string& BackupName() const { return m_file.BackupName(); }
-
-  private:
-    IndexFileUpdate m_file;
-};
-
-// Finds the MASTER of directory and prepares the update of the dates given into update (see
-// MasterDateUpdate::Prepare).
-StepStatus PrepareMasterDates(FileLayer& files, const DirectoryHandle& directory, std::uint8_t fileNumber,
-                              const std::optional<MbfBytes>& first, const std::optional<MbfBytes>& last,
-                              std::optional<MasterDateUpdate>& update);
-
-// After failure, a step that followed a commit of update (if any): puts the MASTER as it was back;
-// should that fail too, failure's reason says so and where the old MASTER is kept.
-void RestoreMasterAfter(std::optional<MasterDateUpdate>& update, StepStatus& failure);
 
 }  // namespace editing

@@ -1,6 +1,7 @@
 #include "editing/split_search.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editing/security_key.h"
 #include "qfile/data_file.h"
@@ -22,7 +23,8 @@ std::vector<std::pair<std::int32_t, std::int32_t>> SplitSearchChunks(std::int32_
 }
 
 qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
-                                          std::vector<SplitSearchSecurity>& securities) {
+                                          std::vector<SplitSearchSecurity>& securities,
+                                          std::string* countWarning) {
     securities.clear();
     qfile::PortfolioIndex index;
     const qfile::QfStatus status = qfile::ReadPortfolioIndex(portfolioDirectory, index);
@@ -31,6 +33,28 @@ qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
     }
     if (qfile::Failed(status)) {
         return status;
+    }
+    if (countWarning != nullptr && index.Incomplete) {
+        // MASTER's count past its records in the words the search has always used; other indexes'
+        // as the list gives them.
+        std::size_t masterEntries = 0;
+        for (const qfile::SecurityEntry& entry : index.Securities) {
+            masterEntries += entry.Index == qfile::SecurityIndex::Master ? 1 : 0;
+        }
+        const auto listed = static_cast<std::uint16_t>(index.MasterEntryCount);
+        std::string text;
+        if (index.MasterUsed && masterEntries < listed) {
+            text = index.MasterPath + " lists " + std::to_string(listed) + " entries but holds " +
+                   std::to_string(masterEntries) +
+                   "; only those were searched: " + qfile::QfStatusText(qfile::QfStatus::FileRead);
+        }
+        for (const std::string& warning : index.Warnings) {
+            if (warning.rfind(index.MasterPath + ": ", 0) != 0 &&
+                warning.find("the header lists") != std::string::npos) {
+                text += (text.empty() ? "" : "; ") + warning;
+            }
+        }
+        *countWarning = text;
     }
     for (const qfile::SecurityEntry& entry : index.Securities) {
         if (entry.Index == qfile::SecurityIndex::Master && qfile::HasDirectoryMark(entry.Entry)) {
@@ -106,7 +130,8 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
 
 SplitSearchResult SearchPortfolioSplits(std::string_view portfolioDirectory, SplitSearchObserver& observer) {
     std::vector<SplitSearchSecurity> securities;
-    const qfile::QfStatus status = ListSplitSearchSecurities(portfolioDirectory, securities);
+    std::string countWarning;
+    const qfile::QfStatus status = ListSplitSearchSecurities(portfolioDirectory, securities, &countWarning);
     if (qfile::Failed(status)) {
         SplitSearchResult result;
         result.End = SplitSearchEnd::ReadError;
@@ -115,7 +140,9 @@ SplitSearchResult SearchPortfolioSplits(std::string_view portfolioDirectory, Spl
         observer.ReadFailed(result.FailedSecurity, status);
         return result;
     }
-    return SearchSplits(portfolioDirectory, securities, observer);
+    SplitSearchResult result = SearchSplits(portfolioDirectory, securities, observer);
+    result.MasterCountWarning = std::move(countWarning);
+    return result;
 }
 
 }  // namespace editing

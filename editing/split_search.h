@@ -29,9 +29,12 @@ struct SplitSearchSecurity {
 
 // The portfolio's securities in the order of its list (MASTER's, then XMASTER's; qfile::
 // ReadPortfolioIndex), each keyed as ChooseSecurityKey decides, sub-directory entries left out.
-// FileOpen when the directory has no index, FileRead when none can be read.
+// FileOpen when the directory has no index, FileRead when none can be read. countWarning, when given,
+// receives a sentence when an index the list is made of counts more entries than it holds (a MASTER
+// count of -1 included): then only those it holds are listed.
 qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
-                                          std::vector<SplitSearchSecurity>& securities);
+                                          std::vector<SplitSearchSecurity>& securities,
+                                          std::string* countWarning = nullptr);
 
 class SplitSearchObserver {
   public:
@@ -65,6 +68,8 @@ struct SplitSearchResult {
     std::int32_t Candidates = 0;
     std::string FailedSecurity;  // for ReadError
     qfile::QfStatus Status = qfile::QfStatus::Success;
+    // Not empty when the MASTER counts more entries than it holds: the search covered only those.
+    std::string MasterCountWarning;
 };
 
 // Searches the securities in order; the lines name each by its key.

@@ -6,6 +6,7 @@
 
 #include "browser/master_symbols.h"
 #include "browser/quote_row_text.h"
+#include "editing/change_recovery.h"
 #include "editing/security_key.h"
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
@@ -64,33 +65,58 @@ int CBarvaneView::ReadSymbols() {
     m_entries.clear();
     m_rowKeys.clear();
     if (!m_state.MasterPathSet) return 1;
-    // The marker was found in any letter case; open the file under its own name.
-    const std::optional<std::string> master = qfile::FindMasterFile(PortfolioDirectory());
-    if (!master) return 1;
-    const browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
-    if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
-
+    // Opening a portfolio completes the changes interrupted in it, so the dates shown agree with the
+    // data files.
+    (void)editing::RecoverDirectory(PortfolioDirectory());
+    const std::string directory = PortfolioDirectory();
     ViewState& state = MutableState();
-    if (symbols.EntryCount > browser::kMaxSymbols) {
-        BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
-                              .arg(symbols.EntryCount)
-                              .arg(browser::kMaxSymbols),
-                          MB_OK);
-    }
-    if (symbols.Outcome != browser::SymbolsRead::Ok) {
-        BarvaneMessageBox(tr("File read failed"), MB_OK | MB_ICONSTOP);
-        state.SymbolCount = 0;
-        return 1;
+    std::vector<browser::SymbolRow> rows;
+    if (browser::HasExtendedIndexes(directory)) {
+        // MASTER with EMASTER's long names, then XMASTER's securities: read as far as sound.
+        browser::PortfolioSymbols symbols = browser::ReadPortfolioSymbols(directory);
+        if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
+        if (symbols.MasterEntryCount > browser::kMaxSymbols) {
+            BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
+                                  .arg(symbols.MasterEntryCount)
+                                  .arg(browser::kMaxSymbols),
+                              MB_OK);
+        }
+        if (!symbols.Warnings.empty()) {
+            QString text = tr("Damaged index files, read as far as they are sound:");
+            for (const std::string& warning : symbols.Warnings)
+                text += u'\n' + QString::fromLocal8Bit(warning.data(), static_cast<qsizetype>(warning.size()));
+            BarvaneMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        }
+        rows = std::move(symbols.Rows);
+    } else {
+        // The marker was found in any letter case; open the file under its own name.
+        const std::optional<std::string> master = qfile::FindMasterFile(directory);
+        if (!master) return 1;
+        browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
+        if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
+        if (symbols.EntryCount > browser::kMaxSymbols) {
+            BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
+                                  .arg(symbols.EntryCount)
+                                  .arg(browser::kMaxSymbols),
+                              MB_OK);
+        }
+        if (symbols.Outcome != browser::SymbolsRead::Ok) {
+            BarvaneMessageBox(tr("File read failed"), MB_OK | MB_ICONSTOP);
+            state.SymbolCount = 0;
+            return 1;
+        }
+        rows = std::move(symbols.Rows);
     }
     state.Symbols.clear();
     state.Names.clear();
-    for (const browser::SymbolRow& row : symbols.Rows) {
+    m_entries.reserve(rows.size());
+    for (const browser::SymbolRow& row : rows) {
         state.Symbols << QString::fromLatin1(row.Symbol.data(), static_cast<qsizetype>(row.Symbol.size()));
         state.Names << QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
-        m_entries.push_back(row.Entry);
+        m_entries.push_back(row.Security);
     }
     m_rowKeys.resize(m_entries.size());
-    state.SymbolCount = static_cast<int>(symbols.Rows.size());
+    state.SymbolCount = static_cast<int>(rows.size());
     return 0;
 }
 
@@ -122,7 +148,12 @@ void CBarvaneView::FillQuotesGrid() {
     ClearGrids(4);
     ViewState& state = MutableState();
     const std::string directory = PortfolioDirectory();
+    // One operation however many slices are read: each directory on the way is listed at most once.
+    const qfile::DirectoryListingScope listings;
     const std::optional<std::string> key = RowKey(state.CurrentSymbolRow);
+    if (key) {
+        (void)editing::RecoverSecurity(directory, *key);
+    }
     if (!key) {
         // No row there (no securities listed), or a row no lookup finds: its data cannot be shown.
         if (state.CurrentSymbolRow >= 1 && state.CurrentSymbolRow <= state.SymbolCount)
@@ -218,6 +249,11 @@ std::optional<std::string> CBarvaneView::RowKey(int symbolRow) {
 }
 
 const qfile::MasterEntry* CBarvaneView::RowEntry(int symbolRow) const {
+    const qfile::SecurityEntry* security = RowSecurity(symbolRow);
+    return security ? &security->Entry : nullptr;
+}
+
+const qfile::SecurityEntry* CBarvaneView::RowSecurity(int symbolRow) const {
     if (symbolRow < 1 || symbolRow > static_cast<int>(m_entries.size())) return nullptr;
     return &m_entries[static_cast<size_t>(symbolRow - 1)];
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include "editing/edit_request.h"
 #include "qfile/status.h"
 #include "tests/editing/editing_fixtures.h"
+#include "tests/editing/fault_injecting_file_layer.h"
 
 namespace editing_test {
 namespace {
@@ -112,16 +114,41 @@ TEST_F(SeriesRewrite, SplitOfAFileWithoutOpenInterestAddsNoField) {
     EXPECT_TRUE(decoded.Trailing.empty());
 }
 
-TEST_F(SeriesRewrite, ReplaceOnADateNotInTheFileKeepsEveryByteAndRefreshesTheBackup) {
-    Write(WithAcme(Acme()));
-    fixtures::WriteFileBytes(Path("F1.BAK"), {'o', 'l', 'd'});
-    const auto before = Bytes("F1.DAT");
-
-    const RewriteOutcome outcome = Rewrite(MakeReplaceRequest(Day(950107), {1, 2, 3, 4, 5, 6}));
-    ASSERT_EQ(outcome.Result, RewriteResult::Done) << outcome.Reason;
-    EXPECT_EQ(outcome.RecordsInRange, 0);
-    EXPECT_EQ(Bytes("F1.DAT"), before);
-    EXPECT_EQ(Bytes("F1.BAK"), before);
+// A change that changes nothing writes nothing: F1.BAK keeps the state an undo restores, and the
+// caller is told nothing needed changing.
+TEST_F(SeriesRewrite, AChangeThatChangesNothingWritesNoFileAndKeepsTheBackup) {
+    const std::vector<fixtures::Bar> bars = Acme().Bars;
+    const fixtures::Bar& third = bars[2];
+    const struct {
+        const char* Name;
+        editing::EditRequest Request;
+        std::int32_t InRange;
+    } cases[] = {
+        {"a replace on a date no bar has", MakeReplaceRequest(Day(950107), {1, 2, 3, 4, 5, 6}), 0},
+        {"an edit to the values the bar holds",
+         MakeReplaceRequest(Day(third.Date), {third.Open, third.High, third.Low, third.Close, third.Volume,
+                                              third.OpenInterest}),
+         1},
+        {"an adjust by 1 and 1", MakeAdjustRequest(Day(bars.front().Date), Day(bars.back().Date), 1, 1), 5},
+        {"a split of 1 for 1", MakeSplitRequest(Day(bars[3].Date), 1, 1), 3},
+        {"an adjust of an empty range", MakeAdjustRequest(Day(bars[3].Date), Day(bars[1].Date), 2, 2), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), WithAcme(Acme()));
+        fixtures::WriteFileBytes(dir / "F1.BAK", {'o', 'l', 'd'});
+        const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
+        FaultInjectingFileLayer layer;
+        const RewriteOutcome outcome = RewriteSeriesDetailed(c.Request, dir.Text(), "ACME", 5, layer);
+        EXPECT_EQ(outcome.Result, RewriteResult::NothingToChange) << outcome.Reason;
+        EXPECT_EQ(editing::RewriteStatusCode(outcome.Result), 0);
+        EXPECT_EQ(outcome.RecordsInRange, c.InRange);
+        EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);
+        EXPECT_EQ(layer.Calls(FileCall::Create), 0);
+        EXPECT_EQ(layer.Calls(FileCall::Rename), 0);
+        EXPECT_EQ(layer.Calls(FileCall::Link), 0);
+    }
 }
 
 TEST_F(SeriesRewrite, ReplaceSetsEveryGivenFieldOfTheDayAndKeepsTheOthers) {
@@ -337,7 +364,6 @@ TEST_F(SeriesRewrite, ReplaceWithATimeChangesOnlyThatIntradayBar) {
         {"the 11:00 bar", qfile::MakeTimeCode(11, 0, 0), {5}},
         {"the day's first bar", qfile::MakeTimeCode(9, 0, 0), {4}},
         {"the day's last bar", qfile::MakeTimeCode(15, 0, 0), {7}},
-        {"a time no bar has", qfile::MakeTimeCode(12, 0, 0), {}},
         {"no time: the whole day", std::nullopt, {4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
@@ -492,7 +518,7 @@ TEST_F(SeriesRewrite, ValuesTheActionDoesNotChangeKeepTheirBytes) {
     std::copy(oddSmall, oddSmall + 4, data.begin() + 28 * 3 + 24);
     fixtures::WriteFileBytes(Path("F1.DAT"), data);
 
-    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950109), 1, 1)).Result, RewriteResult::Done);
+    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950109), 1, 1)).Result, RewriteResult::NothingToChange);
     EXPECT_EQ(Bytes("F1.DAT"), data);
 
     ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950104), Day(950105), 0.5F, 1)).Result, RewriteResult::Done);
@@ -545,18 +571,57 @@ TEST_F(SeriesRewrite, ASecurityInASubDirectoryIsRewrittenThere) {
     EXPECT_EQ(DecodeDataFile(Bytes("STOCKS/F1.DAT"), 28, 7).Records.size(), 4U);
 }
 
-TEST_F(SeriesRewrite, AReadOnlyDataFileIsRefused) {
-    Write(WithAcme(Acme()));
-    const auto data = Bytes("F1.DAT");
-    std::filesystem::permissions(Path("F1.DAT"),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+// Whether the user may change a file is the kernel's answer (which here says no), not the mode bits.
+class DeniedLayer : public FaultInjectingFileLayer {
+  public:
+    explicit DeniedLayer(std::string name) : m_name(std::move(name)) {}
+    int Access(int directoryFd, const std::string& name, int mode) override {
+        if (name == m_name && (mode & W_OK) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return FaultInjectingFileLayer::Access(directoryFd, name, mode);
+    }
+    int OpenReadWrite(int directoryFd, const std::string& name) override {
+        if (name == m_name) {
+            errno = EACCES;
+            return -1;
+        }
+        return FaultInjectingFileLayer::OpenReadWrite(directoryFd, name);
+    }
 
-    const RewriteOutcome outcome = Rewrite(MakeSplitRequest(Day(950105), 2, 1));
-    EXPECT_EQ(outcome.Result, RewriteResult::OpenFailed);
-    EXPECT_NE(outcome.Reason.find("read-only"), std::string::npos) << outcome.Reason;
-    EXPECT_EQ(Bytes("F1.DAT"), data);
-    EXPECT_FALSE(Exists("F1.BAK"));
-    EXPECT_FALSE(Exists("F1.TMP"));
+  private:
+    std::string m_name;
+};
+
+TEST_F(SeriesRewrite, AFileTheUserMayNotChangeIsRefused) {
+    const struct {
+        const char* Name;
+        editing::EditRequest Request;
+        const char* Words;
+    } cases[] = {
+        {"F1.DAT", MakeSplitRequest(Day(950105), 2, 1), "you may not change F1.DAT: Permission denied"},
+        {".", MakeSplitRequest(Day(950105), 2, 1), "you may not change files in "},
+        // A split leaves MASTER alone; a delete of the first bar would replace it.
+        {"MASTER", MakeDeleteRequest(Day(950103)), "you may not change MASTER: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), WithAcme(Acme()));
+        const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
+        DeniedLayer layer(c.Name);
+        const RewriteOutcome outcome = RewriteSeriesDetailed(c.Request, dir.Text(), "ACME", 5, layer);
+        EXPECT_EQ(outcome.Result, RewriteResult::NotPermitted);
+        EXPECT_NE(outcome.Reason.find(c.Words), std::string::npos) << outcome.Reason;
+        EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);
+    }
+    // MASTER that may not be changed does not stop a change that leaves it alone.
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), WithAcme(Acme()));
+    DeniedLayer layer("MASTER");
+    EXPECT_EQ(RewriteSeriesDetailed(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), "ACME", 5, layer).Result,
+              RewriteResult::Done);
 }
 
 TEST_F(SeriesRewrite, TheNewFileTakesTheOldFilesPermissions) {
@@ -629,14 +694,13 @@ TEST(RewriteStatusCode, EachResultHasItsOwnTextAndTheDescribedStatus) {
     }
 }
 
-TEST_F(SeriesRewrite, AnUnknownActionRewritesTheFileUnchanged) {
+TEST_F(SeriesRewrite, AnUnknownActionChangesNothingAndWritesNothing) {
     Write(WithAcme(Acme()));
-    const auto data = Bytes("F1.DAT");
+    const DirectoryFiles before = ReadDirectoryFiles(m_dir.Path());
     editing::EditRequest request = MakeReplaceRequest(Day(950105), {1, 1, 1, 1, 1, 1});
     request.Action = static_cast<editing::EditAction>(7);
     ASSERT_EQ(editing::RewriteSeries(request, m_dir.Text(), "ACME", 5), 0);
-    EXPECT_EQ(Bytes("F1.DAT"), data);
-    EXPECT_EQ(Bytes("F1.BAK"), data);
+    EXPECT_EQ(ReadDirectoryFiles(m_dir.Path()), before);
 }
 
 }  // namespace
