@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ class SecurityBrowser {
     // Makes the row of the bar dated day current in the quotes grid; false when no shown bar has
     // that date.
     virtual bool SelectQuoteDay(qfile::DayNumber day) = 0;
+
+    // Reads the portfolio's list of securities again (after a change of its indexes) and makes the row
+    // of file number fileNumber the selected one, showing its bars; false when no row lists it.
+    virtual bool ReloadAndSelect(std::uint16_t fileNumber) = 0;
 
     // Raised while the split search's window is open; the view disables the command meanwhile.
     virtual void SetSplitSearchOpen(bool open) = 0;

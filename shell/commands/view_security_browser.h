@@ -19,6 +19,7 @@ class ViewSecurityBrowser : public SecurityBrowser {
     std::optional<std::string> SelectedKey() const override;
     bool SelectSecurity(std::string_view key) override;
     bool SelectQuoteDay(qfile::DayNumber day) override;
+    bool ReloadAndSelect(std::uint16_t fileNumber) override;
     void SetSplitSearchOpen(bool open) override;
 
   private:
