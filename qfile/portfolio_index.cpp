@@ -92,8 +92,7 @@ std::int64_t RecordsToRead(const IndexBytes& file, std::int64_t count, std::int6
 
 // The rules every reading of the indexes follows, so the list and the lookups agree.
 bool MasterReadable(const IndexBytes& file) {
-    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(MasterRecordSize) &&
-           LoadI16Le(file.Bytes.data()) >= 0;
+    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(MasterRecordSize);
 }
 
 bool EmasterReadable(const IndexBytes& file) {
@@ -111,8 +110,9 @@ std::int64_t ListedRecords(const IndexBytes& file, std::int64_t count, std::int6
     return std::max<std::int64_t>(0, std::min(count, present));
 }
 
+// A negative count claims as many records as its 16 bits say (-1: 65535), as the walk reads it.
 std::int64_t MasterRecords(const IndexBytes& file) {
-    return ListedRecords(file, LoadI16Le(file.Bytes.data()), MasterRecordSize);
+    return ListedRecords(file, DecodeMasterHeader(file.Bytes.data()).ListedCount(), MasterRecordSize);
 }
 std::int64_t EmasterRecords(const IndexBytes& file) {
     return ListedRecords(file, LoadU16Le(file.Bytes.data()), EmasterRecordSize);
@@ -219,16 +219,13 @@ MasterPart ReadMasterPart(const IndexBytes& file, PortfolioIndex& index) {
     }
     const MasterHeader header = DecodeMasterHeader(file.Bytes.data());
     index.MasterEntryCount = header.EntryCount;
-    if (header.EntryCount < 0) {
-        index.Warnings.push_back(file.Path + ": the header's entry count " +
-                                 std::to_string(header.EntryCount) + " is not a count; not used");
-        return part;
-    }
     part.Used = true;
-    const std::int64_t count =
-        RecordsToRead(file, header.EntryCount, MasterRecordSize, "entries", index.Warnings);
+    // A negative count claims as many records as its 16 bits say, as the walk reads it: more than the
+    // file holds, so the records present are read.
+    const std::int64_t listed = header.ListedCount();
+    const std::int64_t count = RecordsToRead(file, listed, MasterRecordSize, "entries", index.Warnings);
     part.Entries.reserve(static_cast<std::size_t>(count));
-    index.Incomplete = index.Incomplete || count < header.EntryCount;
+    index.Incomplete = index.Incomplete || count < listed;
     std::map<std::uint16_t, std::vector<std::int32_t>> records;
     for (std::int32_t r = 1; r <= count; ++r) {
         const MasterEntry entry =

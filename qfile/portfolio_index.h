@@ -51,7 +51,7 @@ struct PortfolioIndex {
     bool MasterUsed = false;
     bool EmasterUsed = false;
     bool XmasterUsed = false;
-    std::int32_t MasterEntryCount = 0;  // MASTER's header count as read
+    std::int32_t MasterEntryCount = 0;  // MASTER's header count as read (signed 16-bit)
     // MASTER's records in file order (sub-directory entries included), each with EMASTER's long name
     // where an EMASTER record has the same file number and symbol; or, without a usable MASTER,
     // EMASTER's records in file order. Then XMASTER's records in file order.

@@ -37,6 +37,10 @@ class SecurityBrowser {
     // Reads the portfolio's list of securities again (after a change of its indexes) and makes the row
     // of file number fileNumber the selected one, showing its bars; false when no row lists it.
     virtual bool ReloadAndSelect(std::uint16_t fileNumber) = 0;
+    // Shows the security and day as SelectSecurity and SelectQuoteDay do, then runs Quotes > Split
+    // there with the ratio filled in, for the user to confirm; false, with nothing run, when either
+    // cannot be shown.
+    virtual bool ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) = 0;
 
     // Raised while the split search's window is open; the view disables the command meanwhile.
     virtual void SetSplitSearchOpen(bool open) = 0;

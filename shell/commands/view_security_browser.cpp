@@ -5,6 +5,8 @@
 
 #include "editing/security_key.h"
 #include "qfile/master_directory.h"
+#include "shell/commands/on_quotes_split.h"
+#include "shell/commands/view_quotes_context.h"
 #include "shell/grid_adapter.h"
 
 namespace shell {
@@ -119,6 +121,14 @@ bool ViewSecurityBrowser::SelectQuoteDay(qfile::DayNumber day) {
         return true;
     }
     return false;
+}
+
+bool ViewSecurityBrowser::ApplySplit(std::string_view key, qfile::DayNumber day, int newShares,
+                                     int oldShares) {
+    if (!m_view || !SelectSecurity(key) || !SelectQuoteDay(day)) return false;
+    CViewQuotesContext context(*m_view);
+    OnQuotesSplit(context, newShares, oldShares);
+    return true;
 }
 
 void ViewSecurityBrowser::SetSplitSearchOpen(bool open) {
