@@ -76,6 +76,10 @@ const std::vector<RoundTrip> RoundTrips = {
      With(fixtures::MakeSecurity(6, "NQ", "NASDAQ", OddValues(80, true)), 'I',
           fixtures::StandardFields(5, true)),
      "I"},
+    {"FromTheFirstDayOf1900",
+     fixtures::MakeSecurity(7, "OLD", "OLD TIMES", fixtures::MakeDailyBars(800, 1900, 1, 1)), "D"},
+    {"ToTheLastDayOf2099",
+     fixtures::MakeSecurity(8, "NEW", "NEW TIMES", fixtures::MakeDailyBars(90, 2099, 10, 3)), "D"},
     {"InXmaster", fixtures::ExtendedSecurity(300, "X300", "EXTENDED", OddValues(70, false)), "D"},
 };
 
