@@ -27,7 +27,7 @@ int RunAppend(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(positional[0]);
-    const std::string& key = positional[1];
+    const std::string key = invocation.FileKey(positional[1]);
     const editing::CsvBars csv = editing::ReadCsvBarsFile(positional[2]);
     const editing::AppendOutcome outcome = editing::AppendBars(directory, key, csv, {replace});
     const editing::AppendPlan& plan = outcome.Plan;

@@ -49,8 +49,16 @@ int RunImport(const Invocation& invocation) {
         return ExitUsage;
     }
     editing::NewSecurity security;
-    security.Symbol = symbol->second;
-    security.Name = name->second;
+    const std::optional<std::string> fileSymbol = invocation.Names.FromUtf8(symbol->second);
+    const std::optional<std::string> fileName = invocation.Names.FromUtf8(name->second);
+    if (!fileSymbol || !fileName) {
+        PrintError(invocation.Err, "import: the " + std::string(!fileSymbol ? "symbol" : "name") +
+                                       " holds a character the code page " + invocation.Names.Name() +
+                                       " cannot write (see --encoding)");
+        return ExitUsage;
+    }
+    security.Symbol = *fileSymbol;
+    security.Name = *fileName;
     if (const auto periodicity = arguments.Options.find("periodicity");
         periodicity != arguments.Options.end()) {
         const std::string& text = periodicity->second;
@@ -89,8 +97,9 @@ int RunImport(const Invocation& invocation) {
         (plan.Periodicity == 'I' ? ", " + std::to_string(plan.Minutes) + " min" : std::string()) + "; " +
         csv.FieldList() + ")\n");
     invocation.Out.Write("Listed in " + IndexNames(plan.IndexesWritten) +
-                         (plan.CreatesXmaster ? " (new)" : "") + " as " + Trimmed(security.Symbol) + ", " +
-                         Trimmed(security.Name) + "; key " + plan.Key() + "\n");
+                         (plan.CreatesXmaster ? " (new)" : "") + " as " +
+                         invocation.Shown(Trimmed(security.Symbol)) + ", " +
+                         invocation.Shown(Trimmed(security.Name)) + "; key " + plan.Key() + "\n");
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "import: warning: " + outcome.Warning);
     }

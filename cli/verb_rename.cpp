@@ -21,11 +21,17 @@ int RunRename(const Invocation& invocation) {
         return ExitUsage;
     }
     editing::RenameRequest request;
-    if (const auto symbol = arguments.Options.find("symbol"); symbol != arguments.Options.end()) {
-        request.Symbol = symbol->second;
-    }
-    if (const auto name = arguments.Options.find("name"); name != arguments.Options.end()) {
-        request.Name = name->second;
+    for (const char* option : {"symbol", "name"}) {
+        const auto given = arguments.Options.find(option);
+        if (given == arguments.Options.end()) continue;
+        const std::optional<std::string> text = invocation.Names.FromUtf8(given->second);
+        if (!text) {
+            PrintError(invocation.Err, "rename: the " + std::string(option) +
+                                           " holds a character the code page " + invocation.Names.Name() +
+                                           " cannot write (see --encoding)");
+            return ExitUsage;
+        }
+        (std::string(option) == "symbol" ? request.Symbol : request.Name) = *text;
     }
     if (!request.Symbol && !request.Name) {
         PrintError(invocation.Err, "rename: give --symbol, --name or both (see --help)");
@@ -33,7 +39,7 @@ int RunRename(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
     const editing::RenameOutcome outcome =
-        editing::RenameSecurity(directory, arguments.Positional[1], request);
+        editing::RenameSecurity(directory, invocation.FileKey(arguments.Positional[1]), request);
     if (!outcome.Ok()) {
         for (const std::string& problem : outcome.Errors) {
             PrintError(invocation.Err, "rename: " + problem);
@@ -46,13 +52,14 @@ int RunRename(const Invocation& invocation) {
     }
     const std::string number = qfile::FileNumberKeyText(outcome.FileNumber);
     if (outcome.IndexesWritten.empty()) {
-        invocation.Out.Write("Nothing to change: " + number + " is " + outcome.NewSymbol + ", " +
-                             outcome.NewName + " already\n");
+        invocation.Out.Write("Nothing to change: " + number + " is " + invocation.Shown(outcome.NewSymbol) +
+                             ", " + invocation.Shown(outcome.NewName) + " already\n");
         return ExitOk;
     }
-    invocation.Out.Write("Renamed " + number + " in " + outcome.Directory + ": " + outcome.OldSymbol + ", " +
-                         outcome.OldName + " is now " + outcome.NewSymbol + ", " + outcome.NewName + " in " +
-                         IndexNames(outcome.IndexesWritten) + "\n");
+    invocation.Out.Write(
+        "Renamed " + number + " in " + outcome.Directory + ": " + invocation.Shown(outcome.OldSymbol) + ", " +
+        invocation.Shown(outcome.OldName) + " is now " + invocation.Shown(outcome.NewSymbol) + ", " +
+        invocation.Shown(outcome.NewName) + " in " + IndexNames(outcome.IndexesWritten) + "\n");
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "rename: warning: " + outcome.Warning);
     }

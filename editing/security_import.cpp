@@ -211,7 +211,7 @@ void CheckSymbol(const std::string& symbol, std::vector<std::string>& errors) {
                          " characters");
     }
     if (!IsIndexText(symbol)) {
-        errors.push_back("the symbol may hold printable ASCII characters only");
+        errors.push_back("the symbol may not hold control characters");
     }
 }
 
@@ -220,7 +220,7 @@ void CheckName(const std::string& name, std::vector<std::string>& errors) {
         errors.push_back("the name is empty");
     }
     if (!IsIndexText(name)) {
-        errors.push_back("the name may hold printable ASCII characters only");
+        errors.push_back("the name may not hold control characters");
     }
     const std::string shortName = FirstChars(name, MaxMasterNameLength);
     if (shortName.size() >= 16 && shortName.compare(11, 5, "<DIR>") == 0) {
@@ -275,7 +275,10 @@ bool IsStandardFieldSet(std::uint8_t fieldBits) {
 }
 
 bool IsIndexText(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 32 && c < 127; });
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 32 && byte != 127;
+    });
 }
 
 std::vector<std::uint8_t> DataFileBytes(const std::vector<CsvBar>& bars, std::uint8_t fieldBits) {

@@ -80,12 +80,13 @@ bool IsStandardFieldSet(std::uint8_t fieldBits);
 // The bytes of a data file holding the bars with the fields of fieldBits, in kind order.
 std::vector<std::uint8_t> DataFileBytes(const std::vector<CsvBar>& bars, std::uint8_t fieldBits);
 
-// Whether text may stand in an index: printable ASCII only.
+// Whether text may stand in an index: no control characters. The bytes are the portfolio's code page
+// (ASCII, and one byte for each letter beyond it).
 bool IsIndexText(const std::string& text);
 
 // The checks a symbol and name pass before they go into an index (both trimmed of blanks): a symbol of
-// 1 to 14 characters, a name that is not empty and would not read as a sub-directory entry, both in
-// printable ASCII; and a name no longer than the index that lists the security holds (MASTER 16,
+// 1 to 14 characters, a name that is not empty and would not read as a sub-directory entry, both
+// without control characters; and a name no longer than the index that lists the security holds (MASTER 16,
 // EMASTER 53, XMASTER 45). Each problem is added to errors in words.
 void CheckSymbol(const std::string& symbol, std::vector<std::string>& errors);
 void CheckName(const std::string& name, std::vector<std::string>& errors);

@@ -20,6 +20,7 @@
 #include "editing/bars_append.h"
 #include "editing/security_import.h"
 #include "shell/commands/edit_command.h"
+#include "shell/display_options.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -92,7 +93,7 @@ CCsvImportDlg::CCsvImportDlg(Kind kind, std::string directory, std::string key, 
         periodRow->addStretch();
         form->addRow(tr("&Periodicity:"), periodRow);
     } else {
-        form->addRow(tr("Security:"), new QLabel(Words(m_key), this));
+        form->addRow(tr("Security:"), new QLabel(DecodeName(m_key), this));
         m_replace = new QCheckBox(tr("&Replace bars of a date (and time) the security holds"), this);
         m_replace->setObjectName(QString::number(IDC_CSV_REPLACE));
         form->addRow(QString(), m_replace);
@@ -241,7 +242,9 @@ void CCsvImportDlg::UpdatePreview() {
     if (m_csvPath.isEmpty()) {
         result = tr("Name the CSV file to read.");
     } else if (m_kind == Kind::NewSecurity) {
-        editing::NewSecurity request{m_symbol->text().toStdString(), m_name->text().toStdString()};
+        const std::optional<std::string> symbol = EncodeName(m_symbol->text());
+        const std::optional<std::string> name = EncodeName(m_name->text());
+        editing::NewSecurity request{EncodeNameLossy(m_symbol->text()), EncodeNameLossy(m_name->text())};
         if (m_periodicityChosen) {
             request.Periodicity = m_periodicity->currentData().toChar().toLatin1();
         }
@@ -250,12 +253,18 @@ void CCsvImportDlg::UpdatePreview() {
         }
         const editing::ImportPlan plan = editing::PlanImport(m_directory, request, m_csv);
         problems = plan.Errors;
+        if (!symbol || !name) {
+            problems.insert(problems.begin(),
+                            tr("The %1 holds a character the code page %2 cannot write (View > Code Page).")
+                                .arg(!symbol ? tr("symbol") : tr("name"), NamesEncoding())
+                                .toStdString());
+        }
         // What the plan chose, until the user chooses otherwise.
         const int index = m_periodicity->findData(QChar(QLatin1Char(plan.Periodicity)));
         if (!m_periodicityChosen && index >= 0) m_periodicity->setCurrentIndex(index);
         if (!m_minutesChosen && plan.Minutes > 0) m_minutes->setValue(plan.Minutes);
         m_minutes->setEnabled(m_periodicity->currentData().toChar() == u'I');
-        if (plan.Ok()) {
+        if (plan.Ok() && symbol && name) {
             m_ready = true;
             QStringList indexes;
             for (const std::string& name : plan.IndexesWritten) indexes << Words(name);
@@ -308,7 +317,8 @@ void CCsvImportDlg::accept() {
     std::string reason;
     std::string warning;
     if (m_kind == Kind::NewSecurity) {
-        editing::NewSecurity request{m_symbol->text().toStdString(), m_name->text().toStdString()};
+        editing::NewSecurity request{EncodeName(m_symbol->text()).value_or(std::string()),
+                                     EncodeName(m_name->text()).value_or(std::string())};
         if (m_periodicityChosen) request.Periodicity = m_periodicity->currentData().toChar().toLatin1();
         if (m_minutesChosen) request.Minutes = static_cast<std::uint16_t>(m_minutes->value());
         const editing::ImportOutcome outcome = editing::ImportSecurity(m_directory, request, m_csv);

@@ -177,4 +177,31 @@ TEST_F(ImportVerbTest, RenameTellsWhatChangedWhere) {
     EXPECT_EQ(nothing.Err, "barvane-cli: rename: give --symbol, --name or both (see --help)\n");
 }
 
+TEST_F(ImportVerbTest, NamesAreWrittenInTheFilesCodePage) {
+    const std::string csv = Csv("Date,High,Low,Close\n2024-01-02,2,1,1.5\n");
+    const Result imported = RunTool({"import", Dir(), csv, "--symbol", "NESN", "--name", "NESTL\u00c9 S.A."});
+    ASSERT_EQ(imported.Status, 0) << imported.Err;
+    EXPECT_EQ(Lines(imported.Out).at(1), "Listed in MASTER and EMASTER as NESN, NESTL\u00c9 S.A.; key @1");
+    const fixtures::DecodedMaster master =
+        fixtures::DecodeMaster(fixtures::ReadFileBytes(m_dir / "p" / "MASTER"));
+    EXPECT_EQ(master.Entries.at(0).IssueName, "NESTL\xC9 S.A.     ");
+    const Result cyrillic = RunTool(
+        {"import", Dir(), csv, "--symbol", "GAZP", "--name", "\u0413\u0410\u0417\u041f\u0420\u041e\u041c"});
+    EXPECT_EQ(cyrillic.Status, 2);
+    EXPECT_EQ(cyrillic.Err,
+              "barvane-cli: import: the name holds a character the code page windows-1252 cannot write (see "
+              "--encoding)\n");
+    const Result inCyrillic = RunTool({"--encoding", "windows-1251", "import", Dir(), csv, "--symbol", "GAZP",
+                                       "--name", "\u0413\u0410\u0417\u041f\u0420\u041e\u041c"});
+    ASSERT_EQ(inCyrillic.Status, 0) << inCyrillic.Err;
+    const fixtures::DecodedEmaster emaster =
+        fixtures::DecodeEmaster(fixtures::ReadFileBytes(m_dir / "p" / "EMASTER"));
+    EXPECT_EQ(emaster.Records.at(1).ShortName, "\xC3\xC0\xC7\xCF\xD0\xCE\xCC");
+    const Result renamed = RunTool({"rename", Dir(), "NESN", "--name", "NESTL\u00c9 AG"});
+    ASSERT_EQ(renamed.Status, 0) << renamed.Err;
+    EXPECT_EQ(renamed.Out,
+              "Renamed @1 in " + Dir() +
+                  "/: NESN, NESTL\u00c9 S.A. is now NESN, NESTL\u00c9 AG in MASTER and EMASTER\n");
+}
+
 }  // namespace

@@ -47,7 +47,14 @@ void Type(const QWidget& dialog, int id, const QString& text) {
     auto* edit = dialog.findChild<QLineEdit*>(QString::number(id));
     ASSERT_NE(edit, nullptr) << id;
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    // The test library types ASCII keys only; other text arrives as a paste would.
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 128;
+    if (ascii) {
+        QTest::keyClicks(edit, text);
+    } else {
+        edit->insert(text);
+    }
 }
 
 // The rows of the preview table, each as its cells joined by "|", after the headings.
@@ -171,6 +178,23 @@ TEST_F(CsvDialogTest, TheAppendPreviewSaysWhatItWillDo) {
     EXPECT_TRUE(Ok(dialog)->isEnabled());
     EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_RESULT),
               "Appends 1, inserts 0 and replaces 1 bars of F1.DAT: then 4 bars, 2023-12-29 to 2024-01-02.");
+}
+
+TEST_F(CsvDialogTest, NamesAreWrittenInTheCodePageShown) {
+    Dlg dialog(Dlg::Kind::NewSecurity, Portfolio());
+    dialog.SetCsvPath(Csv(DailyCsv));
+    Type(dialog, Dlg::IDC_CSV_SYMBOL, "NESN");
+    Type(dialog, Dlg::IDC_CSV_NAME, QString::fromUtf8("\u0416 NESTL\u00c9"));
+    EXPECT_FALSE(Ok(dialog)->isEnabled());
+    EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_PROBLEMS),
+              "The name holds a character the code page windows-1252 cannot write (View > Code Page).");
+    Type(dialog, Dlg::IDC_CSV_NAME, QString::fromUtf8("NESTL\u00c9"));
+    ASSERT_TRUE(Ok(dialog)->isEnabled());
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const fixtures::DecodedMaster master =
+        fixtures::DecodeMaster(fixtures::ReadFileBytes(dir.Path() / "P" / "MASTER"));
+    EXPECT_EQ(master.Entries.at(1).IssueName, "NESTL\xC9          ");
 }
 
 // The program with the quote commands and the CSV commands, on a folder that is its only volume.
