@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <numeric>
 #include <optional>
@@ -104,31 +105,43 @@ std::optional<qfile::FieldKind> ColumnKind(std::string_view cell) {
 
 // Splits one line into cells at separator; a cell in double quotes may hold the separator, and "" in
 // it stands for one quote. Blanks around a cell are not part of it. False with why when a quote is
-// not closed or is followed by more text.
-bool SplitCells(std::string_view line, char separator, std::vector<std::string>& cells, std::string& why,
-                int& badCell) {
+// not closed or is followed by more text. The cells are views of line, or of storage for a quoted
+// cell that held "" (which keeps its strings in place while more are added).
+bool SplitCells(std::string_view line, char separator, std::vector<std::string_view>& cells,
+                std::deque<std::string>& storage, std::string& why, int& badCell) {
     cells.clear();
+    storage.clear();
     std::size_t pos = 0;
     for (;;) {
         while (pos < line.size() && line[pos] != separator && IsBlank(line[pos])) {
             ++pos;
         }
-        std::string cell;
+        std::string_view cell;
         if (pos < line.size() && line[pos] == '"') {
             ++pos;
+            const std::size_t start = pos;
+            std::string* unquoted = nullptr;
             bool closed = false;
             while (pos < line.size()) {
                 if (line[pos] == '"') {
                     if (pos + 1 < line.size() && line[pos + 1] == '"') {
-                        cell += '"';
+                        if (unquoted == nullptr) {
+                            unquoted = &storage.emplace_back(line.substr(start, pos - start));
+                        }
+                        *unquoted += '"';
                         pos += 2;
                         continue;
                     }
+                    cell =
+                        unquoted != nullptr ? std::string_view(*unquoted) : line.substr(start, pos - start);
                     ++pos;
                     closed = true;
                     break;
                 }
-                cell += line[pos++];
+                if (unquoted != nullptr) {
+                    *unquoted += line[pos];
+                }
+                ++pos;
             }
             if (!closed) {
                 badCell = static_cast<int>(cells.size()) + 1;
@@ -145,10 +158,10 @@ bool SplitCells(std::string_view line, char separator, std::vector<std::string>&
             }
         } else {
             const std::size_t end = std::min(line.find(separator, pos), line.size());
-            cell = std::string(Trim(line.substr(pos, end - pos)));
+            cell = Trim(line.substr(pos, end - pos));
             pos = end;
         }
-        cells.push_back(std::move(cell));
+        cells.push_back(cell);
         if (pos >= line.size()) {
             return true;
         }
@@ -257,6 +270,18 @@ std::optional<float> ParseValue(std::string_view text, std::string& why) {
     if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-' && digits[1] != '+') {
         digits.remove_prefix(1);
     }
+    // The usual case at once: a number the float holds, not zero, in MBF's range.
+    {
+        float value = 0.0F;
+        const char* end = digits.data() + digits.size();
+        const auto result = std::from_chars(digits.data(), end, value, std::chars_format::general);
+        const std::uint32_t exponent = (std::bit_cast<std::uint32_t>(value) >> 23) & 0xFFU;
+        if (result.ec == std::errc{} && result.ptr == end && value != 0.0F && exponent >= 1 &&
+            exponent <= 253 && !digits.empty() &&
+            (IsDigit(digits.front()) || digits.front() == '-' || digits.front() == '.')) {
+            return value;
+        }
+    }
     const bool shape = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
         return IsDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
     });
@@ -318,7 +343,8 @@ class Reader {
     std::int32_t m_line = 0;
     CsvBars m_result;
     std::vector<Problem> m_problems;
-    std::vector<std::string> m_cells;
+    std::vector<std::string_view> m_cells;
+    std::deque<std::string> m_storage;
     // Per field: a line with an empty cell for it (up to some), and the first line with a value.
     std::array<std::vector<std::int32_t>, qfile::FieldKindCount> m_emptyLines;
     std::array<std::int32_t, qfile::FieldKindCount> m_emptyCount{};
@@ -360,17 +386,17 @@ bool Reader::ReadHeader() {
         m_result.Separator = FindSeparator(line);
         std::string why;
         int badCell = 0;
-        if (!SplitCells(line, m_result.Separator, m_cells, why, badCell)) {
+        if (!SplitCells(line, m_result.Separator, m_cells, m_storage, why, badCell)) {
             Add(m_line, badCell, why);
             return false;
         }
-        m_result.Header = m_cells;
+        m_result.Header.assign(m_cells.begin(), m_cells.end());
         for (std::size_t i = 0; i < m_cells.size(); ++i) {
             const int column = static_cast<int>(i) + 1;
             const std::optional<qfile::FieldKind> kind = ColumnKind(m_cells[i]);
             if (!kind) {
                 if (!m_cells[i].empty()) {
-                    m_result.Ignored.push_back(m_cells[i]);
+                    m_result.Ignored.emplace_back(m_cells[i]);
                 }
                 continue;
             }
@@ -400,7 +426,7 @@ bool Reader::ReadHeader() {
 void Reader::ReadRow(std::string_view line) {
     std::string why;
     int badCell = 0;
-    if (!SplitCells(line, m_result.Separator, m_cells, why, badCell)) {
+    if (!SplitCells(line, m_result.Separator, m_cells, m_storage, why, badCell)) {
         Add(m_line, badCell, why);
         return;
     }
@@ -428,7 +454,7 @@ void Reader::ReadRow(std::string_view line) {
         if (column == 0) {
             continue;
         }
-        const std::string& cell = m_cells[static_cast<std::size_t>(column - 1)];
+        const std::string_view cell = m_cells[static_cast<std::size_t>(column - 1)];
         if (cell.empty()) {
             if (kind == qfile::FieldDate) {
                 Add(m_line, column, "no date");
