@@ -291,7 +291,8 @@ AppendOutcome AppendBars(const std::string& directory, const std::string& key, c
     if (!outcome.Plan.Ok() || outcome.Plan.ChangesNothing()) {
         return outcome;
     }
-    const ChangeOutcome change = ApplyFileWrites(outcome.Plan.Security.Directory, outcome.Plan.Writes, files);
+    const ChangeOutcome change =
+        ApplyFileWrites(outcome.Plan.Security.Directory, outcome.Plan.Writes, files, directory);
     if (!change.Ok()) {
         outcome.Reason = change.Status.Reason;
         return outcome;

@@ -118,11 +118,13 @@ std::string JoinWarnings(const std::string& a, const std::string& b) {
 }  // namespace
 
 ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
-                              FileLayer& files) {
+                              FileLayer& files, const std::string& top) {
     ChangeOutcome outcome;
     const qfile::DirectoryListingScope listings;
     DirectoryHandle folder(files);
-    outcome.Status = folder.Open(qfile::WithTrailingSlash(directory));
+    outcome.Status =
+        top.empty() ? folder.Open(qfile::WithTrailingSlash(directory))
+                    : folder.OpenBelow(qfile::WithTrailingSlash(top), qfile::WithTrailingSlash(directory));
     if (!outcome.Ok()) {
         return outcome;
     }

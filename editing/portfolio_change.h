@@ -34,7 +34,9 @@ struct ChangeOutcome {
 // The files are put in place in the order given (the data file first, MASTER last), after every
 // backup. When a step fails before the first file is replaced, nothing has changed; when it fails
 // after, the files already replaced are put back as they were.
+// top, when given, is the portfolio the directory was found below: the way down from it follows no
+// symbolic link, so that a link in the MASTER tree cannot lead the change into another directory.
 ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
-                              FileLayer& files = SystemFileLayer());
+                              FileLayer& files = SystemFileLayer(), const std::string& top = {});
 
 }  // namespace editing

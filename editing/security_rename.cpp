@@ -218,7 +218,7 @@ RenameOutcome RenameSecurity(const std::string& directory, const std::string& ke
     if (!outcome.Ok() || outcome.Writes.empty()) {
         return outcome;
     }
-    const ChangeOutcome change = ApplyFileWrites(outcome.Directory, outcome.Writes, files);
+    const ChangeOutcome change = ApplyFileWrites(outcome.Directory, outcome.Writes, files, directory);
     if (!change.Ok()) {
         outcome.Reason = change.Status.Reason;
         return outcome;

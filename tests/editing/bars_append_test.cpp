@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -325,6 +327,42 @@ TEST(AppendTest, RefusesWhatTheDataFileCannotCount) {
         editing::PlanAppend(dir.Text(), "BIG", editing::ParseCsvBars(csv, "a.csv"), {});
     EXPECT_EQ(plan.Errors, std::vector<std::string>{
                                "the security would hold 65535 bars; a data file holds at most 65534"});
+}
+
+}  // namespace
+
+namespace {
+
+// A security of a sub-directory portfolio is changed in its own folder, and only when the way down
+// to it follows no symbolic link.
+TEST(AppendTest, IntoASubdirectoryButNotThroughALink) {
+    fixtures::TempDir dir;
+    auto sub = std::make_shared<fixtures::Portfolio>();
+    sub->Add(fixtures::MakeSecurity(1, "DEEP", "DEEP", Held()));
+    fixtures::Portfolio top;
+    top.Add(fixtures::MakeSecurity(1, "TOP", "TOP", Held()));
+    top.AddSubDirectory("SUB", sub);
+    fixtures::WritePortfolio(dir / "p", top);
+    const std::string csv = CsvOf({BarOn(9, 30)}, fixtures::StandardFields(7));
+    const editing::AppendOutcome outcome =
+        editing::AppendBars((dir / "p").string(), "DEEP", editing::ParseCsvBars(csv, "a.csv"), {});
+    ASSERT_TRUE(outcome.Ok()) << outcome.Reason << ::testing::PrintToString(outcome.Plan.Errors);
+    EXPECT_EQ(
+        fixtures::DecodeDataFile(fixtures::ReadFileBytes(dir / "p" / "SUB" / "F1.DAT"), 28, 7).Records.size(),
+        5U);
+    EXPECT_EQ(fixtures::DecodeDataFile(fixtures::ReadFileBytes(dir / "p" / "F1.DAT"), 28, 7).Records.size(),
+              4U);
+
+    // The same folder reached through a link instead.
+    std::filesystem::rename(dir / "p" / "SUB", dir / "elsewhere");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "p" / "SUB");
+    const fixtures::DirectoryFiles before = fixtures::ReadDirectoryFiles(dir / "elsewhere");
+    const editing::AppendOutcome linked = editing::AppendBars(
+        (dir / "p").string(), "DEEP",
+        editing::ParseCsvBars(CsvOf({BarOn(10, 31)}, fixtures::StandardFields(7)), "b.csv"), {});
+    EXPECT_FALSE(linked.Ok());
+    EXPECT_FALSE(linked.Reason.empty());
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(dir / "elsewhere"), before);
 }
 
 }  // namespace
