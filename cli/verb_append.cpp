@@ -28,7 +28,7 @@ int RunAppend(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(positional[0]);
     const std::string key = invocation.FileKey(positional[1]);
-    const editing::CsvBars csv = editing::ReadCsvBarsFile(positional[2]);
+    const editing::CsvBars csv = ReadCsvArgument(positional[2]);
     const editing::AppendOutcome outcome = editing::AppendBars(directory, key, csv, {replace});
     const editing::AppendPlan& plan = outcome.Plan;
     if (!outcome.Ok()) {
@@ -79,7 +79,8 @@ const Verb AppendVerb = {
     "append",
     "DIR KEY CSVFILE [--replace]",
     "Add the bars of CSVFILE to security KEY of portfolio DIR.",
-    "      CSVFILE is read as import reads it and must have the security's fields. Bars after the last\n"
+    "      CSVFILE (- for standard input) is read as import reads it and must have the security's\n"
+    "      fields. Bars after the last\n"
     "      are appended, bars between existing ones inserted in date (and time) order; a bar whose date\n"
     "      (and time) the security holds already is refused with its line, or with --replace takes the\n"
     "      held bar's place. The first and last date of every index that lists the security follow. The\n"

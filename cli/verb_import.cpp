@@ -78,7 +78,7 @@ int RunImport(const Invocation& invocation) {
         security.Minutes = static_cast<std::uint16_t>(*value);
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const editing::CsvBars csv = editing::ReadCsvBarsFile(arguments.Positional[1]);
+    const editing::CsvBars csv = ReadCsvArgument(arguments.Positional[1]);
     const editing::ImportOutcome outcome = editing::ImportSecurity(directory, security, csv);
     if (!outcome.Ok()) {
         for (const std::string& problem : outcome.Plan.Errors) {
@@ -116,7 +116,8 @@ const Verb ImportVerb = {
     "      Time, Open, High, Low, Close, Volume (or Vol) and OpenInterest (or OI) in any order and letter\n"
     "      case, cells separated by commas, semicolons or tabs, dates YYYY-MM-DD or YYYYMMDD (1900 to\n"
     "      2099), times HH:MM[:SS] or HHMMSS, numbers with a decimal point. An empty column is a field the\n"
-    "      security lacks; other columns are ignored. Rows may come in any order.\n"
+    "      security lacks; other columns are ignored. Rows may come in any order. A CSVFILE of - is\n"
+    "      standard input.\n"
     "      The security gets the lowest free file number: 1 to 255 are listed in MASTER and EMASTER (when\n"
     "      DIR has one) with data in F<n>.DAT, 256 and up in XMASTER (made when missing) with data in\n"
     "      F<n>.MWD. The fields are stored in the standard layout, so no F<n>.DOP is written. A name\n"

@@ -664,10 +664,35 @@ CsvBars ParseCsvBars(std::string_view text, std::string_view fileName) {
     return Reader(text, fileName).Run();
 }
 
-CsvBars ReadCsvBarsFile(const std::string& path) {
+namespace {
+
+// Reads fd to its end, at most MaxCsvBytes; a problem in words, or empty.
+std::string ReadToEnd(int fd, std::string& text) {
+    char block[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::string("cannot be read: ") + std::strerror(errno);
+        }
+        if (n == 0) {
+            return {};
+        }
+        if (static_cast<std::int64_t>(text.size()) + n > MaxCsvBytes) {
+            return "is larger than " + std::to_string(MaxCsvBytes >> 20) + " MB";
+        }
+        text.append(block, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo) {
     CsvBars failed;
     failed.FileName = path;
-    // Only a regular file is read, so a FIFO or device of that name never blocks the reader.
+    // Opened without waiting, so a FIFO of that name never blocks a reader that reads files only.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         failed.Errors.push_back(path + ": cannot be opened: " + std::strerror(errno));
@@ -678,28 +703,22 @@ CsvBars ReadCsvBarsFile(const std::string& path) {
     std::string problem;
     if (::fstat(fd, &info) != 0) {
         problem = std::string("cannot be examined: ") + std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        problem = "is not a regular file";
-    } else if (info.st_size > MaxCsvBytes) {
+    } else if (S_ISREG(info.st_mode) && info.st_size > MaxCsvBytes) {
         problem = "is larger than " + std::to_string(MaxCsvBytes >> 20) + " MB";
-    } else {
-        text.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                problem = std::string("cannot be read: ") + std::strerror(errno);
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
+    } else if (S_ISREG(info.st_mode)) {
+        text.reserve(static_cast<std::size_t>(info.st_size));
+        problem = ReadToEnd(fd, text);
+    } else if (pipesToo && S_ISFIFO(info.st_mode)) {
+        // Opened again to wait for the pipe's writer, then read to its end.
+        const int pipe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (pipe < 0) {
+            problem = std::string("cannot be opened: ") + std::strerror(errno);
+        } else {
+            problem = ReadToEnd(pipe, text);
+            ::close(pipe);
         }
-        text.resize(got);
+    } else {
+        problem = "is not a regular file";
     }
     ::close(fd);
     if (!problem.empty()) {
@@ -707,6 +726,18 @@ CsvBars ReadCsvBarsFile(const std::string& path) {
         return failed;
     }
     return ParseCsvBars(text, path);
+}
+
+CsvBars ReadCsvBarsStream(int fd, const std::string& name) {
+    std::string text;
+    const std::string problem = ReadToEnd(fd, text);
+    if (!problem.empty()) {
+        CsvBars failed;
+        failed.FileName = name;
+        failed.Errors.push_back(name + ": " + problem);
+        return failed;
+    }
+    return ParseCsvBars(text, name);
 }
 
 std::string CsvDateText(std::int32_t fileDate) {

@@ -62,8 +62,11 @@ inline constexpr int MaxCsvErrors = 50;
 CsvBars ParseCsvBars(std::string_view text, std::string_view fileName);
 
 // Reads the file at path (at most MaxCsvBytes) and parses it; a file that cannot be read is one error.
+// Only a regular file is read, unless pipesToo: then a named pipe too (a shell's <(...)), to its end.
 inline constexpr std::int64_t MaxCsvBytes = std::int64_t{1} << 30;
-CsvBars ReadCsvBarsFile(const std::string& path);
+CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo = false);
+// The same from an open descriptor (standard input), named name in messages.
+CsvBars ReadCsvBarsStream(int fd, const std::string& name);
 
 // The column names the reader knows, by kind, as they are shown ("Date", ..., "OpenInterest").
 extern const std::array<const char*, qfile::FieldKindCount> CsvColumnNames;

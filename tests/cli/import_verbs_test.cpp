@@ -1,9 +1,12 @@
 // The verbs that bring data in: new, import, append and rename.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/cli_run.h"
@@ -202,6 +205,26 @@ TEST_F(ImportVerbTest, NamesAreWrittenInTheFilesCodePage) {
     EXPECT_EQ(renamed.Out,
               "Renamed @1 in " + Dir() +
                   "/: NESN, NESTL\u00c9 S.A. is now NESN, NESTL\u00c9 AG in MASTER and EMASTER\n");
+}
+
+TEST_F(ImportVerbTest, ACsvFromAPipe) {
+    ASSERT_EQ(RunTool({"import", Dir(), Csv("Date,High,Low,Close\n2024-01-02,2,1,1.5\n"), "--symbol", "P",
+                       "--name", "P"})
+                  .Status,
+              0);
+    const std::string fifo = (m_dir / "bars.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::FILE* out = std::fopen(fifo.c_str(), "w");
+        if (out != nullptr) {
+            std::fputs("Date,High,Low,Close\n2024-01-03,3,2,2.5\n", out);
+            std::fclose(out);
+        }
+    });
+    const Result appended = RunTool({"append", Dir(), "P", fifo});
+    writer.join();
+    EXPECT_EQ(appended.Status, 0) << appended.Err;
+    EXPECT_EQ(Lines(RunTool({"bars", Dir(), "P"}).Out).size(), 3U);
 }
 
 }  // namespace

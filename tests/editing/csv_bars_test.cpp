@@ -1,6 +1,7 @@
 #include "editing/csv_bars.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -300,6 +301,12 @@ TEST(CsvBarsTest, ReadsAFileAndNamesOneThatCannotBeRead) {
 
     const CsvBars folder = editing::ReadCsvBarsFile(dir.Path().string());
     EXPECT_EQ(folder.Errors, std::vector<std::string>{dir.Path().string() + ": is not a regular file"});
+
+    // A named pipe nobody writes to: refused at once unless pipes are asked for.
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CsvBars pipe = editing::ReadCsvBarsFile(fifo);
+    EXPECT_EQ(pipe.Errors, std::vector<std::string>{fifo + ": is not a regular file"});
 }
 
 TEST(CsvBarsTest, DateAndTimeTexts) {
