@@ -103,6 +103,17 @@ std::optional<qfile::FieldKind> ColumnKind(std::string_view cell) {
     return std::nullopt;
 }
 
+// Columns that name the security a row belongs to, as a CSV of several securities has them.
+bool IsSecurityColumn(std::string_view cell) {
+    std::string name;
+    for (char c : cell) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            name += static_cast<char>(c | 0x20);
+        }
+    }
+    return name == "portfolio" || name == "filenumber" || name == "symbol" || name == "ticker";
+}
+
 // Splits one line into cells at separator; a cell in double quotes may hold the separator, and "" in
 // it stands for one quote. Blanks around a cell are not part of it. False with why when a quote is
 // not closed or is followed by more text. The cells are views of line, or of storage for a quoted
@@ -344,6 +355,11 @@ class Reader {
     CsvBars m_result;
     std::vector<Problem> m_problems;
     std::vector<std::string_view> m_cells;
+    // Columns naming the security of each row (Portfolio, FileNumber, Symbol), and the first row's.
+    std::vector<int> m_securityColumns;
+    std::string m_security;
+    std::int32_t m_securityLine = 0;
+    bool m_otherSecurityFound = false;
     std::deque<std::string> m_storage;
     // Per field: a line with an empty cell for it (up to some), and the first line with a value.
     std::array<std::vector<std::int32_t>, qfile::FieldKindCount> m_emptyLines;
@@ -398,6 +414,9 @@ bool Reader::ReadHeader() {
                 if (!m_cells[i].empty()) {
                     m_result.Ignored.emplace_back(m_cells[i]);
                 }
+                if (IsSecurityColumn(m_cells[i])) {
+                    m_securityColumns.push_back(column);
+                }
                 continue;
             }
             if (m_result.Column[*kind] != 0) {
@@ -441,6 +460,25 @@ void Reader::ReadRow(std::string_view line) {
     for (int i = headerCells; i < cells; ++i) {
         if (!m_cells[static_cast<std::size_t>(i)].empty()) {
             Add(m_line, i + 1, "more cells than the header names (" + std::to_string(headerCells) + ")");
+            return;
+        }
+    }
+
+    // The columns that name a security (what export writes of several) must name one throughout.
+    if (!m_securityColumns.empty() && !m_otherSecurityFound) {
+        std::string security;
+        for (int column : m_securityColumns) {
+            security += m_cells[static_cast<std::size_t>(column - 1)];
+            security += '\x1f';
+        }
+        if (m_securityLine == 0) {
+            m_security = security;
+            m_securityLine = m_line;
+        } else if (security != m_security) {
+            m_otherSecurityFound = true;
+            Add(m_line, m_securityColumns.front(),
+                "the bars of another security than line " + std::to_string(m_securityLine) +
+                    "'s; a CSV for one security holds its bars only (export --out writes one file each)");
             return;
         }
     }

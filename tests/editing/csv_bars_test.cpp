@@ -147,6 +147,14 @@ const std::vector<AcceptedCase> AcceptedCases = {
      "Date, High, Low, Close, Volume",
      ',',
      {{1240102, 0, {0, 2, -1.5F, 10, 2500, 0}, 5}}},
+    {"WhatExportWritesOfOneSecurity",
+     "Portfolio,FileNumber,Symbol,Date,Time,Open,High,Low,Close,Volume,OpenInterest\n"
+     ".,1,ACME,2024-01-02,,1,2,0.5,1.5,10,\n"
+     ".,1,ACME,2024-01-03,,1,2,0.5,1.5,11,\n",
+     "Date, Open, High, Low, Close, Volume",
+     ',',
+     {{1240102, 0, {1, 2, 0.5F, 1.5F, 10, 0}, 2}, {1240103, 0, {1, 2, 0.5F, 1.5F, 11, 0}, 3}},
+     {"Portfolio", "FileNumber", "Symbol"}},
     {"OtherNamesOfOpenInterest",
      "DATE,HIGH,LOW,CLOSE,VOLUME,OPEN INTEREST\n"
      "2024-01-02,2,1,1.5,5,9\n",
@@ -254,6 +262,12 @@ const std::vector<RefusedCase> RefusedCases = {
     {"QuoteNotClosed",
      "Date,High,Low,Close\n2024-01-02,\"2,1,1\n",
      {"in.csv, line 2, column 2 (High): a quote is not closed"}},
+    {"SeveralSecurities",
+     "Portfolio,FileNumber,Symbol,Date,High,Low,Close\n.,1,ACME,2024-01-02,2,1,1\n.,2,GLBX,2024-01-02,2,1,1\n"
+     ".,3,X,2024-01-02,2,1,1\n",
+     {"in.csv, line 3, column 1 (Portfolio): the bars of another security than line 2's; a CSV for one "
+      "security "
+      "holds its bars only (export --out writes one file each)"}},
     {"EmptyFile", "", {"in.csv: holds no header row naming the columns"}},
     {"HeaderOnly", Header, {"in.csv: holds no bars, only the header row"}},
 };
