@@ -200,7 +200,7 @@ TEST_F(CsvDialogTest, NamesAreWrittenInTheCodePageShown) {
 // The program with the quote commands and the CSV commands, on a folder that is its only volume.
 class CsvCommandsTest : public ::testing::Test {
   protected:
-    void Start(const fixtures::Portfolio& portfolio) {
+    void Start(const fixtures::Portfolio& portfolio, bool withBars = true) {
         fixtures::WritePortfolio(drive.Path() / "P", portfolio);
         const QString volume = QString::fromStdString(drive.Path().string());
         seams.SetVolumes({volume}, volume);
@@ -208,7 +208,11 @@ class CsvCommandsTest : public ::testing::Test {
         frame = app.MainFrame();
         view = app.View();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-        ASSERT_EVENTUALLY(view->State().QuotesLoaded);
+        if (withBars) {
+            ASSERT_EVENTUALLY(view->State().QuotesLoaded);
+        } else {
+            ASSERT_EVENTUALLY(view->State().PortfolioListed);
+        }
         QCoreApplication::processEvents();
         seams.Clear();
     }
@@ -290,6 +294,30 @@ TEST_F(CsvCommandsTest, AppendedBarsShowAndUndoTakesThemBack) {
     Run(shell::ID_QUOTES_UNDO);
     EXPECT_EQ(view->State().QuoteCount, 3);
     EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "F1.DAT"), original);
+}
+
+TEST_F(CsvCommandsTest, TheFirstSecurityOfAnEmptyPortfolio) {
+    fixtures::Portfolio empty;
+    empty.Emaster.Write = true;
+    empty.Xmaster.Write = true;
+    ASSERT_NO_FATAL_FAILURE(Start(empty, false));
+    ASSERT_EQ(view->State().SymbolCount, 0);
+    EXPECT_FALSE(Enabled(shell::ID_QUOTES_APPEND_FROM_CSV));
+    ASSERT_TRUE(Enabled(shell::ID_PORTFOLIO_NEW_FROM_CSV));
+    const QString path = Csv(DailyCsv);
+    WhenModalOpens<Dlg> open([&](Dlg* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetCsvPath(path);
+        Type(*dialog, Dlg::IDC_CSV_SYMBOL, "FIRST");
+        Type(*dialog, Dlg::IDC_CSV_NAME, "THE FIRST");
+        QTest::mouseClick(Ok(*dialog), Qt::LeftButton);
+    });
+    Run(shell::ID_PORTFOLIO_NEW_FROM_CSV);
+    ASSERT_TRUE(open.Ran());
+    EXPECT_TRUE(seams.MessageTexts().isEmpty()) << seams.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(view->State().SymbolCount, 1);
+    EXPECT_EQ(view->State().QuoteCount, 4);
+    EXPECT_TRUE(Enabled(shell::ID_QUOTES_APPEND_FROM_CSV));
 }
 
 TEST_F(CsvCommandsTest, CancelWritesNothing) {
