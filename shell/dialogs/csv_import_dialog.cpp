@@ -93,7 +93,10 @@ CCsvImportDlg::CCsvImportDlg(Kind kind, std::string directory, std::string key, 
         periodRow->addStretch();
         form->addRow(tr("&Periodicity:"), periodRow);
     } else {
-        form->addRow(tr("Security:"), new QLabel(DecodeName(m_key), this));
+        auto* security = new QLabel(DecodeName(m_key), this);
+        security->setObjectName(QString::number(IDC_CSV_SECURITY));
+        security->setTextFormat(Qt::PlainText);
+        form->addRow(tr("Security:"), security);
         m_replace = new QCheckBox(tr("&Replace bars of a date (and time) the security holds"), this);
         m_replace->setObjectName(QString::number(IDC_CSV_REPLACE));
         form->addRow(QString(), m_replace);

@@ -45,6 +45,7 @@ class CCsvImportDlg : public shell::CCenteredDialog {
         IDC_CSV_ROWS = 1112,
         IDC_CSV_RESULT = 1113,
         IDC_CSV_PROBLEMS = 1114,
+        IDC_CSV_SECURITY = 1115,
     };
     // The first rows the preview shows.
     static constexpr int kPreviewRows = 10;
