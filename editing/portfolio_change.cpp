@@ -143,9 +143,16 @@ ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<Fi
         return outcome;
     }
 
-    // MASTER first, then the other files replaced: every change takes its locks in this order.
+    // MASTER first: every change of the directory takes its lock before any other.
     const ChangeClock::time_point deadline = ChangeClock::now() + ChangeLockWait;
-    const std::optional<std::string> masterPath = qfile::FindMasterFile(folder.Path());
+    // The file every change of the directory is locked by: its MASTER, or without one the index that
+    // stands in for it (EMASTER, else XMASTER), as the rewrite takes it.
+    std::optional<std::string> masterPath = qfile::FindMasterFile(folder.Path());
+    for (const char* index : {"EMASTER", "XMASTER"}) {
+        if (!masterPath) {
+            masterPath = qfile::FindFileNoCase(folder.Path(), index);
+        }
+    }
     if (!masterPath) {
         outcome.Status = StepFailed(StepError::OpenFailed, "MASTER is missing in " + folder.Path());
         return outcome;
@@ -159,18 +166,23 @@ ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<Fi
     if (outcome.Ok()) {
         outcome.Status = master.File->StatRegular(master.Info);
     }
+    // Then the other indexes, then the data files: a change that locks an index and then a data
+    // file never waits for one that holds them the other way round.
     std::vector<Replaced> replaced(writes.size());
-    for (std::size_t i = 0; i < writes.size() && outcome.Ok(); ++i) {
-        if (writes[i].Create || writes[i].Name == masterName) {
-            continue;
+    for (const bool indexes : {true, false}) {
+        for (std::size_t i = 0; i < writes.size() && outcome.Ok(); ++i) {
+            const bool isIndex = writes[i].Name.find('.') == std::string::npos;
+            if (writes[i].Create || writes[i].Name == masterName || isIndex != indexes) {
+                continue;
+            }
+            replaced[i].File = std::make_unique<OpenFile>(folder, writes[i].Name);
+            std::string lockWarning;
+            outcome.Status = OpenAndLock(*replaced[i].File, deadline, lockWarning);
+            if (outcome.Ok()) {
+                outcome.Status = replaced[i].File->StatRegular(replaced[i].Info);
+            }
+            warning = JoinWarnings(warning, lockWarning);
         }
-        replaced[i].File = std::make_unique<OpenFile>(folder, writes[i].Name);
-        std::string lockWarning;
-        outcome.Status = OpenAndLock(*replaced[i].File, deadline, lockWarning);
-        if (outcome.Ok()) {
-            outcome.Status = replaced[i].File->StatRegular(replaced[i].Info);
-        }
-        warning = JoinWarnings(warning, lockWarning);
     }
     if (!outcome.Ok()) {
         return outcome;

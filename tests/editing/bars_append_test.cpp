@@ -366,3 +366,25 @@ TEST(AppendTest, IntoASubdirectoryButNotThroughALink) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder that lists its securities in XMASTER alone (no MASTER): the change is locked by XMASTER.
+TEST(AppendTest, InAPortfolioOfXmasterAlone) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio;
+    portfolio.WriteMaster = false;
+    portfolio.Extended.push_back(fixtures::ExtendedSecurity(256, "X", "ONLY IN XMASTER", Held()));
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    const std::string csv = CsvOf({BarOn(9, 30)}, fixtures::StandardFields(7));
+    const editing::AppendOutcome outcome =
+        editing::AppendBars(dir.Text(), "X", editing::ParseCsvBars(csv, "a.csv"), {});
+    ASSERT_TRUE(outcome.Ok()) << outcome.Reason << ::testing::PrintToString(outcome.Plan.Errors);
+    EXPECT_EQ(outcome.Plan.IndexesWritten, std::vector<std::string>{"XMASTER"});
+    const fixtures::DecodedXmaster xmaster =
+        fixtures::DecodeXmaster(fixtures::ReadFileBytes(dir / "XMASTER"));
+    EXPECT_EQ(xmaster.Records.at(0).LastDate, fixtures::FullDate(fixtures::FileDate(2024, 1, 9)));
+    EXPECT_FALSE(std::filesystem::exists(dir / "XMASTER.JNL"));
+}
+
+}  // namespace
