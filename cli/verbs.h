@@ -16,5 +16,9 @@ extern const Verb AdjustVerb;
 extern const Verb DeleteVerb;
 extern const Verb UndoVerb;
 extern const Verb DemoVerb;
+extern const Verb NewVerb;
+extern const Verb ImportVerb;
+extern const Verb AppendVerb;
+extern const Verb RenameVerb;
 
 }  // namespace cli

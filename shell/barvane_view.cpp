@@ -177,6 +177,10 @@ std::optional<bool> CBarvaneView::CommandEnabled(int id) const {
         case ID_QUOTES_ABOUT:
         case ID_QUOTES_DELETE:
             return m_state.PortfolioListed;
+        case ID_PORTFOLIO_NEW_FROM_CSV:
+            return m_state.PortfolioListed;
+        case ID_QUOTES_APPEND_FROM_CSV:
+            return m_state.PortfolioListed && m_state.SymbolCount > 0;
         case ID_PORTFOLIO_SPLIT_SEARCH:
             return m_state.PortfolioListed && !m_state.SplitSearchOpen;
         case ID_QUOTES_UNDO:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ class SecurityBrowser {
     // that date.
     virtual bool SelectQuoteDay(qfile::DayNumber day) = 0;
 
+    // Reads the portfolio's list of securities again (after a change of its indexes) and makes the row
+    // of file number fileNumber the selected one, showing its bars; false when no row lists it.
+    virtual bool ReloadAndSelect(std::uint16_t fileNumber) = 0;
     // Shows the security and day as SelectSecurity and SelectQuoteDay do, then runs Quotes > Split
     // there with the ratio filled in, for the user to confirm; false, with nothing run, when either
     // cannot be shown.

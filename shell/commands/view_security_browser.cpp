@@ -40,7 +40,8 @@ bool IsDirectoryRow(const qfile::SecurityEntry& security) {
 // every other row of a long list.
 bool MayBeKeyOf(const qfile::SecurityEntry& security, std::string_view key) {
     return key == editing::EntrySymbolText(security.Entry) || key == security.Name ||
-           key == qfile::EntryIssueName(security.Entry) || key == qfile::FileNumberKeyText(security.FileNumber());
+           key == qfile::EntryIssueName(security.Entry) ||
+           key == qfile::FileNumberKeyText(security.FileNumber());
 }
 
 }  // namespace
@@ -77,6 +78,26 @@ bool ViewSecurityBrowser::SelectSecurity(std::string_view key) {
             view.RowKey(row) != key)
             continue;
         // As a click on the row does: it becomes current and highlighted, and its bars are read.
+        MoveCurrentCell(view, *view.SymbolsGrid(), row);
+        view.MutableState().CurrentSymbolRow = row;
+        view.MutableState().SymbolsCol = 0;
+        view.OnUpdate();
+        view.FillQuotesGrid();
+        return true;
+    }
+    return false;
+}
+
+bool ViewSecurityBrowser::ReloadAndSelect(std::uint16_t fileNumber) {
+    if (!m_view || m_view->SymbolsGrid() == nullptr) return false;
+    shell::CBarvaneView& view = *m_view;
+    view.MutableState().Busy = true;
+    view.FillSymbolsGrid();
+    view.MutableState().Busy = false;
+    for (int row = 1; row <= view.State().SymbolCount; ++row) {
+        const qfile::SecurityEntry* security = view.RowSecurity(row);
+        if (security == nullptr || IsDirectoryRow(*security) || security->FileNumber() != fileNumber)
+            continue;
         MoveCurrentCell(view, *view.SymbolsGrid(), row);
         view.MutableState().CurrentSymbolRow = row;
         view.MutableState().SymbolsCol = 0;
