@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <algorithm>
 
+#include "browser/chart_series.h"
 #include "browser/master_symbols.h"
 #include "browser/quote_row_text.h"
 #include "editing/change_recovery.h"
@@ -11,6 +12,7 @@
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
 #include "shell/barvane_view.h"
+#include "shell/chart_pane.h"
 #include "shell/display_options.h"
 #include "shell/grid_adapter.h"
 #include "shell/ui_seams.h"
@@ -53,6 +55,7 @@ void CBarvaneView::ClearGrids(int level) {
         case 4:
             RemoveAllRows(*m_quotesGrid);
             m_quotesGrid->AddItem(kBlankQuotesRow, 1);
+            m_chartPane->Clear();
             state.QuoteCount = 0;
             state.QuotesProblem.clear();
             m_symbolsGrid->Refresh();
@@ -172,9 +175,12 @@ void CBarvaneView::FillQuotesGrid() {
     if (!qfile::Failed(status)) status = qfile::ReadSeries(series, directory, *key, 0, 0);
     const std::int32_t total = qfile::Failed(status) ? 0 : series.TotalBars;
     m_quotesHaveTime = false;
+    // The chart takes each bar as the grid does, so the file is read once for both.
+    browser::ChartSeriesBuilder chartBars;
     if (!qfile::Failed(status)) {
         const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(series);
         m_quotesHaveTime = source && source->Layout.Column[qfile::FieldTime] > 0;
+        chartBars.Begin(source ? source->Layout : qfile::FieldLayout{}, total);
     }
     state.QuoteCount = total;
     qfile::FreeSeries(series);
@@ -218,6 +224,7 @@ void CBarvaneView::FillQuotesGrid() {
             m_quotesGrid->AddItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                                   shown + 1,
                                   QVariant::fromValue<qulonglong>(browser::QuoteRowData(series, i)));
+            chartBars.Add(series, i);
             ++shown;
             if (shown == kFirstScreenRows) {
                 m_symbolsGrid->Refresh();
@@ -234,6 +241,11 @@ void CBarvaneView::FillQuotesGrid() {
     }
     // A readable security: the next one that cannot be read is told of again.
     if (state.QuotesProblem.isEmpty()) m_quotesErrorShown = false;
+    const int symbol = state.CurrentSymbolRow - 1;
+    const QString title = symbol >= 0 && symbol < state.Symbols.size()
+                              ? (state.Symbols[symbol] + QStringLiteral("  ") + state.Names[symbol]).trimmed()
+                              : QString();
+    m_chartPane->SetSeries(chartBars.Finish(), directory, *key, title);
 
     if (shown > 0) {
         state.LastDateText = m_quotesGrid->CellText(1, 0);

@@ -21,6 +21,7 @@
 #include "shell/dialogs/about_dlg.h"
 #include "shell/dialogs/about_series_dialog.h"
 #include "shell/dialogs/adjust_dialog.h"
+#include "shell/dialogs/csv_import_dialog.h"
 #include "shell/dialogs/delete_dialog.h"
 #include "shell/dialogs/edit_quote_dialog.h"
 #include "shell/dialogs/master_search_dlg.h"
@@ -71,6 +72,18 @@ TEST_F(TranslatedTexts, DialogCaptionsButtonsGroupsAndLabels) {
         {"edit", [this] { return std::make_unique<shell::CEditQuoteDlg>(View()); }, {}},
         {"master search", [] { return std::make_unique<shell::CMasterSearchDlg>(); }, {"1029", "1030"}},
         {"split search", [] { return std::make_unique<shell::CSplitSearchDlg>(nullptr, nullptr); }, {"1028"}},
+        {"new security from csv",
+         [this] {
+             return std::make_unique<shell::CCsvImportDlg>(shell::CCsvImportDlg::Kind::NewSecurity,
+                                                           DirText());
+         },
+         {}},
+        {"append from csv",
+         [this] {
+             return std::make_unique<shell::CCsvImportDlg>(shell::CCsvImportDlg::Kind::Append, DirText(),
+                                                           "ACME");
+         },
+         {"1115"}},
     };
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.Name);
