@@ -16,6 +16,7 @@ namespace {
 
 // Everything a read needs to know about a security before it touches its bars.
 struct OpenedSecurity {
+    SecurityEntry Security;
     MasterEntry Entry;
     std::string Directory;
     FieldLayout Layout;
@@ -25,11 +26,12 @@ struct OpenedSecurity {
 };
 
 QfStatus OpenSecurity(std::string_view directory, std::string_view key, OpenedSecurity& security) {
-    QfStatus status = FindMasterEntry(directory, key, security.Entry, security.Directory);
+    QfStatus status = FindSecurity(directory, key, security.Security, security.Directory);
     if (Failed(status)) {
         return status;
     }
-    status = LoadFieldLayout(security.Directory, security.Entry, security.Layout);
+    security.Entry = security.Security.Entry;
+    status = LoadSecurityLayout(security.Directory, security.Security, security.Layout);
     if (Failed(status)) {
         return status;
     }
@@ -37,7 +39,9 @@ QfStatus OpenSecurity(std::string_view directory, std::string_view key, OpenedSe
     if (Failed(status)) {
         return status;
     }
-    security.Data = OpenNoCase(security.Directory, SecurityFileName(security.Entry.FileNumber, "DAT")).File;
+    security.Data = OpenNoCase(security.Directory,
+                               SecurityFileName(security.Entry.FileNumber, security.Security.DataExtension()))
+                        .File;
     if (!security.Data.IsOpen()) {
         return QfStatus::FileOpen;
     }
@@ -54,15 +58,26 @@ std::int64_t RecordOffset(std::int32_t record, int recordLength) {
     return static_cast<std::int64_t>(record) * recordLength;
 }
 
-void StoreSourceInfo(QuoteSeries& series, const MasterEntry& entry, const FieldLayout& layout) {
+std::size_t SourceInfoSizeFor(const SecurityEntry& security) {
+    return security.Index == SecurityIndex::Master ? SourceInfoBlockSize : SourceInfoExtendedSize;
+}
+
+void StoreSourceInfo(QuoteSeries& series, const SecurityEntry& security, const FieldLayout& layout) {
     std::uint8_t* block = series.SourceInfo;
-    EncodeMasterEntryMachineDates(entry, block);
+    EncodeMasterEntryMachineDates(security.Entry, block);
     std::uint8_t* p = block + MasterRecordSize;
     for (const auto* numbers : {&layout.Column, &layout.Display, &layout.Input}) {
         for (std::int16_t value : *numbers) {
             StoreI16Le(p, value);
             p += 2;
         }
+    }
+    if (series.SourceInfoSize >= SourceInfoExtendedSize) {
+        std::uint8_t* extension = block + SourceInfoBlockSize;
+        std::fill(extension, block + SourceInfoExtendedSize, 0);
+        StoreU16Le(extension, security.Entry.FileNumber);
+        extension[2] = static_cast<std::uint8_t>(security.Index);
+        extension[3] = security.FieldBits;
     }
 }
 
@@ -107,6 +122,27 @@ QfStatus ReadDataFileHeader(const std::string& path, DataFileHeader& header) {
     return QfStatus::Success;
 }
 
+QfStatus LoadSecurityLayout(std::string_view entryDirectory, const SecurityEntry& security,
+                            FieldLayout& layout) {
+    if (security.Index == SecurityIndex::Master) {
+        return LoadFieldLayout(entryDirectory, security.Entry, layout);
+    }
+    const bool hasDop = OpenNoCase(entryDirectory, SecurityFileName(security.FileNumber(), "DOP")).Present;
+    const std::uint8_t bits = security.FieldBits;
+    if (!hasDop && bits != 0) {
+        if (security.Index == SecurityIndex::Xmaster ||
+            (security.Index == SecurityIndex::Emaster &&
+             FieldCountOfBits(bits) == security.Entry.FieldCount)) {
+            layout = FieldLayoutFromBits(bits);
+            return QfStatus::Success;
+        }
+    }
+    if (!hasDop && security.Index == SecurityIndex::Xmaster) {
+        return QfStatus::FileOpen;
+    }
+    return LoadFieldLayout(entryDirectory, security.Entry, layout);
+}
+
 QfStatus CheckRecordShape(const MasterEntry& entry, const FieldLayout& layout) {
     const int length = entry.RecordLength;
     const int fields = entry.FieldCount;
@@ -142,22 +178,23 @@ QfStatus ReadSeries(QuoteSeries& series, std::string_view directory, std::string
         return status;
     }
 
-    if (series.SourceInfoSize < SourceInfoBlockSize || series.SourceInfo == nullptr) {
+    const std::size_t infoSize = SourceInfoSizeFor(security.Security);
+    if (series.SourceInfoSize < infoSize || series.SourceInfo == nullptr) {
         std::free(series.SourceInfo);
         series.SourceInfo = nullptr;
         series.SourceInfoSize = 0;
-        series.SourceInfo = static_cast<std::uint8_t*>(SeriesCalloc(1, SourceInfoBlockSize));
+        series.SourceInfo = static_cast<std::uint8_t*>(SeriesCalloc(1, infoSize));
         if (series.SourceInfo == nullptr) {
             FreeSeries(series);
             return QfStatus::Malloc;
         }
-        series.SourceInfoSize = SourceInfoBlockSize;
+        series.SourceInfoSize = static_cast<std::uint16_t>(infoSize);
     }
     series.SourceFormat = SourceFormatCT;
     series.TotalBars = security.Bars;
     series.Directory = security.Directory;
     series.Key = std::string(key);
-    StoreSourceInfo(series, security.Entry, security.Layout);
+    StoreSourceInfo(series, security.Security, security.Layout);
 
     if (count == 0) {
         return QfStatus::Success;
@@ -293,6 +330,12 @@ std::optional<SeriesSource> DecodeSourceInfo(const QuoteSeries& series) {
             value = LoadI16Le(p);
             p += 2;
         }
+    }
+    if (series.SourceInfoSize >= SourceInfoExtendedSize) {
+        const std::uint8_t* extension = series.SourceInfo + SourceInfoBlockSize;
+        source.Entry.FileNumber = LoadU16Le(extension);
+        source.Index = static_cast<SecurityIndex>(std::min<std::uint8_t>(extension[2], 2));
+        source.FieldBits = extension[3];
     }
     return source;
 }

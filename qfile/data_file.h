@@ -8,6 +8,7 @@
 #include "qfile/date_time.h"
 #include "qfile/field_layout.h"
 #include "qfile/master_directory.h"
+#include "qfile/portfolio_index.h"
 #include "qfile/quote_series.h"
 #include "qfile/status.h"
 
@@ -30,6 +31,13 @@ DataFileHeader DecodeDataFileHeader(const std::uint8_t* firstFourBytes);
 // FileOpen when the file cannot be opened, FileRead when it is shorter than four bytes.
 QfStatus ReadDataFileHeader(const std::string& path, DataFileHeader& header);
 
+// The layout of a security whose files lie in entryDirectory: its F<n>.DOP (in any letter case) when
+// present; otherwise, for an XMASTER security its field bitset, for an EMASTER one its bitset when
+// that agrees with its field count, and else the standard layout of its entry. FileOpen when the DOP
+// is present but unreadable, or when there is no layout to be had.
+QfStatus LoadSecurityLayout(std::string_view entryDirectory, const SecurityEntry& security,
+                            FieldLayout& layout);
+
 // Whether records of the entry's shape can be read with the layout: RecordLength 4..76, FieldCount
 // 0..19, FieldCount fields fitting in RecordLength, every Column within FieldCount. FileRead when not.
 QfStatus CheckRecordShape(const MasterEntry& entry, const FieldLayout& layout);
@@ -38,6 +46,9 @@ QfStatus CheckRecordShape(const MasterEntry& entry, const FieldLayout& layout);
 // records that follow the header.
 std::int32_t PresentBars(const DataFileHeader& header, std::int64_t fileSize, int recordLength);
 
+// The security is looked up with FindSecurity, so key may name an EMASTER or XMASTER security or be
+// "@N"; an XMASTER security's bars are read from F<n>.MWD.
+//
 // Reads up to count bars from bar start (0 = oldest) into bars 0, 1, ... of series. count 0 only
 // refreshes TotalBars, Directory, Key, SourceFormat and SourceInfo. TotalBars counts the bars the file
 // holds: the header's count, but no more than its whole records. A missing F<n>.DOP means the entry's
@@ -51,10 +62,15 @@ QfStatus ReadSeries(QuoteSeries& series, std::string_view directory, std::string
 std::int32_t FindBarByDate(std::string_view directory, std::string_view key, DayNumber day, TimeCode time,
                            DayNumber* foundDay = nullptr);
 
-// The description ReadSeries keeps in SourceInfo, decoded.
+// The description ReadSeries keeps in SourceInfo, decoded. For a security of EMASTER or XMASTER the
+// block is SourceInfoExtendedSize bytes: the described 101, then the file number (16 bits), the index
+// and the field bitset, so that a number of 256 and up is kept whole.
+inline constexpr int SourceInfoExtendedSize = SourceInfoBlockSize + 8;
 struct SeriesSource {
     MasterEntry Entry;
     FieldLayout Layout;
+    SecurityIndex Index = SecurityIndex::Master;
+    std::uint8_t FieldBits = 0;
 };
 std::optional<SeriesSource> DecodeSourceInfo(const QuoteSeries& series);
 

@@ -1,6 +1,7 @@
 #include "qfile/field_layout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -167,6 +168,24 @@ std::optional<FieldLayout> StandardFieldLayout(const MasterEntry& entry) {
         layout.Column[FieldTime] = 2;
     }
     return layout;
+}
+
+FieldLayout FieldLayoutFromBits(std::uint8_t bits) {
+    // Kind order, each kind with its bit.
+    static constexpr std::array<std::uint8_t, FieldKindCount> KindBits = {0x01, 0x80, 0x20, 0x02,
+                                                                          0x04, 0x08, 0x10, 0x40};
+    FieldLayout layout;
+    std::int16_t column = 1;
+    for (std::size_t kind = 0; kind < KindBits.size(); ++kind) {
+        if ((bits & KindBits[kind]) != 0) {
+            layout.Column[kind] = column++;
+        }
+    }
+    return layout;
+}
+
+int FieldCountOfBits(std::uint8_t bits) {
+    return std::popcount(bits);
 }
 
 QfStatus LoadFieldLayout(std::string_view entryDirectory, const MasterEntry& entry, FieldLayout& layout) {

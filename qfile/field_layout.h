@@ -48,6 +48,13 @@ QfStatus ReadFieldLayout(const std::string& path, FieldLayout& layout);
 // VOL, 7: + OI; all codes 0. nullopt for any other count.
 std::optional<FieldLayout> StandardFieldLayout(const MasterEntry& entry);
 
+// The layout of an EMASTER or XMASTER field bitset: 0x01 DATE, 0x02 HIGH, 0x04 LOW, 0x08 CLOSE,
+// 0x10 VOL, 0x20 OPEN, 0x40 OI, 0x80 TIME, the fields present lying in kind order (DATE, TIME, OPEN,
+// HIGH, LOW, CLOSE, VOL, OI); all codes 0.
+FieldLayout FieldLayoutFromBits(std::uint8_t bits);
+// The number of fields a bitset names.
+int FieldCountOfBits(std::uint8_t bits);
+
 // The layout of a security whose files lie in entryDirectory: its F<n>.DOP (found in any letter case)
 // when present, otherwise the standard layout. FileOpen when the DOP is present but unreadable, or
 // missing with no standard layout for the entry.

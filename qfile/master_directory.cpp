@@ -63,7 +63,7 @@ MasterEntry DecodeCommon(const std::uint8_t* r) {
 }
 
 void EncodeCommon(const MasterEntry& entry, std::uint8_t* r) {
-    r[0] = entry.FileNumber;
+    r[0] = static_cast<std::uint8_t>(entry.FileNumber);
     r[1] = entry.Reserved1[0];
     r[2] = entry.Reserved1[1];
     r[3] = static_cast<std::uint8_t>(entry.RecordLength);
@@ -225,19 +225,18 @@ bool IsSubdirectoryEntry(const MasterEntry& entry) {
     return SubdirectoryName(entry).has_value();
 }
 
-bool EntryMatchesKey(const MasterEntry& entry, std::string_view key) {
+bool NameOrSymbolMatchesKey(std::string_view name, std::string_view symbol, std::string_view key) {
     // An empty key names nothing; it would otherwise match every blank name or symbol.
     if (key.empty()) {
         return false;
     }
-    if (EqualsNoCase(EntryIssueName(entry), key)) {
+    if (EqualsNoCase(name, key)) {
         return true;
     }
     std::size_t spaces = 0;
     for (char c : key) {
         spaces += c == ' ' ? 1 : 0;
     }
-    const std::string_view symbol = UpToNul(entry.DataServiceUse);
     std::size_t end = 0;
     std::size_t seen = 0;
     for (; end < symbol.size(); ++end) {
@@ -246,6 +245,10 @@ bool EntryMatchesKey(const MasterEntry& entry, std::string_view key) {
         }
     }
     return EqualsNoCase(symbol.substr(0, end), key);
+}
+
+bool EntryMatchesKey(const MasterEntry& entry, std::string_view key) {
+    return NameOrSymbolMatchesKey(EntryIssueName(entry), UpToNul(entry.DataServiceUse), key);
 }
 
 QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file) {
@@ -272,6 +275,11 @@ QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file) {
 
 QfStatus FindMasterEntry(std::string_view directory, std::string_view key, MasterEntry& entry,
                          std::string& entryDirectory) {
+    return WalkMasterTree(directory, key, DirectoryScan{}, entry, entryDirectory);
+}
+
+QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const DirectoryScan& scan,
+                        MasterEntry& entry, std::string& entryDirectory) {
     // Per level of the current path: its directory text and the record number at which to look for the
     // next sub-directory (0: not scanned yet).
     struct Level {
@@ -291,13 +299,16 @@ QfStatus FindMasterEntry(std::string_view directory, std::string_view key, Maste
     std::uint8_t record[MasterRecordSize];
     for (;;) {
         Level& level = levels.back();
+        const bool firstVisit = level.Position == 0;
         std::int32_t count = 0;
         MasterReader master(level.Path);
         bool descended = false;
+        bool masterRead = false;
         if (!master.IsOpen() || !master.ReadRecord(record)) {
             level.Position = 1;
             count = 0;
         } else {
+            masterRead = true;
             count = std::max<std::int32_t>(0, DecodeMasterHeader(record).EntryCount);
             if (level.Position == 0) {
                 for (std::int32_t r = 1; r <= count; ++r) {
@@ -322,7 +333,19 @@ QfStatus FindMasterEntry(std::string_view directory, std::string_view key, Maste
                     level.Position = count + 1;
                 }
             }
-            if (level.Position <= count) {
+            if (firstVisit && scan) {
+                // The further scan runs with no MASTER open; when sub-directories remain, the next
+                // round opens this MASTER again and, the scan being done, goes on to them.
+                master.Close();
+                if (scan(level.Path, true)) {
+                    entryDirectory = level.Path;
+                    return QfStatus::Success;
+                }
+                if (level.Position <= count) {
+                    continue;
+                }
+            }
+            if (master.IsOpen() && level.Position <= count) {
                 master.Seek(level.Position);
                 while (level.Position <= count) {
                     if (!master.ReadRecord(record)) {
@@ -352,6 +375,10 @@ QfStatus FindMasterEntry(std::string_view directory, std::string_view key, Maste
         master.Close();
         if (descended) {
             continue;
+        }
+        if (firstVisit && !masterRead && scan && scan(levels.back().Path, false)) {
+            entryDirectory = levels.back().Path;
+            return QfStatus::Success;
         }
         // This directory is finished (a parent's MASTER that shrank meanwhile counts as finished too).
         if (levels.back().Position >= count + 1) {

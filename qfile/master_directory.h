@@ -26,7 +26,9 @@ struct MasterHeader {
 // floats (converted from MBF when read). The uninterpreted bytes are kept so a record can be written
 // back unchanged.
 struct MasterEntry {
-    std::uint8_t FileNumber = 0;               // offset 0
+    // Offset 0, one byte in a MASTER record (1..255). Wider here: an entry made from an XMASTER
+    // record (portfolio_index.h) carries its number of 256 and up, and is never written to a MASTER.
+    std::uint16_t FileNumber = 0;
     std::array<std::uint8_t, 2> Reserved1{};   // 1..2
     std::int8_t RecordLength = 0;              // 3
     std::int8_t FieldCount = 0;                // 4
@@ -67,6 +69,9 @@ bool IsSubdirectoryEntry(const MasterEntry& entry);
 // Name first (trimmed IssueName), then symbol (DataServiceUse up to its (w + 1)-th space, w the number
 // of spaces in key); both without regard to ASCII case, a NUL ending either field.
 bool EntryMatchesKey(const MasterEntry& entry, std::string_view key);
+// The same rules on texts: name as it is compared (trailing blanks removed), symbol up to its end
+// (the first NUL).
+bool NameOrSymbolMatchesKey(std::string_view name, std::string_view symbol, std::string_view key);
 
 struct MasterFile {
     MasterHeader Header;
@@ -86,6 +91,15 @@ QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file);
 // and finds a sub-directory in any letter case (the exact name first).
 QfStatus FindMasterEntry(std::string_view directory, std::string_view key, MasterEntry& entry,
                          std::string& entryDirectory);
+
+// The walk of FindMasterEntry with a further scan of each directory: scan is called once for every
+// directory the walk enters, after the directory's MASTER entries gave no match (masterRead false when
+// its MASTER could not be opened or its header not read), and with no MASTER open. When it returns
+// true the walk ends with Success and entryDirectory set to that directory (entry is left as it was;
+// the scan keeps what it found). An empty scan makes this FindMasterEntry exactly.
+using DirectoryScan = std::function<bool(const std::string& directory, bool masterRead)>;
+QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const DirectoryScan& scan,
+                        MasterEntry& entry, std::string& entryDirectory);
 
 // Told of every MASTER file the walk opens (opened = true) and closes (false), so tests can follow the
 // walk's order and see that one MASTER is open at a time. An empty function turns it off.

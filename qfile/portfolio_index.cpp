@@ -1,0 +1,518 @@
+#include "qfile/portfolio_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "qfile/emaster.h"
+#include "qfile/field_layout.h"
+#include "qfile/file_names.h"
+#include "qfile/posix_file.h"
+#include "qfile/xmaster.h"
+
+namespace qfile {
+namespace {
+
+// The most records an index with a 16-bit count can list, and so the most read of any index.
+constexpr std::int64_t MaxIndexRecords = 65535;
+// File numbers named in one warning before "and N more".
+constexpr std::size_t MaxNumbersNamed = 8;
+
+std::string TrimTrailingBlanks(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+void PadInto(std::string_view text, std::array<char, 16>& field) {
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        field[i] = i < text.size() ? text[i] : ' ';
+    }
+}
+
+float SoundDate(float date) {
+    return std::isfinite(date) ? date : 0.0F;
+}
+
+std::string NumberList(const std::vector<std::uint16_t>& numbers) {
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size() && i < MaxNumbersNamed; ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(numbers[i]);
+    }
+    if (numbers.size() > MaxNumbersNamed) {
+        text += " and " + std::to_string(numbers.size() - MaxNumbersNamed) + " more";
+    }
+    return text;
+}
+
+// One index file read whole: its bytes up to the end of the records its header promises.
+struct IndexBytes {
+    std::string Path;
+    bool Present = false;
+    bool Opened = false;
+    std::vector<std::uint8_t> Bytes;
+};
+
+IndexBytes ReadIndexBytes(std::string_view directory, SecurityIndex index, std::int64_t recordSize) {
+    IndexBytes result;
+    OpenResult opened = OpenNoCase(directory, IndexFileName(index));
+    result.Present = opened.Present;
+    result.Path = opened.Path;
+    if (!opened.File.IsOpen()) {
+        return result;
+    }
+    result.Opened = true;
+    const std::int64_t size = std::min(opened.File.Size(), (MaxIndexRecords + 1) * recordSize);
+    result.Bytes.resize(static_cast<std::size_t>(size));
+    result.Bytes.resize(opened.File.ReadAt(0, result.Bytes.data(), result.Bytes.size()));
+    return result;
+}
+
+// How many records of an index to read: its header count, but no more than the whole records present;
+// a warning when they differ.
+std::int64_t RecordsToRead(const IndexBytes& file, std::int64_t count, std::int64_t recordSize,
+                           const char* what, std::vector<std::string>& warnings) {
+    const std::int64_t present = static_cast<std::int64_t>(file.Bytes.size()) / recordSize - 1;
+    if (count <= present) {
+        return count;
+    }
+    warnings.push_back(file.Path + ": the header lists " + std::to_string(count) + " " + what +
+                       " but the file holds " + std::to_string(present) + "; those are read");
+    return present;
+}
+
+// The symbol of a MASTER entry as EMASTER writes it: 14 bytes up to a NUL, trailing blanks removed.
+std::string MasterSymbolForPairing(const MasterEntry& entry) {
+    std::string text(entry.DataServiceUse.data(), 14);
+    text = text.substr(0, text.find('\0'));
+    return TrimTrailingBlanks(text);
+}
+
+SecurityEntry FromMaster(const MasterEntry& entry, std::int32_t record) {
+    SecurityEntry security;
+    security.Index = SecurityIndex::Master;
+    security.Record = record;
+    security.Entry = entry;
+    security.Symbol = EntrySymbol(entry);
+    security.Name = EntryIssueName(entry);
+    return security;
+}
+
+SecurityEntry FromEmaster(const EmasterRecord& record, std::int32_t number) {
+    SecurityEntry security;
+    security.Index = SecurityIndex::Emaster;
+    security.Record = number;
+    security.EmasterRecord = number;
+    security.Symbol = TrimTrailingBlanks(record.Symbol);
+    security.Name = TrimTrailingBlanks(record.ShortName);
+    security.LongName = TrimTrailingBlanks(record.LongName);
+    security.FieldBits = record.FieldBits;
+    MasterEntry& entry = security.Entry;
+    entry.FileNumber = record.FileNumber;
+    entry.FieldCount = static_cast<std::int8_t>(std::min<int>(record.FieldCount, 127));
+    entry.RecordLength = static_cast<std::int8_t>(std::min<int>(4 * record.FieldCount, 127));
+    PadInto(record.ShortName, entry.IssueName);
+    PadInto(record.Symbol, entry.DataServiceUse);
+    entry.FirstDate = SoundDate(record.FirstDate);
+    entry.LastDate = SoundDate(record.LastDate);
+    entry.DataFormat = record.Periodicity;
+    return security;
+}
+
+SecurityEntry FromXmaster(const XmasterRecord& record, std::int32_t number) {
+    SecurityEntry security;
+    security.Index = SecurityIndex::Xmaster;
+    security.Record = number;
+    security.Symbol = TrimTrailingBlanks(record.Symbol);
+    security.Name = TrimTrailingBlanks(record.Name);
+    security.FieldBits = record.FieldBits;
+    MasterEntry& entry = security.Entry;
+    entry.FileNumber = record.FileNumber;
+    const int fields = FieldCountOfBits(record.FieldBits);
+    entry.FieldCount = static_cast<std::int8_t>(fields);
+    entry.RecordLength = static_cast<std::int8_t>(4 * fields);
+    PadInto(record.Name, entry.IssueName);
+    PadInto(record.Symbol, entry.DataServiceUse);
+    entry.FirstDate = FileDateFromYyyymmdd(record.FirstDate);
+    entry.LastDate = FileDateFromYyyymmdd(record.LastDate);
+    entry.DataFormat = record.Periodicity;
+    return security;
+}
+
+struct MasterPart {
+    bool Used = false;
+    std::vector<SecurityEntry> Entries;
+};
+
+MasterPart ReadMasterPart(const IndexBytes& file, PortfolioIndex& index) {
+    MasterPart part;
+    if (!file.Present) {
+        return part;
+    }
+    if (!file.Opened) {
+        index.Warnings.push_back(file.Path + ": cannot be opened; not used");
+        return part;
+    }
+    if (file.Bytes.size() < static_cast<std::size_t>(MasterRecordSize)) {
+        index.Warnings.push_back(file.Path + ": shorter than its header; not used");
+        return part;
+    }
+    const MasterHeader header = DecodeMasterHeader(file.Bytes.data());
+    index.MasterEntryCount = header.EntryCount;
+    if (header.EntryCount < 0) {
+        index.Warnings.push_back(file.Path + ": the header's entry count " +
+                                 std::to_string(header.EntryCount) + " is not a count; not used");
+        return part;
+    }
+    part.Used = true;
+    const std::int64_t count =
+        RecordsToRead(file, header.EntryCount, MasterRecordSize, "entries", index.Warnings);
+    std::map<std::uint16_t, std::vector<std::int32_t>> records;
+    for (std::int32_t r = 1; r <= count; ++r) {
+        const MasterEntry entry =
+            DecodeMasterEntry(file.Bytes.data() + static_cast<std::size_t>(r) * MasterRecordSize);
+        part.Entries.push_back(FromMaster(entry, r));
+        if (entry.FileNumber != 0 && !HasDirectoryMark(entry)) {
+            records[entry.FileNumber].push_back(r);
+        }
+    }
+    for (const auto& [number, where] : records) {
+        if (where.size() > 1) {
+            std::string list;
+            for (std::int32_t r : where) {
+                list += (list.empty() ? "" : ", ") + std::to_string(r);
+            }
+            index.Warnings.push_back(file.Path + ": file number " + std::to_string(number) +
+                                     " is listed more than once (records " + list + ")");
+        }
+    }
+    return part;
+}
+
+struct EmasterPart {
+    bool Used = false;
+    std::vector<EmasterRecord> Records;  // records with a file number, each with its record number
+    std::vector<std::int32_t> Numbers;
+};
+
+EmasterPart ReadEmasterPart(const IndexBytes& file, PortfolioIndex& index) {
+    EmasterPart part;
+    if (!file.Present) {
+        return part;
+    }
+    if (!file.Opened) {
+        index.Warnings.push_back(file.Path + ": cannot be opened; not used");
+        return part;
+    }
+    if (file.Bytes.size() < static_cast<std::size_t>(EmasterRecordSize)) {
+        index.Warnings.push_back(file.Path + ": shorter than its header; not used");
+        return part;
+    }
+    part.Used = true;
+    const EmasterHeader header = DecodeEmasterHeader(file.Bytes.data());
+    const std::int64_t count =
+        RecordsToRead(file, header.RecordCount, EmasterRecordSize, "records", index.Warnings);
+    for (std::int32_t r = 1; r <= count; ++r) {
+        EmasterRecord record =
+            DecodeEmasterRecord(file.Bytes.data() + static_cast<std::size_t>(r) * EmasterRecordSize);
+        // A record without a file number lists nothing (unused slots are zero).
+        if (record.FileNumber == 0) {
+            continue;
+        }
+        part.Records.push_back(std::move(record));
+        part.Numbers.push_back(r);
+    }
+    return part;
+}
+
+// Pairs MASTER's entries with EMASTER's records by file number and symbol.
+void AddLongNames(std::vector<SecurityEntry>& entries, const EmasterPart& emaster, const std::string& path,
+                  std::vector<std::string>& warnings) {
+    std::map<std::uint16_t, std::size_t> byNumber;  // the first record of each number
+    std::vector<std::uint16_t> repeated;
+    for (std::size_t i = 0; i < emaster.Records.size(); ++i) {
+        if (!byNumber.emplace(emaster.Records[i].FileNumber, i).second) {
+            repeated.push_back(emaster.Records[i].FileNumber);
+        }
+    }
+    std::set<std::uint16_t> inMaster;
+    std::vector<std::uint16_t> otherSymbol;
+    for (SecurityEntry& security : entries) {
+        if (security.IsSubdirectory() || security.FileNumber() == 0) {
+            continue;
+        }
+        inMaster.insert(security.FileNumber());
+        const auto found = byNumber.find(security.FileNumber());
+        if (found == byNumber.end()) {
+            continue;
+        }
+        const EmasterRecord& record = emaster.Records[found->second];
+        if (TrimTrailingBlanks(record.Symbol) != MasterSymbolForPairing(security.Entry)) {
+            otherSymbol.push_back(security.FileNumber());
+            continue;
+        }
+        security.EmasterRecord = emaster.Numbers[found->second];
+        security.LongName = TrimTrailingBlanks(record.LongName);
+        security.FieldBits = record.FieldBits;
+    }
+    std::vector<std::uint16_t> notInMaster;
+    for (const auto& [number, i] : byNumber) {
+        if (inMaster.count(number) == 0) {
+            notInMaster.push_back(number);
+        }
+    }
+    if (!repeated.empty()) {
+        std::sort(repeated.begin(), repeated.end());
+        repeated.erase(std::unique(repeated.begin(), repeated.end()), repeated.end());
+        warnings.push_back(path + ": file numbers listed more than once (" + NumberList(repeated) +
+                           "); the first record of each is used");
+    }
+    if (!otherSymbol.empty()) {
+        warnings.push_back(path + ": " + std::to_string(otherSymbol.size()) +
+                           " records name another symbol than MASTER does for the same file number (" +
+                           NumberList(otherSymbol) +
+                           "); it may belong to another portfolio, and their long names are not used");
+    }
+    if (!notInMaster.empty()) {
+        warnings.push_back(path + ": lists file numbers that MASTER does not (" + NumberList(notInMaster) +
+                           "); they are not listed");
+    }
+}
+
+void AddEmasterAlone(std::vector<SecurityEntry>& entries, const EmasterPart& emaster, const std::string& path,
+                     std::vector<std::string>& warnings) {
+    std::set<std::uint16_t> seen;
+    std::vector<std::uint16_t> repeated;
+    for (std::size_t i = 0; i < emaster.Records.size(); ++i) {
+        const EmasterRecord& record = emaster.Records[i];
+        if (!seen.insert(record.FileNumber).second) {
+            repeated.push_back(record.FileNumber);
+            continue;
+        }
+        entries.push_back(FromEmaster(record, emaster.Numbers[i]));
+    }
+    if (!repeated.empty()) {
+        warnings.push_back(path + ": file numbers listed more than once (" + NumberList(repeated) +
+                           "); only the first record of each is listed");
+    }
+}
+
+bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
+    if (!file.Present) {
+        return false;
+    }
+    if (!file.Opened) {
+        index.Warnings.push_back(file.Path + ": cannot be opened; not used");
+        return false;
+    }
+    if (file.Bytes.size() < XmasterMagic.size() ||
+        std::memcmp(file.Bytes.data(), XmasterMagic.data(), XmasterMagic.size()) != 0) {
+        index.Warnings.push_back(file.Path + ": does not begin with the XMASTER mark; not used");
+        return false;
+    }
+    if (file.Bytes.size() < static_cast<std::size_t>(XmasterRecordSize)) {
+        index.Warnings.push_back(file.Path + ": shorter than its header; not used");
+        return false;
+    }
+    const XmasterHeader header = DecodeXmasterHeader(file.Bytes.data());
+    const std::int64_t count =
+        RecordsToRead(file, header.RecordCount, XmasterRecordSize, "records", index.Warnings);
+    // The numbers listed so far, by MASTER (or EMASTER standing in for it) and by earlier records.
+    std::set<std::uint16_t> listed;
+    for (const SecurityEntry& security : index.Securities) {
+        if (!security.IsSubdirectory() && security.FileNumber() != 0) {
+            listed.insert(security.FileNumber());
+        }
+    }
+    std::vector<std::uint16_t> repeated;
+    std::int32_t withoutNumber = 0;
+    std::int32_t withTail = 0;
+    for (std::int32_t r = 1; r <= count; ++r) {
+        const XmasterRecord record =
+            DecodeXmasterRecord(file.Bytes.data() + static_cast<std::size_t>(r) * XmasterRecordSize);
+        if (record.FileNumber == 0) {
+            // An unused slot (all zero) is no damage; a record with text but no number is.
+            withoutNumber +=
+                std::any_of(record.Bytes.begin(), record.Bytes.end(), [](std::uint8_t b) { return b != 0; })
+                    ? 1
+                    : 0;
+            continue;
+        }
+        withTail += record.TextHasTail ? 1 : 0;
+        if (!listed.insert(record.FileNumber).second) {
+            repeated.push_back(record.FileNumber);
+            continue;
+        }
+        index.Securities.push_back(FromXmaster(record, r));
+    }
+    if (withoutNumber > 0) {
+        index.Warnings.push_back(file.Path + ": " + std::to_string(withoutNumber) +
+                                 " records have no file number; they are not listed");
+    }
+    if (!repeated.empty()) {
+        index.Warnings.push_back(file.Path + ": lists file numbers already listed (" + NumberList(repeated) +
+                                 "); only the first of each is listed");
+    }
+    if (withTail > 0) {
+        index.Warnings.push_back(file.Path + ": " + std::to_string(withTail) +
+                                 " records hold stray bytes after the end of their symbol or name; "
+                                 "those bytes are ignored");
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* IndexFileName(SecurityIndex index) {
+    switch (index) {
+        case SecurityIndex::Master:
+            return "MASTER";
+        case SecurityIndex::Emaster:
+            return "EMASTER";
+        case SecurityIndex::Xmaster:
+            return "XMASTER";
+    }
+    return "";
+}
+
+QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index) {
+    index = PortfolioIndex{};
+    const IndexBytes masterFile = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize);
+    const IndexBytes emasterFile = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
+    const IndexBytes xmasterFile = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize);
+    index.MasterPath = masterFile.Path;
+    index.EmasterPath = emasterFile.Path;
+    index.XmasterPath = xmasterFile.Path;
+
+    MasterPart master = ReadMasterPart(masterFile, index);
+    const EmasterPart emaster = ReadEmasterPart(emasterFile, index);
+    index.MasterUsed = master.Used;
+    index.EmasterUsed = emaster.Used;
+    if (master.Used) {
+        index.Securities = std::move(master.Entries);
+        if (emaster.Used) {
+            AddLongNames(index.Securities, emaster, emasterFile.Path, index.Warnings);
+        }
+    } else if (emaster.Used) {
+        AddEmasterAlone(index.Securities, emaster, emasterFile.Path, index.Warnings);
+    }
+    index.XmasterUsed = ReadXmasterPart(xmasterFile, index);
+
+    if (index.MasterUsed || index.EmasterUsed || index.XmasterUsed) {
+        return QfStatus::Success;
+    }
+    if (!masterFile.Present && !emasterFile.Present && !xmasterFile.Present) {
+        return QfStatus::FileNotFound;
+    }
+    return QfStatus::FileRead;
+}
+
+std::optional<std::uint16_t> FileNumberKey(std::string_view key) {
+    if (key.size() < 2 || key.size() > 6 || key[0] != '@') {
+        return std::nullopt;
+    }
+    std::uint32_t number = 0;
+    for (char c : key.substr(1)) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (number == 0 || number > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(number);
+}
+
+std::string FileNumberKeyText(std::uint16_t fileNumber) {
+    return "@" + std::to_string(fileNumber);
+}
+
+bool SecurityMatchesKey(const SecurityEntry& security, std::string_view key) {
+    if (security.Index == SecurityIndex::Master) {
+        return !security.IsSubdirectory() && EntryMatchesKey(security.Entry, key);
+    }
+    return NameOrSymbolMatchesKey(security.Name, security.Symbol, key);
+}
+
+QfStatus FindSecurity(std::string_view directory, std::string_view key, SecurityEntry& security,
+                      std::string& entryDirectory) {
+    const std::string top = WithTrailingSlash(directory);
+    if (const std::optional<std::uint16_t> number = FileNumberKey(key)) {
+        PortfolioIndex index;
+        if (Failed(ReadPortfolioIndex(top, index))) {
+            return QfStatus::FileNotFound;
+        }
+        for (const SecurityEntry& candidate : index.Securities) {
+            if (!candidate.IsSubdirectory() && candidate.FileNumber() == *number) {
+                security = candidate;
+                entryDirectory = top;
+                return QfStatus::Success;
+            }
+        }
+        return QfStatus::FileNotFound;
+    }
+
+    std::optional<SecurityEntry> scanned;
+    const DirectoryScan scan = [&](const std::string& path, bool) {
+        PortfolioIndex index;
+        if (Failed(ReadPortfolioIndex(path, index))) {
+            return false;
+        }
+        for (const SecurityEntry& candidate : index.Securities) {
+            if (candidate.Index != SecurityIndex::Master && SecurityMatchesKey(candidate, key)) {
+                scanned = candidate;
+                return true;
+            }
+        }
+        return false;
+    };
+    MasterEntry entry;
+    const QfStatus status = WalkMasterTree(top, key, scan, entry, entryDirectory);
+    if (status == QfStatus::Success) {
+        if (scanned) {
+            security = *scanned;
+            return status;
+        }
+        // Found in a MASTER: its place in the list of its directory, with its long name.
+        security = FromMaster(entry, 0);
+        PortfolioIndex index;
+        if (!Failed(ReadPortfolioIndex(entryDirectory, index))) {
+            std::uint8_t wanted[MasterRecordSize];
+            std::uint8_t listed[MasterRecordSize];
+            EncodeMasterEntryMachineDates(entry, wanted);
+            for (const SecurityEntry& candidate : index.Securities) {
+                if (candidate.Index != SecurityIndex::Master) {
+                    continue;
+                }
+                EncodeMasterEntryMachineDates(candidate.Entry, listed);
+                if (std::memcmp(wanted, listed, sizeof wanted) == 0) {
+                    security = candidate;
+                    break;
+                }
+            }
+        }
+        return status;
+    }
+    if (status != QfStatus::FileNotFound || key.empty()) {
+        return status;
+    }
+    PortfolioIndex index;
+    if (Failed(ReadPortfolioIndex(top, index))) {
+        return status;
+    }
+    for (const SecurityEntry& candidate : index.Securities) {
+        if (!candidate.IsSubdirectory() && !candidate.LongName.empty() &&
+            EqualsNoCase(candidate.LongName, key)) {
+            security = candidate;
+            entryDirectory = top;
+            return QfStatus::Success;
+        }
+    }
+    return status;
+}
+
+}  // namespace qfile

@@ -1,0 +1,71 @@
+#include "qfile/xmaster.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "qfile/little_endian.h"
+
+namespace qfile {
+namespace {
+
+// The text up to the first NUL; tail is set when a byte other than NUL follows it in the field.
+std::string TextUpToNul(const std::uint8_t* field, std::size_t width, bool& tail) {
+    const void* nul = std::memchr(field, 0, width);
+    if (nul == nullptr) {
+        return std::string(reinterpret_cast<const char*>(field), width);
+    }
+    const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field);
+    for (std::size_t i = length + 1; i < width; ++i) {
+        tail = tail || field[i] != 0;
+    }
+    return std::string(reinterpret_cast<const char*>(field), length);
+}
+
+std::int32_t I32At(const std::uint8_t* bytes) {
+    return static_cast<std::int32_t>(LoadU32Le(bytes));
+}
+
+}  // namespace
+
+XmasterHeader DecodeXmasterHeader(const std::uint8_t* record) {
+    XmasterHeader header;
+    header.HasMagic = std::memcmp(record, XmasterMagic.data(), XmasterMagic.size()) == 0;
+    header.Serial = LoadU32Le(record + 6);
+    header.RecordCount = LoadU16Le(record + 10);
+    header.RecordCountCopy = LoadU16Le(record + 14);
+    header.NextFileNumber = LoadU16Le(record + 18);
+    return header;
+}
+
+XmasterRecord DecodeXmasterRecord(const std::uint8_t* record) {
+    XmasterRecord result;
+    std::memcpy(result.Bytes.data(), record, result.Bytes.size());
+    result.RecordType = record[0];
+    result.Symbol = TextUpToNul(record + 1, 14, result.TextHasTail);
+    result.Name = TextUpToNul(record + 16, 45, result.TextHasTail);
+    result.Periodicity = static_cast<char>(record[62]);
+    result.IntradayMinutes = LoadU16Le(record + 63);
+    result.FileNumber = LoadU16Le(record + 65);
+    result.FieldBits = record[70];
+    result.FirstDateCopy = I32At(record + XmasterFirstDateCopyOffset);
+    result.FirstDate = I32At(record + XmasterFirstDateOffset);
+    result.LastDate = I32At(record + XmasterLastDateOffset);
+    return result;
+}
+
+float FileDateFromYyyymmdd(std::int32_t date) {
+    if (date == XmasterNoDate || date < 19000101) {
+        return 0.0F;
+    }
+    return static_cast<float>(date - 19000000);
+}
+
+std::int32_t YyyymmddFromFileDate(float fileDate) {
+    // Up to the year 2699; anything else is no date this field can hold.
+    if (!(fileDate > 0.0F) || !(fileDate < 8000000.0F)) {
+        return XmasterNoDate;
+    }
+    return static_cast<std::int32_t>(std::lround(fileDate)) + 19000000;
+}
+
+}  // namespace qfile
