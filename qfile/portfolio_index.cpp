@@ -37,6 +37,11 @@ float SoundDate(float date) {
     return std::isfinite(date) ? date : 0.0F;
 }
 
+// "1 record has" / "2 records have".
+std::string RecordsHave(std::int32_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + (count == 1 ? " record " : " records ") + (count == 1 ? singular : plural);
+}
+
 std::string NumberList(const std::vector<std::uint16_t>& numbers) {
     std::string text;
     for (std::size_t i = 0; i < numbers.size() && i < MaxNumbersNamed; ++i) {
@@ -170,6 +175,7 @@ MasterPart ReadMasterPart(const IndexBytes& file, PortfolioIndex& index) {
     part.Used = true;
     const std::int64_t count =
         RecordsToRead(file, header.EntryCount, MasterRecordSize, "entries", index.Warnings);
+    index.Incomplete = index.Incomplete || count < header.EntryCount;
     std::map<std::uint16_t, std::vector<std::int32_t>> records;
     for (std::int32_t r = 1; r <= count; ++r) {
         const MasterEntry entry =
@@ -194,6 +200,7 @@ MasterPart ReadMasterPart(const IndexBytes& file, PortfolioIndex& index) {
 
 struct EmasterPart {
     bool Used = false;
+    bool Short = false;  // it lists more records than it holds
     std::vector<EmasterRecord> Records;  // records with a file number, each with its record number
     std::vector<std::int32_t> Numbers;
 };
@@ -215,6 +222,7 @@ EmasterPart ReadEmasterPart(const IndexBytes& file, PortfolioIndex& index) {
     const EmasterHeader header = DecodeEmasterHeader(file.Bytes.data());
     const std::int64_t count =
         RecordsToRead(file, header.RecordCount, EmasterRecordSize, "records", index.Warnings);
+    part.Short = count < header.RecordCount;
     for (std::int32_t r = 1; r <= count; ++r) {
         EmasterRecord record =
             DecodeEmasterRecord(file.Bytes.data() + static_cast<std::size_t>(r) * EmasterRecordSize);
@@ -271,10 +279,10 @@ void AddLongNames(std::vector<SecurityEntry>& entries, const EmasterPart& emaste
                            "); the first record of each is used");
     }
     if (!otherSymbol.empty()) {
-        warnings.push_back(path + ": " + std::to_string(otherSymbol.size()) +
-                           " records name another symbol than MASTER does for the same file number (" +
-                           NumberList(otherSymbol) +
-                           "); it may belong to another portfolio, and their long names are not used");
+        warnings.push_back(
+            path + ": " + RecordsHave(static_cast<std::int32_t>(otherSymbol.size()), "names", "name") +
+            " another symbol than MASTER does for the same file number (" + NumberList(otherSymbol) +
+            "); it may belong to another portfolio, and their long names are not used");
     }
     if (!notInMaster.empty()) {
         warnings.push_back(path + ": lists file numbers that MASTER does not (" + NumberList(notInMaster) +
@@ -320,6 +328,7 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
     const XmasterHeader header = DecodeXmasterHeader(file.Bytes.data());
     const std::int64_t count =
         RecordsToRead(file, header.RecordCount, XmasterRecordSize, "records", index.Warnings);
+    index.Incomplete = index.Incomplete || count < header.RecordCount;
     // The numbers listed so far, by MASTER (or EMASTER standing in for it) and by earlier records.
     std::set<std::uint16_t> listed;
     for (const SecurityEntry& security : index.Securities) {
@@ -349,17 +358,17 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
         index.Securities.push_back(FromXmaster(record, r));
     }
     if (withoutNumber > 0) {
-        index.Warnings.push_back(file.Path + ": " + std::to_string(withoutNumber) +
-                                 " records have no file number; they are not listed");
+        index.Warnings.push_back(file.Path + ": " + RecordsHave(withoutNumber, "has", "have") +
+                                 " no file number and " + (withoutNumber == 1 ? "is" : "are") +
+                                 " not listed");
     }
     if (!repeated.empty()) {
         index.Warnings.push_back(file.Path + ": lists file numbers already listed (" + NumberList(repeated) +
                                  "); only the first of each is listed");
     }
     if (withTail > 0) {
-        index.Warnings.push_back(file.Path + ": " + std::to_string(withTail) +
-                                 " records hold stray bytes after the end of their symbol or name; "
-                                 "those bytes are ignored");
+        index.Warnings.push_back(file.Path + ": " + RecordsHave(withTail, "holds", "hold") +
+                                 " stray bytes after the end of a symbol or name; those bytes are ignored");
     }
     return true;
 }
@@ -398,6 +407,7 @@ QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index) {
         }
     } else if (emaster.Used) {
         AddEmasterAlone(index.Securities, emaster, emasterFile.Path, index.Warnings);
+        index.Incomplete = index.Incomplete || emaster.Short;
     }
     index.XmasterUsed = ReadXmasterPart(xmasterFile, index);
 

@@ -132,4 +132,94 @@ TEST(FixtureWriter, NestedPortfoliosAndRawRecords) {
     EXPECT_EQ(master.Entries[1].Bytes, (std::array<std::uint8_t, 53>{}));
 }
 
+// EMASTER and XMASTER: each field at its offset, checked against bytes worked out by hand.
+TEST(FixtureWriter, WritesEmasterAndXmasterBytes) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio;
+    portfolio.Emaster.Write = true;
+    portfolio.MasterSerial = 0x04030201;
+    portfolio.Emaster.Serial = 0x04030201;
+    portfolio.Xmaster.Serial = 0x04030201;
+    fixtures::Security ibm =
+        fixtures::MakeSecurity(7, "IBM", "IBM CORP", fixtures::MakeDailyBars(3, 2000, 1, 4));
+    ibm.LongName = "INTERNATIONAL BUSINESS MACHINES";
+    portfolio.Add(ibm);
+    fixtures::Security wide = fixtures::ExtendedSecurity(
+        300, "WIDE", "A NAME OF MORE THAN SIXTEEN CHARACTERS", fixtures::MakeDailyBars(3, 2000, 1, 4));
+    wide.Fields = fixtures::StandardFields(6);
+    portfolio.Extended.push_back(wide);
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+
+    const std::vector<std::uint8_t> master = fixtures::ReadFileBytes(dir / "MASTER");
+    EXPECT_EQ(std::vector<std::uint8_t>(master.begin() + 49, master.begin() + 53),
+              (std::vector<std::uint8_t>{1, 2, 3, 4}));
+
+    const std::vector<std::uint8_t> e = fixtures::ReadFileBytes(dir / "EMASTER");
+    ASSERT_EQ(e.size(), 2U * 192U);
+    EXPECT_EQ(e[0], 1);  // records
+    EXPECT_EQ(e[2], 7);  // highest file number
+    EXPECT_EQ(std::vector<std::uint8_t>(e.begin() + 49, e.begin() + 53),
+              (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    const std::uint8_t* r = e.data() + 192;
+    EXPECT_EQ(r[0], '6');
+    EXPECT_EQ(r[2], 7);
+    EXPECT_EQ(r[6], 7);     // fields
+    EXPECT_EQ(r[7], 0x7F);  // DATE HIGH LOW CLOSE VOL OPEN OI
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 11), 4), std::string("IBM\0", 4));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 32), 9), std::string("IBM CORP\0", 9));
+    EXPECT_EQ(r[60], 'D');
+    // 1000104.0 and 1000106.0 as IEEE singles.
+    EXPECT_EQ(std::vector<std::uint8_t>(r + 64, r + 68), (std::vector<std::uint8_t>{0x80, 0x2A, 0x74, 0x49}));
+    EXPECT_EQ(std::vector<std::uint8_t>(r + 72, r + 76), (std::vector<std::uint8_t>{0xA0, 0x2A, 0x74, 0x49}));
+    // 20000104 as a 32-bit integer.
+    EXPECT_EQ(std::vector<std::uint8_t>(r + 126, r + 130),
+              (std::vector<std::uint8_t>{0x68, 0x2D, 0x31, 0x01}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 139)), "INTERNATIONAL BUSINESS MACHINES");
+
+    const std::vector<std::uint8_t> x = fixtures::ReadFileBytes(dir / "XMASTER");
+    ASSERT_EQ(x.size(), 2U * 150U);
+    EXPECT_EQ(std::vector<std::uint8_t>(x.begin(), x.begin() + 4),
+              (std::vector<std::uint8_t>{0x5D, 0xFE, 0x58, 0x4D}));
+    EXPECT_EQ(std::vector<std::uint8_t>(x.begin() + 6, x.begin() + 10),
+              (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(x[10], 1);
+    EXPECT_EQ(x[14], 1);
+    EXPECT_EQ(x[18] + 256 * x[19], 301);  // next file number
+    const std::uint8_t* w = x.data() + 150;
+    EXPECT_EQ(w[0], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w + 1), 5), std::string("WIDE\0", 5));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w + 16)), "A NAME OF MORE THAN SIXTEEN CHARACTERS");
+    EXPECT_EQ(w[62], 'D');
+    EXPECT_EQ(w[65] + 256 * w[66], 300);
+    EXPECT_EQ(w[70], 0x3F);  // no OI
+    for (int offset : {104, 108}) {
+        EXPECT_EQ(std::vector<std::uint8_t>(w + offset, w + offset + 4),
+                  (std::vector<std::uint8_t>{0x68, 0x2D, 0x31, 0x01}));
+    }
+    EXPECT_EQ(fixtures::DecodeXmaster(x).Records.at(0).LastDate, 20000106);
+
+    // The data in F300.MWD, six fields a record, and no F300.DOP.
+    const auto data = fixtures::DecodeDataFile(fixtures::ReadFileBytes(dir / "F300.MWD"), 24, 6);
+    EXPECT_EQ(data.LastRecord, 4);
+    ASSERT_EQ(data.Records.size(), 3U);
+    EXPECT_EQ(data.Records[2][0], 1000106.0F);
+    EXPECT_FALSE(std::filesystem::exists(dir / "F300.DOP"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "F300.DAT"));
+}
+
+TEST(FixtureWriter, IndexFilesCutPatchedAndInLowerCase) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio = fixtures::ModernPortfolio(2, 2, 2);
+    portfolio.Case = fixtures::NameCase::Lower;
+    portfolio.Xmaster.CutTo = 12;
+    portfolio.Emaster.RecordCount = 9;
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    EXPECT_EQ(std::filesystem::file_size(dir / "xmaster"), 12U);
+    EXPECT_TRUE(std::filesystem::exists(dir / "f257.mwd"));
+    const auto emaster = fixtures::DecodeEmaster(fixtures::ReadFileBytes(dir / "emaster"));
+    EXPECT_EQ(emaster.RecordCount, 9);
+    ASSERT_EQ(emaster.Records.size(), 2U);
+    EXPECT_EQ(emaster.Records[1].Symbol, "S2");
+}
+
 }  // namespace

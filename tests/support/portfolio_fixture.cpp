@@ -96,17 +96,9 @@ std::vector<std::vector<float>> RecordsOf(const Security& security) {
     return records;
 }
 
-std::optional<std::size_t> DateIndex(const Security& security) {
-    for (std::size_t i = 0; i < security.Fields.size(); ++i) {
-        if (security.Fields[i].Kind == Field::Date) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
 void WriteSecurityFiles(const std::filesystem::path& directory, const Security& security, NameCase nameCase,
-                        int recordLength, const std::vector<std::vector<float>>& records) {
+                        int recordLength, const std::vector<std::vector<float>>& records,
+                        const char* dataExtension = "DAT") {
     if (security.WriteDop) {
         const std::string text = security.DopText.value_or(DopTextFor(security.Fields));
         WriteFileBytes(directory / SecurityFileName(security.FileNumber, "DOP", nameCase),
@@ -139,7 +131,43 @@ void WriteSecurityFiles(const std::filesystem::path& directory, const Security& 
         data.insert(data.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length));
     }
     data.insert(data.end(), security.TrailingBytes.begin(), security.TrailingBytes.end());
-    WriteFileBytes(directory / SecurityFileName(security.FileNumber, "DAT", nameCase), data);
+    WriteFileBytes(directory / SecurityFileName(security.FileNumber, dataExtension, nameCase), data);
+}
+
+std::optional<std::size_t> FieldIndex(const Security& security, Field kind) {
+    for (std::size_t i = 0; i < security.Fields.size(); ++i) {
+        if (security.Fields[i].Kind == kind) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first and last record's value of a field (0 when there is none).
+void FirstAndLast(const Security& security, const std::vector<std::vector<float>>& records, Field kind,
+                  float& first, float& last) {
+    first = 0.0F;
+    last = 0.0F;
+    if (const std::optional<std::size_t> at = FieldIndex(security, kind); at && !records.empty()) {
+        if (*at < records.front().size()) {
+            first = records.front()[*at];
+        }
+        if (*at < records.back().size()) {
+            last = records.back()[*at];
+        }
+    }
+}
+
+// The first and last date an index records for the security: the bars', unless given.
+void IndexDates(const Security& security, const std::vector<std::vector<float>>& records, float& first,
+                float& last) {
+    FirstAndLast(security, records, Field::Date, first, last);
+    if (security.FirstDate) {
+        first = static_cast<float>(*security.FirstDate);
+    }
+    if (security.LastDate) {
+        last = static_cast<float>(*security.LastDate);
+    }
 }
 
 std::array<std::uint8_t, EntrySize> SecurityEntry(const std::filesystem::path& directory,
@@ -150,21 +178,11 @@ std::array<std::uint8_t, EntrySize> SecurityEntry(const std::filesystem::path& d
     const std::vector<std::vector<float>> records = RecordsOf(security);
     float first = 0.0F;
     float last = 0.0F;
-    if (const std::optional<std::size_t> date = DateIndex(security); date && !records.empty()) {
-        if (*date < records.front().size()) {
-            first = records.front()[*date];
-        }
-        if (*date < records.back().size()) {
-            last = records.back()[*date];
-        }
+    IndexDates(security, records, first, last);
+    if (security.FileNumber > 255) {
+        Fail("MASTER file numbers end at 255: " + std::to_string(security.FileNumber));
     }
-    if (security.FirstDate) {
-        first = static_cast<float>(*security.FirstDate);
-    }
-    if (security.LastDate) {
-        last = static_cast<float>(*security.LastDate);
-    }
-    entry[0] = security.FileNumber;
+    entry[0] = static_cast<std::uint8_t>(security.FileNumber);
     entry[3] = static_cast<std::uint8_t>(static_cast<std::int8_t>(recordLength));
     entry[4] = static_cast<std::uint8_t>(static_cast<std::int8_t>(fieldCount));
     PutText(entry.data() + 7, security.IssueName, security.TextPad, "issue name");
@@ -199,6 +217,223 @@ std::array<std::uint8_t, EntrySize> SubDirectoryEntry(const std::filesystem::pat
         WritePortfolio(directory / (sub.DiskName.empty() ? sub.Name : sub.DiskName), *sub.Contents);
     }
     return entry;
+}
+
+constexpr std::size_t EmasterSize = 192;
+constexpr std::size_t XmasterSize = 150;
+
+void PutU16(std::uint8_t* to, std::uint32_t value) {
+    to[0] = static_cast<std::uint8_t>(value % 256);
+    to[1] = static_cast<std::uint8_t>((value / 256) % 256);
+}
+
+void PutU32(std::uint8_t* to, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        to[i] = static_cast<std::uint8_t>(value % 256);
+        value /= 256;
+    }
+}
+
+// An IEEE single in little-endian byte order, whatever the machine's.
+void PutIeee(std::uint8_t* to, float value) {
+    std::uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    PutU32(to, bits);
+}
+
+float GetIeee(const std::uint8_t* from) {
+    std::uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i) {
+        bits = bits * 256 + from[i];
+    }
+    float value = 0.0F;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::uint32_t GetU16(const std::uint8_t* from) {
+    return from[0] + 256U * from[1];
+}
+
+std::int32_t GetI32(const std::uint8_t* from) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = value * 256 + from[i];
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// A NUL-terminated text in a field of width bytes (the rest zero).
+void PutCText(std::uint8_t* to, const std::string& text, std::size_t width, const char* what) {
+    if (text.size() > width) {
+        Fail(std::string(what) + " longer than " + std::to_string(width) + " characters: " + text);
+    }
+    std::memset(to, 0, width);
+    std::memcpy(to, text.data(), text.size());
+}
+
+std::string GetCText(const std::uint8_t* from, std::size_t width) {
+    std::size_t length = 0;
+    while (length < width && from[length] != 0) {
+        ++length;
+    }
+    return std::string(reinterpret_cast<const char*>(from), length);
+}
+
+std::string TrimmedText(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+void ApplyPatches(std::uint8_t* record, std::size_t size, const std::map<int, std::uint8_t>& patches) {
+    for (const auto& [offset, byte] : patches) {
+        if (offset < 0 || offset >= static_cast<int>(size)) {
+            Fail("patch outside the record");
+        }
+        record[static_cast<std::size_t>(offset)] = byte;
+    }
+}
+
+std::vector<std::uint8_t> EmasterRecord(const Security& security) {
+    std::vector<std::uint8_t> record(EmasterSize, 0);
+    const std::vector<std::vector<float>> records = RecordsOf(security);
+    float first = 0.0F;
+    float last = 0.0F;
+    IndexDates(security, records, first, last);
+    float firstTime = 0.0F;
+    float lastTime = 0.0F;
+    if (security.DataFormat == 'I') {
+        FirstAndLast(security, records, Field::Time, firstTime, lastTime);
+    }
+    if (security.FileNumber > 255) {
+        Fail("EMASTER file numbers end at 255: " + std::to_string(security.FileNumber));
+    }
+    record[0] = '6';
+    record[1] = '6';
+    record[2] = static_cast<std::uint8_t>(security.FileNumber);
+    record[6] =
+        static_cast<std::uint8_t>(security.FieldCount.value_or(static_cast<int>(security.Fields.size())));
+    record[7] = security.FieldBits.value_or(FieldBitsOf(security.Fields));
+    record[9] = ' ';
+    PutCText(record.data() + 11, TrimmedText(security.EmasterSymbol.value_or(security.Symbol)), 14, "symbol");
+    PutCText(record.data() + 32, TrimmedText(security.IssueName), 16, "short name");
+    record[60] = static_cast<std::uint8_t>(security.DataFormat);
+    PutU16(record.data() + 62, security.DataFormat == 'I' ? 1 : 0);
+    PutIeee(record.data() + 64, first);
+    PutIeee(record.data() + 68, firstTime);
+    PutIeee(record.data() + 72, last);
+    PutIeee(record.data() + 76, lastTime);
+    const std::int32_t copy =
+        security.FirstDateCopy.value_or(first > 0 ? FullDate(static_cast<std::int32_t>(first)) : 19000101);
+    PutU32(record.data() + 126, static_cast<std::uint32_t>(copy));
+    PutCText(record.data() + 139, security.LongName, 53, "long name");
+    ApplyPatches(record.data(), record.size(), security.IndexPatches);
+    return record;
+}
+
+std::vector<std::uint8_t> XmasterRecord(const Security& security) {
+    std::vector<std::uint8_t> record(XmasterSize, 0);
+    const std::vector<std::vector<float>> records = RecordsOf(security);
+    float first = 0.0F;
+    float last = 0.0F;
+    IndexDates(security, records, first, last);
+    const std::int32_t firstFull = first > 0 ? FullDate(static_cast<std::int32_t>(first)) : 19000101;
+    const std::int32_t lastFull = last > 0 ? FullDate(static_cast<std::int32_t>(last)) : 19000101;
+    record[0] = 1;
+    PutCText(record.data() + 1, TrimmedText(security.Symbol), 14, "symbol");
+    PutCText(record.data() + 16, TrimmedText(security.IssueName), 45, "name");
+    record[62] = static_cast<std::uint8_t>(security.DataFormat);
+    PutU16(record.data() + 65, security.FileNumber);
+    record[70] = security.FieldBits.value_or(FieldBitsOf(security.Fields));
+    // A date the files carry at 80 and again, in part, at 84.
+    PutU32(record.data() + 80, 20100104U);
+    record[84] = record[80];
+    record[85] = record[81];
+    record[86] = record[82];
+    PutU32(record.data() + 104, static_cast<std::uint32_t>(security.FirstDateCopy.value_or(firstFull)));
+    PutU32(record.data() + 108, static_cast<std::uint32_t>(firstFull));
+    PutU32(record.data() + 116, static_cast<std::uint32_t>(lastFull));
+    ApplyPatches(record.data(), record.size(), security.IndexPatches);
+    return record;
+}
+
+void WriteIndexFile(const std::filesystem::path& path, const IndexFileSpec& spec,
+                    std::vector<std::uint8_t> header, const std::vector<std::vector<std::uint8_t>>& records,
+                    std::size_t recordSize, std::size_t countOffset,
+                    std::optional<std::size_t> countCopyOffset) {
+    const std::size_t count = records.size() + spec.RawRecords.size();
+    const std::uint32_t written = spec.RecordCount.value_or(static_cast<std::uint16_t>(count));
+    PutU16(header.data() + countOffset, written);
+    if (countCopyOffset) {
+        PutU16(header.data() + *countCopyOffset, written);
+    }
+    ApplyPatches(header.data(), header.size(), spec.HeaderPatches);
+    std::vector<std::uint8_t> bytes = header;
+    for (const std::vector<std::uint8_t>& record : records) {
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    for (const std::vector<std::uint8_t>& raw : spec.RawRecords) {
+        if (raw.size() != recordSize) {
+            Fail("a raw index record of the wrong size");
+        }
+        bytes.insert(bytes.end(), raw.begin(), raw.end());
+    }
+    bytes.insert(bytes.end(), spec.TrailingBytes.begin(), spec.TrailingBytes.end());
+    if (spec.CutTo) {
+        bytes.resize(std::min(bytes.size(), *spec.CutTo));
+    }
+    WriteFileBytes(path, bytes);
+}
+
+void WriteEmaster(const std::filesystem::path& directory, const Portfolio& portfolio) {
+    std::vector<std::vector<std::uint8_t>> records;
+    std::uint32_t highest = 0;
+    auto add = [&](const Security& security) {
+        records.push_back(EmasterRecord(security));
+        highest = std::max<std::uint32_t>(highest, security.FileNumber);
+    };
+    for (const MasterItem& item : portfolio.Entries) {
+        if (const auto* security = std::get_if<Security>(&item); security != nullptr && security->InEmaster) {
+            add(*security);
+        }
+    }
+    for (const Security& security : portfolio.EmasterOnly) {
+        add(security);
+        const std::vector<std::vector<float>> data = RecordsOf(security);
+        WriteSecurityFiles(directory, security, security.Case.value_or(portfolio.Case),
+                           security.RecordLength.value_or(static_cast<int>(4 * security.Fields.size())),
+                           data);
+    }
+    std::vector<std::uint8_t> header(EmasterSize, 0);
+    PutU16(header.data() + 2, highest);
+    PutU32(header.data() + 49, portfolio.Emaster.Serial);
+    WriteIndexFile(directory / InCase("EMASTER", portfolio.Case), portfolio.Emaster, header, records,
+                   EmasterSize, 0, std::nullopt);
+}
+
+void WriteXmaster(const std::filesystem::path& directory, const Portfolio& portfolio) {
+    std::vector<std::vector<std::uint8_t>> records;
+    std::uint32_t highest = 255;
+    for (const Security& security : portfolio.Extended) {
+        records.push_back(XmasterRecord(security));
+        highest = std::max<std::uint32_t>(highest, security.FileNumber);
+        const std::vector<std::vector<float>> data = RecordsOf(security);
+        WriteSecurityFiles(directory, security, security.Case.value_or(portfolio.Case),
+                           security.RecordLength.value_or(static_cast<int>(4 * security.Fields.size())), data,
+                           "MWD");
+    }
+    std::vector<std::uint8_t> header(XmasterSize, 0);
+    header[0] = 0x5D;
+    header[1] = 0xFE;
+    header[2] = 0x58;
+    header[3] = 0x4D;
+    PutU32(header.data() + 6, portfolio.Xmaster.Serial);
+    PutU16(header.data() + 18, highest + 1);
+    WriteIndexFile(directory / InCase("XMASTER", portfolio.Case), portfolio.Xmaster, header, records,
+                   XmasterSize, 10, 14);
 }
 
 // Day count of a Gregorian date, for stepping through the calendar.
@@ -296,6 +531,9 @@ std::filesystem::path WritePortfolio(const std::filesystem::path& directory, con
     if (portfolio.HeaderBytes) {
         std::memcpy(master.data(), portfolio.HeaderBytes->data(), EntrySize);
     }
+    if (!portfolio.HeaderBytes) {
+        PutU32(master.data() + 49, portfolio.MasterSerial);
+    }
     if (portfolio.EntryCount || !portfolio.HeaderBytes) {
         const auto count = static_cast<std::uint16_t>(
             portfolio.EntryCount.value_or(static_cast<std::int16_t>(portfolio.Entries.size())));
@@ -317,7 +555,86 @@ std::filesystem::path WritePortfolio(const std::filesystem::path& directory, con
     if (portfolio.WriteMaster) {
         WriteFileBytes(directory / MasterFileName(portfolio.Case), master);
     }
+    if (portfolio.Emaster.Write) {
+        WriteEmaster(directory, portfolio);
+    }
+    if (portfolio.Xmaster.Write || !portfolio.Extended.empty()) {
+        WriteXmaster(directory, portfolio);
+    }
     return directory;
+}
+
+Security ExtendedSecurity(std::uint16_t fileNumber, std::string symbol, std::string name,
+                          std::vector<Bar> bars) {
+    Security security;
+    security.FileNumber = fileNumber;
+    security.Symbol = std::move(symbol);
+    security.IssueName = std::move(name);
+    security.Bars = std::move(bars);
+    security.WriteDop = false;
+    return security;
+}
+
+std::string ModernLongName(int fileNumber) {
+    if (fileNumber > 255 || fileNumber % 3 != 0) {
+        return "";
+    }
+    return "SECURITY " + std::to_string(fileNumber) + " WITH A LONG NAME OF ITS OWN";
+}
+
+Portfolio ModernPortfolio(int masterCount, int extendedCount, int barsEach) {
+    Portfolio portfolio;
+    portfolio.Emaster.Write = true;
+    portfolio.MasterSerial = 0x1234567;
+    portfolio.Emaster.Serial = 0x1234567;
+    portfolio.Xmaster.Serial = 0x1234567;
+    for (int n = 1; n <= masterCount; ++n) {
+        Security security = MakeSecurity(static_cast<std::uint16_t>(n), "S" + std::to_string(n),
+                                         "SECURITY " + std::to_string(n),
+                                         MakeDailyBars(barsEach, 2001, 1 + n % 12, 1 + n % 28));
+        security.LongName = ModernLongName(n);
+        portfolio.Add(std::move(security));
+    }
+    for (int i = 0; i < extendedCount; ++i) {
+        const int n = 256 + i;
+        portfolio.Extended.push_back(ExtendedSecurity(static_cast<std::uint16_t>(n), "X" + std::to_string(n),
+                                                      "EXTENDED SECURITY " + std::to_string(n),
+                                                      MakeDailyBars(barsEach, 2005, 1 + n % 12, 1 + n % 28)));
+    }
+    return portfolio;
+}
+
+std::uint8_t FieldBitsOf(const std::vector<FieldSpec>& fields) {
+    std::uint8_t bits = 0;
+    for (const FieldSpec& field : fields) {
+        switch (field.Kind) {
+            case Field::Date:
+                bits |= 0x01;
+                break;
+            case Field::High:
+                bits |= 0x02;
+                break;
+            case Field::Low:
+                bits |= 0x04;
+                break;
+            case Field::Close:
+                bits |= 0x08;
+                break;
+            case Field::Vol:
+                bits |= 0x10;
+                break;
+            case Field::Open:
+                bits |= 0x20;
+                break;
+            case Field::OI:
+                bits |= 0x40;
+                break;
+            case Field::Time:
+                bits |= 0x80;
+                break;
+        }
+    }
+    return bits;
 }
 
 std::string MasterFileName(NameCase nameCase) {
@@ -416,7 +733,7 @@ Bar MakeBar(std::int32_t date, float open, float high, float low, float close, f
     return bar;
 }
 
-Security MakeSecurity(std::uint8_t fileNumber, std::string symbol, std::string issueName,
+Security MakeSecurity(std::uint16_t fileNumber, std::string symbol, std::string issueName,
                       std::vector<Bar> bars) {
     Security security;
     security.FileNumber = fileNumber;
@@ -533,6 +850,63 @@ DecodedMaster DecodeMaster(const std::vector<std::uint8_t>& bytes) {
         master.Entries.push_back(entry);
     }
     return master;
+}
+
+DecodedEmaster DecodeEmaster(const std::vector<std::uint8_t>& bytes) {
+    DecodedEmaster emaster;
+    if (bytes.size() < EmasterSize) {
+        Fail("EMASTER shorter than its header");
+    }
+    std::memcpy(emaster.Header.data(), bytes.data(), EmasterSize);
+    emaster.RecordCount = static_cast<int>(GetU16(bytes.data()));
+    for (std::size_t offset = EmasterSize; offset + EmasterSize <= bytes.size(); offset += EmasterSize) {
+        DecodedEmasterRecord record;
+        std::memcpy(record.Bytes.data(), bytes.data() + offset, EmasterSize);
+        const std::uint8_t* b = record.Bytes.data();
+        record.FileNumber = b[2];
+        record.FieldCount = b[6];
+        record.FieldBits = b[7];
+        record.Symbol = GetCText(b + 11, 14);
+        record.ShortName = GetCText(b + 32, 16);
+        record.Periodicity = static_cast<char>(b[60]);
+        record.FirstDate = GetIeee(b + 64);
+        record.FirstTime = GetIeee(b + 68);
+        record.LastDate = GetIeee(b + 72);
+        record.LastTime = GetIeee(b + 76);
+        record.FirstDateCopy = GetI32(b + 126);
+        record.LongName = GetCText(b + 139, 53);
+        emaster.Records.push_back(record);
+    }
+    return emaster;
+}
+
+DecodedXmaster DecodeXmaster(const std::vector<std::uint8_t>& bytes) {
+    DecodedXmaster xmaster;
+    if (bytes.size() < XmasterSize) {
+        Fail("XMASTER shorter than its header");
+    }
+    std::memcpy(xmaster.Header.data(), bytes.data(), XmasterSize);
+    xmaster.RecordCount = static_cast<int>(GetU16(bytes.data() + 10));
+    xmaster.NextFileNumber = static_cast<int>(GetU16(bytes.data() + 18));
+    for (std::size_t offset = XmasterSize; offset + XmasterSize <= bytes.size(); offset += XmasterSize) {
+        DecodedXmasterRecord record;
+        std::memcpy(record.Bytes.data(), bytes.data() + offset, XmasterSize);
+        const std::uint8_t* b = record.Bytes.data();
+        record.Symbol = GetCText(b + 1, 14);
+        record.Name = GetCText(b + 16, 45);
+        record.Periodicity = static_cast<char>(b[62]);
+        record.FileNumber = static_cast<int>(GetU16(b + 65));
+        record.FieldBits = b[70];
+        record.FirstDateCopy = GetI32(b + 104);
+        record.FirstDate = GetI32(b + 108);
+        record.LastDate = GetI32(b + 116);
+        xmaster.Records.push_back(record);
+    }
+    return xmaster;
+}
+
+std::int32_t FullDate(std::int32_t fileDate) {
+    return fileDate + 19000000;
 }
 
 TempDir::TempDir() {

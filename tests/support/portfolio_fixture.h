@@ -46,9 +46,10 @@ struct Bar {
 };
 
 struct Security {
-    std::uint8_t FileNumber = 1;
-    std::string IssueName;  // up to 16 characters, padded with TextPad
-    std::string Symbol;     // DataServiceUse, up to 16 characters, padded with TextPad
+    // 1..255 for MASTER and EMASTER; XMASTER's securities (Portfolio::Extended) have 256 and up.
+    std::uint16_t FileNumber = 1;
+    std::string IssueName;  // up to 16 characters, padded with TextPad (XMASTER: up to 45)
+    std::string Symbol;     // DataServiceUse, up to 16 characters, padded with TextPad (E/XMASTER: 14)
     char DataFormat = 'D';
     char TextPad = ' ';  // ' ' or '\0'
     std::vector<FieldSpec> Fields = StandardFields(7);
@@ -80,6 +81,20 @@ struct Security {
 
     // File name letter case for this security's files; the portfolio's when unset.
     std::optional<NameCase> Case;
+
+    // --- EMASTER and XMASTER ---
+    // EMASTER's long name (up to 53 bytes; empty when the name fits 16).
+    std::string LongName;
+    // Whether the portfolio's EMASTER (when it has one) lists this security of MASTER.
+    bool InEmaster = true;
+    // EMASTER's symbol when it differs from MASTER's (an EMASTER of another portfolio).
+    std::optional<std::string> EmasterSymbol;
+    // The field bitset written to EMASTER @7 or XMASTER @70; by default the bits of Fields.
+    std::optional<std::uint8_t> FieldBits;
+    // The first-date copies: EMASTER @126 and XMASTER @104 (YYYYMMDD); the first date by default.
+    std::optional<std::int32_t> FirstDateCopy;
+    // Raw changes to the EMASTER (192) or XMASTER (150) record's bytes, applied last.
+    std::map<int, std::uint8_t> IndexPatches;
 };
 
 struct Portfolio;
@@ -99,6 +114,20 @@ struct RawEntry {
 
 using MasterItem = std::variant<Security, SubDirectory, RawEntry>;
 
+// How an EMASTER or XMASTER is written beyond its records.
+struct IndexFileSpec {
+    bool Write = false;
+    std::optional<std::uint16_t> RecordCount;  // the header's count; the records written by default
+    std::uint32_t Serial = 0;                  // EMASTER @49, XMASTER @6
+    // Raw changes to the header record, applied last (XMASTER's mark is at 0..3).
+    std::map<int, std::uint8_t> HeaderPatches;
+    // Records given byte for byte after the generated ones (EMASTER 192, XMASTER 150 bytes each).
+    std::vector<std::vector<std::uint8_t>> RawRecords;
+    std::vector<std::uint8_t> TrailingBytes;
+    // When set, the file is cut to this many bytes (a stub, a file cut short).
+    std::optional<std::size_t> CutTo;
+};
+
 struct Portfolio {
     std::vector<MasterItem> Entries;  // in MASTER order
     NameCase Case = NameCase::Upper;
@@ -106,6 +135,17 @@ struct Portfolio {
     std::optional<std::int16_t> EntryCount;                   // header count; Entries.size() by default
     std::optional<std::array<std::uint8_t, 53>> HeaderBytes;  // header record, EntryCount applied after
     std::vector<std::uint8_t> MasterTrailingBytes;
+    std::uint32_t MasterSerial = 0;  // MASTER @49 (unless HeaderBytes are given)
+
+    // EMASTER: one record per Security of Entries that is InEmaster, in MASTER order, then one per
+    // EmasterOnly security (whose data files are written too, as F<n>.DAT).
+    IndexFileSpec Emaster;
+    std::vector<Security> EmasterOnly;
+    // XMASTER's securities in XMASTER order, data in F<n>.MWD (and F<n>.DOP when WriteDop is set;
+    // ExtendedSecurity clears it). XMASTER is written when Xmaster.Write is set or Extended is not
+    // empty.
+    IndexFileSpec Xmaster;
+    std::vector<Security> Extended;
 
     Portfolio& Add(Security security);
     Portfolio& AddSubDirectory(std::string name, std::shared_ptr<Portfolio> contents = nullptr);
@@ -114,6 +154,21 @@ struct Portfolio {
 
 // Writes the portfolio into directory (created when missing) and returns the directory.
 std::filesystem::path WritePortfolio(const std::filesystem::path& directory, const Portfolio& portfolio);
+
+// A security for XMASTER: standard daily layout, no F<n>.DOP, the given bars.
+Security ExtendedSecurity(std::uint16_t fileNumber, std::string symbol, std::string name,
+                          std::vector<Bar> bars);
+
+// A portfolio of masterCount securities in MASTER and EMASTER (F1.., symbols S1.., names "SECURITY n",
+// every third with a long name "SECURITY n WITH A LONG NAME OF ITS OWN") followed by extendedCount in
+// XMASTER (F256.., data in F<n>.MWD, symbols X256.., names "EXTENDED SECURITY n"), each with barsEach
+// daily bars.
+Portfolio ModernPortfolio(int masterCount, int extendedCount, int barsEach);
+std::string ModernLongName(int fileNumber);  // "" for numbers that have none
+
+// The field bitset of a list of fields (0x01 DATE, 0x02 HIGH, 0x04 LOW, 0x08 CLOSE, 0x10 VOL, 0x20 OPEN,
+// 0x40 OI, 0x80 TIME).
+std::uint8_t FieldBitsOf(const std::vector<FieldSpec>& fields);
 
 // The name the writer gives a file: "MASTER", "F7.DAT", "F7.DOP" in the given case.
 std::string MasterFileName(NameCase nameCase);
@@ -146,7 +201,7 @@ Bar MakeBar(std::int32_t date, float open, float high, float low, float close, f
             float openInterest, std::int32_t time = 0);
 
 // A security with the standard daily layout (DATE through OI) and the given bars.
-Security MakeSecurity(std::uint8_t fileNumber, std::string symbol, std::string issueName,
+Security MakeSecurity(std::uint16_t fileNumber, std::string symbol, std::string issueName,
                       std::vector<Bar> bars);
 
 // --- reading back ----------------------------------------------------------------------------------
@@ -185,6 +240,51 @@ struct DecodedMaster {
     std::vector<DecodedMasterEntry> Entries;  // every whole record after the header
 };
 DecodedMaster DecodeMaster(const std::vector<std::uint8_t>& bytes);
+
+// EMASTER and XMASTER read back field by field.
+struct DecodedEmasterRecord {
+    std::array<std::uint8_t, 192> Bytes{};
+    int FileNumber = 0;
+    int FieldCount = 0;
+    int FieldBits = 0;
+    std::string Symbol;     // up to its NUL
+    std::string ShortName;  // up to its NUL
+    std::string LongName;   // up to its NUL
+    char Periodicity = 0;
+    float FirstDate = 0.0F;  // IEEE, YYYMMDD
+    float FirstTime = 0.0F;
+    float LastDate = 0.0F;
+    float LastTime = 0.0F;
+    std::int32_t FirstDateCopy = 0;  // YYYYMMDD
+};
+struct DecodedEmaster {
+    std::array<std::uint8_t, 192> Header{};
+    int RecordCount = 0;
+    std::vector<DecodedEmasterRecord> Records;  // every whole record after the header
+};
+DecodedEmaster DecodeEmaster(const std::vector<std::uint8_t>& bytes);
+
+struct DecodedXmasterRecord {
+    std::array<std::uint8_t, 150> Bytes{};
+    int FileNumber = 0;
+    int FieldBits = 0;
+    std::string Symbol;  // up to its NUL
+    std::string Name;    // up to its NUL
+    char Periodicity = 0;
+    std::int32_t FirstDateCopy = 0;  // @104
+    std::int32_t FirstDate = 0;      // @108
+    std::int32_t LastDate = 0;       // @116
+};
+struct DecodedXmaster {
+    std::array<std::uint8_t, 150> Header{};
+    int RecordCount = 0;
+    int NextFileNumber = 0;
+    std::vector<DecodedXmasterRecord> Records;  // every whole record after the header
+};
+DecodedXmaster DecodeXmaster(const std::vector<std::uint8_t>& bytes);
+
+// YYYYMMDD of an on-file date number (YYYMMDD): 1000104 gives 20000104.
+std::int32_t FullDate(std::int32_t fileDate);
 
 // A temporary directory removed with everything in it when the object goes.
 class TempDir {
