@@ -152,11 +152,13 @@ const std::vector<CheckCase>& CheckCases() {
         {"index-dates",
          [](HealthyPortfolio& p) {
              p.Acme().LastDate = p.Acme().Bars[8].Date;
-             p.Emaster[1].FirstDate = static_cast<float>(p.Tick().Bars[0].Date - 1);
-             p.Xmaster[0].LastDate = fixtures::Yyyymmdd(p.Wide().Bars[3].Date);
+             HealthyPortfolio::SetEmasterDate(p.Tick(), 64, static_cast<float>(p.Tick().Bars[0].Date - 1));
+             p.Wide().LastDate = p.Wide().Bars[3].Date;
          },
          {{1, "ACME", "index-dates", DateOf(Daily[9]), "", "MASTER", true,
            "MASTER's last date " + DateOf(Daily[8]) + ", the last bar's " + DateOf(Daily[9])},
+          {1, "ACME", "index-dates", DateOf(Daily[9]), "", "EMASTER", true,
+           "EMASTER's last date " + DateOf(Daily[8]) + ", the last bar's " + DateOf(Daily[9])},
           {2, "TICK", "index-dates", DateOf(Intraday[0]), TimeOf(Intraday[0]), "EMASTER", true,
            "EMASTER's first date 2003-01-01, the first bar's " + DateOf(Intraday[0])},
           {256, "WIDE", "index-dates", DateOf(Daily[9]), "", "XMASTER", true,
@@ -164,7 +166,7 @@ const std::vector<CheckCase>& CheckCases() {
         {"missing-data-file",
          [](HealthyPortfolio& p) {
              p.Tick().WriteDat = false;
-             p.WriteWide = false;
+             p.Wide().WriteDat = false;
          },
          {{2, "TICK", "missing-data-file", "", "", "MASTER", false,
            "MASTER lists F2, but there is no F2.DAT"},
@@ -172,11 +174,11 @@ const std::vector<CheckCase>& CheckCases() {
            "XMASTER lists F256, but there is no F256.MWD"}}},
         {"orphan-data-file",
          [](HealthyPortfolio& p) {
-             p.ExtraFiles["F9.DAT"] = fixtures::BitsDataFileBytes(p.DailyBars(), fixtures::DailyFieldBits);
-             p.ExtraFiles["f300.mwd"] = fixtures::BitsDataFileBytes(p.DailyBars(), fixtures::DailyFieldBits);
+             // EMASTER lists F9, MASTER does not.
+             p.Files.EmasterOnly.push_back(MakeSecurity(9, "GONE", "GONE", HealthyPortfolio::DailyBars()));
+             p.Copies["f300.mwd"] = "F256.MWD";
              // A copy of a listed security's data under the other extension is never read either.
-             p.ExtraFiles["F1.MWD"] = fixtures::BitsDataFileBytes(p.DailyBars(), fixtures::DailyFieldBits);
-             p.Emaster.push_back(fixtures::MakeEmasterRecord(9, "GONE", "GONE"));
+             p.Copies["F1.MWD"] = "F1.DAT";
          },
          {{1, "F1.MWD", "orphan-data-file", "", "", "MASTER", false, "no index lists F1.MWD"},
           {9, "F9.DAT", "orphan-data-file", "", "", "MASTER", false,
@@ -186,8 +188,8 @@ const std::vector<CheckCase>& CheckCases() {
          [](HealthyPortfolio& p) {
              // The DOP leaves OI out: the bars read, without open interest.
              p.Acme().DopText = fixtures::DopTextFor(fixtures::StandardFields(6));
-             p.Emaster[1].FieldBits = fixtures::DailyFieldBits;
-             p.Xmaster[0].FieldBits = 0;
+             p.Tick().FieldBits = 0x7f;
+             p.Wide().FieldBits = 0;
          },
          {{1, "ACME", "layout-mismatch", "", "", "MASTER", false, "F1.DOP names 6 fields, MASTER 7"},
           {2, "TICK", "layout-mismatch", "", "", "MASTER", false,
@@ -195,7 +197,7 @@ const std::vector<CheckCase>& CheckCases() {
           {256, "WIDE", "layout-mismatch", "", "", "XMASTER", false,
            "XMASTER gives no field bits and there is no F256.DOP; the bars cannot be read"}}},
         {"duplicate-symbol",
-         [](HealthyPortfolio& p) { p.Xmaster[0].Symbol = "acme"; },
+         [](HealthyPortfolio& p) { p.Wide().Symbol = "acme"; },
          {{256, "WIDE WORLD TRADING", "duplicate-symbol", "", "", "XMASTER", false,
            "shares the symbol acme with F1"}}},
         {"spike",
@@ -290,8 +292,9 @@ TEST(HealthCheck, OnlyTheChosenChecksRun) {
     for (const HealthFinding& finding : check.Findings) {
         checks.push_back(editing::HealthCheckName(finding.Check));
     }
-    EXPECT_EQ(checks, (std::vector<std::string>{"negative-volume", "index-dates"}));
-    EXPECT_EQ(check.Result.Repairable, 1);
+    // MASTER and EMASTER both carry the last date.
+    EXPECT_EQ(checks, (std::vector<std::string>{"negative-volume", "index-dates", "index-dates"}));
+    EXPECT_EQ(check.Result.Repairable, 2);
 }
 
 TEST(HealthCheck, TheSpikeFactorIsAnOption) {
@@ -368,13 +371,12 @@ TEST(HealthCheck, DamagedFilesAreReadAsFarAsSound) {
 TEST(HealthCheck, IndexCountsAgainstTheirRecords) {
     // Counts above the records held; MASTER's unused records after its count are no damage.
     HealthyPortfolio portfolio;
-    portfolio.Master.EntryCount = 5;
-    portfolio.Master.MasterTrailingBytes.assign(53, 0);
+    portfolio.Files.EntryCount = 5;
+    portfolio.Files.MasterTrailingBytes.assign(53, 0);
+    portfolio.Files.Emaster.RecordCount = 4;
+    portfolio.Files.Xmaster.RecordCount = 3;
     fixtures::TempDir dir;
     portfolio.Write(dir.Path());
-    std::vector<std::uint8_t> emaster = fixtures::EmasterBytes(portfolio.Emaster, 4);
-    fixtures::WriteFileBytes(dir / "EMASTER", emaster);
-    fixtures::WriteFileBytes(dir / "XMASTER", fixtures::XmasterBytes(portfolio.Xmaster, 3));
 
     editing::HealthCheckOptions options;
     options.Checks = editing::HealthCheckSet::None().Add(HealthCheck::CountMismatch);
@@ -386,7 +388,9 @@ TEST(HealthCheck, IndexCountsAgainstTheirRecords) {
                                  {0, "XMASTER", "count-mismatch", "", "", "XMASTER", false,
                                   "the header lists 3 records, the file holds 1"}}));
 
-    portfolio.Master.EntryCount = 2;
+    portfolio.Files.EntryCount = 2;
+    portfolio.Files.Emaster.RecordCount = 2;
+    portfolio.Files.Xmaster.RecordCount = 1;
     portfolio.Write(dir.Path());
     EXPECT_TRUE(editing::CollectPortfolioHealth(dir.Text(), options).Findings.empty());
 }
@@ -395,14 +399,16 @@ TEST(PortfolioKeys, EveryKeyOpensItsOwnSecurity) {
     // Shared first words, an empty symbol, a symbol that another's name spells, and XMASTER
     // securities with the symbols of MASTER ones.
     HealthyPortfolio portfolio;
-    portfolio.Master.Add(MakeSecurity(3, "BRK A", "BERKSHIRE A", fixtures::MakeDailyBars(3)));
-    portfolio.Master.Add(MakeSecurity(4, "BRK B", "BERKSHIRE B", fixtures::MakeDailyBars(3)));
-    portfolio.Master.Add(MakeSecurity(5, "", "NO SYMBOL", fixtures::MakeDailyBars(3)));
-    portfolio.Master.Add(MakeSecurity(6, "ZED", "ACME2", fixtures::MakeDailyBars(3)));
-    portfolio.Master.Add(MakeSecurity(7, "ACME2", "SEVEN", fixtures::MakeDailyBars(3)));
-    portfolio.Master.Add(MakeSecurity(8, "", "", fixtures::MakeDailyBars(3)));
-    portfolio.Xmaster.push_back(fixtures::MakeXmasterRecord(257, "TICK", "TICK AGAIN"));
-    portfolio.Xmaster.push_back(fixtures::MakeXmasterRecord(258, "TICK", "TICK AGAIN"));
+    portfolio.Files.Add(MakeSecurity(3, "BRK A", "BERKSHIRE A", fixtures::MakeDailyBars(3)));
+    portfolio.Files.Add(MakeSecurity(4, "BRK B", "BERKSHIRE B", fixtures::MakeDailyBars(3)));
+    portfolio.Files.Add(MakeSecurity(5, "", "NO SYMBOL", fixtures::MakeDailyBars(3)));
+    portfolio.Files.Add(MakeSecurity(6, "ZED", "ACME2", fixtures::MakeDailyBars(3)));
+    portfolio.Files.Add(MakeSecurity(7, "ACME2", "SEVEN", fixtures::MakeDailyBars(3)));
+    portfolio.Files.Add(MakeSecurity(8, "", "", fixtures::MakeDailyBars(3)));
+    portfolio.Files.Extended.push_back(
+        fixtures::ExtendedSecurity(257, "TICK", "TICK AGAIN", fixtures::MakeDailyBars(3)));
+    portfolio.Files.Extended.push_back(
+        fixtures::ExtendedSecurity(258, "TICK", "TICK AGAIN", fixtures::MakeDailyBars(3)));
     fixtures::TempDir dir;
     portfolio.Write(dir.Path());
 
