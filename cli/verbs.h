@@ -9,6 +9,7 @@ extern const Verb SymbolsVerb;
 extern const Verb BarsVerb;
 extern const Verb ReportVerb;
 extern const Verb SplitsVerb;
+extern const Verb CheckVerb;
 extern const Verb EditVerb;
 extern const Verb SplitVerb;
 extern const Verb AdjustVerb;
