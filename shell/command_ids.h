@@ -13,6 +13,7 @@ inline constexpr int ID_QUOTES_ABOUT = 32774;
 inline constexpr int ID_QUOTES_DELETE = 32775;
 inline constexpr int ID_PORTFOLIO_SPLIT_SEARCH = 32776;
 inline constexpr int ID_QUOTES_UNDO = 32777;
+inline constexpr int ID_PORTFOLIO_CHECK_DATA = 32778;
 
 // Standard commands.
 inline constexpr int ID_FILE_NEW = 57600;

@@ -87,6 +87,21 @@ bool ViewSecurityBrowser::SelectQuoteDay(qfile::DayNumber day) {
     return false;
 }
 
+bool ViewSecurityBrowser::SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) {
+    if (!m_view || m_view->QuotesGrid() == nullptr || bar < 0) return false;
+    shell::CBarvaneView& view = *m_view;
+    // Newest first: the oldest bar is the last row.
+    const std::int32_t count = view.State().QuoteCount;
+    if (bar >= count) return false;
+    const int row = static_cast<int>(count - bar);
+    if (day != 0 && view.QuoteRowDay(row) != day) return false;
+    MoveCurrentCell(view, *view.QuotesGrid(), row);
+    view.MutableState().CurrentQuoteRow = row;
+    view.MutableState().QuotesCol = 0;
+    view.OnUpdate();
+    return true;
+}
+
 void ViewSecurityBrowser::SetSplitSearchOpen(bool open) {
     if (m_view) m_view->MutableState().SplitSearchOpen = open;
 }

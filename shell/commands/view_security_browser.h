@@ -19,6 +19,7 @@ class ViewSecurityBrowser : public SecurityBrowser {
     std::optional<std::string> SelectedKey() const override;
     bool SelectSecurity(std::string_view key) override;
     bool SelectQuoteDay(qfile::DayNumber day) override;
+    bool SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) override;
     void SetSplitSearchOpen(bool open) override;
 
   private:

@@ -52,6 +52,16 @@ class FakeSecurityBrowser : public shell::SecurityBrowser {
         }
         return false;
     }
+    bool SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) override {
+        if (!Selected) return false;
+        qfile::QuoteSeries series;
+        if (qfile::Failed(qfile::AllocateSeries(series, 1)) ||
+            qfile::Failed(qfile::ReadSeries(series, m_directory, *Selected, bar, 1)) || series.Count != 1 ||
+            (day != 0 && series.Date.At(0) != day))
+            return false;
+        SelectedBars.emplace_back(bar, day);
+        return true;
+    }
     void SetSplitSearchOpen(bool open) override { FlagChanges.push_back(open); }
 
     void SetDirectory(std::string directory) { m_directory = std::move(directory); }
@@ -59,6 +69,7 @@ class FakeSecurityBrowser : public shell::SecurityBrowser {
     std::optional<std::string> Selected;
     std::vector<std::string> SelectedSecurities;
     std::vector<qfile::DayNumber> SelectedDays;
+    std::vector<std::pair<std::int32_t, qfile::DayNumber>> SelectedBars;
     std::vector<bool> FlagChanges;
 
   private:

@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
 #include "shell/commands/install_report_and_search.h"
 #include "shell/dialogs/about_series_dialog.h"
+#include "shell/dialogs/check_data_dialog.h"
 #include "shell/dialogs/split_search_dialog.h"
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
@@ -52,6 +54,9 @@ class CommandsTest : public ::testing::Test {
         grid.scrollTo(grid.model()->index(row - 1, 0));
         const QRect cell = grid.visualRect(grid.model()->index(row - 1, 0));
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+    shell::CCheckDataDlg* CheckWindow() const {
+        return frame->findChild<shell::CCheckDataDlg*>(QString(), Qt::FindDirectChildrenOnly);
     }
     shell::CSplitSearchDlg* SearchWindow() const {
         return frame->findChild<shell::CSplitSearchDlg*>(QString(), Qt::FindDirectChildrenOnly);
@@ -184,6 +189,62 @@ TEST_F(CommandsTest, DoubleClickingAResultShowsThatSecurityWithTheDaysBarCurrent
     // A click on the quotes grid still moves the current row as usual.
     ClickRow(quotes, 301);
     EXPECT_EQ(view->State().CurrentQuoteRow, 301);
+}
+
+TEST_F(CommandsTest, CheckDataShowsAFindingsSecurityAndBarInTheGridsAndStaysOpen) {
+    // SECOND's close spikes on bar 450 of 600: row 150, newest first.
+    std::vector<float> closes(600, 40.0F);
+    closes[450] = 200.0F;
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "FIRST", "FIRST", fixtures::MakeDailyBars(50)));
+    portfolio.AddSubDirectory("OLDER");
+    portfolio.Add(MakeSecurity(2, "SECOND", "SECOND", BarsWithCloses(closes)));
+    Start(portfolio);
+    ASSERT_EQ(view->State().CurrentSymbolRow, 1);
+
+    ASSERT_TRUE(Enabled(shell::ID_PORTFOLIO_CHECK_DATA));
+    Run(shell::ID_PORTFOLIO_CHECK_DATA);
+    QPointer<shell::CCheckDataDlg> window = CheckWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), frame);
+    QTest::mouseClick(window->findChild<QPushButton*>("1040"), Qt::LeftButton);
+    ASSERT_EQ(window->Findings().size(), 1U);
+    const std::int32_t spikeDate = fixtures::AddDays(fixtures::FileDate(1995, 1, 2), 450);
+    QTreeWidgetItem* group = window->GroupItem(editing::HealthCheck::Spike);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->text(0), "spike (1)");
+    ASSERT_EQ(group->childCount(), 1);
+
+    auto* tree = window->findChild<QTreeWidget*>("1042");
+    const QPoint at = tree->visualItemRect(group->child(0)).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+
+    EXPECT_EQ(view->State().CurrentSymbolRow, 3);
+    EXPECT_EQ(view->SymbolsGrid()->Row(), 3);
+    EXPECT_EQ(view->State().QuoteCount, 600);
+    shell::CGridAdapter& quotes = *view->QuotesGrid();
+    EXPECT_EQ(view->State().CurrentQuoteRow, 150);
+    EXPECT_EQ(quotes.Row(), 150);
+    EXPECT_EQ(quotes.SelStartRow(), 150);
+    EXPECT_EQ(quotes.SelEndRow(), 150);
+    EXPECT_EQ(quotes.CellText(150, 0).toStdString(), DateText(spikeDate));
+    EXPECT_EQ(quotes.CellText(150, 4), "200.0000");
+    EXPECT_LE(quotes.TopRow(), 150);
+    EXPECT_GT(quotes.TopRow() + quotes.verticalScrollBar()->pageStep(), 150);
+    EXPECT_FALSE(view->State().Busy);
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
+    EXPECT_TRUE(window->isVisible());
+    // The bar can be corrected by hand right away.
+    EXPECT_TRUE(Enabled(shell::ID_QUOTES_EDIT));
+
+    // The command again brings the same window to the front; Close ends it.
+    Run(shell::ID_PORTFOLIO_CHECK_DATA);
+    EXPECT_EQ(frame->findChildren<shell::CCheckDataDlg*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    QTest::mouseClick(window->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(Enabled(shell::ID_PORTFOLIO_CHECK_DATA));
 }
 
 }  // namespace

@@ -1,0 +1,297 @@
+#include "shell/dialogs/check_data_dialog.h"
+
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "editing/health_check.h"
+#include "qfile/date_time.h"
+#include "shell/commands/security_browser.h"
+#include "shell/ui_seams.h"
+
+namespace shell {
+namespace {
+
+constexpr int kFindingRole = Qt::UserRole;         // a finding's place in Findings(); -1 for a group
+constexpr int kCheckRole = Qt::UserRole + 1;       // a group's check
+constexpr int kRepairableRole = Qt::UserRole + 2;  // a group's count of repairable findings
+constexpr int kRepairColumn = 1;
+
+QString FromBytes(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString Id(int id) {
+    return QString::number(id);
+}
+
+// The wait cursor for as long as a check runs; restored before any message box.
+class WaitCursor {
+  public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { Restore(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    void Restore() {
+        if (m_set) QGuiApplication::restoreOverrideCursor();
+        m_set = false;
+    }
+
+  private:
+    bool m_set = true;
+};
+
+QString Plural(qint64 count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+QString SummaryText(const editing::HealthCheckResult& result) {
+    QString found = QStringLiteral("nothing found");
+    if (result.Findings > 0) {
+        found = Plural(result.Findings, "finding", "findings");
+        if (result.Repairable > 0) found += QStringLiteral(", %1 repairable").arg(result.Repairable);
+    }
+    return QStringLiteral("Checked %1 and %2: %3")
+        .arg(Plural(result.Securities, "security", "securities"), Plural(result.Bars, "bar", "bars"), found);
+}
+
+}  // namespace
+
+// Fills the window as the check goes. The check processes no events, so what changed is painted
+// right away, but not more often than the interval allows.
+class CheckDataFiller : public editing::HealthCheckObserver {
+  public:
+    CheckDataFiller(CCheckDataDlg& dialog, std::chrono::milliseconds interval)
+        : m_dialog(dialog), m_interval(interval) {
+        m_sincePush.start();
+    }
+
+    void FindingFound(const editing::HealthFinding& finding) override {
+        m_dialog.AddFinding(finding);
+        Push(false);
+    }
+
+    void SecurityChecked(const std::string& name, std::int32_t done, std::int32_t total) override {
+        m_dialog.TransferStatus(
+            QStringLiteral("Checking %1 (%2 of %3)").arg(FromBytes(name)).arg(done).arg(total));
+        Push(false);
+    }
+
+    void Push(bool always) {
+        if (!always && m_sincePush.elapsed() < m_interval.count()) return;
+        m_dialog.m_results->viewport()->repaint();
+        m_dialog.m_statusLabel->repaint();
+        m_sincePush.restart();
+    }
+
+  private:
+    CCheckDataDlg& m_dialog;
+    std::chrono::milliseconds m_interval;
+    QElapsedTimer m_sincePush;
+};
+
+QString CheckGroupTitle(editing::HealthCheck check, int findings) {
+    return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(editing::HealthCheckName(check))).arg(findings);
+}
+
+CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* owner)
+    : shell::CCenteredDialog(owner), m_browser(std::move(browser)) {
+    setObjectName(QStringLiteral("111"));
+    setWindowTitle(QStringLiteral("Check Data"));
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_check = new QPushButton(QStringLiteral("Check"), this);
+    m_check->setObjectName(Id(IDC_CHECK_DATA_CHECK));
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("IDCANCEL"));
+    m_close->setDefault(true);
+    connect(m_check, &QPushButton::clicked, this, &CCheckDataDlg::OnCheck);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* group = new QGroupBox(QStringLiteral("Check Results"), this);
+    m_statusLabel = new QLabel(group);
+    m_statusLabel->setObjectName(Id(IDC_CHECK_DATA_STATUS));
+    m_statusLabel->setAlignment(Qt::AlignCenter);
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_results = new QTreeWidget(group);
+    m_results->setObjectName(Id(IDC_CHECK_DATA_RESULTS));
+    m_results->setColumnCount(2);
+    m_results->setHeaderLabels({QStringLiteral("Finding"), QStringLiteral("Repair")});
+    m_results->setSortingEnabled(false);
+    m_results->setUniformRowHeights(true);
+    m_results->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_results->setExpandsOnDoubleClick(true);
+    m_results->installEventFilter(this);
+    connect(m_results, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { OnResultActivated(item); });
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_statusLabel);
+    groupLayout->addWidget(m_results, 1);
+
+    auto* notice = new QLabel(
+        QStringLiteral("Double-click a finding to show its bar; correct a bar by hand with Quotes > Edit."),
+        this);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_check);
+    buttons->addWidget(m_close);
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(group, 1);
+    layout->addWidget(notice);
+
+    // Room for a finding's line of a long symbol and detail, and a dozen lines.
+    const QFontMetrics metrics(m_results->font());
+    m_results->setMinimumSize(
+        metrics.horizontalAdvance(QStringLiteral(
+            "MMMMMMMMMMMM 0000-00-00 00:00:00: close 0000.0000 is outside the range 0000.0000 to "
+            "0000.0000    repairable")),
+        metrics.lineSpacing() * 14);
+    m_results->header()->setStretchLastSection(false);
+    m_results->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_results->header()->setSectionResizeMode(kRepairColumn, QHeaderView::ResizeToContents);
+    setTabOrder(m_check, m_close);
+    setTabOrder(m_close, m_results);
+}
+
+void CCheckDataDlg::done(int result) {
+    // Nothing closes the window under a running check.
+    if (m_checking) return;
+    shell::CCenteredDialog::done(result);
+}
+
+void CCheckDataDlg::TransferStatus(const QString& text) {
+    m_status = text;
+    m_statusLabel->setText(m_status);
+}
+
+QTreeWidgetItem* CCheckDataDlg::GroupItem(editing::HealthCheck check) const {
+    for (int i = 0; i < m_results->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = m_results->topLevelItem(i);
+        if (group->data(0, kCheckRole).toInt() == static_cast<int>(check)) return group;
+    }
+    return nullptr;
+}
+
+void CCheckDataDlg::AddFinding(const editing::HealthFinding& finding) {
+    const int index = static_cast<int>(m_findings.size());
+    m_findings.push_back(finding);
+    QTreeWidgetItem* group = GroupItem(finding.Check);
+    if (group == nullptr) {
+        // Groups stand in the checks' own order, whatever order their first findings came in.
+        int at = 0;
+        while (at < m_results->topLevelItemCount() &&
+               m_results->topLevelItem(at)->data(0, kCheckRole).toInt() < static_cast<int>(finding.Check))
+            ++at;
+        group = new QTreeWidgetItem;
+        group->setData(0, kFindingRole, -1);
+        group->setData(0, kCheckRole, static_cast<int>(finding.Check));
+        QFont bold = group->font(0);
+        bold.setBold(true);
+        group->setFont(0, bold);
+        m_results->insertTopLevelItem(at, group);
+        group->setExpanded(true);
+    }
+    auto* item = new QTreeWidgetItem(group);
+    item->setText(0, FromBytes(editing::FindingLineInGroup(finding)));
+    item->setData(0, kFindingRole, index);
+    if (finding.Repairable) item->setText(kRepairColumn, QStringLiteral("repairable"));
+
+    const int repairable = group->data(0, kRepairableRole).toInt() + (finding.Repairable ? 1 : 0);
+    group->setData(0, kRepairableRole, repairable);
+    group->setText(0, CheckGroupTitle(finding.Check, group->childCount()));
+    group->setText(kRepairColumn,
+                   repairable > 0 ? QStringLiteral("%1 repairable").arg(repairable) : QString());
+}
+
+const editing::HealthFinding* CCheckDataDlg::FindingOf(const QTreeWidgetItem* item) const {
+    if (item == nullptr) return nullptr;
+    const int index = item->data(0, kFindingRole).toInt();
+    if (index < 0 || index >= static_cast<int>(m_findings.size())) return nullptr;
+    return &m_findings[static_cast<std::size_t>(index)];
+}
+
+void CCheckDataDlg::OnCheck() {
+    if (m_checking || !m_browser) return;
+    m_results->clear();
+    m_findings.clear();
+    m_checkedDirectory = m_browser->PortfolioDirectory();
+    if (m_checkedDirectory.empty()) return;
+
+    m_checking = true;
+    WaitCursor wait;
+    CheckDataFiller filler(*this, m_repaintInterval);
+    const editing::HealthCheckResult result =
+        editing::CheckPortfolioHealth(m_checkedDirectory, editing::HealthCheckOptions{}, filler);
+    m_checking = false;
+
+    if (qfile::Failed(result.Status)) {
+        TransferStatus(QStringLiteral("Check failed"));
+        filler.Push(true);
+        wait.Restore();
+        shell::BarvaneMessageBox(
+            QStringLiteral("The portfolio cannot be checked: %1").arg(FromBytes(result.Reason)),
+            shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
+        return;
+    }
+    TransferStatus(SummaryText(result));
+    filler.Push(true);
+    wait.Restore();
+    shell::MessageBeep(shell::MB_ICONASTERISK);
+}
+
+void CCheckDataDlg::OnResultActivated(QTreeWidgetItem* item) {
+    const editing::HealthFinding* finding = FindingOf(item);
+    if (finding == nullptr || m_checking || !m_browser) return;
+    const QString key = FromBytes(finding->Key);
+    const bool isSecurity =
+        finding->FileNumber != 0 && finding->Check != editing::HealthCheck::OrphanDataFile;
+    if (!isSecurity) {
+        shell::BarvaneMessageBox(
+            QStringLiteral("%1 is a file of the portfolio, not a security: there are no bars to show.")
+                .arg(key),
+            shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
+        return;
+    }
+    if (m_browser->PortfolioDirectory() != m_checkedDirectory || !m_browser->SelectSecurity(finding->Key)) {
+        shell::BarvaneMessageBox(QStringLiteral("%1 is not listed in the portfolio on display.").arg(key),
+                                 shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
+        return;
+    }
+    if (finding->Bar < 0 || m_browser->SelectQuoteBar(finding->Bar, finding->Day)) return;
+    const QString date = FromBytes(qfile::FormatDateText(finding->Day, qfile::DateOrder::MM_DD_YY, '/'));
+    shell::BarvaneMessageBox(
+        QStringLiteral("%1 has no bar dated %2 at that place any more; check again.").arg(key, date),
+        shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
+}
+
+bool CCheckDataDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a finding shows it; it must not reach the dialog, where it would press Close.
+    if (watched == m_results && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            m_results->currentItem() != nullptr) {
+            if (FindingOf(m_results->currentItem()) != nullptr)
+                OnResultActivated(m_results->currentItem());
+            else
+                m_results->currentItem()->setExpanded(!m_results->currentItem()->isExpanded());
+            return true;
+        }
+    }
+    return shell::CCenteredDialog::eventFilter(watched, event);
+}
+
+}  // namespace shell
