@@ -30,8 +30,8 @@ void PrintUsageLines(Output& out) {
 
 void PrintHelp(Output& out) {
     out.Write(std::string(Program) +
-              " - read and repair MetaStock/CompuTrac portfolios (MASTER, F<n>.DOP, F<n>.DAT) from the "
-              "command line.\nEvery command that changes a file first keeps a backup of it (F<n>.BAK, "
+              " - read and repair MetaStock/CompuTrac portfolios (MASTER, EMASTER, XMASTER, F<n>.DOP, "
+              "F<n>.DAT, F<n>.MWD) from the command line.\nEvery command that changes a file first keeps a backup of it (F<n>.BAK, "
               "MASTER.BAK).\n\n");
     PrintUsageLines(out);
     out.Write("\nCommands:\n");
@@ -40,11 +40,12 @@ void PrintHelp(Output& out) {
         out.Write(verb.Details);
     }
     out.Write(
-        "\nDIR is a portfolio directory: one that holds a MASTER file. MASTER, F<n>.DAT and F<n>.DOP are "
-        "found\n"
-        "whatever their letter case. KEY is a security's issue name or symbol, without regard to case; a\n"
-        "KEY of several words is compared with as many words of the symbol. Sub-directories that MASTER\n"
-        "lists are searched too, depth first.\n"
+        "\nDIR is a portfolio directory: one that holds a MASTER file (or an EMASTER or XMASTER file).\n"
+        "MASTER, EMASTER, XMASTER, F<n>.DAT, F<n>.MWD and F<n>.DOP are found whatever their letter case.\n"
+        "KEY is a security's issue name or symbol, without regard to case; a KEY of several words is\n"
+        "compared with as many words of the symbol. Each directory's MASTER is searched first, then its\n"
+        "XMASTER; sub-directories that MASTER lists are searched too, depth first. A KEY @N names the\n"
+        "security of file number N in DIR itself (@300 for F300.MWD), whatever its name or symbol.\n"
         "\nExit status: 0 on success, 1 when a command fails (security not found, unreadable file; one line\n"
         "on standard error names what failed), 2 for a wrong command line.\n");
 }

@@ -6,13 +6,17 @@
 #include "cli/verbs.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
+#include "qfile/portfolio_index.h"
 
 namespace cli {
 namespace {
 
-bool IsBlankRecord(const qfile::MasterEntry& entry) {
+bool IsBlankRecord(const qfile::SecurityEntry& security) {
+    if (security.Index != qfile::SecurityIndex::Master) {
+        return false;
+    }
     std::uint8_t bytes[qfile::MasterRecordSize];
-    qfile::EncodeMasterEntryMachineDates(entry, bytes);
+    qfile::EncodeMasterEntryMachineDates(security.Entry, bytes);
     return std::all_of(std::begin(bytes), std::end(bytes), [](std::uint8_t b) { return b == 0; });
 }
 
@@ -22,30 +26,34 @@ int RunSymbols(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
-    const std::optional<std::string> path = qfile::FindMasterFile(directory);
-    if (!path) {
-        PrintError(invocation.Err, "symbols: no MASTER file in " + directory + ": " +
-                                       qfile::QfStatusText(qfile::QfStatus::FileNotFound));
+    qfile::PortfolioIndex index;
+    const qfile::QfStatus status = qfile::ReadPortfolioIndex(directory, index);
+    for (const std::string& warning : index.Warnings) {
+        PrintError(invocation.Err, "symbols: " + warning);
+    }
+    if (status == qfile::QfStatus::FileNotFound) {
+        PrintError(invocation.Err, "symbols: no MASTER, EMASTER or XMASTER file in " + directory + ": " +
+                                       qfile::QfStatusText(status));
         return ExitFailure;
     }
-    qfile::MasterFile master;
-    const qfile::QfStatus status = qfile::ReadMasterFile(*path, master);
     if (qfile::Failed(status)) {
-        PrintError(invocation.Err, "symbols: cannot read " + *path + ": " + qfile::QfStatusText(status));
+        PrintError(invocation.Err, "symbols: none of the index files in " + directory +
+                                       " can be read: " + qfile::QfStatusText(status));
         return ExitFailure;
     }
     Output& out = invocation.Out;
-    for (const qfile::MasterEntry& entry : master.Entries) {
+    for (const qfile::SecurityEntry& security : index.Securities) {
         // A stray all-zero record (some programs leave one after the entries) lists nothing.
-        if (IsBlankRecord(entry)) {
+        if (IsBlankRecord(security)) {
             continue;
         }
+        const qfile::MasterEntry& entry = security.Entry;
         const auto letter = static_cast<unsigned char>(entry.DataFormat);
         std::string line = std::to_string(entry.FileNumber);
         line += '\t';
-        line += CellText(qfile::EntrySymbol(entry));
+        line += CellText(security.Symbol);
         line += '\t';
-        line += CellText(qfile::EntryIssueName(entry));
+        line += CellText(security.ListName());
         line += '\t';
         if (letter > 32 && letter < 127) {
             line += static_cast<char>(letter);
@@ -59,14 +67,8 @@ int RunSymbols(const Invocation& invocation) {
         line += '\n';
         out.Write(line);
     }
-    if (static_cast<int>(master.Entries.size()) < master.Header.EntryCount) {
-        PrintError(invocation.Err, "symbols: " + *path + " lists " +
-                                       std::to_string(master.Header.EntryCount) + " entries but holds " +
-                                       std::to_string(master.Entries.size()) + ": " +
-                                       qfile::QfStatusText(qfile::QfStatus::FileRead));
-        return ExitFailure;
-    }
-    return ExitOk;
+    // The list lacks the records an index promises but does not hold.
+    return index.Incomplete ? ExitFailure : ExitOk;
 }
 
 }  // namespace
@@ -74,10 +76,14 @@ int RunSymbols(const Invocation& invocation) {
 const Verb SymbolsVerb = {
     "symbols",
     "DIR",
-    "List the entries of DIR's MASTER file, one line each.",
-    "      Columns, separated by tabs: file number, symbol, issue name, periodicity letter (D, I, W, M,\n"
-    "      Q, Y), first date and last date (YYYY-MM-DD, empty when the entry has none), field count.\n"
-    "      Entries appear in file order; sub-directory entries are listed as they stand.\n",
+    "List the securities of DIR's MASTER, EMASTER and XMASTER files, one line each.",
+    "      Columns, separated by tabs: file number, symbol, name (EMASTER's long name where it has one),\n"
+    "      periodicity letter (D, I, W, M, Q, Y), first date and last date (YYYY-MM-DD, empty when the\n"
+    "      entry has none), field count. MASTER's entries come first, in file order (sub-directory\n"
+    "      entries listed as they stand), then XMASTER's (file numbers 256 and up, data in F<n>.MWD);\n"
+    "      without a MASTER, EMASTER's entries stand in for it. Damage to an index is reported on\n"
+    "      standard error, naming the file, and the index is read as far as it is sound; the exit\n"
+    "      status is 1 when an index lists more entries than it holds.\n",
     RunSymbols,
 };
 

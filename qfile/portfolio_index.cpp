@@ -175,6 +175,7 @@ MasterPart ReadMasterPart(const IndexBytes& file, PortfolioIndex& index) {
     part.Used = true;
     const std::int64_t count =
         RecordsToRead(file, header.EntryCount, MasterRecordSize, "entries", index.Warnings);
+    index.Incomplete = index.Incomplete || count < header.EntryCount;
     std::map<std::uint16_t, std::vector<std::int32_t>> records;
     for (std::int32_t r = 1; r <= count; ++r) {
         const MasterEntry entry =
@@ -199,6 +200,7 @@ MasterPart ReadMasterPart(const IndexBytes& file, PortfolioIndex& index) {
 
 struct EmasterPart {
     bool Used = false;
+    bool Short = false;  // it lists more records than it holds
     std::vector<EmasterRecord> Records;  // records with a file number, each with its record number
     std::vector<std::int32_t> Numbers;
 };
@@ -220,6 +222,7 @@ EmasterPart ReadEmasterPart(const IndexBytes& file, PortfolioIndex& index) {
     const EmasterHeader header = DecodeEmasterHeader(file.Bytes.data());
     const std::int64_t count =
         RecordsToRead(file, header.RecordCount, EmasterRecordSize, "records", index.Warnings);
+    part.Short = count < header.RecordCount;
     for (std::int32_t r = 1; r <= count; ++r) {
         EmasterRecord record =
             DecodeEmasterRecord(file.Bytes.data() + static_cast<std::size_t>(r) * EmasterRecordSize);
@@ -325,6 +328,7 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
     const XmasterHeader header = DecodeXmasterHeader(file.Bytes.data());
     const std::int64_t count =
         RecordsToRead(file, header.RecordCount, XmasterRecordSize, "records", index.Warnings);
+    index.Incomplete = index.Incomplete || count < header.RecordCount;
     // The numbers listed so far, by MASTER (or EMASTER standing in for it) and by earlier records.
     std::set<std::uint16_t> listed;
     for (const SecurityEntry& security : index.Securities) {
@@ -403,6 +407,7 @@ QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index) {
         }
     } else if (emaster.Used) {
         AddEmasterAlone(index.Securities, emaster, emasterFile.Path, index.Warnings);
+        index.Incomplete = index.Incomplete || emaster.Short;
     }
     index.XmasterUsed = ReadXmasterPart(xmasterFile, index);
 

@@ -58,6 +58,9 @@ struct PortfolioIndex {
     std::vector<SecurityEntry> Securities;
     // What was damaged and how it was read, each naming its file.
     std::vector<std::string> Warnings;
+    // An index the list is made from (MASTER, EMASTER standing in for it, XMASTER) lists more records
+    // than it holds: the list lacks those.
+    bool Incomplete = false;
 };
 
 // Reads the indexes of directory. Damage is read as far as it is sound, or the file is left out, with

@@ -1,0 +1,142 @@
+// barvane-cli on portfolios with EMASTER and XMASTER: the combined list, keys by file number, and the
+// bars of F<n>.MWD securities.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/cli_run.h"
+#include "tests/support/portfolio_fixture.h"
+
+namespace {
+
+using fixtures::Lines;
+using fixtures::RunTool;
+using Result = fixtures::ToolResult;
+
+// YYYY-MM-DD of an on-file date number.
+std::string Iso(std::int32_t fileDate) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", 1900 + fileDate / 10000, (fileDate / 100) % 100,
+                  fileDate % 100);
+    return text;
+}
+
+class ModernPortfolio : public ::testing::Test {
+  protected:
+    void SetUp() override { fixtures::WritePortfolio(m_dir.Path(), fixtures::ModernPortfolio(255, 45, 12)); }
+
+    std::string Dir() const { return m_dir.Path().string(); }
+
+    fixtures::TempDir m_dir;
+};
+
+TEST_F(ModernPortfolio, SymbolsListsAllThreeHundred) {
+    const Result r = RunTool({"symbols", Dir()});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const std::vector<std::string> lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 300U);
+    const std::vector<fixtures::Bar> third = fixtures::MakeDailyBars(12, 2001, 4, 4);
+    EXPECT_EQ(lines[2], "3\tS3\tSECURITY 3 WITH A LONG NAME OF ITS OWN\tD\t" + Iso(third.front().Date) +
+                            "\t" + Iso(third.back().Date) + "\t7");
+    EXPECT_EQ(lines[3].rfind("4\tS4\tSECURITY 4\tD\t", 0), 0U) << lines[3];
+    const std::vector<fixtures::Bar> last = fixtures::MakeDailyBars(12, 2005, 1, 21);
+    EXPECT_EQ(lines[299], "300\tX300\tEXTENDED SECURITY 300\tD\t" + Iso(last.front().Date) + "\t" +
+                              Iso(last.back().Date) + "\t7");
+    for (int n = 1; n <= 300; ++n) {
+        EXPECT_EQ(lines[static_cast<std::size_t>(n - 1)].substr(0, std::to_string(n).size() + 1),
+                  std::to_string(n) + "\t");
+    }
+}
+
+TEST_F(ModernPortfolio, BarsOfAnMwdSecurityByFileNumberAndBySymbol) {
+    const std::vector<fixtures::Bar> bars = fixtures::MakeDailyBars(12, 2005, 1, 21);
+    const Result byNumber = RunTool({"bars", Dir(), "@300"});
+    EXPECT_EQ(byNumber.Status, 0) << byNumber.Err;
+    const std::vector<std::string> lines = Lines(byNumber.Out);
+    ASSERT_EQ(lines.size(), 13U);
+    EXPECT_EQ(lines[1].substr(0, 11), Iso(bars[0].Date) + ",");
+    EXPECT_EQ(lines[12].substr(0, 11), Iso(bars[11].Date) + ",");
+    const Result bySymbol = RunTool({"bars", Dir(), "x300"});
+    EXPECT_EQ(bySymbol.Status, 0) << bySymbol.Err;
+    EXPECT_EQ(bySymbol.Out, byNumber.Out);
+    const Result byName = RunTool({"bars", Dir(), "EXTENDED SECURITY 300"});
+    EXPECT_EQ(byName.Out, byNumber.Out);
+
+    // @N reaches MASTER's securities as well.
+    const Result master = RunTool({"bars", Dir(), "@3"});
+    EXPECT_EQ(master.Status, 0) << master.Err;
+    EXPECT_EQ(master.Out, RunTool({"bars", Dir(), "S3"}).Out);
+
+    const Result none = RunTool({"bars", Dir(), "@301"});
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Err, "barvane-cli: bars: no security '@301' in " + Dir() + "/: File Not Found\n");
+}
+
+TEST(ModernSymbols, DamagedIndexesAreReportedAndReadAsFarAsSound) {
+    struct Case {
+        const char* Name;
+        void (*Damage)(fixtures::Portfolio& portfolio);
+        int Status;
+        std::size_t Lines;
+        const char* Warning;  // after "barvane-cli: symbols: DIR/"
+    };
+    const std::vector<Case> cases = {
+        {"XMASTER stub", [](fixtures::Portfolio& p) { p.Xmaster.CutTo = 12; }, 0, 5,
+         "XMASTER: shorter than its header; not used"},
+        {"XMASTER cut short", [](fixtures::Portfolio& p) { p.Xmaster.CutTo = 150 * 3 + 20; }, 1, 5 + 2,
+         "XMASTER: the header lists 3 records but the file holds 2; those are read"},
+        {"EMASTER of another portfolio",
+         [](fixtures::Portfolio& p) {
+             for (fixtures::MasterItem& item : p.Entries) {
+                 std::get<fixtures::Security>(item).EmasterSymbol = "OTHER";
+             }
+         },
+         0, 5 + 3,
+         "EMASTER: 5 records name another symbol than MASTER does for the same file number (1, 2, 3, 4, 5); "
+         "it "
+         "may belong to another portfolio, and their long names are not used"},
+        {"EMASTER cut short", [](fixtures::Portfolio& p) { p.Emaster.CutTo = 192 * 3; }, 0, 5 + 3,
+         "EMASTER: the header lists 5 records but the file holds 2; those are read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fixtures::TempDir dir;
+        fixtures::Portfolio portfolio = fixtures::ModernPortfolio(5, 3, 2);
+        c.Damage(portfolio);
+        fixtures::WritePortfolio(dir.Path(), portfolio);
+        const Result r = RunTool({"symbols", dir.Path().string()});
+        EXPECT_EQ(r.Status, c.Status);
+        EXPECT_EQ(Lines(r.Out).size(), c.Lines);
+        EXPECT_EQ(r.Err, "barvane-cli: symbols: " + dir.Text() + c.Warning + "\n");
+    }
+}
+
+TEST(ModernSymbols, PortfoliosWithoutMaster) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio = fixtures::ModernPortfolio(3, 2, 4);
+    portfolio.WriteMaster = false;
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    const Result r = RunTool({"symbols", dir.Path().string()});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::vector<std::string> lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[2].rfind("3\tS3\tSECURITY 3 WITH A LONG NAME OF ITS OWN\tD\t", 0), 0U) << lines[2];
+    EXPECT_EQ(lines[4].rfind("257\tX257\tEXTENDED SECURITY 257\tD\t", 0), 0U) << lines[4];
+    EXPECT_EQ(Lines(RunTool({"bars", dir.Path().string(), "S2"}).Out).size(), 5U);
+    EXPECT_EQ(Lines(RunTool({"bars", dir.Path().string(), "@257"}).Out).size(), 5U);
+
+    std::filesystem::remove(dir / "EMASTER");
+    const Result alone = RunTool({"symbols", dir.Path().string()});
+    EXPECT_EQ(alone.Status, 0) << alone.Err;
+    EXPECT_EQ(Lines(alone.Out).size(), 2U);
+
+    std::filesystem::remove(dir / "XMASTER");
+    const Result none = RunTool({"symbols", dir.Path().string()});
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Err, "barvane-cli: symbols: no MASTER, EMASTER or XMASTER file in " + dir.Text() +
+                            ": File Not Found\n");
+}
+
+}  // namespace
