@@ -66,7 +66,7 @@ int UsageError(Output& err, const std::string& message) {
 }  // namespace
 
 const std::vector<Verb>& VerbTable() {
-    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb,   ReportVerb, SplitsVerb, EditVerb,
+    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb, ExportVerb, ReportVerb, SplitsVerb, EditVerb,
                                             SplitVerb,   AdjustVerb, DeleteVerb, UndoVerb,   DemoVerb};
     return table;
 }
