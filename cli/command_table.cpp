@@ -66,9 +66,9 @@ int UsageError(Output& err, const std::string& message) {
 }  // namespace
 
 const std::vector<Verb>& VerbTable() {
-    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb, ReportVerb, SplitsVerb,
-                                            CheckVerb,   EditVerb, SplitVerb,  AdjustVerb,
-                                            DeleteVerb,  UndoVerb, DemoVerb};
+    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb,   ExportVerb, ReportVerb,
+                                            SplitsVerb,  CheckVerb,  EditVerb,   SplitVerb,
+                                            AdjustVerb,  DeleteVerb, UndoVerb,   DemoVerb};
     return table;
 }
 

@@ -1,7 +1,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/bar_format.h"
+#include "cli/bar_rows.h"
+#include "cli/edit_arguments.h"
 #include "cli/verbs.h"
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
@@ -18,60 +19,25 @@ std::string ReadFailure(const std::string& key, const std::string& directory, qf
     return "bars: " + what + ": " + qfile::QfStatusText(status);
 }
 
-// Writes the CSV rows of a slice. Bars of one day follow each other, so each date is formatted once.
-class RowWriter {
-  public:
-    explicit RowWriter(const qfile::FieldLayout& layout) : m_layout(layout) {}
-
-    void Append(std::string& out, const qfile::QuoteSeries& series, int i) {
-        // Date (10), time (8), six values and eight separators and the line end.
-        char row[10 + 8 + 6 * MaxFloatText + 8];
-        char* p = row;
-        const qfile::DayNumber day = series.Date.At(i);
-        if (day != m_day) {
-            m_day = day;
-            m_dateLength = day == 0 ? 0 : static_cast<int>(WriteIsoDate(m_date, day) - m_date);
-        }
-        for (int k = 0; k < m_dateLength; ++k) {
-            *p++ = m_date[k];
-        }
-        *p++ = ',';
-        if (m_layout.Has(qfile::FieldTime)) {
-            p = WriteIsoTime(p, series.Time.At(i));
-        }
-        const struct {
-            qfile::FieldKind Kind;
-            const qfile::SeriesColumn<float>& Column;
-        } values[] = {
-            {qfile::FieldOpen, series.Open},  {qfile::FieldHigh, series.High},
-            {qfile::FieldLow, series.Low},    {qfile::FieldClose, series.Close},
-            {qfile::FieldVol, series.Volume}, {qfile::FieldOI, series.OpenInterest},
-        };
-        for (const auto& value : values) {
-            *p++ = ',';
-            if (m_layout.Has(value.Kind)) {
-                p = WriteShortestFloat(p, value.Column.At(i));
-            }
-        }
-        *p++ = '\n';
-        out.append(row, p);
-    }
-
-  private:
-    const qfile::FieldLayout& m_layout;
-    qfile::DayNumber m_day = 0;
-    char m_date[16] = {};
-    int m_dateLength = 0;
-};
-
 int RunBars(const Invocation& invocation) {
-    if (invocation.Arguments.size() != 2) {
+    VerbArguments arguments;
+    std::string error;
+    if (!SplitVerbArguments(invocation.Arguments, {"from", "to"}, arguments, error)) {
+        PrintError(invocation.Err, "bars: " + error + " (see --help)");
+        return ExitUsage;
+    }
+    if (arguments.Positional.size() != 2) {
         PrintError(invocation.Err,
                    "bars: expects two arguments, the portfolio directory and a key (see --help)");
         return ExitUsage;
     }
-    const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
-    const std::string& key = invocation.Arguments[1];
+    DateRange range;
+    if (!ReadDateRange(arguments, range, error)) {
+        PrintError(invocation.Err, "bars: " + error);
+        return ExitUsage;
+    }
+    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
+    const std::string& key = arguments.Positional[1];
 
     // First the description alone: how many bars, and which fields the file has.
     qfile::FieldLayout layout;
@@ -101,8 +67,8 @@ int RunBars(const Invocation& invocation) {
         return ExitFailure;
     }
     Output& out = invocation.Out;
-    out.Write("Date,Time,Open,High,Low,Close,Volume,OpenInterest\n");
-    RowWriter rows(layout);
+    out.Write(BarsCsvHeader);
+    BarRowWriter rows(layout);
     std::int32_t loaded = 0;
     while (loaded < total) {
         const auto n = static_cast<std::int16_t>(std::min<std::int32_t>(SliceBars, total - loaded));
@@ -116,7 +82,9 @@ int RunBars(const Invocation& invocation) {
         }
         std::string& buffer = out.Buffer();
         for (int i = 0; i < series.Count; ++i) {
-            rows.Append(buffer, series, i);
+            if (range.Contains(series.Date.At(i))) {
+                rows.Append(buffer, series, i);
+            }
         }
         out.FlushIfFull();
         loaded += series.Count;
@@ -128,11 +96,12 @@ int RunBars(const Invocation& invocation) {
 
 const Verb BarsVerb = {
     "bars",
-    "DIR KEY",
+    "DIR KEY [--from DATE] [--to DATE]",
     "Print the bars of security KEY in portfolio DIR as CSV, oldest first.",
     "      The first line is Date,Time,Open,High,Low,Close,Volume,OpenInterest. Dates are YYYY-MM-DD,\n"
     "      times HH:MM:SS (empty for files without a TIME field). Each value is the shortest text that\n"
-    "      reads back to the same 4-byte float; a field the security's files lack is an empty cell.\n",
+    "      reads back to the same 4-byte float; a field the security's files lack is an empty cell.\n"
+    "      --from and --to (YYYY-MM-DD, both days included) print only the bars dated within them.\n",
     RunBars,
 };
 

@@ -7,6 +7,7 @@ namespace cli {
 
 extern const Verb SymbolsVerb;
 extern const Verb BarsVerb;
+extern const Verb ExportVerb;
 extern const Verb ReportVerb;
 extern const Verb SplitsVerb;
 extern const Verb CheckVerb;
