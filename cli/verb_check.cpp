@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "browser/portfolio_walk.h"
 #include "cli/bar_format.h"
 #include "cli/verbs.h"
 #include "editing/health_check.h"
 #include "qfile/file_names.h"
+#include "qfile/portfolio_tree.h"
 
 namespace cli {
 namespace {
@@ -195,30 +195,6 @@ bool ParseArguments(const std::vector<std::string>& arguments, CheckArguments& p
     return true;
 }
 
-// The portfolios below directory (itself first), each with its folder relative to directory.
-std::vector<std::pair<std::string, std::string>> PortfoliosBelow(const std::string& directory) {
-    std::string root = directory;
-    while (root.size() > 1 && root.back() == '/') {
-        root.pop_back();
-    }
-    std::vector<std::string> found = browser::FindPortfolioDirectories(root);
-    std::sort(found.begin(), found.end(), browser::PortfolioPathLess);
-    std::vector<std::pair<std::string, std::string>> portfolios;
-    const bool rootListed = std::find(found.begin(), found.end(), root) != found.end();
-    // A portfolio of EMASTER or XMASTER alone is one too, though discovery looks for MASTER.
-    if (!rootListed && (qfile::FindFileNoCase(root, "EMASTER") || qfile::FindFileNoCase(root, "XMASTER"))) {
-        portfolios.emplace_back(".", qfile::WithTrailingSlash(root));
-    }
-    for (const std::string& path : found) {
-        std::string folder = ".";
-        if (path != root) {
-            folder = path.substr(root == "/" ? 1 : root.size() + 1);
-        }
-        portfolios.emplace_back(folder, qfile::WithTrailingSlash(path));
-    }
-    return portfolios;
-}
-
 int RunCheck(const Invocation& invocation) {
     CheckArguments arguments;
     std::string error;
@@ -226,30 +202,38 @@ int RunCheck(const Invocation& invocation) {
         PrintError(invocation.Err, "check: " + error);
         return ExitUsage;
     }
-    const std::vector<std::pair<std::string, std::string>> portfolios = PortfoliosBelow(arguments.Directory);
-    if (portfolios.empty()) {
-        PrintError(invocation.Err,
-                   "check: no portfolio (a directory with a MASTER file) in " + arguments.Directory);
-        return ExitFailure;
-    }
+    const std::string directory = qfile::WithTrailingSlash(arguments.Directory);
     FindingPrinter printer(invocation.Out, arguments.Json);
     bool found = false;
     bool failed = false;
-    for (const auto& [folder, path] : portfolios) {
-        printer.SetPortfolio(folder);
-        const editing::HealthCheckResult result =
-            editing::CheckPortfolioHealth(path, arguments.Options, printer);
-        for (const std::string& warning : result.IndexWarnings) {
+    // The portfolios in the order the key lookup walks them: DIR, then each sub-directory its MASTER
+    // lists, depth first.
+    qfile::WalkPortfolioTree(
+        directory, [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex&) {
             invocation.Out.Flush();
-            PrintError(invocation.Err, "check: " + warning);
-        }
-        if (qfile::Failed(result.Status)) {
+            if (qfile::Failed(folder.Status)) {
+                failed = true;
+                const bool top = folder.Depth == 0;
+                const std::string what =
+                    folder.Status != qfile::QfStatus::FileNotFound ? ": none of its indexes can be read"
+                    : top                                          ? " holds no MASTER, EMASTER or XMASTER"
+                          : ", a sub-directory MASTER lists, is missing or holds no index";
+                PrintError(invocation.Err, "check: " + (top ? directory : folder.Relative) + what);
+                return;
+            }
+            printer.SetPortfolio(folder.Relative);
+            const editing::HealthCheckResult result =
+                editing::CheckPortfolioHealth(folder.Directory, arguments.Options, printer);
             invocation.Out.Flush();
-            PrintError(invocation.Err, "check: " + result.Reason);
-            failed = true;
-        }
-        found = found || result.Findings > 0;
-    }
+            for (const std::string& warning : result.IndexWarnings) {
+                PrintError(invocation.Err, "check: " + warning);
+            }
+            if (qfile::Failed(result.Status)) {
+                PrintError(invocation.Err, "check: " + result.Reason);
+                failed = true;
+            }
+            found = found || result.Findings > 0;
+        });
     return found || failed ? ExitFailure : ExitOk;
 }
 
@@ -258,10 +242,12 @@ int RunCheck(const Invocation& invocation) {
 const Verb CheckVerb = {
     "check",
     "DIR [--json] [--only NAMES] [--spike-factor X]",
-    "Check every security of DIR and of the portfolios below it for damaged bars and disagreeing files.",
+    "Check every security of DIR and its sub-directories for damaged bars and disagreeing files.",
     "      Prints one line per finding, \"KEY DATE TIME: check: detail\" (the date YYYY-MM-DD and the\n"
     "      time HH:MM:SS where the finding is about one bar), each prefixed by the folder relative to\n"
-    "      DIR and \"/\" for a portfolio below DIR. KEY opens the security with the other commands run on\n"
+    "      DIR and \"/\" for a sub-directory (portfolios come in the order export takes them: DIR, then\n"
+    "      each sub-directory its MASTER lists, depth first). KEY opens the security with the other commands "
+    "run on\n"
     "      that folder (\"@N\" names file number N); for a stray data file it is the file's name, for an\n"
     "      index the index's name. With --json, one JSON object per line instead, with the keys\n"
     "      portfolio (\".\" for DIR itself), file (the file number, or null), key, check, date and time\n"
@@ -286,8 +272,9 @@ const Verb CheckVerb = {
     "        spike                advice: a close more than X times (--spike-factor, default 3) above or\n"
     "                             below both neighbours' closes, which lie within X of each other\n"
     "      Damaged indexes are read as far as they are sound and reported on standard error. Nothing is\n"
-    "      changed. Exit status: 0 when nothing was found, 1 when something was (or a portfolio could\n"
-    "      not be read), 2 for a wrong command line.\n",
+    "      changed. Exit status: 0 when nothing was found, 1 when something was (or a portfolio, such as\n"
+    "      a sub-directory MASTER lists but the disk lacks, could not be read), 2 for a wrong command\n"
+    "      line.\n",
     RunCheck,
 };
 

@@ -25,9 +25,9 @@ std::string Iso(std::int32_t fileDate) {
 class CheckVerb : public ::testing::Test {
   protected:
     // The top portfolio: ACME with a high below its low on bar 2, CLEAN without fault. Below it, SUB
-    // (listed in MASTER) with TICK, intraday, whose bars 3 and 4 are out of order, and F9.DAT that no
-    // index lists; and DEEP/ER, a portfolio MASTER does not list, with a count that its header
-    // overstates.
+    // with TICK, intraday, whose bars 3 and 4 are out of order, and F9.DAT that no index lists; and
+    // DEEP, which lists ER, where CNT's header overstates its count. A copy of ACME in a folder no
+    // MASTER lists is no sub-directory portfolio.
     void SetUp() override {
         m_daily = fixtures::MakeDailyBars(6);
         m_intraday = fixtures::MakeIntradayBars(8);
@@ -41,16 +41,19 @@ class CheckVerb : public ::testing::Test {
         tick.DataFormat = 'I';
         std::swap(tick.Bars[3], tick.Bars[4]);
         sub->Add(tick);
-        fixtures::Portfolio top;
-        top.Add(acme).Add(clean).AddSubDirectory("SUB", sub);
-        fixtures::WritePortfolio(m_dir.Path(), top);
-        fixtures::WriteFileBytes(m_dir / "SUB" / "F9.DAT", fixtures::ReadFileBytes(m_dir / "SUB" / "F1.DAT"));
-
-        fixtures::Portfolio deep;
+        auto er = std::make_shared<fixtures::Portfolio>();
         fixtures::Security counted = fixtures::MakeSecurity(4, "CNT", "COUNTED", m_daily);
         counted.HeaderLastRecord = 9;
-        deep.Add(counted);
-        fixtures::WritePortfolio(m_dir / "DEEP" / "ER", deep);
+        er->Add(counted);
+        auto deep = std::make_shared<fixtures::Portfolio>();
+        deep->AddSubDirectory("ER", er);
+        fixtures::Portfolio top;
+        top.Add(acme).Add(clean).AddSubDirectory("SUB", sub).AddSubDirectory("DEEP", deep);
+        fixtures::WritePortfolio(m_dir.Path(), top);
+        fixtures::WriteFileBytes(m_dir / "SUB" / "F9.DAT", fixtures::ReadFileBytes(m_dir / "SUB" / "F1.DAT"));
+        fixtures::Portfolio copy;
+        copy.Add(acme);
+        fixtures::WritePortfolio(m_dir / "COPY", copy);
     }
 
     std::string Dir() const { return m_dir.Path().string(); }
@@ -68,12 +71,11 @@ TEST_F(CheckVerb, OneLinePerFindingWithTheFolderOfEachPortfolio) {
     EXPECT_EQ(Lines(r.Out),
               (std::vector<std::string>{
                   "ACME " + Iso(m_daily[2].Date) + ": high-below-low: high 18.7500 is below low 19.7500",
-                  "DEEP/ER/CNT: count-mismatch: the header counts 8 bars, the file holds 6 whole records",
                   "SUB/TICK " + Iso(m_intraday[4].Date) +
-                      " 09:03:00: out-of-order: dated before the bar before "
-                      "it (" +
-                      Iso(m_intraday[3].Date) + " " + tickTime + ")",
+                      " 09:03:00: out-of-order: dated before the bar before it (" + Iso(m_intraday[3].Date) +
+                      " " + tickTime + ")",
                   "SUB/F9.DAT: orphan-data-file: no index lists F9.DAT",
+                  "DEEP/ER/CNT: count-mismatch: the header counts 8 bars, the file holds 6 whole records",
               }));
 }
 
@@ -102,12 +104,13 @@ TEST_F(CheckVerb, JsonLinesParseAndCarryEveryKey) {
                                         "date": ")" +
                                     Iso(m_daily[2].Date) + R"(", "time": null,
                                         "detail": "high 18.7500 is below low 19.7500"})"));
-    EXPECT_EQ(objects[1]["portfolio"], "DEEP/ER");
-    EXPECT_TRUE(objects[1]["date"].is_null());
-    EXPECT_EQ(objects[2]["portfolio"], "SUB");
-    EXPECT_EQ(objects[2]["time"], "09:03:00");
-    EXPECT_EQ(objects[3]["file"], 9);
-    EXPECT_EQ(objects[3]["key"], "F9.DAT");
+    EXPECT_EQ(objects[1]["portfolio"], "SUB");
+    EXPECT_EQ(objects[1]["time"], "09:03:00");
+    EXPECT_EQ(objects[2]["file"], 9);
+    EXPECT_EQ(objects[2]["key"], "F9.DAT");
+    EXPECT_EQ(objects[3]["portfolio"], "DEEP/ER");
+    EXPECT_TRUE(objects[3]["date"].is_null());
+    EXPECT_TRUE(objects[3]["time"].is_null());
 }
 
 TEST_F(CheckVerb, JsonOfBytesThatAreNoUtf8ReadsThemAsLatin1) {
@@ -141,8 +144,8 @@ TEST_F(CheckVerb, OnlyRunsTheNamedChecks) {
     EXPECT_EQ(r.Status, 1);
     const std::vector<std::string> lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), 2U);
-    EXPECT_EQ(lines[0].substr(0, 12), "DEEP/ER/CNT:");
-    EXPECT_EQ(lines[1].substr(0, 9), "SUB/TICK ");
+    EXPECT_EQ(lines[0].substr(0, 9), "SUB/TICK ");
+    EXPECT_EQ(lines[1].substr(0, 12), "DEEP/ER/CNT:");
 
     const Result none = RunTool({"check", Dir(), "--only=spike"});
     EXPECT_EQ(none.Status, 0) << none.Err;
@@ -196,7 +199,19 @@ TEST_F(CheckVerb, AFolderWithoutPortfolioIsAFailure) {
     fixtures::TempDir dir;
     const Result r = RunTool({"check", dir.Path().string()});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Err.find("no portfolio"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("holds no MASTER, EMASTER or XMASTER"), std::string::npos) << r.Err;
+}
+
+TEST_F(CheckVerb, ASubDirectoryTheDiskLacksIsAFailure) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio;
+    portfolio.Add(fixtures::MakeSecurity(1, "CLEAN", "CLEAN CO", m_daily)).AddSubDirectory("GONE");
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    const Result r = RunTool({"check", dir.Path().string()});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err,
+              "barvane-cli: check: GONE, a sub-directory MASTER lists, is missing or holds no index\n");
 }
 
 }  // namespace
