@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -82,9 +83,15 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator)
 }
 
 // The directory listed once: its regular files (or links to them), found by name whatever their
-// letter case, as FindFileNoCase finds them: the exact name first, else the first in byte order.
+// letter case, as FindFileNoCase finds them: the exact name first, else the first in byte order. Each
+// file found can be marked as read.
 class DirectoryListing {
   public:
+    struct File {
+        std::string Name;
+        bool Read = false;
+    };
+
     explicit DirectoryListing(const std::string& directory) {
         DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
         if (listing == nullptr) {
@@ -101,28 +108,34 @@ class DirectoryListing {
                 regular = ::stat((directory + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
             }
             if (regular) {
-                m_byLowerName[Lower(name)].insert(name);
+                m_byLowerName[Lower(name)].push_back({name, false});
             }
         }
         ::closedir(listing);
+        for (auto& [lower, files] : m_byLowerName) {
+            std::sort(files.begin(), files.end(),
+                      [](const File& a, const File& b) { return a.Name < b.Name; });
+        }
     }
 
-    std::optional<std::string> Find(const std::string& name) const {
+    File* Find(const std::string& name) {
         const auto found = m_byLowerName.find(Lower(name));
         if (found == m_byLowerName.end()) {
-            return std::nullopt;
+            return nullptr;
         }
-        if (found->second.count(name) != 0) {
-            return name;
+        for (File& file : found->second) {
+            if (file.Name == name) {
+                return &file;
+            }
         }
-        return *found->second.begin();
+        return &found->second.front();
     }
 
     // Every file, by lower-case name.
-    const std::map<std::string, std::set<std::string>>& Files() const { return m_byLowerName; }
+    const std::unordered_map<std::string, std::vector<File>>& Files() const { return m_byLowerName; }
 
   private:
-    std::map<std::string, std::set<std::string>> m_byLowerName;
+    std::unordered_map<std::string, std::vector<File>> m_byLowerName;
 };
 
 // The whole of a file of the directory; false when it cannot be opened.
@@ -167,6 +180,47 @@ struct BarValues {
     float Close = 0.0F;
     float Volume = 0.0F;
     float OpenInterest = 0.0F;
+};
+
+// The bars of a data file's records, one at a time.
+class BarDecoder {
+  public:
+    BarDecoder(const std::uint8_t* file, std::size_t length, const qfile::FieldLayout& layout)
+        : m_file(file), m_length(length) {
+        for (std::size_t kind = 0; kind < m_offsets.size(); ++kind) {
+            const std::int16_t column = layout.Column[kind];
+            m_offsets[kind] = column == 0 ? -1 : 4 * (column - 1);
+        }
+    }
+
+    // Bar b (0 the oldest, record b + 1); a kind the layout lacks reads 0.
+    void operator()(std::int32_t b, BarValues& bar) const {
+        const std::uint8_t* record = m_file + static_cast<std::size_t>(b + 1) * m_length;
+        auto field = [&](int kind) {
+            const int offset = m_offsets[static_cast<std::size_t>(kind)];
+            return offset < 0
+                       ? 0.0F
+                       : std::bit_cast<float>(qfile::MbfBitsToIeeeBits(qfile::LoadU32Le(record + offset)));
+        };
+        bar.Date = field(qfile::FieldDate);
+        bar.Time = field(qfile::FieldTime);
+        bar.Open = field(qfile::FieldOpen);
+        bar.High = field(qfile::FieldHigh);
+        bar.Low = field(qfile::FieldLow);
+        bar.Close = field(qfile::FieldClose);
+        bar.Volume = field(qfile::FieldVol);
+        bar.OpenInterest = field(qfile::FieldOI);
+    }
+    BarValues operator()(std::int32_t b) const {
+        BarValues bar;
+        (*this)(b, bar);
+        return bar;
+    }
+
+  private:
+    const std::uint8_t* m_file;
+    std::size_t m_length;
+    std::array<int, qfile::FieldKindCount> m_offsets{};
 };
 
 int CompareKeys(const BarValues& a, const BarValues& b) {
@@ -328,7 +382,8 @@ class DirectoryChecker {
         const char* indexName = qfile::IndexFileName(security.Index);
         const std::string dopName = qfile::SecurityFileName(n, "DOP");
         std::optional<qfile::FieldLayout> layout;
-        if (const std::optional<std::string> dop = m_files.Find(dopName)) {
+        if (const DirectoryListing::File* found = m_files.Find(dopName)) {
+            const std::string* dop = &found->Name;
             std::vector<std::uint8_t> text;
             if (!ReadWhole(m_directory, *dop, text)) {
                 problems.push_back(*dop + " cannot be read");
@@ -407,25 +462,26 @@ class DirectoryChecker {
         CheckSymbol(i);
 
         const std::string dataName = qfile::SecurityFileName(n, security.DataExtension());
-        const std::optional<std::string> found = m_files.Find(dataName);
-        if (!found) {
+        DirectoryListing::File* file = m_files.Find(dataName);
+        if (file == nullptr) {
             HealthFinding finding = SecurityFinding(i, HealthCheck::MissingDataFile);
             finding.Detail = std::string(qfile::IndexFileName(security.Index)) + " lists F" +
                              std::to_string(n) + ", but there is no " + dataName;
             Emit(std::move(finding));
             return;
         }
-        m_dataFilesRead.insert(*found);
+        file->Read = true;
+        const std::string& found = file->Name;
         if (!layout) {
             return;
         }
-        if (!ReadWhole(m_directory, *found, m_data)) {
+        if (!ReadWhole(m_directory, found, m_data)) {
             HealthFinding finding = SecurityFinding(i, HealthCheck::MissingDataFile);
-            finding.Detail = *found + " cannot be read";
+            finding.Detail = found + " cannot be read";
             Emit(std::move(finding));
             return;
         }
-        CheckBars(i, *found, *layout);
+        CheckBars(i, found, *layout);
     }
 
     void CheckSymbol(std::size_t i) {
@@ -477,32 +533,11 @@ class DirectoryChecker {
         const auto bars = static_cast<std::int32_t>(std::min<std::int64_t>(header.HeaderBars(), whole));
         m_result.Bars += bars;
 
-        auto column = [&](qfile::FieldKind kind) { return layout.Column[kind]; };
-        auto fieldOf = [&](const std::uint8_t* record, qfile::FieldKind kind) {
-            const std::int16_t c = column(kind);
-            return c == 0 ? 0.0F
-                          : std::bit_cast<float>(qfile::MbfBitsToIeeeBits(
-                                qfile::LoadU32Le(record + 4 * static_cast<std::size_t>(c - 1))));
-        };
-        m_bars.resize(static_cast<std::size_t>(bars));
-        for (std::int32_t b = 0; b < bars; ++b) {
-            const std::uint8_t* record = m_data.data() + static_cast<std::size_t>(b + 1) * length;
-            BarValues& bar = m_bars[static_cast<std::size_t>(b)];
-            bar.Date = fieldOf(record, qfile::FieldDate);
-            bar.Time = fieldOf(record, qfile::FieldTime);
-            bar.Open = fieldOf(record, qfile::FieldOpen);
-            bar.High = fieldOf(record, qfile::FieldHigh);
-            bar.Low = fieldOf(record, qfile::FieldLow);
-            bar.Close = fieldOf(record, qfile::FieldClose);
-            bar.Volume = fieldOf(record, qfile::FieldVol);
-            bar.OpenInterest = fieldOf(record, qfile::FieldOI);
-        }
-
+        const BarDecoder decode(m_data.data(), length, layout);
         const bool dated = layout.Has(qfile::FieldDate);
         const bool timed = layout.Has(qfile::FieldTime);
-        auto barFinding = [&](std::int32_t b, HealthCheck check) {
+        auto barFinding = [&](std::int32_t b, const BarValues& bar, HealthCheck check) {
             HealthFinding finding = SecurityFinding(i, check);
-            const BarValues& bar = m_bars[static_cast<std::size_t>(b)];
             finding.Bar = b;
             if (dated) {
                 finding.FileDate = FindingFileDate(bar.Date);
@@ -528,20 +563,68 @@ class DirectoryChecker {
         const bool hasLow = layout.Has(qfile::FieldLow);
         const bool hasClose = layout.Has(qfile::FieldClose);
         const double factor = m_options.SpikeFactor;
+        const bool hasVolume = layout.Has(qfile::FieldVol);
+        const bool hasInterest = layout.Has(qfile::FieldOI);
+        const bool ordered = dated && (Wanted(HealthCheck::OutOfOrder) || Wanted(HealthCheck::Duplicate));
+        const bool ranged = hasHigh && hasLow;
+        const bool priced = Wanted(HealthCheck::NonPositivePrice);
+        const bool counted = Wanted(HealthCheck::NegativeVolume);
+        const bool spiked = hasClose && Wanted(HealthCheck::Spike);
+        // Whether bar b may hold a finding: the cheap tests of every check at once, so that the sound
+        // bars, nearly all of them, cost a few comparisons each.
+        auto mayHoldFinding = [&](std::int32_t b, const BarValues& before, const BarValues& bar,
+                                  const BarValues& after) {
+            if (ordered && b > 0 && CompareKeys(bar, before) <= 0) {
+                return true;
+            }
+            if (ranged && (bar.High < bar.Low || (hasOpen && (bar.Open < bar.Low || bar.Open > bar.High)) ||
+                           (hasClose && (bar.Close < bar.Low || bar.Close > bar.High)))) {
+                return true;
+            }
+            if (priced && ((hasOpen && !(bar.Open > 0.0F)) || (hasHigh && !(bar.High > 0.0F)) ||
+                           (hasLow && !(bar.Low > 0.0F)) || (hasClose && !(bar.Close > 0.0F)))) {
+                return true;
+            }
+            if (counted && ((hasVolume && bar.Volume < 0.0F) || (hasInterest && bar.OpenInterest < 0.0F))) {
+                return true;
+            }
+            if (spiked && b > 0 && b + 1 < bars) {
+                const double low = std::min<double>(before.Close, after.Close);
+                const double high = std::max<double>(before.Close, after.Close);
+                const double close = bar.Close;
+                return close > factor * high || close * factor < low;
+            }
+            return false;
+        };
+        // One pass over the records with the bars before and after the one tested.
+        // The three bars turn in a ring, so no bar is copied.
+        std::array<BarValues, 3> ring{};
+        if (bars > 0) {
+            decode(0, ring[1]);
+        }
         for (std::int32_t b = 0; b < bars; ++b) {
-            const BarValues& bar = m_bars[static_cast<std::size_t>(b)];
+            const BarValues& before = ring[static_cast<std::size_t>(b) % 3];
+            const BarValues& bar = ring[static_cast<std::size_t>(b + 1) % 3];
+            BarValues& after = ring[static_cast<std::size_t>(b + 2) % 3];
+            if (b + 1 < bars) {
+                decode(b + 1, after);
+            } else {
+                after = BarValues{};
+            }
+            if (!mayHoldFinding(b, before, bar, after)) {
+                continue;
+            }
             if (dated && b > 0) {
-                const BarValues& before = m_bars[static_cast<std::size_t>(b - 1)];
                 const int order = CompareKeys(bar, before);
                 if (order < 0 && Wanted(HealthCheck::OutOfOrder)) {
-                    HealthFinding finding = barFinding(b, HealthCheck::OutOfOrder);
+                    HealthFinding finding = barFinding(b, bar, HealthCheck::OutOfOrder);
                     finding.Detail = "dated before the bar before it (" + keyText(before) + ")";
                     finding.Repairable = true;
                     Emit(std::move(finding));
                 } else if (order == 0 && Wanted(HealthCheck::Duplicate)) {
                     const std::uint8_t* record = m_data.data() + static_cast<std::size_t>(b + 1) * length;
                     const bool same = std::memcmp(record, record - length, length) == 0;
-                    HealthFinding finding = barFinding(b, HealthCheck::Duplicate);
+                    HealthFinding finding = barFinding(b, bar, HealthCheck::Duplicate);
                     const char* what = timed ? "date and time" : "date";
                     finding.Detail = same ? std::string("repeats the bar before it byte for byte")
                                           : std::string("has the same ") + what +
@@ -550,22 +633,21 @@ class DirectoryChecker {
                     Emit(std::move(finding));
                 }
             }
-            const bool ranged = hasHigh && hasLow;
             if (ranged && bar.High < bar.Low) {
-                HealthFinding finding = barFinding(b, HealthCheck::HighBelowLow);
+                HealthFinding finding = barFinding(b, bar, HealthCheck::HighBelowLow);
                 finding.Detail = "high " + Price(bar.High) + " is below low " + Price(bar.Low);
                 Emit(std::move(finding));
             }
             const bool rangeSound = ranged && bar.High >= bar.Low;
             auto outside = [&](float value) { return value < bar.Low || value > bar.High; };
             if (rangeSound && hasOpen && outside(bar.Open)) {
-                HealthFinding finding = barFinding(b, HealthCheck::OpenOutsideRange);
+                HealthFinding finding = barFinding(b, bar, HealthCheck::OpenOutsideRange);
                 finding.Detail = "open " + Price(bar.Open) + " is outside the range " + Price(bar.Low) +
                                  " to " + Price(bar.High);
                 Emit(std::move(finding));
             }
             if (rangeSound && hasClose && outside(bar.Close)) {
-                HealthFinding finding = barFinding(b, HealthCheck::CloseOutsideRange);
+                HealthFinding finding = barFinding(b, bar, HealthCheck::CloseOutsideRange);
                 finding.Detail = "close " + Price(bar.Close) + " is outside the range " + Price(bar.Low) +
                                  " to " + Price(bar.High);
                 Emit(std::move(finding));
@@ -583,51 +665,50 @@ class DirectoryChecker {
                 test(hasLow, bar.Low, "low");
                 test(hasClose, bar.Close, "close");
                 if (!prices.empty()) {
-                    HealthFinding finding = barFinding(b, HealthCheck::NonPositivePrice);
+                    HealthFinding finding = barFinding(b, bar, HealthCheck::NonPositivePrice);
                     finding.Detail = "price not above zero: " + Joined(prices, ", ");
                     Emit(std::move(finding));
                 }
             }
             if (Wanted(HealthCheck::NegativeVolume)) {
                 std::vector<std::string> amounts;
-                if (layout.Has(qfile::FieldVol) && bar.Volume < 0.0F) {
+                if (hasVolume && bar.Volume < 0.0F) {
                     amounts.push_back("volume " + Amount(bar.Volume));
                 }
-                if (layout.Has(qfile::FieldOI) && bar.OpenInterest < 0.0F) {
+                if (hasInterest && bar.OpenInterest < 0.0F) {
                     amounts.push_back("open interest " + Amount(bar.OpenInterest));
                 }
                 if (!amounts.empty()) {
-                    HealthFinding finding = barFinding(b, HealthCheck::NegativeVolume);
+                    HealthFinding finding = barFinding(b, bar, HealthCheck::NegativeVolume);
                     finding.Detail = "below zero: " + Joined(amounts, ", ");
                     Emit(std::move(finding));
                 }
             }
             if (hasClose && b > 0 && b + 1 < bars && Wanted(HealthCheck::Spike)) {
-                const double before = m_bars[static_cast<std::size_t>(b - 1)].Close;
-                const double after = m_bars[static_cast<std::size_t>(b + 1)].Close;
                 const double close = bar.Close;
-                const double low = std::min(before, after);
-                const double high = std::max(before, after);
+                const double low = std::min<double>(before.Close, after.Close);
+                const double high = std::max<double>(before.Close, after.Close);
                 if (low > 0.0 && close > 0.0 && high <= factor * low &&
                     (close > factor * high || close * factor < low)) {
-                    HealthFinding finding = barFinding(b, HealthCheck::Spike);
+                    HealthFinding finding = barFinding(b, bar, HealthCheck::Spike);
                     finding.Detail = "close " + Price(bar.Close) + " is more than " + Format("%g", factor) +
-                                     " times away from " + Price(static_cast<float>(before)) +
-                                     " before and " + Price(static_cast<float>(after)) + " after";
+                                     " times away from " + Price(before.Close) + " before and " +
+                                     Price(after.Close) + " after";
                     Emit(std::move(finding));
                 }
             }
         }
         if (dated && bars > 0 && Wanted(HealthCheck::IndexDates)) {
-            CheckIndexDates(i, barFinding(0, HealthCheck::IndexDates),
-                            barFinding(bars - 1, HealthCheck::IndexDates));
+            const BarValues first = decode(0);
+            const BarValues last = decode(bars - 1);
+            CheckIndexDates(i, first.Date, barFinding(0, first, HealthCheck::IndexDates), last.Date,
+                            barFinding(bars - 1, last, HealthCheck::IndexDates));
         }
     }
 
-    void CheckIndexDates(std::size_t i, HealthFinding firstBar, HealthFinding lastBar) {
+    void CheckIndexDates(std::size_t i, float first, const HealthFinding& firstBar, float last,
+                         const HealthFinding& lastBar) {
         const qfile::SecurityEntry& security = m_index.Securities[i];
-        const float first = m_bars.front().Date;
-        const float last = m_bars.back().Date;
         auto report = [&](qfile::SecurityIndex which, const HealthFinding& bar, const char* end,
                           const std::string& indexDate) {
             HealthFinding finding = bar;
@@ -673,14 +754,14 @@ class DirectoryChecker {
             return;
         }
         std::vector<std::pair<std::uint32_t, std::string>> orphans;
-        for (const auto& [lower, names] : m_files.Files()) {
+        for (const auto& [lower, files] : m_files.Files()) {
             const std::optional<std::uint32_t> number = DataFileNumber(lower);
             if (!number) {
                 continue;
             }
-            for (const std::string& name : names) {
-                if (m_dataFilesRead.count(name) == 0) {
-                    orphans.emplace_back(*number, name);
+            for (const DirectoryListing::File& file : files) {
+                if (!file.Read) {
+                    orphans.emplace_back(*number, file.Name);
                 }
             }
         }
@@ -727,9 +808,7 @@ class DirectoryChecker {
     std::vector<std::string> m_keys;
     std::vector<std::uint8_t> m_emaster;
     std::vector<std::uint8_t> m_xmaster;
-    std::vector<std::uint8_t> m_data;  // the data file of the security being checked
-    std::vector<BarValues> m_bars;
-    std::set<std::string> m_dataFilesRead;
+    std::vector<std::uint8_t> m_data;                          // the data file of the security being checked
     std::unordered_map<std::string, std::uint16_t> m_symbols;  // lower-case symbol -> first file number
 };
 
