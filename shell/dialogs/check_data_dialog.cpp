@@ -1,5 +1,6 @@
 #include "shell/dialogs/check_data_dialog.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -48,18 +49,28 @@ class WaitCursor {
     bool m_set = true;
 };
 
+QString Tr(const char* text) {
+    return QCoreApplication::translate("shell::CCheckDataDlg", text);
+}
+
+// "1 finding", "2 findings": the count and the text for one or for more.
 QString Plural(qint64 count, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+    return Tr(count == 1 ? one : many).arg(count);
 }
 
 QString SummaryText(const editing::HealthCheckResult& result) {
-    QString found = QStringLiteral("nothing found");
+    QString found = Tr("nothing found");
     if (result.Findings > 0) {
-        found = Plural(result.Findings, "finding", "findings");
-        if (result.Repairable > 0) found += QStringLiteral(", %1 repairable").arg(result.Repairable);
+        found = Plural(result.Findings, QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 finding"),
+                       QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 findings"));
+        if (result.Repairable > 0) found += Tr(", %1 repairable").arg(result.Repairable);
     }
-    return QStringLiteral("Checked %1 and %2: %3")
-        .arg(Plural(result.Securities, "security", "securities"), Plural(result.Bars, "bar", "bars"), found);
+    return Tr("Checked %1 and %2: %3")
+        .arg(Plural(result.Securities, QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 security"),
+                    QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 securities")),
+             Plural(result.Bars, QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 bar"),
+                    QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 bars")),
+             found);
 }
 
 }  // namespace
@@ -79,8 +90,7 @@ class CheckDataFiller : public editing::HealthCheckObserver {
     }
 
     void SecurityChecked(const std::string& name, std::int32_t done, std::int32_t total) override {
-        m_dialog.TransferStatus(
-            QStringLiteral("Checking %1 (%2 of %3)").arg(FromBytes(name)).arg(done).arg(total));
+        m_dialog.TransferStatus(Tr("Checking %1 (%2 of %3)").arg(FromBytes(name)).arg(done).arg(total));
         Push(false);
     }
 
@@ -104,19 +114,19 @@ QString CheckGroupTitle(editing::HealthCheck check, int findings) {
 CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* owner)
     : shell::CCenteredDialog(owner), m_browser(std::move(browser)) {
     setObjectName(QStringLiteral("111"));
-    setWindowTitle(QStringLiteral("Check Data"));
+    setWindowTitle(tr("Check Data"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    m_check = new QPushButton(QStringLiteral("Check"), this);
+    m_check = new QPushButton(tr("Check"), this);
     m_check->setObjectName(Id(IDC_CHECK_DATA_CHECK));
-    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close = new QPushButton(tr("Close"), this);
     m_close->setObjectName(QStringLiteral("IDCANCEL"));
     m_close->setDefault(true);
     connect(m_check, &QPushButton::clicked, this, &CCheckDataDlg::OnCheck);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* group = new QGroupBox(QStringLiteral("Check Results"), this);
+    auto* group = new QGroupBox(tr("Check Results"), this);
     m_statusLabel = new QLabel(group);
     m_statusLabel->setObjectName(Id(IDC_CHECK_DATA_STATUS));
     m_statusLabel->setAlignment(Qt::AlignCenter);
@@ -124,7 +134,7 @@ CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* 
     m_results = new QTreeWidget(group);
     m_results->setObjectName(Id(IDC_CHECK_DATA_RESULTS));
     m_results->setColumnCount(2);
-    m_results->setHeaderLabels({QStringLiteral("Finding"), QStringLiteral("Repair")});
+    m_results->setHeaderLabels({tr("Finding"), tr("Repair")});
     m_results->setSortingEnabled(false);
     m_results->setUniformRowHeights(true);
     m_results->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -137,8 +147,7 @@ CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* 
     groupLayout->addWidget(m_results, 1);
 
     auto* notice = new QLabel(
-        QStringLiteral("Double-click a finding to show its bar; correct a bar by hand with Quotes > Edit."),
-        this);
+        tr("Double-click a finding to show its bar; correct a bar by hand with Quotes > Edit."), this);
     notice->setAlignment(Qt::AlignCenter);
     notice->setWordWrap(true);
 
@@ -208,13 +217,12 @@ void CCheckDataDlg::AddFinding(const editing::HealthFinding& finding) {
     auto* item = new QTreeWidgetItem(group);
     item->setText(0, FromBytes(editing::FindingLineInGroup(finding)));
     item->setData(0, kFindingRole, index);
-    if (finding.Repairable) item->setText(kRepairColumn, QStringLiteral("repairable"));
+    if (finding.Repairable) item->setText(kRepairColumn, tr("repairable"));
 
     const int repairable = group->data(0, kRepairableRole).toInt() + (finding.Repairable ? 1 : 0);
     group->setData(0, kRepairableRole, repairable);
     group->setText(0, CheckGroupTitle(finding.Check, group->childCount()));
-    group->setText(kRepairColumn,
-                   repairable > 0 ? QStringLiteral("%1 repairable").arg(repairable) : QString());
+    group->setText(kRepairColumn, repairable > 0 ? tr("%1 repairable").arg(repairable) : QString());
 }
 
 const editing::HealthFinding* CCheckDataDlg::FindingOf(const QTreeWidgetItem* item) const {
@@ -239,12 +247,11 @@ void CCheckDataDlg::OnCheck() {
     m_checking = false;
 
     if (qfile::Failed(result.Status)) {
-        TransferStatus(QStringLiteral("Check failed"));
+        TransferStatus(tr("Check failed"));
         filler.Push(true);
         wait.Restore();
-        shell::BarvaneMessageBox(
-            QStringLiteral("The portfolio cannot be checked: %1").arg(FromBytes(result.Reason)),
-            shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
+        shell::BarvaneMessageBox(tr("The portfolio cannot be checked: %1").arg(FromBytes(result.Reason)),
+                                 shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
         return;
     }
     TransferStatus(SummaryText(result));
@@ -261,21 +268,19 @@ void CCheckDataDlg::OnResultActivated(QTreeWidgetItem* item) {
         finding->FileNumber != 0 && finding->Check != editing::HealthCheck::OrphanDataFile;
     if (!isSecurity) {
         shell::BarvaneMessageBox(
-            QStringLiteral("%1 is a file of the portfolio, not a security: there are no bars to show.")
-                .arg(key),
+            tr("%1 is a file of the portfolio, not a security: there are no bars to show.").arg(key),
             shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
         return;
     }
     if (m_browser->PortfolioDirectory() != m_checkedDirectory || !m_browser->SelectSecurity(finding->Key)) {
-        shell::BarvaneMessageBox(QStringLiteral("%1 is not listed in the portfolio on display.").arg(key),
+        shell::BarvaneMessageBox(tr("%1 is not listed in the portfolio on display.").arg(key),
                                  shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
         return;
     }
     if (finding->Bar < 0 || m_browser->SelectQuoteBar(finding->Bar, finding->Day)) return;
     const QString date = FromBytes(qfile::FormatDateText(finding->Day, qfile::DateOrder::MM_DD_YY, '/'));
-    shell::BarvaneMessageBox(
-        QStringLiteral("%1 has no bar dated %2 at that place any more; check again.").arg(key, date),
-        shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
+    shell::BarvaneMessageBox(tr("%1 has no bar dated %2 at that place any more; check again.").arg(key, date),
+                             shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
 }
 
 bool CCheckDataDlg::eventFilter(QObject* watched, QEvent* event) {
