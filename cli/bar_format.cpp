@@ -171,4 +171,38 @@ std::string CellText(const std::string& text) {
     return cell;
 }
 
+std::string PrintableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            out += (byte >= 0x20 && byte != 0x7F) || byte == '\n' || byte == '\t' ? static_cast<char>(byte) : '?';
+            ++i;
+            continue;
+        }
+        // A UTF-8 character of two to four bytes, shortest form, no surrogate, above the C1 controls.
+        const std::size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF4                               ? 4
+                                                                                                : 0;
+        std::uint32_t code = length == 2 ? byte & 0x1FU : length == 3 ? byte & 0x0FU : byte & 0x07U;
+        bool whole = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            whole = (next & 0xC0U) == 0x80U;
+            code = code << 6 | (next & 0x3FU);
+        }
+        whole = whole && code >= 0xA0 && !(code >= 0xD800 && code <= 0xDFFF) && code <= 0x10FFFF &&
+                !(length == 3 && code < 0x800) && !(length == 4 && code < 0x10000);
+        if (whole) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += '?';
+            ++i;
+        }
+    }
+    return out;
+}
+
 }  // namespace cli

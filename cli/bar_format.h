@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "qfile/date_time.h"
 
@@ -27,6 +28,11 @@ char* WriteIsoTime(char* out, qfile::TimeCode time);
 // YYYY-MM-DD of an on-file date number (YYYMMDD, or a full year), or the empty text when the
 // number names no day of 1961..2100 (a blank MASTER date, for instance).
 std::string IsoDateFromFileDate(float fileDate);
+
+// Text with names from portfolio files, for a terminal: line ends and tabs stay; every other control
+// byte (C0, DEL, C1) and every byte that is not part of a well-formed UTF-8 character becomes "?", so
+// no escape sequence from a file reaches the terminal.
+std::string PrintableText(std::string_view text);
 
 // A field of a portfolio file as one cell: tabs, line ends and other control or non-ASCII bytes
 // become "?", so a cell can never break its line.

@@ -1,5 +1,6 @@
 #include "cli/command_table.h"
 
+#include "cli/bar_format.h"
 #include "cli/verbs.h"
 
 namespace cli {
@@ -75,7 +76,8 @@ const std::vector<Verb>& VerbTable() {
 
 void PrintError(Output& err, std::string_view message) {
     err.Write(std::string(Program) + ": ");
-    err.Write(message);
+    // Messages quote names from the files (a sub-directory, a key found there).
+    err.Write(PrintableText(message));
     err.Write("\n");
     err.Flush();
 }

@@ -199,6 +199,16 @@ int ReportRewriteFailure(const Invocation& invocation, const char* verb, const c
     return ExitFailure;
 }
 
+int ReportNothingToChange(const Invocation& invocation, const char* verb,
+                          const editing::RewriteOutcome& outcome) {
+    invocation.Out.Write("Nothing needed changing: every bar already holds what was asked; no file was "
+                         "written and the backup is kept as it was\n");
+    if (!outcome.Warning.empty()) {
+        PrintError(invocation.Err, std::string(verb) + ": warning: " + outcome.Warning);
+    }
+    return ExitOk;
+}
+
 int ReportRewriteDone(const Invocation& invocation, const char* verb,
                       const editing::RewriteOutcome& outcome) {
     invocation.Out.Write("Backup of the data as it was: " + outcome.BackupFile + "\n");

@@ -57,6 +57,9 @@ int ReportReadFailure(const Invocation& invocation, const char* verb, const std:
 // "VERB: FAILURE WORDS: reason" on err; returns ExitFailure.
 int ReportRewriteFailure(const Invocation& invocation, const char* verb, const char* failureWords,
                          const editing::RewriteOutcome& outcome);
+// "Nothing needed changing: ..." after a rewrite that found every bar already as asked (no file written,
+// F<n>.BAK kept); returns ExitOk.
+int ReportNothingToChange(const Invocation& invocation, const char* verb, const editing::RewriteOutcome& outcome);
 // The backup line (and a warning on err, if any) after a successful rewrite; returns ExitOk.
 int ReportRewriteDone(const Invocation& invocation, const char* verb, const editing::RewriteOutcome& outcome);
 // "VERB: Invalid Data Entered: what" on err; returns ExitUsage.

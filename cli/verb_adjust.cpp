@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
@@ -20,6 +21,7 @@ int RunAdjust(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
     const std::string& key = arguments.Positional[1];
+    CompleteInterruptedChanges(invocation, "adjust", directory, key);
     const std::optional<qfile::DayNumber> from = ParseIsoDate(arguments.Positional[2]);
     const std::optional<qfile::DayNumber> to = ParseIsoDate(arguments.Positional[3]);
     if (!from || !to) {
@@ -69,7 +71,10 @@ int RunAdjust(const Invocation& invocation) {
 
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeAdjustRequest(*from, *to, factors[0], factors[1]), directory, key, facts.Bars);
-    if (outcome.Status != 0) {
+    if (outcome.Result == editing::RewriteResult::NothingToChange) {
+        return ReportNothingToChange(invocation, "adjust", outcome);
+    }
+    if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "adjust", "Adjust Edit Failed", outcome);
     }
     invocation.Out.Write("Adjusted " + BarCount(outcome.RecordsInRange) + " from " + IsoDate(*from) + " to " +

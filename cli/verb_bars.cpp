@@ -3,6 +3,7 @@
 
 #include "cli/bar_rows.h"
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
@@ -38,6 +39,9 @@ int RunBars(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
     const std::string& key = arguments.Positional[1];
+    CompleteInterruptedChanges(invocation, "bars", directory, key);
+    // One operation: each directory on the way is listed at most once, however many slices are read.
+    const qfile::DirectoryListingScope listings;
 
     // First the description alone: how many bars, and which fields the file has.
     qfile::FieldLayout layout;

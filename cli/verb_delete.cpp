@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
@@ -17,6 +18,7 @@ int RunDelete(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
     const std::string& key = arguments[1];
+    CompleteInterruptedChanges(invocation, "delete", directory, key);
     const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments[2]);
     if (!day) {
         return ReportInvalidData(invocation, "delete", "'" + arguments[2] + "' is not a date YYYY-MM-DD");
@@ -28,7 +30,7 @@ int RunDelete(const Invocation& invocation) {
 
     const editing::RewriteOutcome outcome =
         editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(*day), directory, key, facts.Bars);
-    if (outcome.Status != 0) {
+    if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "delete", "Delete Edit Failed", outcome);
     }
     invocation.Out.Write("Deleted " + BarCount(outcome.BarsRemoved) + " dated " + IsoDate(*day) + "\n");

@@ -4,6 +4,7 @@
 
 #include "cli/bar_format.h"
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
@@ -44,6 +45,7 @@ int RunEdit(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
     const std::string& key = arguments.Positional[1];
+    CompleteInterruptedChanges(invocation, "edit", directory, key);
     const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments.Positional[2]);
     if (!day) {
         return ReportInvalidData(invocation, "edit",
@@ -108,7 +110,10 @@ int RunEdit(const Invocation& invocation) {
 
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeReplaceRequest(*day, values, time), directory, key, facts.Bars);
-    if (outcome.Status != 0) {
+    if (outcome.Result == editing::RewriteResult::NothingToChange) {
+        return ReportNothingToChange(invocation, "edit", outcome);
+    }
+    if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "edit", "Single Date Edit Failed", outcome);
     }
     invocation.Out.Write("Edited " + BarCount(outcome.RecordsInRange) + " dated " + when + "\n");

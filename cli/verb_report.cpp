@@ -1,5 +1,7 @@
 #include <string>
 
+#include "cli/bar_format.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/series_report.h"
 #include "qfile/file_names.h"
@@ -15,6 +17,7 @@ int RunReport(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
     const std::string& key = invocation.Arguments[1];
+    CompleteInterruptedChanges(invocation, "report", directory, key);
     const std::string text = editing::BuildSeriesReport(directory, key);
     if (text.empty()) {
         PrintError(invocation.Err, "report: '" + key + "' in " + directory +
@@ -22,7 +25,8 @@ int RunReport(const Invocation& invocation) {
                                        "data file cannot be read)");
         return ExitFailure;
     }
-    invocation.Out.Write(text);
+    // Names come from the files: no byte of theirs may steer the terminal.
+    invocation.Out.Write(PrintableText(text));
     return ExitOk;
 }
 

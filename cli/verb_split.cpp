@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
@@ -17,6 +18,7 @@ int RunSplit(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
     const std::string& key = arguments[1];
+    CompleteInterruptedChanges(invocation, "split", directory, key);
     const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments[2]);
     if (!day) {
         return ReportInvalidData(invocation, "split", "'" + arguments[2] + "' is not a date YYYY-MM-DD");
@@ -42,7 +44,10 @@ int RunSplit(const Invocation& invocation) {
 
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeSplitRequest(*day, *newShares, *oldShares), directory, key, facts.Bars);
-    if (outcome.Status != 0) {
+    if (outcome.Result == editing::RewriteResult::NothingToChange) {
+        return ReportNothingToChange(invocation, "split", outcome);
+    }
+    if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "split", "Split Edit Failed", outcome);
     }
     invocation.Out.Write("Split " + arguments[3] + " for " + arguments[4] + " on " + IsoDate(*day) + ": " +

@@ -1,5 +1,7 @@
 #include <string>
 
+#include "cli/bar_format.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/split_search.h"
 #include "qfile/file_names.h"
@@ -12,7 +14,8 @@ class LinePrinter : public editing::SplitSearchObserver {
   public:
     explicit LinePrinter(Output& out) : m_out(out) {}
     void CandidateFound(const editing::SplitCandidate& candidate) override {
-        m_out.Write(candidate.Line + "\n");
+        // The line names the security as its file does: no byte of that may steer the terminal.
+        m_out.Write(CellText(candidate.Line) + "\n");
     }
 
   private:
@@ -25,6 +28,7 @@ int RunSplits(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
+    CompleteInterruptedChanges(invocation, "splits", directory);
     LinePrinter printer(invocation.Out);
     const editing::SplitSearchResult result = editing::SearchPortfolioSplits(directory, printer);
     switch (result.End) {
@@ -38,6 +42,13 @@ int RunSplits(const Invocation& invocation) {
             return ExitFailure;
         case editing::SplitSearchEnd::Done:
             break;
+    }
+    if (!result.MasterCountWarning.empty()) {
+        // Only part of the portfolio could be listed: no "nothing found" over it.
+        invocation.Out.Write("Done search\n");
+        invocation.Out.Flush();
+        PrintError(invocation.Err, "splits: " + result.MasterCountWarning);
+        return ExitFailure;
     }
     invocation.Out.Write(result.Found ? "Done search\n" : "No candidate splits found\n");
     return ExitOk;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/bar_format.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
@@ -26,6 +27,7 @@ int RunSymbols(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
+    CompleteInterruptedChanges(invocation, "symbols", directory);
     qfile::PortfolioIndex index;
     const qfile::QfStatus status = qfile::ReadPortfolioIndex(directory, index);
     for (const std::string& warning : index.Warnings) {

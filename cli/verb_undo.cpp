@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/undo_change.h"
 #include "qfile/file_names.h"
@@ -16,8 +17,9 @@ int RunUndo(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
     const std::string& key = arguments[1];
+    CompleteInterruptedChanges(invocation, "undo", directory, key);
     const editing::UndoOutcome outcome = editing::UndoLastChange(directory, key);
-    if (outcome.Status != 0) {
+    if (outcome.Result != editing::UndoResult::Done) {
         PrintError(invocation.Err, "undo: Undo Last Change Failed: " + outcome.Reason);
         return ExitFailure;
     }

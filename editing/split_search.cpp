@@ -1,6 +1,7 @@
 #include "editing/split_search.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editing/security_key.h"
 #include "qfile/data_file.h"
@@ -21,7 +22,8 @@ std::vector<std::pair<std::int32_t, std::int32_t>> SplitSearchChunks(std::int32_
 }
 
 qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
-                                          std::vector<SplitSearchSecurity>& securities) {
+                                          std::vector<SplitSearchSecurity>& securities,
+                                          std::string* countWarning) {
     securities.clear();
     const std::optional<std::string> masterPath = qfile::FindMasterFile(portfolioDirectory);
     if (!masterPath) {
@@ -31,6 +33,11 @@ qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
     const qfile::QfStatus status = qfile::ReadMasterFile(*masterPath, master);
     if (qfile::Failed(status)) {
         return status;
+    }
+    if (countWarning != nullptr && master.CountPastRecords()) {
+        *countWarning = *masterPath + " lists " + std::to_string(master.Header.ListedCount()) +
+                        " entries but holds " + std::to_string(master.Entries.size()) +
+                        "; only those were searched: " + qfile::QfStatusText(qfile::QfStatus::FileRead);
     }
     for (const qfile::MasterEntry& entry : master.Entries) {
         if (qfile::HasDirectoryMark(entry)) {
@@ -75,11 +82,8 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
         if (qfile::Failed(status)) {
             return readFailed(security.Name, status);
         }
-        const std::int32_t total = series.TotalBars;
-        for (std::int32_t pos = 0; total - pos >= 2;) {
-            const auto chunk =
-                static_cast<std::int16_t>(std::min<std::int32_t>(total - pos, SplitSearchChunkBars));
-            status = qfile::ReadSeries(series, portfolioDirectory, key, pos, chunk);
+        for (const auto& [pos, chunk] : SplitSearchChunks(series.TotalBars)) {
+            status = qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
             if (qfile::Failed(status)) {
                 return readFailed(security.Name, status);
             }
@@ -99,7 +103,6 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
             if (got < chunk) {
                 break;
             }
-            pos += got - 1;
         }
         observer.SecurityFinished(security.Name);
     }
@@ -109,7 +112,8 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
 
 SplitSearchResult SearchPortfolioSplits(std::string_view portfolioDirectory, SplitSearchObserver& observer) {
     std::vector<SplitSearchSecurity> securities;
-    const qfile::QfStatus status = ListSplitSearchSecurities(portfolioDirectory, securities);
+    std::string countWarning;
+    const qfile::QfStatus status = ListSplitSearchSecurities(portfolioDirectory, securities, &countWarning);
     if (qfile::Failed(status)) {
         SplitSearchResult result;
         result.End = SplitSearchEnd::ReadError;
@@ -118,7 +122,9 @@ SplitSearchResult SearchPortfolioSplits(std::string_view portfolioDirectory, Spl
         observer.ReadFailed(result.FailedSecurity, status);
         return result;
     }
-    return SearchSplits(portfolioDirectory, securities, observer);
+    SplitSearchResult result = SearchSplits(portfolioDirectory, securities, observer);
+    result.MasterCountWarning = std::move(countWarning);
+    return result;
 }
 
 }  // namespace editing

@@ -28,9 +28,12 @@ struct SplitSearchSecurity {
 };
 
 // The portfolio's securities in MASTER order, each keyed as ChooseSecurityKey decides, sub-directory
-// entries left out. FileOpen or FileRead when the MASTER cannot be read.
+// entries left out. FileOpen or FileRead when the MASTER cannot be read. countWarning, when given,
+// receives a sentence when the MASTER counts more entries than it holds (a count of -1 included): then
+// only those it holds are listed.
 qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
-                                          std::vector<SplitSearchSecurity>& securities);
+                                          std::vector<SplitSearchSecurity>& securities,
+                                          std::string* countWarning = nullptr);
 
 class SplitSearchObserver {
   public:
@@ -64,6 +67,8 @@ struct SplitSearchResult {
     std::int32_t Candidates = 0;
     std::string FailedSecurity;  // for ReadError
     qfile::QfStatus Status = qfile::QfStatus::Success;
+    // Not empty when the MASTER counts more entries than it holds: the search covered only those.
+    std::string MasterCountWarning;
 };
 
 // Searches the securities in order; the lines name each by its key.

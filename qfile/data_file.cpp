@@ -26,6 +26,8 @@ struct OpenedSecurity {
 };
 
 QfStatus OpenSecurity(std::string_view directory, std::string_view key, OpenedSecurity& security) {
+    // The walk, the layout and the data file share one listing of each directory.
+    const DirectoryListingScope listings;
     QfStatus status = FindSecurity(directory, key, security.Security, security.Directory);
     if (Failed(status)) {
         return status;

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace qfile {
 namespace {
@@ -25,6 +28,46 @@ bool HasType(const std::string& path, EntryType type) {
     return type == EntryType::File ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode);
 }
 
+std::string LowerText(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+    return lower;
+}
+
+// One directory's names by their lower-case form, each list in byte order.
+using NameIndex = std::unordered_map<std::string, std::vector<std::string>>;
+
+struct ListingCache {
+    int Depth = 0;
+    std::map<std::string, NameIndex> Indexes;
+};
+
+ListingCache g_cache;
+ListingTrace g_listingTrace;
+
+NameIndex ListDirectory(const std::string& prefix) {
+    NameIndex index;
+    if (g_listingTrace) {
+        g_listingTrace(prefix);
+    }
+    DIR* listing = ::opendir(prefix.empty() ? "." : prefix.c_str());
+    if (listing == nullptr) {
+        return index;
+    }
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string_view name = item->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        index[LowerText(name)].emplace_back(name);
+    }
+    ::closedir(listing);
+    for (auto& [lower, names] : index) {
+        std::sort(names.begin(), names.end());
+    }
+    return index;
+}
+
 std::optional<std::string> FindNoCase(std::string_view directory, std::string_view name, EntryType type) {
     if (name.empty() || name.find('/') != std::string_view::npos) {
         return std::nullopt;
@@ -34,28 +77,49 @@ std::optional<std::string> FindNoCase(std::string_view directory, std::string_vi
     if (HasType(exact, type)) {
         return exact;
     }
-    DIR* listing = ::opendir(prefix.empty() ? "." : prefix.c_str());
-    if (listing == nullptr) {
-        return std::nullopt;
-    }
-    std::optional<std::string> best;
-    while (const dirent* item = ::readdir(listing)) {
-        const std::string_view itemName = item->d_name;
-        if (!EqualsNoCase(itemName, name) || (best && itemName >= *best)) {
-            continue;
-        }
-        if (HasType(prefix + std::string(itemName), type)) {
-            best = std::string(itemName);
+    for (const std::string& candidate : NamesNoCase(directory, name)) {
+        if (HasType(prefix + candidate, type)) {
+            return prefix + candidate;
         }
     }
-    ::closedir(listing);
-    if (!best) {
-        return std::nullopt;
-    }
-    return prefix + *best;
+    return std::nullopt;
 }
 
 }  // namespace
+
+DirectoryListingScope::DirectoryListingScope() {
+    ++g_cache.Depth;
+}
+
+DirectoryListingScope::~DirectoryListingScope() {
+    if (--g_cache.Depth == 0) {
+        g_cache.Indexes.clear();
+    }
+}
+
+void DirectoryListingScope::Forget(std::string_view directory) {
+    g_cache.Indexes.erase(WithTrailingSlash(directory));
+}
+
+std::vector<std::string> NamesNoCase(std::string_view directory, std::string_view name) {
+    const std::string prefix = WithTrailingSlash(directory);
+    const std::string lower = LowerText(name);
+    if (g_cache.Depth == 0) {
+        NameIndex index = ListDirectory(prefix);
+        const auto found = index.find(lower);
+        return found == index.end() ? std::vector<std::string>{} : std::move(found->second);
+    }
+    auto cached = g_cache.Indexes.find(prefix);
+    if (cached == g_cache.Indexes.end()) {
+        cached = g_cache.Indexes.emplace(prefix, ListDirectory(prefix)).first;
+    }
+    const auto found = cached->second.find(lower);
+    return found == cached->second.end() ? std::vector<std::string>{} : found->second;
+}
+
+void SetListingTrace(ListingTrace trace) {
+    g_listingTrace = std::move(trace);
+}
 
 std::string WithTrailingSlash(std::string_view directory) {
     std::string text(directory);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Portfolio files are named in upper case by the programs that write them, but copies on Linux are
 // often in lower or mixed case: MASTER, F<n>.DAT and F<n>.DOP are found whatever their letter case.
@@ -17,6 +19,30 @@ std::string WithTrailingSlash(std::string_view directory);
 std::optional<std::string> FindFileNoCase(std::string_view directory, std::string_view name);
 // The same for sub-directories (entries that are, or link to, directories).
 std::optional<std::string> FindDirectoryNoCase(std::string_view directory, std::string_view name);
+
+// While a scope is open, each directory is listed at most once: a name looked up without regard to
+// case is then found in an index of the directory's names, made at the first lookup that misses the
+// exact name, so a lookup costs the same whether the name is there or not. Scopes nest (the outermost
+// one keeps the indexes); without one, each lookup that misses lists the directory afresh. One
+// operation (a read of a security, a change) opens one scope. Single-threaded, like the library.
+class DirectoryListingScope {
+  public:
+    DirectoryListingScope();
+    ~DirectoryListingScope();
+    DirectoryListingScope(const DirectoryListingScope&) = delete;
+    DirectoryListingScope& operator=(const DirectoryListingScope&) = delete;
+
+    // Drops the index of directory, after the operation itself changed its names.
+    static void Forget(std::string_view directory);
+};
+
+// The names of directory's entries that equal name without regard to ASCII case, in byte order.
+std::vector<std::string> NamesNoCase(std::string_view directory, std::string_view name);
+
+// Told of every listing of a directory the lookups make (the directory text as given), so tests can
+// count them. An empty function turns it off.
+using ListingTrace = std::function<void(const std::string& directory)>;
+void SetListingTrace(ListingTrace trace);
 
 // "F<n>.DAT", "F<n>.DOP" and so on: n in decimal without leading zeros, extension as given.
 std::string SecurityFileName(int fileNumber, std::string_view extension);

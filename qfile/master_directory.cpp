@@ -253,23 +253,33 @@ bool EntryMatchesKey(const MasterEntry& entry, std::string_view key) {
 
 QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file) {
     file = MasterFile{};
-    std::FILE* stream = std::fopen(masterPath.c_str(), "rb");
-    if (stream == nullptr) {
+    // A regular file only: a FIFO or device of that name must not block or feed the read.
+    const PosixFile master = OpenRegularFile(masterPath);
+    if (!master.IsOpen()) {
         return QfStatus::FileOpen;
     }
     std::uint8_t record[MasterRecordSize];
-    if (std::fread(record, 1, MasterRecordSize, stream) != MasterRecordSize) {
-        std::fclose(stream);
+    if (!master.ReadWholeAt(0, record, MasterRecordSize)) {
         return QfStatus::FileRead;
     }
     file.Header = DecodeMasterHeader(record);
-    for (int i = 0; i < file.Header.EntryCount; ++i) {
-        if (std::fread(record, 1, MasterRecordSize, stream) != MasterRecordSize) {
+    const std::int64_t whole = master.Size() / MasterRecordSize - 1;
+    const std::int64_t wanted =
+        std::min<std::int64_t>(file.Header.ListedCount(), std::max<std::int64_t>(0, whole));
+    file.Entries.reserve(static_cast<std::size_t>(wanted));
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(MasterRecordSize) * 256);
+    for (std::int64_t done = 0; done < wanted;) {
+        const std::int64_t records = std::min<std::int64_t>(256, wanted - done);
+        const std::size_t bytes = static_cast<std::size_t>(records) * MasterRecordSize;
+        const std::size_t got = master.ReadAt((done + 1) * MasterRecordSize, block.data(), bytes);
+        for (std::size_t offset = 0; offset + MasterRecordSize <= got; offset += MasterRecordSize) {
+            file.Entries.push_back(DecodeMasterEntry(block.data() + offset));
+        }
+        if (got < bytes) {
             break;
         }
-        file.Entries.push_back(DecodeMasterEntry(record));
+        done += records;
     }
-    std::fclose(stream);
     return QfStatus::Success;
 }
 
@@ -286,6 +296,7 @@ QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const 
         std::string Path;
         std::int32_t Position = 0;
     };
+    const DirectoryListingScope listings;
     std::vector<Level> levels;
     // Never reallocated: the loop holds a reference to the last level while it may add one below.
     levels.reserve(MaxMasterDepth + 2);
@@ -309,7 +320,7 @@ QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const 
             count = 0;
         } else {
             masterRead = true;
-            count = std::max<std::int32_t>(0, DecodeMasterHeader(record).EntryCount);
+            count = DecodeMasterHeader(record).ListedCount();
             if (level.Position == 0) {
                 for (std::int32_t r = 1; r <= count; ++r) {
                     if (!master.ReadRecord(record)) {

@@ -20,6 +20,10 @@ inline constexpr int MaxMasterDepth = 32;
 struct MasterHeader {
     std::int16_t EntryCount = 0;
     std::array<std::uint8_t, 51> Rest{};  // offsets 2..52, never interpreted, kept as read
+
+    // The count as the records it claims: a negative count (-1) claims 65535 of them, far more than
+    // any file holds, and so reads as a count past the records rather than as none.
+    std::uint16_t ListedCount() const { return static_cast<std::uint16_t>(EntryCount); }
 };
 
 // One MASTER entry. Text fields are kept as their 16 raw bytes; FirstDate and LastDate are machine
@@ -75,12 +79,15 @@ bool NameOrSymbolMatchesKey(std::string_view name, std::string_view symbol, std:
 
 struct MasterFile {
     MasterHeader Header;
-    std::vector<MasterEntry> Entries;  // as many as could be read whole, at most EntryCount
+    std::vector<MasterEntry> Entries;  // as many as could be read whole, at most ListedCount()
+
+    // Whether the header counts more entries than the file holds whole (a count of -1 included).
+    bool CountPastRecords() const { return Entries.size() < Header.ListedCount(); }
 };
 
 // Reads a MASTER file by its path: FileOpen when it cannot be opened, FileRead when the header cannot
-// be read whole. Entries stop at EntryCount or at the end of the file, whichever comes first; the
-// caller compares Entries.size() with Header.EntryCount.
+// be read whole. Only the records the header counts are read: entries stop at ListedCount() or at the
+// end of the file, whichever comes first; CountPastRecords() tells which.
 QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file);
 
 // Walks the MASTER tree below directory depth first for key and hands out the entry (dates converted)

@@ -71,6 +71,11 @@ std::size_t PosixFile::ReadAt(std::int64_t offset, void* buffer, std::size_t siz
     return done;
 }
 
+PosixFile OpenRegularFile(const std::string& path) {
+    bool present = false;
+    return OpenRegular(path, present);
+}
+
 OpenResult OpenNoCase(std::string_view directory, std::string_view name) {
     OpenResult result;
     // The exact name first: one open instead of a directory listing in the common case.

@@ -6,6 +6,7 @@
 
 #include "browser/master_symbols.h"
 #include "browser/quote_row_text.h"
+#include "editing/change_recovery.h"
 #include "editing/security_key.h"
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
@@ -64,6 +65,9 @@ int CBarvaneView::ReadSymbols() {
     m_entries.clear();
     m_rowKeys.clear();
     if (!m_state.MasterPathSet) return 1;
+    // Opening a portfolio completes the changes interrupted in it, so the dates shown agree with the
+    // data files.
+    (void)editing::RecoverDirectory(PortfolioDirectory());
     // The marker was found in any letter case; open the file under its own name.
     const std::optional<std::string> master = qfile::FindMasterFile(PortfolioDirectory());
     if (!master) return 1;
@@ -122,7 +126,12 @@ void CBarvaneView::FillQuotesGrid() {
     ClearGrids(4);
     ViewState& state = MutableState();
     const std::string directory = PortfolioDirectory();
+    // One operation however many slices are read: each directory on the way is listed at most once.
+    const qfile::DirectoryListingScope listings;
     const std::optional<std::string> key = RowKey(state.CurrentSymbolRow);
+    if (key) {
+        (void)editing::RecoverSecurity(directory, *key);
+    }
     if (!key) {
         // No row there (no securities listed), or a row no lookup finds: its data cannot be shown.
         if (state.CurrentSymbolRow >= 1 && state.CurrentSymbolRow <= state.SymbolCount)

@@ -32,6 +32,7 @@ int ShowRealMessageBox(const MessageBoxCall& call, QWidget* parent) {
     QMessageBox box(parent);
     box.setWindowTitle(call.Caption);
     box.setText(call.Text);
+    if (!call.Detail.isEmpty()) box.setInformativeText(call.Detail);
     switch (call.Type & MB_ICON_MASK) {
         case MB_ICONSTOP:
             box.setIcon(QMessageBox::Critical);
@@ -81,8 +82,8 @@ int ShowRealMessageBox(const MessageBoxCall& call, QWidget* parent) {
 
 }  // namespace
 
-int BarvaneMessageBox(const QString& text, unsigned type, QWidget* parent) {
-    MessageBoxCall call{text, QStringLiteral("Barvane"), type};
+int BarvaneMessageBox(const QString& text, unsigned type, QWidget* parent, const QString& detail) {
+    MessageBoxCall call{text, QStringLiteral("Barvane"), type, detail};
     if (const auto& hook = TheSeams().MessageBox) return hook(call);
     return ShowRealMessageBox(call, parent ? parent : MainWindow());
 }

@@ -31,11 +31,14 @@ struct MessageBoxCall {
     QString Text;
     QString Caption;
     unsigned Type = MB_OK;
+    QString Detail;  // shown below the text: the reason in words, or empty
 };
 
 // Shows a modal message box with the program's name as caption; returns the button pressed
-// (IDOK, IDCANCEL, IDYES or IDNO). A parent of null means the program's main window.
-int BarvaneMessageBox(const QString& text, unsigned type = MB_OK, QWidget* parent = nullptr);
+// (IDOK, IDCANCEL, IDYES or IDNO). A parent of null means the program's main window. detail, when
+// given, stands below the text in smaller words (why a command failed).
+int BarvaneMessageBox(const QString& text, unsigned type = MB_OK, QWidget* parent = nullptr,
+                      const QString& detail = QString());
 
 // Sounds the desktop's beep; the type says which event it stands for.
 void MessageBeep(unsigned type);

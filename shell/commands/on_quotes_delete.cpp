@@ -37,9 +37,13 @@ void OnQuotesDelete(QuotesContext& view) {
     grid.SetCurrentCell(row, 0);
     if (dialog.exec() != QDialog::Accepted) return;
 
-    if (day == 0 || editing::RewriteSeries(editing::MakeDeleteRequest(day), view.PortfolioDirectory(), *key,
-                                           view.QuoteCount()) != 0) {
+    if (day == 0) {
         ShowCommandFailure(FailureText());
+        return;
+    }
+    if (!TellRewriteOutcome(editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(day), view.PortfolioDirectory(),
+                                                           *key, view.QuoteCount()),
+                            FailureText())) {
         return;
     }
     shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Delete, {dialog.DateText});

@@ -40,9 +40,13 @@ void OnQuotesEdit(QuotesContext& view) {
     // from 2000 on. In a file with times the row's time picks that one bar of the day.
     const qfile::DayNumber day = view.QuoteRowDay(view.CurrentQuoteRow());
     const std::optional<qfile::TimeCode> time = view.QuoteRowTime(view.CurrentQuoteRow());
-    if (day == 0 || editing::RewriteSeries(editing::MakeReplaceRequest(day, values, time),
-                                           view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
+    if (day == 0) {
         ShowCommandFailure(FailureText());
+        return;
+    }
+    if (!TellRewriteOutcome(editing::RewriteSeriesDetailed(editing::MakeReplaceRequest(day, values, time),
+                                                           view.PortfolioDirectory(), *key, view.QuoteCount()),
+                            FailureText())) {
         return;
     }
     QStringList logged;

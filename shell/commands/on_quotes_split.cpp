@@ -40,8 +40,9 @@ void OnQuotesSplit(QuotesContext& view) {
 
     const editing::EditRequest request = editing::MakeSplitRequest(
         TypedDay(dialog.SplitDateText), FactorValue(dialog.NewSharesText), FactorValue(dialog.OldSharesText));
-    if (editing::RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
-        ShowCommandFailure(FailureText());
+    if (!TellRewriteOutcome(
+            editing::RewriteSeriesDetailed(request, view.PortfolioDirectory(), *key, view.QuoteCount()),
+            FailureText())) {
         return;
     }
     shell::CBarvaneSettings().WriteEditLog(

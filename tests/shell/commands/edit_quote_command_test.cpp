@@ -302,7 +302,7 @@ TEST_F(EditCommand, RowsOfAFileWithoutTimesCarryNoTime) {
 TEST_F(EditCommand, AFailedRewriteSaysSoAndChangesNothing) {
     Open(AcmePortfolio(Bars(3)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
-    std::filesystem::permissions(Dir() / "F1.DAT", std::filesystem::perms::owner_read);
+    MakeTheDataFileALink();
     SelectRow(2);
     WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         TypeOver(Control<QLineEdit>(d, "1010"), "1");
@@ -310,7 +310,9 @@ TEST_F(EditCommand, AFailedRewriteSaysSoAndChangesNothing) {
     });
     shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
+    // The described failure text, and below it why.
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Single Date Edit Failed"});
+    EXPECT_EQ(LastDetail(), "F1.DAT is a symbolic link: a change does not write through links");
     EXPECT_EQ(Bytes("F1.DAT"), before);
     EXPECT_EQ(View().Fills(), 1);
     EXPECT_EQ(View().CurrentQuoteRow(), 2);
@@ -336,9 +338,10 @@ TEST_F(EditCommand, AFieldTheFileLacksShowsNaAndWhateverItHoldsIsNotWritten) {
     });
     shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
-    EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
-    EXPECT_EQ(Bytes("F1.DAT").size(), before.size());
-    EXPECT_EQ(Records("F1.DAT", 6), DataRecords(Dir() / "F1.BAK", 6));
+    // The other fields keep the values shown: nothing to write, and the user is told so.
+    EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Nothing needed changing"});
+    EXPECT_EQ(Bytes("F1.DAT"), before);
+    EXPECT_FALSE(Exists("F1.BAK"));
     EXPECT_EQ(Logged("Edit/OI"), "77");
 }
 

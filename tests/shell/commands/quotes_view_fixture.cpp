@@ -181,4 +181,11 @@ fixtures::Portfolio AcmePortfolio(std::vector<fixtures::Bar> bars, std::vector<f
     return portfolio;
 }
 
+void CommandTest::MakeTheDataFileALink() {
+    const std::filesystem::path elsewhere = m_root.Path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::rename(m_dir / "F1.DAT", elsewhere / "F1.DAT");
+    std::filesystem::create_symlink(elsewhere / "F1.DAT", m_dir / "F1.DAT");
+}
+
 }  // namespace shell_command_test

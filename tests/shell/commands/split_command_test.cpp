@@ -137,8 +137,12 @@ TEST_F(SplitCommand, SplitDatesAtBeforeAndAfterTheSeriesAndRatiosOfZero) {
         const std::vector<std::uint8_t> before = Bytes("F1.DAT");
         EXPECT_EQ(RunSplit(c.Date, c.New, c.Old), c.Accepted);
         if (c.Accepted) {
-            EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
-            EXPECT_TRUE(Exists("F1.BAK"));
+            // A split on the first bar has no earlier bar to scale: nothing is written, and the user
+            // is told so.
+            const bool changes = std::string(c.Name) != "on the first bar";
+            EXPECT_EQ(m_seams.MessageTexts(),
+                      changes ? QStringList{} : QStringList{"Nothing needed changing"});
+            EXPECT_EQ(Exists("F1.BAK"), changes);
             EXPECT_EQ(View().Fills(), 2);
             EXPECT_EQ(Logged("Split/Date"), c.Date);
         } else {
@@ -237,10 +241,12 @@ TEST_F(SplitCommand, TheSplitChangesTheRowsOwnSecurityNotOneSharingItsFirstWord)
 TEST_F(SplitCommand, AFailedRewriteSaysSoAndChangesNothing) {
     Open(AcmePortfolio(Bars(4)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
-    std::filesystem::permissions(Dir() / "F1.DAT", std::filesystem::perms::owner_read);
+    MakeTheDataFileALink();
     SelectRow(2);
     ASSERT_TRUE(RunSplit(nullptr, "2", "1"));
+    // The described failure text, and below it why.
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Split Edit Failed"});
+    EXPECT_EQ(LastDetail(), "F1.DAT is a symbolic link: a change does not write through links");
     EXPECT_EQ(Bytes("F1.DAT"), before);
     EXPECT_EQ(View().Fills(), 1);
     EXPECT_EQ(Logged("Split/Date"), "");
