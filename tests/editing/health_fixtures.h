@@ -30,10 +30,13 @@ struct HealthyPortfolio {
     HealthyPortfolio() {
         fixtures::Security acme = MakeSecurity(1, "ACME", "ACME CORP", DailyBars());
         acme.LongName = "ACME CORPORATION OF AMERICA";
+        // EMASTER's copy of the first date is unset, as in many real files: nothing keeps it in step.
+        acme.FirstDateCopy = 19000101;
         Files.Add(acme);
         fixtures::Security tick = MakeSecurity(2, "TICK", "TICK INTRADAY", IntradayBars());
         tick.Fields = fixtures::StandardFields(7, true);
         tick.DataFormat = 'I';
+        tick.FirstDateCopy = 19000101;
         Files.Add(tick);
         Files.Emaster.Write = true;
         Files.Extended.push_back(fixtures::ExtendedSecurity(256, "WIDE", "WIDE WORLD TRADING", DailyBars()));
