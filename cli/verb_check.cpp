@@ -10,6 +10,7 @@
 #include "cli/bar_format.h"
 #include "cli/verbs.h"
 #include "editing/health_check.h"
+#include "editing/health_repair.h"
 #include "qfile/file_names.h"
 #include "qfile/portfolio_tree.h"
 
@@ -20,6 +21,7 @@ struct CheckArguments {
     std::string Directory;
     bool Json = false;
     editing::HealthCheckOptions Options;
+    editing::HealthCheckSet Fix;  // the checks whose findings are repaired
 };
 
 // Whether text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
@@ -105,20 +107,58 @@ std::string TextLine(const std::string& portfolio, const editing::HealthFinding&
     return (portfolio == "." ? "" : portfolio + "/") + editing::FindingLine(shown) + "\n";
 }
 
-// Prints each finding as soon as it is found.
+// Prints each finding as soon as it is found, and keeps those a repair may be asked for.
 class FindingPrinter : public editing::HealthCheckObserver {
   public:
     FindingPrinter(Output& out, bool json) : m_out(out), m_json(json) {}
-    void SetPortfolio(std::string portfolio) { m_portfolio = std::move(portfolio); }
+    void SetPortfolio(std::string portfolio) {
+        m_portfolio = std::move(portfolio);
+        Repairable.clear();
+    }
     void FindingFound(const editing::HealthFinding& finding) override {
         m_out.Write(m_json ? JsonLine(m_portfolio, finding) : TextLine(m_portfolio, finding));
+        if (finding.Repairable) {
+            Repairable.push_back(finding);
+        }
     }
+
+    std::vector<editing::HealthFinding> Repairable;
 
   private:
     Output& m_out;
     bool m_json;
     std::string m_portfolio;
 };
+
+// What a repair of one security changed: a line per change, or with --json one object.
+std::string RepairLines(const std::string& portfolio, const editing::SecurityRepair& repair, bool json) {
+    if (json) {
+        nlohmann::ordered_json line;
+        line["portfolio"] = JsonText(portfolio);
+        line["file"] = repair.FileNumber;
+        line["key"] = JsonText(repair.Key);
+        nlohmann::ordered_json checks = nlohmann::ordered_json::array();
+        for (editing::HealthCheck check : editing::AllHealthChecks) {
+            if (repair.Checks.Has(check)) {
+                checks.push_back(editing::HealthCheckName(check));
+            }
+        }
+        line["repaired"] = checks;
+        nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+        for (const std::string& change : repair.Outcome.Changes) {
+            changes.push_back(JsonText(change));
+        }
+        line["changes"] = changes;
+        return line.dump() + "\n";
+    }
+    std::string lines;
+    const std::string prefix =
+        (portfolio == "." ? "" : portfolio + "/") + CellText(repair.Key) + ": repaired: ";
+    for (const std::string& change : repair.Outcome.Changes) {
+        lines += prefix + change + "\n";
+    }
+    return lines;
+}
 
 std::optional<double> ParseFactor(const std::string& text) {
     if (text.empty()) {
@@ -169,6 +209,27 @@ bool ParseArguments(const std::vector<std::string>& arguments, CheckArguments& p
                 return false;
             }
             parsed.Options.Checks = *checks;
+        } else if (argument == "--fix") {
+            const std::optional<std::string> names = takeValue();
+            if (!names) {
+                return false;
+            }
+            std::string unknown;
+            const std::optional<editing::HealthCheckSet> checks =
+                editing::ParseHealthCheckNames(*names, unknown);
+            if (!checks) {
+                error = "--fix: '" + unknown + "' is no check (see --help for their names)";
+                return false;
+            }
+            for (editing::HealthCheck check : editing::AllHealthChecks) {
+                if (checks->Has(check) && !editing::HealthCheckRepairable(check)) {
+                    error = std::string("--fix: ") + editing::HealthCheckName(check) +
+                            " has no repair with one right answer (these have: out-of-order, duplicate, "
+                            "count-mismatch, index-dates)";
+                    return false;
+                }
+            }
+            parsed.Fix = *checks;
         } else if (argument == "--spike-factor") {
             const std::optional<std::string> text = takeValue();
             if (!text) {
@@ -192,8 +253,94 @@ bool ParseArguments(const std::vector<std::string>& arguments, CheckArguments& p
         return false;
     }
     parsed.Directory = positional[0];
+    // The checks whose findings are to be repaired run whatever --only says.
+    for (editing::HealthCheck check : editing::AllHealthChecks) {
+        if (parsed.Fix.Has(check)) {
+            parsed.Options.Checks.Add(check);
+        }
+    }
     return true;
 }
+
+// One run over the portfolios of the tree: each checked, its findings printed, and, with --fix,
+// repaired.
+class CheckRun {
+  public:
+    CheckRun(const Invocation& invocation, const CheckArguments& arguments, std::string directory)
+        : m_invocation(invocation),
+          m_arguments(arguments),
+          m_directory(std::move(directory)),
+          m_printer(invocation.Out, arguments.Json) {}
+
+    void Folder(const qfile::PortfolioFolder& folder) {
+        m_invocation.Out.Flush();
+        if (qfile::Failed(folder.Status)) {
+            m_failed = true;
+            const bool top = folder.Depth == 0;
+            const std::string what = folder.Status != qfile::QfStatus::FileNotFound
+                                         ? ": none of its indexes can be read"
+                                     : top ? " holds no MASTER, EMASTER or XMASTER"
+                                           : ", a sub-directory MASTER lists, is missing or holds no index";
+            Error((top ? m_directory : folder.Relative) + what);
+            return;
+        }
+        m_printer.SetPortfolio(folder.Relative);
+        const editing::HealthCheckResult result =
+            editing::CheckPortfolioHealth(folder.Directory, m_arguments.Options, m_printer);
+        m_invocation.Out.Flush();
+        for (const std::string& warning : result.IndexWarnings) {
+            Error(warning);
+        }
+        if (qfile::Failed(result.Status)) {
+            Error(result.Reason);
+            m_failed = true;
+        }
+        const bool repaired = !m_arguments.Fix.Empty() && Repair(folder);
+        // What is left to find once the repairs are made.
+        const std::int32_t left =
+            repaired ? editing::CollectPortfolioHealth(folder.Directory, m_arguments.Options).Result.Findings
+                     : result.Findings;
+        m_found = m_found || left > 0;
+    }
+
+    int Status() const { return m_found || m_failed ? ExitFailure : ExitOk; }
+    const std::string& Directory() const { return m_directory; }
+
+  private:
+    void Error(const std::string& message) {
+        m_invocation.Out.Flush();
+        PrintError(m_invocation.Err, "check: " + message);
+    }
+
+    // Repairs the folder's findings of the checks --fix names; whether anything changed.
+    bool Repair(const qfile::PortfolioFolder& folder) {
+        bool changed = false;
+        for (const editing::SecurityRepair& repair :
+             editing::RepairFindings(m_printer.Repairable, m_arguments.Fix)) {
+            const std::string name = (folder.Depth == 0 ? "" : folder.Relative + "/") + repair.Key;
+            const editing::RepairOutcome& outcome = repair.Outcome;
+            if (outcome.Result == editing::RewriteResult::Done) {
+                m_invocation.Out.Write(RepairLines(folder.Relative, repair, m_arguments.Json));
+                changed = true;
+            } else if (outcome.Result != editing::RewriteResult::NothingToChange) {
+                Error(name + ": not repaired: " + editing::RewriteResultText(outcome.Result) + ": " +
+                      outcome.Reason);
+                m_failed = true;
+            }
+            if (!outcome.Warning.empty()) {
+                Error(name + ": " + outcome.Warning);
+            }
+        }
+        return changed;
+    }
+
+    const Invocation& m_invocation;
+    const CheckArguments& m_arguments;
+    std::string m_directory;
+    FindingPrinter m_printer;
+    bool m_found = false;
+    bool m_failed = false;
+};
 
 int RunCheck(const Invocation& invocation) {
     CheckArguments arguments;
@@ -202,46 +349,19 @@ int RunCheck(const Invocation& invocation) {
         PrintError(invocation.Err, "check: " + error);
         return ExitUsage;
     }
-    const std::string directory = qfile::WithTrailingSlash(arguments.Directory);
-    FindingPrinter printer(invocation.Out, arguments.Json);
-    bool found = false;
-    bool failed = false;
+    CheckRun run(invocation, arguments, qfile::WithTrailingSlash(arguments.Directory));
     // The portfolios in the order the key lookup walks them: DIR, then each sub-directory its MASTER
     // lists, depth first.
-    qfile::WalkPortfolioTree(
-        directory, [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex&) {
-            invocation.Out.Flush();
-            if (qfile::Failed(folder.Status)) {
-                failed = true;
-                const bool top = folder.Depth == 0;
-                const std::string what =
-                    folder.Status != qfile::QfStatus::FileNotFound ? ": none of its indexes can be read"
-                    : top                                          ? " holds no MASTER, EMASTER or XMASTER"
-                          : ", a sub-directory MASTER lists, is missing or holds no index";
-                PrintError(invocation.Err, "check: " + (top ? directory : folder.Relative) + what);
-                return;
-            }
-            printer.SetPortfolio(folder.Relative);
-            const editing::HealthCheckResult result =
-                editing::CheckPortfolioHealth(folder.Directory, arguments.Options, printer);
-            invocation.Out.Flush();
-            for (const std::string& warning : result.IndexWarnings) {
-                PrintError(invocation.Err, "check: " + warning);
-            }
-            if (qfile::Failed(result.Status)) {
-                PrintError(invocation.Err, "check: " + result.Reason);
-                failed = true;
-            }
-            found = found || result.Findings > 0;
-        });
-    return found || failed ? ExitFailure : ExitOk;
+    qfile::WalkPortfolioTree(run.Directory(), [&](const qfile::PortfolioFolder& folder,
+                                                  const qfile::PortfolioIndex&) { run.Folder(folder); });
+    return run.Status();
 }
 
 }  // namespace
 
 const Verb CheckVerb = {
     "check",
-    "DIR [--json] [--only NAMES] [--spike-factor X]",
+    "DIR [--json] [--only NAMES] [--fix NAMES] [--spike-factor X]",
     "Check every security of DIR and its sub-directories for damaged bars and disagreeing files.",
     "      Prints one line per finding, \"KEY DATE TIME: check: detail\" (the date YYYY-MM-DD and the\n"
     "      time HH:MM:SS where the finding is about one bar), each prefixed by the folder relative to\n"
@@ -271,10 +391,18 @@ const Verb CheckVerb = {
     "        duplicate-symbol     two securities of one portfolio with the same symbol\n"
     "        spike                advice: a close more than X times (--spike-factor, default 3) above or\n"
     "                             below both neighbours' closes, which lie within X of each other\n"
-    "      Damaged indexes are read as far as they are sound and reported on standard error. Nothing is\n"
-    "      changed. Exit status: 0 when nothing was found, 1 when something was (or a portfolio, such as\n"
-    "      a sub-directory MASTER lists but the disk lacks, could not be read), 2 for a wrong command\n"
-    "      line.\n",
+    "      Damaged indexes are read as far as they are sound and reported on standard error.\n"
+    "      --fix NAMES repairs the findings of the checks named that have one right answer, after\n"
+    "      printing them: out-of-order (the bars sorted by date and time), duplicate (a bar that repeats\n"
+    "      the bar before it byte for byte removed), count-mismatch (the header count set to the whole\n"
+    "      records held; bytes after them kept), index-dates (MASTER's and EMASTER's dates set from the\n"
+    "      data). Each security is one change, as every change is made: F<n>.DAT as it was is kept in\n"
+    "      F<n>.BAK (undo puts it back), a MASTER or EMASTER replaced in MASTER.BAK or EMASTER.BAK.\n"
+    "      Each change is told in a line \"KEY: repaired: what changed\" (with --json an object with the\n"
+    "      keys portfolio, file, key, repaired and changes). Without --fix nothing is changed.\n"
+    "      Exit status: 0 when nothing was found (with --fix: nothing is left once repaired), 1 when\n"
+    "      something was (or a repair failed, or a portfolio could not be read, such as a sub-directory\n"
+    "      MASTER lists but the disk lacks), 2 for a wrong command line.\n",
     RunCheck,
 };
 

@@ -214,4 +214,62 @@ TEST_F(CheckVerb, ASubDirectoryTheDiskLacksIsAFailure) {
               "barvane-cli: check: GONE, a sub-directory MASTER lists, is missing or holds no index\n");
 }
 
+TEST_F(CheckVerb, FixRepairsWhatHasOneRightAnswerAndSaysWhatItChanged) {
+    const std::vector<std::uint8_t> tickBefore = fixtures::ReadFileBytes(m_dir / "SUB" / "F1.DAT");
+    const std::vector<std::uint8_t> countedBefore = fixtures::ReadFileBytes(m_dir / "DEEP" / "ER" / "F4.DAT");
+    const Result r = RunTool({"check", Dir(), "--fix", "out-of-order,count-mismatch"});
+    // The high below its low and the stray file are left: only reported.
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const std::vector<std::string> lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 6U) << r.Out;
+    // Each folder's repairs follow its findings.
+    EXPECT_EQ(lines[3], "SUB/TICK: repaired: sorted the bars into date and time order (2 bars moved)");
+    EXPECT_EQ(lines[5],
+              "DEEP/ER/CNT: repaired: set the header's count from 8 bars to the 6 whole records the "
+              "file holds");
+
+    // Byte for byte: the bars in order, the count of the records held; the backups are the files as
+    // they were, and undo brings them back.
+    fixtures::Security sorted = fixtures::MakeSecurity(1, "TICK", "TICK INTRADAY", m_intraday);
+    sorted.Fields = fixtures::StandardFields(7, true);
+    sorted.DataFormat = 'I';
+    fixtures::TempDir oracle;
+    fixtures::WritePortfolio(oracle.Path(), fixtures::Portfolio().Add(sorted));
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir / "SUB" / "F1.DAT"), fixtures::ReadFileBytes(oracle / "F1.DAT"));
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir / "SUB" / "F1.BAK"), tickBefore);
+    std::vector<std::uint8_t> counted = countedBefore;
+    counted[2] = 7;
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir / "DEEP" / "ER" / "F4.DAT"), counted);
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir / "DEEP" / "ER" / "F4.BAK"), countedBefore);
+
+    EXPECT_EQ(RunTool({"check", Dir(), "--only", "out-of-order,count-mismatch"}).Status, 0);
+    EXPECT_EQ(RunTool({"undo", (m_dir / "SUB").string(), "TICK"}).Status, 0);
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir / "SUB" / "F1.DAT"), tickBefore);
+}
+
+TEST_F(CheckVerb, FixExitsWithZeroWhenNothingIsLeft) {
+    const Result r = RunTool({"check", Dir(), "--only", "out-of-order", "--fix=out-of-order", "--json"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::vector<std::string> lines = Lines(r.Out);
+    ASSERT_EQ(lines.size(), 2U) << r.Out;
+    EXPECT_EQ(nlohmann::json::parse(lines[0])["check"], "out-of-order");
+    EXPECT_EQ(nlohmann::json::parse(lines[1]),
+              nlohmann::json::parse(
+                  R"json({"portfolio": "SUB", "file": 1, "key": "TICK", "repaired": ["out-of-order"],
+                                        "changes": ["sorted the bars into date and time order (2 bars moved)"]
+})json"));
+}
+
+TEST_F(CheckVerb, FixRefusesChecksWithoutOneRightAnswer) {
+    const fixtures::DirectoryFiles before = fixtures::ReadDirectoryFiles(m_dir.Path());
+    for (const char* names : {"spike", "out-of-order,high-below-low", "orphan-data-file", "nonsense"}) {
+        const Result r = RunTool({"check", Dir(), "--fix", names});
+        EXPECT_EQ(r.Status, 2) << names;
+        EXPECT_EQ(r.Out, "");
+        EXPECT_NE(r.Err.find("barvane-cli: check: --fix: "), std::string::npos) << r.Err;
+    }
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(m_dir.Path()), before);
+}
+
 }  // namespace
