@@ -11,9 +11,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 #include "editing/health_check.h"
+#include "editing/health_repair.h"
 #include "qfile/date_time.h"
+#include "qfile/file_names.h"
+#include "shell/command_ids.h"
 #include "shell/commands/security_browser.h"
 #include "shell/ui_seams.h"
 
@@ -120,10 +125,15 @@ CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* 
 
     m_check = new QPushButton(tr("Check"), this);
     m_check->setObjectName(Id(IDC_CHECK_DATA_CHECK));
+    m_repair = new QPushButton(tr("Repair"), this);
+    m_repair->setObjectName(Id(IDC_CHECK_DATA_REPAIR));
+    m_repair->setEnabled(false);
+    m_repair->setToolTip(tr("Mend the selected findings that have one right answer, or all of them"));
     m_close = new QPushButton(tr("Close"), this);
     m_close->setObjectName(QStringLiteral("IDCANCEL"));
     m_close->setDefault(true);
     connect(m_check, &QPushButton::clicked, this, &CCheckDataDlg::OnCheck);
+    connect(m_repair, &QPushButton::clicked, this, &CCheckDataDlg::OnRepair);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* group = new QGroupBox(tr("Check Results"), this);
@@ -142,6 +152,7 @@ CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* 
     m_results->installEventFilter(this);
     connect(m_results, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { OnResultActivated(item); });
+    connect(m_results, &QTreeWidget::itemSelectionChanged, this, &CCheckDataDlg::UpdateRepairButton);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_statusLabel);
     groupLayout->addWidget(m_results, 1);
@@ -154,6 +165,7 @@ CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_check);
+    buttons->addWidget(m_repair);
     buttons->addWidget(m_close);
     buttons->addStretch(1);
 
@@ -172,7 +184,8 @@ CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* 
     m_results->header()->setStretchLastSection(false);
     m_results->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_results->header()->setSectionResizeMode(kRepairColumn, QHeaderView::ResizeToContents);
-    setTabOrder(m_check, m_close);
+    setTabOrder(m_check, m_repair);
+    setTabOrder(m_repair, m_close);
     setTabOrder(m_close, m_results);
 }
 
@@ -240,11 +253,13 @@ void CCheckDataDlg::OnCheck() {
     if (m_checkedDirectory.empty()) return;
 
     m_checking = true;
+    UpdateRepairButton();
     WaitCursor wait;
     CheckDataFiller filler(*this, m_repaintInterval);
     const editing::HealthCheckResult result =
         editing::CheckPortfolioHealth(m_checkedDirectory, editing::HealthCheckOptions{}, filler);
     m_checking = false;
+    UpdateRepairButton();
 
     if (qfile::Failed(result.Status)) {
         TransferStatus(tr("Check failed"));
@@ -281,6 +296,91 @@ void CCheckDataDlg::OnResultActivated(QTreeWidgetItem* item) {
     const QString date = FromBytes(qfile::FormatDateText(finding->Day, qfile::DateOrder::MM_DD_YY, '/'));
     shell::BarvaneMessageBox(tr("%1 has no bar dated %2 at that place any more; check again.").arg(key, date),
                              shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
+}
+
+std::vector<editing::HealthFinding> CCheckDataDlg::FindingsToRepair() const {
+    std::vector<int> chosen;
+    const QList<QTreeWidgetItem*> selected = m_results->selectedItems();
+    for (const QTreeWidgetItem* item : selected) {
+        if (FindingOf(item) != nullptr) {
+            chosen.push_back(item->data(0, kFindingRole).toInt());
+            continue;
+        }
+        for (int k = 0; k < item->childCount(); ++k)
+            chosen.push_back(item->child(k)->data(0, kFindingRole).toInt());
+    }
+    if (selected.isEmpty()) {
+        for (int i = 0; i < static_cast<int>(m_findings.size()); ++i) chosen.push_back(i);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    std::vector<editing::HealthFinding> findings;
+    for (int index : chosen) {
+        const editing::HealthFinding& finding = m_findings[static_cast<std::size_t>(index)];
+        if (finding.Repairable) findings.push_back(finding);
+    }
+    return findings;
+}
+
+void CCheckDataDlg::UpdateRepairButton() {
+    m_repair->setEnabled(!m_checking && m_browser && !FindingsToRepair().empty());
+}
+
+void CCheckDataDlg::OnRepair() {
+    if (m_checking || !m_browser) return;
+    const std::vector<editing::HealthFinding> findings = FindingsToRepair();
+    if (findings.empty()) return;
+    std::vector<std::string> keys;
+    for (const editing::HealthFinding& finding : findings) {
+        if (std::find(keys.begin(), keys.end(), finding.Key) == keys.end()) keys.push_back(finding.Key);
+    }
+    const QString question = tr("You are about to repair %1 of %2.\nThe data of each as it was is kept in "
+                                "its backup: Quotes > Undo "
+                                "Last Change puts it back.\nAre you sure?")
+                                 .arg(Plural(static_cast<qint64>(findings.size()),
+                                             QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 finding"),
+                                             QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 findings")),
+                                      Plural(static_cast<qint64>(keys.size()),
+                                             QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 security"),
+                                             QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 securities")));
+    if (shell::BarvaneMessageBox(question, shell::MB_YESNO | shell::MB_ICONQUESTION, this) != shell::IDYES)
+        return;
+
+    std::vector<editing::SecurityRepair> repairs;
+    {
+        WaitCursor wait;
+        repairs = editing::RepairFindings(findings, editing::RepairableChecks());
+    }
+    QStringList changed;
+    QStringList failed;
+    bool shownRepaired = false;
+    const std::optional<std::string> shown = m_browser->SelectedKey();
+    for (const editing::SecurityRepair& repair : repairs) {
+        const QString key = FromBytes(repair.Key);
+        const editing::RepairOutcome& outcome = repair.Outcome;
+        if (outcome.Result == editing::RewriteResult::Done) {
+            for (const std::string& change : outcome.Changes) changed << key + ": " + FromBytes(change);
+            shownRepaired =
+                shownRepaired || (shown && *shown == repair.Key &&
+                                  repair.Directory == qfile::WithTrailingSlash(m_checkedDirectory));
+        } else if (outcome.Result != editing::RewriteResult::NothingToChange) {
+            failed << tr("%1: not repaired: %2").arg(key, FromBytes(outcome.Reason));
+        }
+    }
+    // The grids show the repaired bars of the security on display.
+    if (shownRepaired) m_browser->SelectSecurity(*shown);
+    OnCheck();
+    const QString detail = (changed + failed).join(u'\n');
+    if (failed.isEmpty()) {
+        shell::BarvaneMessageBox(tr("Repaired %1.")
+                                     .arg(Plural(static_cast<qint64>(repairs.size()),
+                                                 QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 security"),
+                                                 QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 securities"))),
+                                 shell::MB_OK | shell::MB_ICONASTERISK, this, detail);
+    } else {
+        shell::BarvaneMessageBox(tr("Not every finding could be repaired."),
+                                 shell::MB_OK | shell::MB_ICONEXCLAMATION, this, detail);
+    }
 }
 
 bool CCheckDataDlg::eventFilter(QObject* watched, QEvent* event) {

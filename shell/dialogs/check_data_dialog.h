@@ -20,6 +20,7 @@ class SecurityBrowser;
 
 // Controls of the "Check Data" window (template 111).
 inline constexpr int IDC_CHECK_DATA_CHECK = 1040;    // push button "Check"
+inline constexpr int IDC_CHECK_DATA_REPAIR = 1041;   // push button "Repair"
 inline constexpr int IDC_CHECK_DATA_RESULTS = 1042;  // the findings, grouped by check
 inline constexpr int IDC_CHECK_DATA_STATUS = 1043;   // the status line above them
 
@@ -27,7 +28,10 @@ inline constexpr int IDC_CHECK_DATA_STATUS = 1043;   // the status line above th
 // portfolio on display and fills the list as it goes: one group per check, in the checks' order, its
 // count in its title, each finding under it. The status line names the security being checked, and
 // at the end what was checked and found. Double-clicking a finding (or Enter on it) shows that
-// security and bar in the grids; the window stays open. Close (or Escape) ends it; it deletes itself.
+// security and bar in the grids; the window stays open. Repair mends the findings that have one right
+// answer (those selected, or all of them when none is selected), after asking, one change per security
+// with its backup, says what it changed and checks again. Close (or Escape) ends it; it deletes
+// itself.
 class CCheckDataDlg : public shell::CCenteredDialog {
     Q_OBJECT
   public:
@@ -48,6 +52,11 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     void OnCheck();
     // Shows the security and bar of a finding in the browser.
     void OnResultActivated(QTreeWidgetItem* item);
+    // The Repair button.
+    void OnRepair();
+    // The repairable findings Repair would mend: those selected (a group stands for its findings), or
+    // all when nothing is selected.
+    std::vector<editing::HealthFinding> FindingsToRepair() const;
 
   public slots:
     void done(int result) override;
@@ -61,6 +70,7 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     void TransferStatus(const QString& text);
     void AddFinding(const editing::HealthFinding& finding);
     const editing::HealthFinding* FindingOf(const QTreeWidgetItem* item) const;
+    void UpdateRepairButton();
 
     std::shared_ptr<SecurityBrowser> m_browser;
     std::chrono::milliseconds m_repaintInterval = kDefaultRepaintInterval;
@@ -69,6 +79,7 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     std::vector<editing::HealthFinding> m_findings;
     bool m_checking = false;
     QPushButton* m_check;
+    QPushButton* m_repair;
     QPushButton* m_close;
     QTreeWidget* m_results;
     QLabel* m_statusLabel;

@@ -248,5 +248,33 @@ TEST_F(CommandsTest, CheckDataShowsAFindingsSecurityAndBarInTheGridsAndStaysOpen
     EXPECT_TRUE(Enabled(shell::ID_PORTFOLIO_CHECK_DATA));
 }
 
+TEST_F(CommandsTest, CheckDataRepairsAndTheGridsShowTheRepairedBars) {
+    // SECOND repeats its bar 100 byte for byte: 601 records, 600 bars once repaired.
+    std::vector<fixtures::Bar> bars = BarsWithCloses(std::vector<float>(600, 40.0F));
+    bars.insert(bars.begin() + 101, bars[100]);
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "FIRST", "FIRST", fixtures::MakeDailyBars(50)));
+    portfolio.Add(MakeSecurity(2, "SECOND", "SECOND", bars));
+    Start(portfolio);
+    ClickRow(*view->SymbolsGrid(), 2);
+    ASSERT_EQ(view->State().QuoteCount, 601);
+
+    Run(shell::ID_PORTFOLIO_CHECK_DATA);
+    shell::CCheckDataDlg* window = CheckWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->findChild<QPushButton*>("1040"), Qt::LeftButton);
+    ASSERT_EQ(window->FindingsToRepair().size(), 1U);
+    seams.Clear();
+    seams.QueueAnswer(shell::IDYES);
+    QTest::mouseClick(window->findChild<QPushButton*>("1041"), Qt::LeftButton);
+
+    EXPECT_EQ(seams.MessageTexts().value(1), "Repaired 1 security.");
+    EXPECT_EQ(view->State().CurrentSymbolRow, 2);
+    EXPECT_EQ(view->State().QuoteCount, 600);
+    EXPECT_TRUE(window->Findings().empty());
+    // The repair is the security's last change: its backup holds the bars as they were.
+    EXPECT_EQ(fixtures::ReadFileBytes(drive / "P" / "F2.BAK").size(), 602U * 28U);
+}
+
 }  // namespace
 }  // namespace ui_test

@@ -9,8 +9,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <filesystem>
 #include <memory>
 
+#include "editing/undo_change.h"
+#include "shell/command_ids.h"
 #include "shell/commands/on_portfolio_check_data.h"
 #include "shell/screen_geometry.h"
 #include "shell/ui_seam_recorder.h"
@@ -323,6 +326,117 @@ TEST_F(CheckJumpTest, ABarNoLongerThereIsReported) {
     EXPECT_EQ(m_seams.MessageTexts(),
               QStringList{QString::fromStdString("ALPHA has no bar dated " + DateText(Day(2)) +
                                                  " at that place any more; check again.")});
+}
+
+class CheckRepairTest : public CheckDataTest {
+  protected:
+    void SetUp() override {
+        CheckDataTest::SetUp();
+        m_before = fixtures::ReadDirectoryFiles(m_dir.Path());
+        Open();
+    }
+    QPushButton* RepairButton() const { return m_dialog->findChild<QPushButton*>("1041"); }
+    void Select(QTreeWidgetItem* item) {
+        Tree()->clearSelection();
+        if (item != nullptr) item->setSelected(true);
+    }
+
+    fixtures::DirectoryFiles m_before;
+};
+
+TEST_F(CheckRepairTest, RepairIsThereForFindingsWithOneRightAnswer) {
+    ASSERT_NE(RepairButton(), nullptr);
+    EXPECT_EQ(RepairButton()->text(), "Repair");
+    EXPECT_FALSE(RepairButton()->isEnabled());  // nothing checked yet
+    ClickCheck();
+    // Nothing selected: all that can be repaired, the one repeated bar.
+    EXPECT_TRUE(RepairButton()->isEnabled());
+    EXPECT_EQ(m_dialog->FindingsToRepair().size(), 1U);
+    Select(Finding(editing::HealthCheck::HighBelowLow));
+    EXPECT_FALSE(RepairButton()->isEnabled());
+    EXPECT_TRUE(m_dialog->FindingsToRepair().empty());
+    Select(m_dialog->GroupItem(editing::HealthCheck::Duplicate));
+    EXPECT_TRUE(RepairButton()->isEnabled());
+    Finding(editing::HealthCheck::NegativeVolume)->setSelected(true);
+    EXPECT_EQ(m_dialog->FindingsToRepair().size(), 1U);
+}
+
+TEST_F(CheckRepairTest, RepairAsksThenChangesTheFilesSaysWhatAndChecksAgain) {
+    ClickCheck();
+    m_browser->Selected = "ALPHA";  // on display
+    Select(Finding(editing::HealthCheck::Duplicate));
+    m_seams.Clear();
+    m_seams.QueueAnswer(shell::IDYES);
+    QTest::mouseClick(RepairButton(), Qt::LeftButton);
+
+    ASSERT_EQ(m_seams.MessageBoxes().size(), 2);
+    EXPECT_EQ(
+        m_seams.MessageBoxes()[0].Text,
+        "You are about to repair 1 finding of 1 security.\nThe data of each as it was is kept in its backup: "
+        "Quotes > Undo Last Change puts it back.\nAre you sure?");
+    EXPECT_EQ(m_seams.MessageBoxes()[0].Type & shell::MB_BUTTON_MASK, shell::MB_YESNO);
+    EXPECT_EQ(m_seams.MessageBoxes()[1].Text, "Repaired 1 security.");
+    EXPECT_EQ(m_seams.MessageBoxes()[1].Detail,
+              "ALPHA: removed 1 bar that repeated the bar before it byte for byte");
+
+    // Byte for byte: the bars without the repeated one, and the data as it was in F1.BAK.
+    std::vector<fixtures::Bar> alpha = BarsWithCloses({10, 11, 12, 13, 14, 15});
+    alpha[2].High = alpha[2].Low - 1;
+    alpha.erase(alpha.begin() + 4);
+    fixtures::TempDir oracle;
+    fixtures::WritePortfolio(oracle.Path(),
+                             fixtures::Portfolio().Add(MakeSecurity(1, "ALPHA", "ALPHA", alpha)));
+    const fixtures::DirectoryFiles after = fixtures::ReadDirectoryFiles(m_dir.Path());
+    EXPECT_EQ(after.at("F1.DAT"), fixtures::ReadFileBytes(oracle / "F1.DAT"));
+    EXPECT_EQ(after.at("F1.BAK"), m_before.at("F1.DAT"));
+    fixtures::DirectoryFiles rest = after;
+    rest.erase("F1.DAT");
+    rest.erase("F1.BAK");
+    fixtures::DirectoryFiles restBefore = m_before;
+    restBefore.erase("F1.DAT");
+    EXPECT_EQ(rest, restBefore);
+
+    // Checked again: the repeat is gone, the rest is still listed; the grids show the repaired bars.
+    EXPECT_EQ(m_dialog->GroupItem(editing::HealthCheck::Duplicate), nullptr);
+    EXPECT_NE(m_dialog->GroupItem(editing::HealthCheck::HighBelowLow), nullptr);
+    EXPECT_EQ(m_dialog->StatusText(), "Checked 3 securities and 17 bars: 3 findings");
+    EXPECT_EQ(m_browser->SelectedSecurities, std::vector<std::string>{"ALPHA"});
+    EXPECT_FALSE(RepairButton()->isEnabled());
+
+    // Undo puts the data back as it was.
+    ASSERT_EQ(editing::UndoLastChange(m_dir.Text(), "ALPHA").Result, editing::UndoResult::Done);
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir / "F1.DAT"), m_before.at("F1.DAT"));
+}
+
+TEST_F(CheckRepairTest, AnsweredNoNothingChanges) {
+    ClickCheck();
+    m_seams.Clear();
+    m_seams.QueueAnswer(shell::IDNO);
+    QTest::mouseClick(RepairButton(), Qt::LeftButton);
+    EXPECT_EQ(m_seams.MessageBoxes().size(), 1);
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(m_dir.Path()), m_before);
+    EXPECT_EQ(m_dialog->Findings().size(), 4U);
+}
+
+TEST_F(CheckRepairTest, ARepairThatFailsSaysWhyAndChangesNothing) {
+    // F1.DAT is a link to a file elsewhere: the check reads through it, a change never writes through
+    // one.
+    fixtures::TempDir elsewhere;
+    std::filesystem::rename(m_dir / "F1.DAT", elsewhere / "F1.DAT");
+    std::filesystem::create_symlink(elsewhere / "F1.DAT", m_dir / "F1.DAT");
+    const fixtures::DirectoryFiles before = fixtures::ReadDirectoryFiles(m_dir.Path());
+    ClickCheck();
+    ASSERT_EQ(m_dialog->FindingsToRepair().size(), 1U);
+    m_seams.Clear();
+    m_seams.QueueAnswer(shell::IDYES);
+    QTest::mouseClick(RepairButton(), Qt::LeftButton);
+    ASSERT_EQ(m_seams.MessageBoxes().size(), 2);
+    EXPECT_EQ(m_seams.MessageBoxes()[1].Text, "Not every finding could be repaired.");
+    EXPECT_TRUE(m_seams.MessageBoxes()[1].Detail.startsWith("ALPHA: not repaired: "))
+        << m_seams.MessageBoxes()[1].Detail.toStdString();
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(m_dir.Path()), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "F1.DAT"));
+    EXPECT_EQ(fixtures::ReadFileBytes(elsewhere / "F1.DAT"), m_before.at("F1.DAT"));
 }
 
 }  // namespace
