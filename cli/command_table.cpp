@@ -33,7 +33,8 @@ void PrintUsageLines(Output& out) {
 void PrintHelp(Output& out) {
     out.Write(std::string(Program) +
               " - read and repair MetaStock/CompuTrac portfolios (MASTER, EMASTER, XMASTER, F<n>.DOP, "
-              "F<n>.DAT, F<n>.MWD) from the command line.\nEvery command that changes a file first keeps a backup of it (F<n>.BAK, "
+              "F<n>.DAT, F<n>.MWD) from the command line.\nEvery command that changes a file first keeps a "
+              "backup of it (F<n>.BAK, "
               "MASTER.BAK).\n\n");
     PrintUsageLines(out);
     out.Write("\nCommands:\n");

@@ -227,4 +227,16 @@ std::string BarCount(std::int32_t count) {
     return std::to_string(count) + (count == 1 ? " bar" : " bars");
 }
 
+std::string IndexNames(const std::vector<std::string>& changed) {
+    std::string text;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        std::string name = changed[i];
+        for (char& c : name) {
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        text += (i == 0 ? "" : (i + 1 == changed.size() ? " and " : ", ")) + name;
+    }
+    return text.empty() ? "MASTER" : text;
+}
+
 }  // namespace cli

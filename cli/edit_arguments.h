@@ -68,4 +68,7 @@ int ReportInvalidData(const Invocation& invocation, const char* verb, const std:
 // "1 bar" / "3 bars".
 std::string BarCount(std::int32_t count);
 
+// The indexes a change replaced, by their own names in upper case: "MASTER", "MASTER and EMASTER".
+std::string IndexNames(const std::vector<std::string>& changed);
+
 }  // namespace cli

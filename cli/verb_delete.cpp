@@ -35,10 +35,12 @@ int RunDelete(const Invocation& invocation) {
     }
     invocation.Out.Write("Deleted " + BarCount(outcome.BarsRemoved) + " dated " + IsoDate(*day) + "\n");
     if (outcome.NewFirstDay) {
-        invocation.Out.Write("First date in MASTER is now " + IsoDate(*outcome.NewFirstDay) + "\n");
+        invocation.Out.Write("First date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                             IsoDate(*outcome.NewFirstDay) + "\n");
     }
     if (outcome.NewLastDay) {
-        invocation.Out.Write("Last date in MASTER is now " + IsoDate(*outcome.NewLastDay) + "\n");
+        invocation.Out.Write("Last date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                             IsoDate(*outcome.NewLastDay) + "\n");
     }
     return ReportRewriteDone(invocation, "delete", outcome);
 }
@@ -50,10 +52,11 @@ const Verb DeleteVerb = {
     "DIR KEY DATE",
     "Delete the bars dated DATE (YYYY-MM-DD).",
     "      Every bar of that day goes (a file with times may hold several) and the header's count drops\n"
-    "      by their number; when the first or last day goes, the MASTER entry's date follows (the MASTER\n"
-    "      as it was is kept in MASTER.BAK). Refused when no bar carries DATE, when the security holds\n"
-    "      fewer than three bars, or when no bar would remain. The data file is backed up to F<n>.BAK\n"
-    "      first; on failure it is left as it was (\"Delete Edit Failed\", exit status 1).\n",
+    "      by their number; when the first or last day goes, the date follows in every index that lists\n"
+    "      the security: MASTER, EMASTER, XMASTER (each as it was is kept in MASTER.BAK, EMASTER.BAK,\n"
+    "      XMASTER.BAK). Refused when no bar carries DATE, when the security holds fewer than three\n"
+    "      bars, or when no bar would remain. The data file (F<n>.DAT, or F<n>.MWD) is backed up to\n"
+    "      F<n>.BAK first; on failure it is left as it was (\"Delete Edit Failed\", exit status 1).\n",
     RunDelete,
 };
 

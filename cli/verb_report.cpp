@@ -38,7 +38,9 @@ const Verb ReportVerb = {
     "Print the report on the files behind a security, as Quotes > About shows it.",
     "      Where the security lies, its MASTER entry (file number, record length, field count, issue\n"
     "      name, first and last date as stored, periodicity, symbol), the bars its data file's header\n"
-    "      counts, and the field layout with each field's input and display format.\n",
+    "      counts, and the field layout with each field's input and display format. EMASTER's long name\n"
+    "      where it has one; for an XMASTER security (F<n>.MWD) its XMASTER record and, without an\n"
+    "      F<n>.DOP, the fields its field bitset names.\n",
     RunReport,
 };
 

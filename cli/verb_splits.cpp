@@ -59,9 +59,9 @@ int RunSplits(const Invocation& invocation) {
 const Verb SplitsVerb = {
     "splits",
     "DIR",
-    "Search every security of DIR's MASTER for possible unrecorded splits.",
+    "Search every security of DIR's MASTER and XMASTER for possible unrecorded splits.",
     "      Prints one line per candidate, \"KEY possible P for I split on MM/DD/YY\" (P new shares for I\n"
-    "      old, dated on the later bar), in MASTER order, then \"Done search\"; or \"No candidate splits\n"
+    "      old, dated on the later bar), in list order, then \"Done search\"; or \"No candidate splits\n"
     "      found\". A pair of consecutive bars is a candidate when the old close over the new close lies\n"
     "      within 10% of P / I and the two bars' ranges are apart by more than 0.8 times the change of the\n"
     "      close. The results are advice: confirm them before applying a split. A security that cannot be\n"

@@ -27,10 +27,12 @@ int RunUndo(const Invocation& invocation) {
                          BarCount(outcome.BarsRestored) + ")\n");
     invocation.Out.Write("The data as it was until now: " + outcome.BackupFile + " (undo again to redo)\n");
     if (outcome.NewFirstDay) {
-        invocation.Out.Write("First date in MASTER is now " + IsoDate(*outcome.NewFirstDay) + "\n");
+        invocation.Out.Write("First date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                             IsoDate(*outcome.NewFirstDay) + "\n");
     }
     if (outcome.NewLastDay) {
-        invocation.Out.Write("Last date in MASTER is now " + IsoDate(*outcome.NewLastDay) + "\n");
+        invocation.Out.Write("Last date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                             IsoDate(*outcome.NewLastDay) + "\n");
     }
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "undo: warning: " + outcome.Warning);
@@ -45,9 +47,10 @@ const Verb UndoVerb = {
     "DIR KEY",
     "Undo the last change to a security: F<n>.DAT and its backup F<n>.BAK change places.",
     "      The exchange is one atomic step where the file system offers it, else it goes through flushed\n"
-    "      copies; either way both files exist throughout, and a second undo redoes the change. When the\n"
-    "      MASTER entry's first or last date does not match the restored data, it is set as a delete sets\n"
-    "      it (the MASTER as it was is kept in MASTER.BAK). Fails, changing nothing, when there is no\n"
+    "      copies; either way both files exist throughout, and a second undo redoes the change (F<n>.MWD\n"
+    "      alike). When the first or last date of an index that lists the security (MASTER, EMASTER,\n"
+    "      XMASTER) does not match the restored data, it is set as a delete sets it (the index as it was\n"
+    "      is kept in MASTER.BAK, EMASTER.BAK, XMASTER.BAK). Fails, changing nothing, when there is no\n"
     "      F<n>.BAK (\"Undo Last Change Failed\", exit status 1).\n",
     RunUndo,
 };

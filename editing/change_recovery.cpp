@@ -5,6 +5,7 @@
 #include "editing/security_files.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
+#include "qfile/portfolio_index.h"
 
 namespace editing {
 namespace {
@@ -48,8 +49,9 @@ StepStatus CompleteJournal(const DirectoryHandle& directory, const std::string& 
     if (!journal) {
         // Journals are renamed into place whole: this one was never a change that counts as made.
         if (files.Unlink(directory.Fd(), journalName) != 0) {
-            return StepFailedErrno(StepError::Unsafe, journalName + " is not a whole record of a change and "
-                                                                    "cannot be removed");
+            return StepFailedErrno(StepError::Unsafe, journalName +
+                                                          " is not a whole record of a change and "
+                                                          "cannot be removed");
         }
         (void)directory.Sync();
         ++outcome.Removed;
@@ -98,8 +100,8 @@ StepStatus RecoverWithLock(const DirectoryHandle& directory, const std::string& 
 void Note(RecoveryOutcome& outcome, const std::string& journalName, const StepStatus& status) {
     // Busy: the change is not interrupted but running; it completes itself.
     if (!status.Ok() && status.Error != StepError::Busy) {
-        outcome.Problems.push_back("the change recorded in " + journalName + " cannot be completed now: " +
-                                   status.Reason);
+        outcome.Problems.push_back("the change recorded in " + journalName +
+                                   " cannot be completed now: " + status.Reason);
     }
 }
 
@@ -162,12 +164,13 @@ RecoveryOutcome RecoverDirectory(std::string_view directoryText, FileLayer& file
 RecoveryOutcome RecoverSecurity(std::string_view directoryText, std::string_view key, FileLayer& files) {
     RecoveryOutcome outcome;
     const qfile::DirectoryListingScope listings;
-    qfile::MasterEntry entry;
+    qfile::SecurityEntry security;
     std::string entryDirectory;
-    if (qfile::Failed(qfile::FindMasterEntry(directoryText, key, entry, entryDirectory))) {
+    if (qfile::Failed(qfile::FindSecurity(directoryText, key, security, entryDirectory))) {
         return outcome;
     }
-    const std::optional<std::string> data = qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "DAT");
+    const std::optional<std::string> data =
+        qfile::FindSecurityFile(entryDirectory, security.FileNumber(), security.DataExtension());
     if (!data) {
         return outcome;
     }

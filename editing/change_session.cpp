@@ -14,12 +14,11 @@ namespace {
 
 constexpr std::size_t RecordSize = qfile::MasterRecordSize;
 
-
-
 }  // namespace
 
 void ChangeSession::CloseFiles() {
     m_data.reset();
+    m_indexes.clear();
     m_master.reset();
     m_folder.Close();
     m_masterLocked = false;
@@ -56,21 +55,28 @@ StepStatus ChangeSession::OpenOnce(std::string_view directory, std::string_view 
         return StepFailedErrno(StepError::NotPermitted, "you may not change " + m_security.DataName);
     }
     const std::optional<std::string> masterPath = qfile::FindMasterFile(m_security.Directory);
-    if (!masterPath) {
+    if (!masterPath && m_security.Listed.Index == qfile::SecurityIndex::Master) {
         return StepFailed(StepError::OpenFailed, "MASTER is missing in " + m_folder.Path());
     }
     const ChangeClock::time_point deadline = ChangeClock::now() + ChangeLockWait;
-    // MASTER first, then the data file: every change takes them in this order.
-    m_master = std::make_unique<OpenFile>(m_folder, FileNameOf(*masterPath));
+    // MASTER first (without one, the index that lists the security), then the data file: every change
+    // takes them in this order.
     std::string warning;
-    status = OpenAndLock(*m_master, deadline, warning);
-    m_masterLocked = status.Ok();
-    if (status.Error == StepError::NotPermitted) {
-        // A MASTER the user may not change is not locked; a change that would replace it is refused.
-        m_masterLockProblem = status.Reason;
-        status = m_master->OpenRead();
+    if (masterPath) {
+        m_master = std::make_unique<OpenFile>(m_folder, FileNameOf(*masterPath));
+        status = OpenAndLock(*m_master, deadline, warning);
+        m_masterLocked = status.Ok();
+        if (status.Error == StepError::NotPermitted) {
+            // A MASTER the user may not change is not locked; a change that would replace it is refused.
+            m_masterLockProblem = status.Reason;
+            status = m_master->OpenRead();
+        }
+        if (!status.Ok()) {
+            return status;
+        }
     }
-    if (!status.Ok()) {
+    status = ReadIndexes(deadline, again);
+    if (!status.Ok() || again) {
         return status;
     }
     m_data = std::make_unique<OpenFile>(m_folder, m_security.DataName);
@@ -79,11 +85,13 @@ StepStatus ChangeSession::OpenOnce(std::string_view directory, std::string_view 
     if (!status.Ok()) {
         return status;
     }
-    m_warning = !dataWarning.empty() ? dataWarning : warning;
+    if (!dataWarning.empty() || !warning.empty()) {
+        m_warning = !dataWarning.empty() ? dataWarning : warning;
+    }
 
     const int before = m_recovery.Completed + m_recovery.Removed;
     status = RecoverLockedJournal(m_folder, JournalNameFor(m_security.DataName), m_recovery);
-    if (status.Ok() && m_masterLocked) {
+    if (status.Ok() && m_masterLocked && m_master) {
         status = RecoverJournalsOfMaster(m_folder, m_master->Name(), JournalNameFor(m_security.DataName),
                                          deadline, m_recovery);
     }
@@ -97,10 +105,85 @@ StepStatus ChangeSession::OpenOnce(std::string_view directory, std::string_view 
         return {};
     }
     status = m_data->StatRegular(m_dataInfo);
-    if (status.Ok()) {
-        status = ReadMaster(key);
+    if (status.Ok() && m_master) {
+        // The entry is checked where MASTER lists the security; otherwise MASTER is only kept as read.
+        status = m_security.Listed.Index == qfile::SecurityIndex::Master
+                     ? ReadMaster(key)
+                     : ReadMasterSnapshot(*m_master, m_snapshot);
+    }
+    for (IndexRead& index : m_indexes) {
+        if (status.Ok()) {
+            status = ReadIndexSnapshot(*index.File, index.Snapshot.Index, index.Snapshot);
+        }
+        // The record the lookup found, as the index read under the lock has it.
+        if (status.Ok() && index.Snapshot.Index == m_security.Listed.Index) {
+            status = CheckListedRecord(index.Snapshot, m_security.Listed);
+        }
+    }
+    if (m_security.Listed.Index != qfile::SecurityIndex::Master) {
+        m_entry = m_security.Entry;
     }
     return status;
+}
+
+StepStatus ChangeSession::ReadIndexes(ChangeClock::time_point deadline, bool& again) {
+    const qfile::SecurityEntry& listed = m_security.Listed;
+    qfile::SecurityIndex index = listed.Index;
+    if (index == qfile::SecurityIndex::Master) {
+        // A MASTER security's dates live in EMASTER too, where a record there matches it.
+        if (listed.EmasterRecord == 0) {
+            return {};
+        }
+        index = qfile::SecurityIndex::Emaster;
+    }
+    const std::optional<std::string> path =
+        qfile::FindFileNoCase(m_security.Directory, qfile::IndexFileName(index));
+    if (!path) {
+        // EMASTER alongside MASTER is a help, not a need; an index that lists the security is.
+        if (listed.Index == qfile::SecurityIndex::Master) {
+            return {};
+        }
+        return StepFailed(StepError::OpenFailed,
+                          std::string(qfile::IndexFileName(index)) + " is missing in " + m_folder.Path());
+    }
+    IndexRead read;
+    read.File = std::make_unique<OpenFile>(m_folder, FileNameOf(*path));
+    read.Snapshot.Index = index;
+    StepStatus status;
+    if (!m_master) {
+        // The index stands in for MASTER as the lock of every change in the directory.
+        std::string warning;
+        status = OpenAndLock(*read.File, deadline, warning);
+        m_masterLocked = status.Ok();
+        if (status.Error == StepError::NotPermitted) {
+            m_masterLockProblem = status.Reason;
+            status = read.File->OpenRead();
+        }
+        if (m_warning.empty()) {
+            m_warning = warning;
+        }
+    } else {
+        status = read.File->OpenRead();
+    }
+    if (!status.Ok()) {
+        return status;
+    }
+    // Other changes interrupted while they replaced this index are completed before it is read.
+    if (m_masterLocked) {
+        const int before = m_recovery.Completed + m_recovery.Removed;
+        status = RecoverJournalsOfMaster(m_folder, read.File->Name(), JournalNameFor(m_security.DataName),
+                                         deadline, m_recovery);
+        if (!status.Ok()) {
+            status.Reason = "an interrupted change cannot be completed first: " + status.Reason;
+            return status;
+        }
+        if (m_recovery.Completed + m_recovery.Removed != before) {
+            qfile::DirectoryListingScope::Forget(m_security.Directory);
+            again = true;
+        }
+    }
+    m_indexes.push_back(std::move(read));
+    return {};
 }
 
 StepStatus ChangeSession::ReadMaster(std::string_view key) {
@@ -109,20 +192,21 @@ StepStatus ChangeSession::ReadMaster(std::string_view key) {
         return status;
     }
     const std::size_t counted = m_snapshot.Counted.size() / RecordSize - 1;
-    // The entry the lookup found, as the locked MASTER has it now.
-    for (std::size_t r = 1; r <= counted; ++r) {
-        const qfile::MasterEntry entry = qfile::DecodeMasterEntry(m_snapshot.Counted.data() + r * RecordSize);
-        if (qfile::IsSubdirectoryEntry(entry) || !qfile::EntryMatchesKey(entry, key)) {
-            continue;
-        }
+    // The entry the lookup found, as the locked MASTER has it now: at the record the lookup found it at
+    // (a key of a file number or a long name matches no entry by itself).
+    const auto record = static_cast<std::size_t>(m_security.Listed.Record);
+    if (record >= 1 && record <= counted) {
+        const qfile::MasterEntry entry =
+            qfile::DecodeMasterEntry(m_snapshot.Counted.data() + record * RecordSize);
         const qfile::MasterEntry& located = m_security.Entry;
-        if (entry.FileNumber != located.FileNumber || entry.RecordLength != located.RecordLength ||
-            entry.FieldCount != located.FieldCount) {
+        if (qfile::IsSubdirectoryEntry(entry) || entry.FileNumber != located.FileNumber ||
+            entry.RecordLength != located.RecordLength || entry.FieldCount != located.FieldCount) {
             return ChangedByAnotherProgram(m_snapshot.Name);
         }
         m_entry = entry;
         return {};
     }
+    (void)key;
     return ChangedByAnotherProgram(m_snapshot.Name);
 }
 
@@ -150,8 +234,16 @@ StepStatus ChangeSession::CheckFileUnchanged(OpenFile& file, const struct stat& 
 }
 
 StepStatus ChangeSession::CheckUnchanged(const ContentDigest& basis) {
-    const StepStatus status = CheckFileUnchanged(*m_data, m_dataInfo, basis);
-    return status.Ok() ? CheckMasterUnchanged(*m_master, m_snapshot) : status;
+    StepStatus status = CheckFileUnchanged(*m_data, m_dataInfo, basis);
+    if (status.Ok() && m_master) {
+        status = CheckMasterUnchanged(*m_master, m_snapshot);
+    }
+    for (IndexRead& index : m_indexes) {
+        if (status.Ok()) {
+            status = CheckIndexUnchanged(*index.File, index.Snapshot);
+        }
+    }
+    return status;
 }
 
 }  // namespace editing

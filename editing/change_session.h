@@ -13,6 +13,7 @@
 #include "editing/content_digest.h"
 #include "editing/file_layer.h"
 #include "editing/file_steps.h"
+#include "editing/index_dates.h"
 #include "editing/master_date.h"
 #include "editing/security_files.h"
 #include "qfile/master_directory.h"
@@ -20,7 +21,9 @@
 // What every change of a security (a rewrite, an undo) does before it reads what it will replace, and
 // checks before it replaces anything: the security's files found, its directory opened without going
 // through a link, MASTER and the data file locked against other changes, interrupted changes completed,
-// the user's right to change the files checked by the kernel, and MASTER read under the lock.
+// the user's right to change the files checked by the kernel, and MASTER read under the lock. A
+// directory without MASTER has its EMASTER or XMASTER (the one that lists the security) locked in its
+// place; the EMASTER or XMASTER whose dates the change may set is read under the lock as well.
 namespace editing {
 
 class ChangeSession {
@@ -37,8 +40,12 @@ class ChangeSession {
     const DirectoryHandle& Folder() const { return m_folder; }
     OpenFile& Data() { return *m_data; }
     const struct stat& DataInfo() const { return m_dataInfo; }
+    // MASTER, when the directory has one (always for a security MASTER lists).
+    bool HasMaster() const { return m_master != nullptr; }
     OpenFile& Master() { return *m_master; }
     const MasterSnapshot& MasterRead() const { return m_snapshot; }
+    // EMASTER and XMASTER as far as they list the security (the ones its dates live in besides MASTER).
+    std::vector<IndexRead>& Indexes() { return m_indexes; }
     // A change that replaces MASTER needs its lock (which needs the right to change it).
     StepStatus RequireMasterChange() const;
 
@@ -46,7 +53,8 @@ class ChangeSession {
     // change read: same file, size, time and bytes. ChangedElsewhere when another program changed them.
     StepStatus CheckUnchanged(const ContentDigest& basis);
     // The same for another file the change read.
-    static StepStatus CheckFileUnchanged(OpenFile& file, const struct stat& before, const ContentDigest& basis);
+    static StepStatus CheckFileUnchanged(OpenFile& file, const struct stat& before,
+                                         const ContentDigest& basis);
 
     // Warnings on the way (a lock the file system does not offer, an interrupted change completed).
     const std::string& Warning() const { return m_warning; }
@@ -55,6 +63,9 @@ class ChangeSession {
   private:
     StepStatus OpenOnce(std::string_view directory, std::string_view key, bool& again);
     StepStatus ReadMaster(std::string_view key);
+    // Opens (locking the first when there is no MASTER) and reads the EMASTER or XMASTER files the
+    // security's dates live in, completing first the interrupted changes that replaced them.
+    StepStatus ReadIndexes(ChangeClock::time_point deadline, bool& again);
     void CloseFiles();
 
     FileLayer& m_files;
@@ -67,6 +78,7 @@ class ChangeSession {
     bool m_masterLocked = false;
     std::string m_masterLockProblem;
     MasterSnapshot m_snapshot;
+    std::vector<IndexRead> m_indexes;
     std::string m_warning;
     RecoveryOutcome m_recovery;
 };

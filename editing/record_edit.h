@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "editing/edit_request.h"
 #include "qfile/date_time.h"
@@ -12,6 +13,9 @@ namespace editing {
 
 // The record's day from its DATE field, as the reader converts it; 0 when the layout has no DATE.
 qfile::DayNumber RecordDay(const std::uint8_t* record, const qfile::FieldLayout& layout);
+
+// The record's TIME field as stored (HHMMSS); nullopt when the layout has no TIME.
+std::optional<float> RecordTime(const std::uint8_t* record, const qfile::FieldLayout& layout);
 
 // FromDay <= day <= ToDay, as unsigned 16-bit numbers.
 bool DayInRange(const EditRequest& request, qfile::DayNumber day);

@@ -49,8 +49,7 @@ StepStatus ReplacementSet::AddSameAs(OpenFile& source, const struct stat& source
         m_entries.push_back(entry);
         if (files.StatAt(m_directory.Fd(), workingName, m_entries.back().Info) != 0 ||
             !SameFile(m_entries.back().Info, sourceInfo)) {
-            return StepFailed(StepError::ChangedElsewhere,
-                              source.Name() + " was replaced by another program while the change was made");
+            return ChangedByAnotherProgram(source.Name());
         }
         return {};
     }
@@ -66,8 +65,7 @@ StepStatus ReplacementSet::AddSameAs(OpenFile& source, const struct stat& source
         status = copy.Finish(OwnershipOf(sourceInfo));
     }
     if (status.Ok() && !(copy.Digest() == digest)) {
-        status = StepFailed(StepError::ChangedElsewhere,
-                            source.Name() + " was changed by another program while it was copied");
+        status = ChangedByAnotherProgram(source.Name());
     }
     if (!status.Ok()) {
         return status;

@@ -6,16 +6,16 @@ namespace editing {
 namespace {
 
 bool LookupFindsRow(std::string_view portfolioDirectory, const std::string& key,
-                    const qfile::MasterEntry& row) {
+                    const qfile::SecurityEntry& row) {
     if (key.empty()) {
         return false;
     }
-    qfile::MasterEntry found;
+    qfile::SecurityEntry found;
     std::string foundDirectory;
-    if (qfile::Failed(qfile::FindMasterEntry(portfolioDirectory, key, found, foundDirectory))) {
+    if (qfile::Failed(qfile::FindSecurity(portfolioDirectory, key, found, foundDirectory))) {
         return false;
     }
-    return found.FileNumber == row.FileNumber &&
+    return found.Index == row.Index && found.FileNumber() == row.FileNumber() &&
            foundDirectory == qfile::WithTrailingSlash(portfolioDirectory);
 }
 
@@ -34,16 +34,31 @@ std::string EntrySymbolText(const qfile::MasterEntry& entry) {
 }
 
 std::optional<std::string> ChooseSecurityKey(std::string_view portfolioDirectory,
-                                             const qfile::MasterEntry& row) {
-    std::string symbol = EntrySymbolText(row);
+                                             const qfile::SecurityEntry& row) {
+    if (row.IsSubdirectory()) {
+        return std::nullopt;
+    }
+    std::string symbol = EntrySymbolText(row.Entry);
     if (LookupFindsRow(portfolioDirectory, symbol, row)) {
         return symbol;
     }
-    std::string name = qfile::EntryIssueName(row);
+    std::string name =
+        row.Index == qfile::SecurityIndex::Master ? qfile::EntryIssueName(row.Entry) : row.Name;
     if (LookupFindsRow(portfolioDirectory, name, row)) {
         return name;
     }
-    return std::nullopt;
+    if (row.FileNumber() == 0) {
+        return std::nullopt;
+    }
+    return qfile::FileNumberKeyText(row.FileNumber());
+}
+
+std::optional<std::string> ChooseSecurityKey(std::string_view portfolioDirectory,
+                                             const qfile::MasterEntry& row) {
+    qfile::SecurityEntry security;
+    security.Index = qfile::SecurityIndex::Master;
+    security.Entry = row;
+    return ChooseSecurityKey(portfolioDirectory, security);
 }
 
 }  // namespace editing

@@ -9,6 +9,7 @@
 #include "qfile/field_layout.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
+#include "qfile/portfolio_index.h"
 
 namespace editing {
 namespace {
@@ -83,17 +84,18 @@ std::string FormatCodeName(int code) {
 }
 
 std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key) {
-    qfile::MasterEntry entry;
+    qfile::SecurityEntry security;
     std::string entryDirectory;
-    if (qfile::Failed(qfile::FindMasterEntry(portfolioDirectory, key, entry, entryDirectory))) {
+    if (qfile::Failed(qfile::FindSecurity(portfolioDirectory, key, security, entryDirectory))) {
         return {};
     }
+    const qfile::MasterEntry& entry = security.Entry;
     qfile::FieldLayout layout;
-    if (qfile::Failed(qfile::LoadFieldLayout(entryDirectory, entry, layout))) {
+    if (qfile::Failed(qfile::LoadSecurityLayout(entryDirectory, security, layout))) {
         return {};
     }
     const std::optional<std::string> dataPath =
-        qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "DAT");
+        qfile::FindSecurityFile(entryDirectory, entry.FileNumber, security.DataExtension());
     if (!dataPath) {
         return {};
     }
@@ -104,22 +106,53 @@ std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_v
     }
     // A file shorter than the four header bytes holds no bars.
     const int quotes = qfile::Failed(headerStatus) ? 0 : header.HeaderBars();
+    const bool fromMaster = security.Index == qfile::SecurityIndex::Master;
+    const bool hasDop = fromMaster || qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "DOP");
 
     const std::string path(portfolioDirectory);
-    const std::string issueName = FieldBytes(entry.IssueName);
-    const std::string serviceUse = FieldBytes(entry.DataServiceUse);
+    // MASTER's 16-byte fields as they are; the other indexes' texts whole (XMASTER's name holds 45).
+    const std::string issueName = fromMaster ? FieldBytes(entry.IssueName) : security.Name;
+    const std::string serviceUse = fromMaster ? FieldBytes(entry.DataServiceUse) : security.Symbol;
+    const char* extension = security.DataExtension();
     std::string text;
     Append(text, "Path      %s\n", path.c_str());
+    if (!fromMaster) {
+        Append(text, "Listed in                 %s record %i\n", qfile::IndexFileName(security.Index),
+               static_cast<int>(security.Record));
+        Append(text, "Data file                 %s\n", dataPath->c_str());
+    }
     Append(text, "File number                 %u\n", static_cast<unsigned>(entry.FileNumber));
-    Append(text, "DAT file rec length       %i\n", static_cast<int>(entry.RecordLength));
-    Append(text, "DAT file num fields       %i\n", static_cast<int>(entry.FieldCount));
+    Append(text, "%s file rec length       %i\n", extension, static_cast<int>(entry.RecordLength));
+    Append(text, "%s file num fields       %i\n", extension, static_cast<int>(entry.FieldCount));
     Append(text, "Num quotes                %i\n", quotes);
-    Append(text, "Name of issue             %-16.16s\n", issueName.c_str());
+    if (fromMaster) {
+        Append(text, "Name of issue             %-16.16s\n", issueName.c_str());
+    } else {
+        Append(text, "Name of issue             %s\n", issueName.c_str());
+    }
+    if (!security.LongName.empty()) {
+        Append(text, "Long name (EMASTER)       %s\n", security.LongName.c_str());
+    }
     Append(text, "First date on file          %6.0f\n", static_cast<double>(entry.FirstDate));
     Append(text, "Last date on file          %6.0f\n", static_cast<double>(entry.LastDate));
     Append(text, "Data format                 %c ", entry.DataFormat);
     text += PeriodicityName(entry.DataFormat);
-    Append(text, "Data service use          %-16.16s\n", serviceUse.c_str());
+    if (fromMaster) {
+        Append(text, "Data service use          %-16.16s\n", serviceUse.c_str());
+    } else {
+        Append(text, "Data service use          %s\n", serviceUse.c_str());
+    }
+    if (!hasDop) {
+        // The index's field bitset names the fields; it has no format codes to show.
+        Append(text, "Field bitset              %02X\nFields from %s:\n",
+               static_cast<unsigned>(security.FieldBits), qfile::IndexFileName(security.Index));
+        for (int kind = 0; kind < qfile::FieldKindCount; ++kind) {
+            if (layout.Column[static_cast<std::size_t>(kind)] != 0) {
+                Append(text, "%s\n", KindLabels[static_cast<std::size_t>(kind)]);
+            }
+        }
+        return text;
+    }
     text += "DOP File Info:\nField      Input                 Display\n";
 
     for (int kind = 0; kind < qfile::FieldKindCount; ++kind) {

@@ -4,7 +4,9 @@
 #include <string_view>
 
 // The plain-text report on the files behind a security: where it lies, its MASTER entry, the bars its
-// data file's header counts and the field layout with its format codes.
+// data file's header counts and the field layout with its format codes. For a security of XMASTER
+// (F<n>.MWD) or of EMASTER standing in for MASTER, its record in that index and, without an F<n>.DOP,
+// the fields its field bitset names; for a MASTER security with an EMASTER record, its long name.
 namespace editing {
 
 // The name of an input or display format code ("Halves", "1,000ths"); a code without a name is shown

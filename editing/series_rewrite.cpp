@@ -10,6 +10,7 @@
 #include "editing/change_session.h"
 #include "editing/content_digest.h"
 #include "editing/file_steps.h"
+#include "editing/index_dates.h"
 #include "editing/master_date.h"
 #include "editing/record_edit.h"
 #include "editing/replacement_set.h"
@@ -118,6 +119,8 @@ struct DeleteFacts {
     std::int32_t BarsKept = 0;
     qfile::DayNumber FirstKeptDay = 0;
     qfile::DayNumber LastKeptDay = 0;
+    std::optional<float> FirstKeptTime;  // in a file with times
+    std::optional<float> LastKeptTime;
 };
 
 // The request applied to the records, in file order.
@@ -163,8 +166,10 @@ class RecordVisitor {
                 m_facts.LastBarRemoved = false;
                 if (m_facts.BarsKept == 0) {
                     m_facts.FirstKeptDay = day;
+                    m_facts.FirstKeptTime = RecordTime(record, m_layout);
                 }
                 m_facts.LastKeptDay = day;
+                m_facts.LastKeptTime = RecordTime(record, m_layout);
                 m_facts.BarsKept += n;
             }
             return {};
@@ -174,10 +179,11 @@ class RecordVisitor {
             std::memcpy(before, record, m_length);
             qfile::FieldKind refused = qfile::FieldOpen;
             if (!ApplyValues(m_request, m_layout, record, &refused)) {
-                return StepFailed(StepError::ValueOutOfRange,
-                                  std::string("the new ") + qfile::FieldKindNames[refused] + " of the bar dated " +
-                                      DateText(day) +
-                                      " does not fit the data file's number format (too large, or not a number)");
+                return StepFailed(
+                    StepError::ValueOutOfRange,
+                    std::string("the new ") + qfile::FieldKindNames[refused] + " of the bar dated " +
+                        DateText(day) +
+                        " does not fit the data file's number format (too large, or not a number)");
             }
             m_changed = m_changed || std::memcmp(before, record, m_length) != 0;
         }
@@ -234,12 +240,14 @@ StepStatus WriteChangedCopy(ChangeSession& session, const EditRequest& request, 
             std::int64_t zeros = static_cast<std::int64_t>((dataAt - offset) / length);
             while (status.Ok() && zeros > 0) {
                 const std::int64_t first = recordNumber + 1;
-                const std::int64_t run = first < lastRecord ? std::min<std::int64_t>(zeros, lastRecord - first) : zeros;
+                const std::int64_t run =
+                    first < lastRecord ? std::min<std::int64_t>(zeros, lastRecord - first) : zeros;
                 std::uint8_t record[qfile::MaxRecordLength] = {};
                 bool kept = true;
                 const bool changedBefore = visitor.Changed();
                 status = visitor.Visit(record, first, run, kept);
-                const bool stillZero = std::all_of(record, record + length, [](std::uint8_t b) { return b == 0; });
+                const bool stillZero =
+                    std::all_of(record, record + length, [](std::uint8_t b) { return b == 0; });
                 if (status.Ok() && visitor.Changed() && !changedBefore) {
                     status = output.Activate();
                 }
@@ -256,7 +264,8 @@ StepStatus WriteChangedCopy(ChangeSession& session, const EditRequest& request, 
             }
             continue;
         }
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
         status = data.ReadAt(block.data(), want, offset, got);
         if (status.Ok() && got < want) {
             status = ChangedByAnotherProgram(security.DataName);
@@ -357,24 +366,39 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
 
     ReplacementSet set(session.Folder(), security.DataName);
     set.AddWritten(changedFile, security.DataName);
+    // Every index that lists the security follows a delete of its first or last bar.
     std::unique_ptr<ReplacementFile> newMaster;
+    std::vector<std::unique_ptr<ReplacementFile>> newIndexes;
     if (deleting && (facts.FirstBarRemoved || facts.LastBarRemoved)) {
         std::optional<MbfBytes> first;
         std::optional<MbfBytes> last;
+        IndexDates dates;
         if (facts.FirstBarRemoved) {
             outcome.NewFirstDay = facts.FirstKeptDay;
             first = MbfDate(facts.FirstKeptDay);
+            dates.First = BarStamp{facts.FirstKeptDay, facts.FirstKeptTime};
         }
         if (facts.LastBarRemoved) {
             outcome.NewLastDay = facts.LastKeptDay;
             last = MbfDate(facts.LastKeptDay);
+            dates.Last = BarStamp{facts.LastKeptDay, facts.LastKeptTime};
         }
-        status = session.RequireMasterChange();
+        if (security.Listed.Index == qfile::SecurityIndex::Master) {
+            status = session.RequireMasterChange();
+            if (status.Ok()) {
+                status = AddMasterDates(set, session.Master(), session.MasterRead(),
+                                        session.Entry().FileNumber, first, last, newMaster);
+            }
+            if (status.Ok()) {
+                outcome.IndexesChanged.push_back(session.MasterRead().Name);
+            }
+        }
         if (status.Ok()) {
-            status = AddMasterDates(set, session.Master(), session.MasterRead(), session.Entry().FileNumber,
-                                    first, last, newMaster);
+            status = AddIndexDates(set, session.Indexes(), security.Listed, dates, newIndexes,
+                                   outcome.IndexesChanged);
         }
         if (!status.Ok()) {
+            outcome.IndexesChanged.clear();
             return failed(status);
         }
     }
@@ -388,6 +412,7 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
     if (!status.Ok()) {
         outcome.NewFirstDay.reset();
         outcome.NewLastDay.reset();
+        outcome.IndexesChanged.clear();
         return failed(status);
     }
     outcome.Warning = JoinWarnings(session.Warning(), warning);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editing/edit_request.h"
 #include "editing/file_layer.h"
@@ -13,7 +14,10 @@
 // changed copy is written to F<n>.TMP record by record (created only once a record does change: a
 // change that changes nothing writes no file and keeps F<n>.BAK), and F<n>.DAT as it is gets the
 // working name F<n>.TMB, to become F<n>.BAK. A delete of the first or last bar also writes the MASTER
-// with the entry's new date (MASTER.NEW; the old one becomes MASTER.BAK). Once everything is flushed and
+// with the entry's new date (MASTER.NEW; the old one becomes MASTER.BAK), and so every other index that
+// lists the security (EMASTER, XMASTER; see index_dates.h). An XMASTER security's data file is F<n>.MWD,
+// with the same companions (F<n>.TMP, F<n>.BAK); without MASTER, the index that lists the security is
+// locked in its place. Once everything is flushed and
 // the files are checked to be those the change read, the renames are recorded in F<n>.JNL and made (see
 // change_journal.h), so F<n>.DAT is never missing, and after a crash the next open finds the files all
 // old or all new. When a step fails before that, only the working files are removed: F<n>.DAT, MASTER
@@ -30,14 +34,14 @@ enum class RewriteResult {
     OpenFailed,        // F<n>.DAT (or another file of the change) missing, unreadable or not a file
     ReadFailed,
     WriteFailed,
-    RenameFailed,     // the new file could not be put in place (the next open completes the change)
-    DeleteRejected,   // the day is not in the file exactly, fewer than three bars shown, none would stay
-    ValueOutOfRange,  // a new value (a replacement or a product) an MBF field cannot hold
-    NothingToChange,  // every bar already holds what the change asks for: no file written
-    NotPermitted,     // the user may not change the data file, MASTER or write in their directory
-    UnsafeFiles,      // a symbolic link in the way, or a working name that cannot be cleared
-    ChangeInProgress, // another change of the security's files did not finish in time
-    ChangedElsewhere, // another program changed the files while the change was made
+    RenameFailed,      // the new file could not be put in place (the next open completes the change)
+    DeleteRejected,    // the day is not in the file exactly, fewer than three bars shown, none would stay
+    ValueOutOfRange,   // a new value (a replacement or a product) an MBF field cannot hold
+    NothingToChange,   // every bar already holds what the change asks for: no file written
+    NotPermitted,      // the user may not change the data file, MASTER or write in their directory
+    UnsafeFiles,       // a symbolic link in the way, or a working name that cannot be cleared
+    ChangeInProgress,  // another change of the security's files did not finish in time
+    ChangedElsewhere,  // another program changed the files while the change was made
 };
 
 // The result in a few words ("the security is not listed in MASTER").
@@ -56,10 +60,11 @@ struct RewriteOutcome {
 
     std::int32_t RecordsInRange = 0;  // records whose day is in the range: changed, or removed by a delete
     std::int32_t BarsRemoved = 0;     // of those removed, the bars the header counts
-    std::optional<qfile::DayNumber> NewFirstDay;  // MASTER dates written by a delete
+    std::optional<qfile::DayNumber> NewFirstDay;  // index dates written by a delete
     std::optional<qfile::DayNumber> NewLastDay;
-    std::string DataFile;    // path of F<n>.DAT as found
-    std::string BackupFile;  // path of F<n>.BAK
+    std::vector<std::string> IndexesChanged;  // the indexes replaced (MASTER, EMASTER, XMASTER as found)
+    std::string DataFile;                     // path of F<n>.DAT as found
+    std::string BackupFile;                   // path of F<n>.BAK
 };
 
 // directory and key: the portfolio and the key of the security, as the reader takes them. shownCount:

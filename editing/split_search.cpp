@@ -7,6 +7,7 @@
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
+#include "qfile/portfolio_index.h"
 #include "qfile/quote_series.h"
 
 namespace editing {
@@ -25,28 +26,44 @@ qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
                                           std::vector<SplitSearchSecurity>& securities,
                                           std::string* countWarning) {
     securities.clear();
-    const std::optional<std::string> masterPath = qfile::FindMasterFile(portfolioDirectory);
-    if (!masterPath) {
+    qfile::PortfolioIndex index;
+    const qfile::QfStatus status = qfile::ReadPortfolioIndex(portfolioDirectory, index);
+    if (status == qfile::QfStatus::FileNotFound) {
         return qfile::QfStatus::FileOpen;
     }
-    qfile::MasterFile master;
-    const qfile::QfStatus status = qfile::ReadMasterFile(*masterPath, master);
     if (qfile::Failed(status)) {
         return status;
     }
-    if (countWarning != nullptr && master.CountPastRecords()) {
-        *countWarning = *masterPath + " lists " + std::to_string(master.Header.ListedCount()) +
-                        " entries but holds " + std::to_string(master.Entries.size()) +
-                        "; only those were searched: " + qfile::QfStatusText(qfile::QfStatus::FileRead);
+    if (countWarning != nullptr && index.Incomplete) {
+        // MASTER's count past its records in the words the search has always used; other indexes'
+        // as the list gives them.
+        std::size_t masterEntries = 0;
+        for (const qfile::SecurityEntry& entry : index.Securities) {
+            masterEntries += entry.Index == qfile::SecurityIndex::Master ? 1 : 0;
+        }
+        const auto listed = static_cast<std::uint16_t>(index.MasterEntryCount);
+        std::string text;
+        if (index.MasterUsed && masterEntries < listed) {
+            text = index.MasterPath + " lists " + std::to_string(listed) + " entries but holds " +
+                   std::to_string(masterEntries) +
+                   "; only those were searched: " + qfile::QfStatusText(qfile::QfStatus::FileRead);
+        }
+        for (const std::string& warning : index.Warnings) {
+            if (warning.rfind(index.MasterPath + ": ", 0) != 0 &&
+                warning.find("the header lists") != std::string::npos) {
+                text += (text.empty() ? "" : "; ") + warning;
+            }
+        }
+        *countWarning = text;
     }
-    for (const qfile::MasterEntry& entry : master.Entries) {
-        if (qfile::HasDirectoryMark(entry)) {
+    for (const qfile::SecurityEntry& entry : index.Securities) {
+        if (entry.Index == qfile::SecurityIndex::Master && qfile::HasDirectoryMark(entry.Entry)) {
             continue;
         }
         std::optional<std::string> key = ChooseSecurityKey(portfolioDirectory, entry);
-        std::string name = key.value_or(EntrySymbolText(entry));
+        std::string name = key.value_or(EntrySymbolText(entry.Entry));
         if (name.empty()) {
-            name = qfile::EntryIssueName(entry);
+            name = entry.Name;
         }
         securities.push_back({std::move(name), std::move(key)});
     }
@@ -83,7 +100,8 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
             return readFailed(security.Name, status);
         }
         for (const auto& [pos, chunk] : SplitSearchChunks(series.TotalBars)) {
-            status = qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
+            status =
+                qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
             if (qfile::Failed(status)) {
                 return readFailed(security.Name, status);
             }

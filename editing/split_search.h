@@ -27,10 +27,11 @@ struct SplitSearchSecurity {
     std::optional<std::string> Key;
 };
 
-// The portfolio's securities in MASTER order, each keyed as ChooseSecurityKey decides, sub-directory
-// entries left out. FileOpen or FileRead when the MASTER cannot be read. countWarning, when given,
-// receives a sentence when the MASTER counts more entries than it holds (a count of -1 included): then
-// only those it holds are listed.
+// The portfolio's securities in the order of its list (MASTER's, then XMASTER's; qfile::
+// ReadPortfolioIndex), each keyed as ChooseSecurityKey decides, sub-directory entries left out.
+// FileOpen when the directory has no index, FileRead when none can be read. countWarning, when given,
+// receives a sentence when an index the list is made of counts more entries than it holds (a MASTER
+// count of -1 included): then only those it holds are listed.
 qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
                                           std::vector<SplitSearchSecurity>& securities,
                                           std::string* countWarning = nullptr);

@@ -11,6 +11,7 @@
 #include "editing/change_session.h"
 #include "editing/content_digest.h"
 #include "editing/file_steps.h"
+#include "editing/index_dates.h"
 #include "editing/master_date.h"
 #include "editing/record_edit.h"
 #include "editing/replacement_set.h"
@@ -77,7 +78,8 @@ std::optional<BackupChoice> ChooseBackup(const std::string& dataName,
     if (candidates.empty()) {
         return std::nullopt;
     }
-    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::string written = SiblingName(dataName, "BAK");
     auto chosen = std::find_if(candidates.begin(), candidates.end(),
                                [&](const auto& candidate) { return candidate.first == written; });
@@ -103,6 +105,8 @@ struct BackupFacts {
     std::int32_t Bars = 0;
     qfile::DayNumber FirstDay = 0;
     qfile::DayNumber LastDay = 0;
+    std::optional<float> FirstTime;  // in a file with times
+    std::optional<float> LastTime;
 };
 
 // Reads the bars the backup's header counts, no more.
@@ -131,10 +135,13 @@ StepStatus ReadBackupFacts(OpenFile& backup, const SecurityFiles& security, Back
                 return {};
             }
             const qfile::DayNumber day = RecordDay(block.data() + at, security.Layout);
+            const std::optional<float> time = RecordTime(block.data() + at, security.Layout);
             if (facts.Bars == 0) {
                 facts.FirstDay = day;
+                facts.FirstTime = time;
             }
             facts.LastDay = day;
+            facts.LastTime = time;
             ++facts.Bars;
         }
         if (got < block.size()) {
@@ -149,12 +156,14 @@ StepStatus ReadBackupFacts(OpenFile& backup, const SecurityFiles& security, Back
 
 std::optional<std::string> FindBackupFile(std::string_view directory, std::string_view key) {
     const qfile::DirectoryListingScope listings;
-    qfile::MasterEntry entry;
+    qfile::SecurityEntry security;
     std::string entryDirectory;
-    if (qfile::Failed(qfile::FindMasterEntry(directory, key, entry, entryDirectory))) {
+    if (qfile::Failed(qfile::FindSecurity(directory, key, security, entryDirectory))) {
         return std::nullopt;
     }
-    const std::optional<std::string> data = qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "DAT");
+    const qfile::MasterEntry& entry = security.Entry;
+    const std::optional<std::string> data =
+        qfile::FindSecurityFile(entryDirectory, entry.FileNumber, security.DataExtension());
     if (!data) {
         return std::nullopt;
     }
@@ -214,6 +223,7 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
         outcome.Reason = status.Reason;
         outcome.NewFirstDay.reset();
         outcome.NewLastDay.reset();
+        outcome.IndexesChanged.clear();
         return outcome;
     };
 
@@ -244,7 +254,8 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
     const std::optional<BackupChoice> choice = ChooseBackup(security.DataName, std::move(candidates));
     if (!choice) {
         return failed(StepFailed(StepError::NoBackup, "there is no " + qfile::SecurityFileName(n, "BAK") +
-                                                          " in " + security.Directory + ": no change to undo"));
+                                                          " in " + security.Directory +
+                                                          ": no change to undo"));
     }
     outcome.BackupFile = security.Directory + choice->Name;
 
@@ -274,8 +285,11 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
     ReplacementSet set(folder, security.DataName);
     // The backup's contents under F<n>.TMP, to become F<n>.DAT.
     status = set.AddSameAs(backup, backupInfo, security.TempName, security.DataName, backupBasis);
-    // The MASTER dates the restored file calls for.
+    // The index dates the restored file calls for. The security's own index says which dates move:
+    // MASTER's entry is set only where its day differs, as it always was; EMASTER and XMASTER get both
+    // dates, and are replaced only where that changes a byte.
     std::unique_ptr<ReplacementFile> newMaster;
+    std::vector<std::unique_ptr<ReplacementFile>> newIndexes;
     if (status.Ok() && facts.Bars > 0) {
         const qfile::MasterEntry& entry = session.Entry();
         std::optional<MbfBytes> first;
@@ -288,12 +302,21 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
             outcome.NewLastDay = facts.LastDay;
             last = MbfDate(facts.LastDay);
         }
-        if (first || last) {
+        if ((first || last) && security.Listed.Index == qfile::SecurityIndex::Master) {
             status = session.RequireMasterChange();
             if (status.Ok()) {
-                status = AddMasterDates(set, session.Master(), session.MasterRead(), entry.FileNumber, first, last,
-                                        newMaster);
+                status = AddMasterDates(set, session.Master(), session.MasterRead(), entry.FileNumber, first,
+                                        last, newMaster);
             }
+            if (status.Ok()) {
+                outcome.IndexesChanged.push_back(session.MasterRead().Name);
+            }
+        }
+        if (status.Ok()) {
+            const IndexDates dates{BarStamp{facts.FirstDay, facts.FirstTime},
+                                   BarStamp{facts.LastDay, facts.LastTime}};
+            status = AddIndexDates(set, session.Indexes(), security.Listed, dates, newIndexes,
+                                   outcome.IndexesChanged);
         }
     }
     // The data as it is, to become the backup: a second undo redoes the change.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editing/file_layer.h"
 #include "qfile/date_time.h"
@@ -16,7 +17,9 @@
 // file system has no such names) and both are renamed into place, so neither name is ever missing and
 // after a crash the next open finds all old or all new. When the MASTER entry's first or last date
 // does not match the restored file's first or last bar, it is set as a delete sets it (MASTER.BAK,
-// MASTER.NEW). When a step fails before the journal is in place, every file is as it was.
+// MASTER.NEW), and so are the dates of every other index that lists the security (EMASTER, XMASTER;
+// see index_dates.h). F<n>.MWD and its F<n>.BAK of an XMASTER security alike. When a step fails before
+// the journal is in place, every file is as it was.
 namespace editing {
 
 // How an undo ended.
@@ -42,15 +45,16 @@ const char* UndoResultText(UndoResult result);
 
 struct UndoOutcome {
     UndoResult Result = UndoResult::Done;
-    std::string Reason;   // what failed, in words; empty on success
+    std::string Reason;  // what failed, in words; empty on success
     // On success: the change may not yet be on the disk; backups in other spellings left alone; an
     // interrupted earlier change completed first.
     std::string Warning;
     bool Copied = false;  // the files were copied (no second names on this file system)
     std::int32_t BarsRestored = 0;
-    std::optional<qfile::DayNumber> NewFirstDay;  // MASTER dates written
+    std::optional<qfile::DayNumber> NewFirstDay;  // dates the security's own index was given
     std::optional<qfile::DayNumber> NewLastDay;
-    std::string DataFile;  // paths of F<n>.DAT and F<n>.BAK as found
+    std::vector<std::string> IndexesChanged;  // the indexes replaced (MASTER, EMASTER, XMASTER as found)
+    std::string DataFile;                     // paths of F<n>.DAT and F<n>.BAK as found
     std::string BackupFile;
 };
 

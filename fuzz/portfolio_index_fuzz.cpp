@@ -71,10 +71,11 @@ Expected Expect(std::span<const std::uint8_t> master, std::span<const std::uint8
     Expected expected;
     std::set<std::uint16_t> listed;
     if (haveMaster && master.size() >= 53) {
-        const auto count = static_cast<std::int16_t>(U16(master.data()));
-        if (count >= 0) {
+        // The count as 16 unsigned bits: a negative one claims more records than any file holds.
+        const std::size_t count = U16(master.data());
+        {
             expected.MasterUsed = true;
-            expected.MasterEntries = Records(master, static_cast<std::size_t>(count), 53);
+            expected.MasterEntries = Records(master, count, 53);
             for (std::size_t r = 1; r <= expected.MasterEntries; ++r) {
                 const std::uint8_t* entry = master.data() + r * 53;
                 if (entry[0] != 0 && !fuzzing::SubdirectoryOf(entry)) {
@@ -268,6 +269,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::Check(lookup == qfile::QfStatus::Success || lookup == qfile::QfStatus::FileNotFound ||
                        lookup == qfile::QfStatus::FileRead,
                    "a lookup with an unexpected status");
+    // In a directory without sub-directories the lookup finds the first security of the list the key
+    // names: MASTER's entries first, then the rest, then a long name.
+    if (!qfile::FileNumberKey(key) && lookup != qfile::QfStatus::FileRead) {
+        const qfile::SecurityEntry* first = nullptr;
+        for (int pass = 0; pass < 3 && first == nullptr; ++pass) {
+            for (const qfile::SecurityEntry& security : index.Securities) {
+                const bool master = security.Index == qfile::SecurityIndex::Master;
+                const bool names = pass == 2
+                                       ? !security.IsSubdirectory() && !security.LongName.empty() &&
+                                             qfile::EqualsNoCase(security.LongName, key)
+                                       : (pass == 0) == master && qfile::SecurityMatchesKey(security, key);
+                if (names) {
+                    first = &security;
+                    break;
+                }
+            }
+        }
+        fuzzing::Check((lookup == qfile::QfStatus::Success) == (first != nullptr),
+                       "the lookup and the list disagree on whether the key names a security");
+        if (first != nullptr) {
+            fuzzing::Check(found.Index == first->Index && found.Record == first->Record &&
+                               found.LongName == first->LongName,
+                           "the lookup found another security than the list's first of the key");
+        }
+    }
     if (lookup == qfile::QfStatus::Success) {
         fuzzing::Check(foundDirectory == directoryText, "a security found outside the portfolio");
         const bool named = qfile::FileNumberKey(key) ? found.FileNumber() == *qfile::FileNumberKey(key)

@@ -289,7 +289,7 @@ QfStatus FindMasterEntry(std::string_view directory, std::string_view key, Maste
 }
 
 QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const DirectoryScan& scan,
-                        MasterEntry& entry, std::string& entryDirectory) {
+                        MasterEntry& entry, std::string& entryDirectory, std::int32_t* entryRecord) {
     // Per level of the current path: its directory text and the record number at which to look for the
     // next sub-directory (0: not scanned yet).
     struct Level {
@@ -337,6 +337,9 @@ QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const 
                         master.Close();
                         entry = candidate;
                         entryDirectory = level.Path;
+                        if (entryRecord != nullptr) {
+                            *entryRecord = r;
+                        }
                         return QfStatus::Success;
                     }
                 }

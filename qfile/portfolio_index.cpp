@@ -9,6 +9,7 @@
 #include "qfile/emaster.h"
 #include "qfile/field_layout.h"
 #include "qfile/file_names.h"
+#include "qfile/little_endian.h"
 #include "qfile/posix_file.h"
 #include "qfile/xmaster.h"
 
@@ -89,6 +90,57 @@ std::int64_t RecordsToRead(const IndexBytes& file, std::int64_t count, std::int6
     return present;
 }
 
+// The rules every reading of the indexes follows, so the list and the lookups agree.
+bool MasterReadable(const IndexBytes& file) {
+    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(MasterRecordSize);
+}
+
+bool EmasterReadable(const IndexBytes& file) {
+    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(EmasterRecordSize);
+}
+
+bool XmasterReadable(const IndexBytes& file) {
+    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(XmasterRecordSize) &&
+           std::memcmp(file.Bytes.data(), XmasterMagic.data(), XmasterMagic.size()) == 0;
+}
+
+// Records 1..n of an index are read: its header count, no more than the whole records present.
+std::int64_t ListedRecords(const IndexBytes& file, std::int64_t count, std::int64_t recordSize) {
+    const std::int64_t present = static_cast<std::int64_t>(file.Bytes.size()) / recordSize - 1;
+    return std::max<std::int64_t>(0, std::min(count, present));
+}
+
+// A negative count claims as many records as its 16 bits say (-1: 65535), as the walk reads it.
+std::int64_t MasterRecords(const IndexBytes& file) {
+    return ListedRecords(file, DecodeMasterHeader(file.Bytes.data()).ListedCount(), MasterRecordSize);
+}
+std::int64_t EmasterRecords(const IndexBytes& file) {
+    return ListedRecords(file, LoadU16Le(file.Bytes.data()), EmasterRecordSize);
+}
+std::int64_t XmasterRecords(const IndexBytes& file) {
+    return ListedRecords(file, LoadU16Le(file.Bytes.data() + 10), XmasterRecordSize);
+}
+
+const std::uint8_t* RecordAt(const IndexBytes& file, std::int64_t record, std::int64_t recordSize) {
+    return file.Bytes.data() + record * recordSize;
+}
+
+// A text field up to its first NUL, trailing blanks removed: what a record's symbol and name are.
+std::string_view TextView(const std::uint8_t* field, std::size_t width) {
+    const void* nul = std::memchr(field, 0, width);
+    std::size_t length =
+        nul == nullptr ? width : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field);
+    while (length > 0 && field[length - 1] == ' ') {
+        --length;
+    }
+    return {reinterpret_cast<const char*>(field), length};
+}
+
+// Whether a MASTER record lists a security under its number (not a sub-directory, not number 0).
+bool ListsNumber(const MasterEntry& entry) {
+    return entry.FileNumber != 0 && !IsSubdirectoryEntry(entry);
+}
+
 // The symbol of a MASTER entry as EMASTER writes it: 14 bytes up to a NUL, trailing blanks removed.
 std::string MasterSymbolForPairing(const MasterEntry& entry) {
     std::string text(entry.DataServiceUse.data(), 14);
@@ -167,21 +219,19 @@ MasterPart ReadMasterPart(const IndexBytes& file, PortfolioIndex& index) {
     }
     const MasterHeader header = DecodeMasterHeader(file.Bytes.data());
     index.MasterEntryCount = header.EntryCount;
-    if (header.EntryCount < 0) {
-        index.Warnings.push_back(file.Path + ": the header's entry count " +
-                                 std::to_string(header.EntryCount) + " is not a count; not used");
-        return part;
-    }
     part.Used = true;
-    const std::int64_t count =
-        RecordsToRead(file, header.EntryCount, MasterRecordSize, "entries", index.Warnings);
-    index.Incomplete = index.Incomplete || count < header.EntryCount;
+    // A negative count claims as many records as its 16 bits say, as the walk reads it: more than the
+    // file holds, so the records present are read.
+    const std::int64_t listed = header.ListedCount();
+    const std::int64_t count = RecordsToRead(file, listed, MasterRecordSize, "entries", index.Warnings);
+    part.Entries.reserve(static_cast<std::size_t>(count));
+    index.Incomplete = index.Incomplete || count < listed;
     std::map<std::uint16_t, std::vector<std::int32_t>> records;
     for (std::int32_t r = 1; r <= count; ++r) {
         const MasterEntry entry =
             DecodeMasterEntry(file.Bytes.data() + static_cast<std::size_t>(r) * MasterRecordSize);
         part.Entries.push_back(FromMaster(entry, r));
-        if (entry.FileNumber != 0 && !HasDirectoryMark(entry)) {
+        if (ListsNumber(entry)) {
             records[entry.FileNumber].push_back(r);
         }
     }
@@ -200,7 +250,7 @@ MasterPart ReadMasterPart(const IndexBytes& file, PortfolioIndex& index) {
 
 struct EmasterPart {
     bool Used = false;
-    bool Short = false;  // it lists more records than it holds
+    bool Short = false;                  // it lists more records than it holds
     std::vector<EmasterRecord> Records;  // records with a file number, each with its record number
     std::vector<std::int32_t> Numbers;
 };
@@ -330,12 +380,13 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
         RecordsToRead(file, header.RecordCount, XmasterRecordSize, "records", index.Warnings);
     index.Incomplete = index.Incomplete || count < header.RecordCount;
     // The numbers listed so far, by MASTER (or EMASTER standing in for it) and by earlier records.
-    std::set<std::uint16_t> listed;
+    std::vector<bool> listed(65536, false);
     for (const SecurityEntry& security : index.Securities) {
         if (!security.IsSubdirectory() && security.FileNumber() != 0) {
-            listed.insert(security.FileNumber());
+            listed[security.FileNumber()] = true;
         }
     }
+    index.Securities.reserve(index.Securities.size() + static_cast<std::size_t>(count));
     std::vector<std::uint16_t> repeated;
     std::int32_t withoutNumber = 0;
     std::int32_t withTail = 0;
@@ -351,10 +402,11 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
             continue;
         }
         withTail += record.TextHasTail ? 1 : 0;
-        if (!listed.insert(record.FileNumber).second) {
+        if (listed[record.FileNumber]) {
             repeated.push_back(record.FileNumber);
             continue;
         }
+        listed[record.FileNumber] = true;
         index.Securities.push_back(FromXmaster(record, r));
     }
     if (withoutNumber > 0) {
@@ -371,6 +423,118 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
                                  " stray bytes after the end of a symbol or name; those bytes are ignored");
     }
     return true;
+}
+
+// EMASTER's long name for a MASTER entry of directory: from its first record of the entry's number,
+// when that names the same symbol.
+void AddLongName(std::string_view directory, SecurityEntry& security) {
+    const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
+    if (!EmasterReadable(emaster)) {
+        return;
+    }
+    const std::int64_t n = EmasterRecords(emaster);
+    for (std::int64_t r = 1; r <= n; ++r) {
+        const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
+        if (record[2] != security.FileNumber()) {
+            continue;
+        }
+        if (TextView(record + 11, 14) == MasterSymbolForPairing(security.Entry)) {
+            security.LongName = std::string(TextView(record + 139, 53));
+            security.EmasterRecord = static_cast<std::int32_t>(r);
+            security.FieldBits = record[7];
+        }
+        return;
+    }
+}
+
+// The first security of directory's list with the file number, read the way ReadPortfolioIndex
+// reads the list.
+bool FindByNumber(std::string_view directory, std::uint16_t number, SecurityEntry& security) {
+    const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize);
+    if (MasterReadable(master)) {
+        const std::int64_t n = MasterRecords(master);
+        for (std::int64_t r = 1; r <= n; ++r) {
+            const MasterEntry entry = DecodeMasterEntry(RecordAt(master, r, MasterRecordSize));
+            if (entry.FileNumber == number && ListsNumber(entry)) {
+                security = FromMaster(entry, static_cast<std::int32_t>(r));
+                AddLongName(directory, security);
+                return true;
+            }
+        }
+    } else {
+        const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
+        if (EmasterReadable(emaster)) {
+            const std::int64_t n = EmasterRecords(emaster);
+            for (std::int64_t r = 1; r <= n; ++r) {
+                const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
+                if (record[2] == number) {
+                    security = FromEmaster(DecodeEmasterRecord(record), static_cast<std::int32_t>(r));
+                    return true;
+                }
+            }
+        }
+    }
+    // A number MASTER or EMASTER lists has been found above; XMASTER's first record of it is listed.
+    const IndexBytes xmaster = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize);
+    if (XmasterReadable(xmaster)) {
+        const std::int64_t n = XmasterRecords(xmaster);
+        for (std::int64_t r = 1; r <= n; ++r) {
+            const std::uint8_t* record = RecordAt(xmaster, r, XmasterRecordSize);
+            if (LoadU16Le(record + 65) == number) {
+                security = FromXmaster(DecodeXmasterRecord(record), static_cast<std::int32_t>(r));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The first security of directory's list after MASTER's entries that key names: EMASTER's (when
+// there is no usable MASTER), then XMASTER's.
+std::optional<SecurityEntry> ScanAfterMaster(std::string_view directory, std::string_view key) {
+    std::vector<bool> listed(65536, false);
+    const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize);
+    if (MasterReadable(master)) {
+        const std::int64_t n = MasterRecords(master);
+        for (std::int64_t r = 1; r <= n; ++r) {
+            const MasterEntry entry = DecodeMasterEntry(RecordAt(master, r, MasterRecordSize));
+            if (ListsNumber(entry)) {
+                listed[entry.FileNumber] = true;
+            }
+        }
+    } else {
+        const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
+        if (EmasterReadable(emaster)) {
+            const std::int64_t n = EmasterRecords(emaster);
+            for (std::int64_t r = 1; r <= n; ++r) {
+                const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
+                const std::uint8_t number = record[2];
+                if (number == 0 || listed[number]) {
+                    continue;
+                }
+                listed[number] = true;
+                if (NameOrSymbolMatchesKey(TextView(record + 32, 16), TextView(record + 11, 14), key)) {
+                    return FromEmaster(DecodeEmasterRecord(record), static_cast<std::int32_t>(r));
+                }
+            }
+        }
+    }
+    const IndexBytes xmaster = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize);
+    if (XmasterReadable(xmaster)) {
+        const std::int64_t n = XmasterRecords(xmaster);
+        for (std::int64_t r = 1; r <= n; ++r) {
+            const std::uint8_t* record = RecordAt(xmaster, r, XmasterRecordSize);
+            const std::uint16_t number = LoadU16Le(record + 65);
+            if (number == 0 || listed[number]) {
+                continue;
+            }
+            listed[number] = true;
+            if (NameOrSymbolMatchesKey(TextView(record + 16, 45), TextView(record + 1, 14), key)) {
+                return FromXmaster(DecodeXmasterRecord(record), static_cast<std::int32_t>(r));
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -420,6 +584,14 @@ QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index) {
     return QfStatus::FileRead;
 }
 
+std::string EmasterSymbolOf(const MasterEntry& entry) {
+    return MasterSymbolForPairing(entry);
+}
+
+std::string IndexText(const std::uint8_t* field, std::size_t width) {
+    return std::string(TextView(field, width));
+}
+
 std::optional<std::uint16_t> FileNumberKey(std::string_view key) {
     if (key.size() < 2 || key.size() > 6 || key[0] != '@') {
         return std::nullopt;
@@ -452,72 +624,42 @@ QfStatus FindSecurity(std::string_view directory, std::string_view key, Security
                       std::string& entryDirectory) {
     const std::string top = WithTrailingSlash(directory);
     if (const std::optional<std::uint16_t> number = FileNumberKey(key)) {
-        PortfolioIndex index;
-        if (Failed(ReadPortfolioIndex(top, index))) {
+        if (!FindByNumber(top, *number, security)) {
             return QfStatus::FileNotFound;
         }
-        for (const SecurityEntry& candidate : index.Securities) {
-            if (!candidate.IsSubdirectory() && candidate.FileNumber() == *number) {
-                security = candidate;
-                entryDirectory = top;
-                return QfStatus::Success;
-            }
-        }
-        return QfStatus::FileNotFound;
+        entryDirectory = top;
+        return QfStatus::Success;
     }
 
     std::optional<SecurityEntry> scanned;
     const DirectoryScan scan = [&](const std::string& path, bool) {
-        PortfolioIndex index;
-        if (Failed(ReadPortfolioIndex(path, index))) {
-            return false;
-        }
-        for (const SecurityEntry& candidate : index.Securities) {
-            if (candidate.Index != SecurityIndex::Master && SecurityMatchesKey(candidate, key)) {
-                scanned = candidate;
-                return true;
-            }
-        }
-        return false;
+        scanned = ScanAfterMaster(path, key);
+        return scanned.has_value();
     };
     MasterEntry entry;
-    const QfStatus status = WalkMasterTree(top, key, scan, entry, entryDirectory);
+    std::int32_t record = 0;
+    const QfStatus status = WalkMasterTree(top, key, scan, entry, entryDirectory, &record);
     if (status == QfStatus::Success) {
         if (scanned) {
-            security = *scanned;
-            return status;
-        }
-        // Found in a MASTER: its place in the list of its directory, with its long name.
-        security = FromMaster(entry, 0);
-        PortfolioIndex index;
-        if (!Failed(ReadPortfolioIndex(entryDirectory, index))) {
-            std::uint8_t wanted[MasterRecordSize];
-            std::uint8_t listed[MasterRecordSize];
-            EncodeMasterEntryMachineDates(entry, wanted);
-            for (const SecurityEntry& candidate : index.Securities) {
-                if (candidate.Index != SecurityIndex::Master) {
-                    continue;
-                }
-                EncodeMasterEntryMachineDates(candidate.Entry, listed);
-                if (std::memcmp(wanted, listed, sizeof wanted) == 0) {
-                    security = candidate;
-                    break;
-                }
-            }
+            security = std::move(*scanned);
+        } else {
+            security = FromMaster(entry, record);
+            AddLongName(entryDirectory, security);
         }
         return status;
     }
     if (status != QfStatus::FileNotFound || key.empty()) {
         return status;
     }
+    // The last resort: a long name of the portfolio's own list.
     PortfolioIndex index;
     if (Failed(ReadPortfolioIndex(top, index))) {
         return status;
     }
-    for (const SecurityEntry& candidate : index.Securities) {
+    for (SecurityEntry& candidate : index.Securities) {
         if (!candidate.IsSubdirectory() && !candidate.LongName.empty() &&
             EqualsNoCase(candidate.LongName, key)) {
-            security = candidate;
+            security = std::move(candidate);
             entryDirectory = top;
             return QfStatus::Success;
         }

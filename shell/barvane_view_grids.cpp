@@ -68,33 +68,55 @@ int CBarvaneView::ReadSymbols() {
     // Opening a portfolio completes the changes interrupted in it, so the dates shown agree with the
     // data files.
     (void)editing::RecoverDirectory(PortfolioDirectory());
-    // The marker was found in any letter case; open the file under its own name.
-    const std::optional<std::string> master = qfile::FindMasterFile(PortfolioDirectory());
-    if (!master) return 1;
-    const browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
-    if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
-
+    const std::string directory = PortfolioDirectory();
     ViewState& state = MutableState();
-    if (symbols.EntryCount > browser::kMaxSymbols) {
-        BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
-                              .arg(symbols.EntryCount)
-                              .arg(browser::kMaxSymbols),
-                          MB_OK);
-    }
-    if (symbols.Outcome != browser::SymbolsRead::Ok) {
-        BarvaneMessageBox(tr("File read failed"), MB_OK | MB_ICONSTOP);
-        state.SymbolCount = 0;
-        return 1;
+    std::vector<browser::SymbolRow> rows;
+    if (browser::HasExtendedIndexes(directory)) {
+        // MASTER with EMASTER's long names, then XMASTER's securities: read as far as sound.
+        browser::PortfolioSymbols symbols = browser::ReadPortfolioSymbols(directory);
+        if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
+        if (symbols.MasterEntryCount > browser::kMaxSymbols) {
+            BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
+                                  .arg(symbols.MasterEntryCount)
+                                  .arg(browser::kMaxSymbols),
+                              MB_OK);
+        }
+        if (!symbols.Warnings.empty()) {
+            QString text = tr("Damaged index files, read as far as they are sound:");
+            for (const std::string& warning : symbols.Warnings)
+                text += u'\n' + QString::fromLocal8Bit(warning.data(), static_cast<qsizetype>(warning.size()));
+            BarvaneMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        }
+        rows = std::move(symbols.Rows);
+    } else {
+        // The marker was found in any letter case; open the file under its own name.
+        const std::optional<std::string> master = qfile::FindMasterFile(directory);
+        if (!master) return 1;
+        browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
+        if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
+        if (symbols.EntryCount > browser::kMaxSymbols) {
+            BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
+                                  .arg(symbols.EntryCount)
+                                  .arg(browser::kMaxSymbols),
+                              MB_OK);
+        }
+        if (symbols.Outcome != browser::SymbolsRead::Ok) {
+            BarvaneMessageBox(tr("File read failed"), MB_OK | MB_ICONSTOP);
+            state.SymbolCount = 0;
+            return 1;
+        }
+        rows = std::move(symbols.Rows);
     }
     state.Symbols.clear();
     state.Names.clear();
-    for (const browser::SymbolRow& row : symbols.Rows) {
+    m_entries.reserve(rows.size());
+    for (const browser::SymbolRow& row : rows) {
         state.Symbols << QString::fromLatin1(row.Symbol.data(), static_cast<qsizetype>(row.Symbol.size()));
         state.Names << QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
-        m_entries.push_back(row.Entry);
+        m_entries.push_back(row.Security);
     }
     m_rowKeys.resize(m_entries.size());
-    state.SymbolCount = static_cast<int>(symbols.Rows.size());
+    state.SymbolCount = static_cast<int>(rows.size());
     return 0;
 }
 
@@ -227,6 +249,11 @@ std::optional<std::string> CBarvaneView::RowKey(int symbolRow) {
 }
 
 const qfile::MasterEntry* CBarvaneView::RowEntry(int symbolRow) const {
+    const qfile::SecurityEntry* security = RowSecurity(symbolRow);
+    return security ? &security->Entry : nullptr;
+}
+
+const qfile::SecurityEntry* CBarvaneView::RowSecurity(int symbolRow) const {
     if (symbolRow < 1 || symbolRow > static_cast<int>(m_entries.size())) return nullptr;
     return &m_entries[static_cast<size_t>(symbolRow - 1)];
 }

@@ -89,12 +89,9 @@ Bytes ReadWhole(const fs::path& path) {
     return bytes;
 }
 
-// The portfolio's own files; anything else in the directory is a working file or a journal.
-const std::vector<std::string> OwnFiles = {"F1.DAT", "F1.DOP", "F1.BAK", "MASTER", "MASTER.BAK"};
-
-bool IsOwnFile(const std::string& name) {
-    return std::find(OwnFiles.begin(), OwnFiles.end(), name) != OwnFiles.end();
-}
+// Which security a scenario changes: F1.DAT of MASTER, or F256.MWD of XMASTER (MASTER and EMASTER
+// then list a small security of their own, which the change leaves alone).
+enum class Listed { InMaster, InXmaster };
 
 // The files a change replaces, as one state: F1.DAT, MASTER and their backups (empty when missing).
 struct State {
@@ -107,14 +104,30 @@ class KillScenario {
     // verbArguments: the verb, then its arguments after DIR. prepare, when given, is a change made
     // first (an undo needs one to undo); the state it leaves is the old state.
     KillScenario(std::vector<std::string> verbArguments, std::vector<std::string> prepare = {},
-                 int bars = BarCount) {
+                 int bars = BarCount, Listed listed = Listed::InMaster) {
         fixtures::Security security;
         security.FileNumber = 1;
         security.IssueName = "LONG HISTORY";
         security.Symbol = "LONG";
         security.Bars = fixtures::MakeDailyBars(bars, 1962, 1, 2);
         fixtures::Portfolio portfolio;
-        portfolio.Add(security);
+        if (listed == Listed::InMaster) {
+            portfolio.Add(security);
+        } else {
+            portfolio.Emaster.Write = true;
+            portfolio.Add(fixtures::MakeSecurity(1, "SMALL", "SMALL", fixtures::MakeDailyBars(3)));
+            security.FileNumber = 256;
+            security.WriteDop = false;
+            portfolio.Extended.push_back(security);
+            m_data = "F256.MWD";
+            m_backup = "F256.BAK";
+            m_index = "XMASTER";
+            m_own = {"F1.DAT", "F1.DOP", "MASTER", "EMASTER"};
+        }
+        for (const std::string* name : {&m_data, &m_backup, &m_index}) {
+            m_own.push_back(*name);
+        }
+        m_own.push_back(m_index + ".BAK");
         fixtures::WritePortfolio(m_dir.Path(), portfolio);
         m_arguments = Command(verbArguments);
         if (!prepare.empty()) {
@@ -132,21 +145,30 @@ class KillScenario {
         return command;
     }
 
+    // The data file changed, its backup, and the index whose dates follow it (MASTER, or XMASTER) with
+    // its backup.
     State Read() const {
-        return {ReadWhole(m_dir / "F1.DAT"), ReadWhole(m_dir / "MASTER"), ReadWhole(m_dir / "F1.BAK"),
-                ReadWhole(m_dir / "MASTER.BAK")};
+        return {ReadWhole(m_dir / m_data), ReadWhole(m_dir / m_index), ReadWhole(m_dir / m_backup),
+                ReadWhole(m_dir / (m_index + ".BAK"))};
+    }
+
+    // The portfolio's own files; anything else in the directory is a working file or a journal.
+    bool IsOwnFile(const std::string& name) const {
+        return std::find(m_own.begin(), m_own.end(), name) != m_own.end();
     }
 
     // Puts the old state back; the files a killed run left beside it stay unless asked (a journal never
     // stays: it is completed by the next open, which every run here is followed by).
     void Restore(bool removeLeftovers) {
-        for (const auto& [name, bytes] : {std::pair{"F1.DAT", &Old.Dat}, std::pair{"MASTER", &Old.Master},
-                                          std::pair{"F1.BAK", &Old.Backup},
-                                          std::pair{"MASTER.BAK", &Old.MasterBackup}}) {
+        const std::string indexBackup = m_index + ".BAK";
+        using Target = std::pair<const std::string*, const Bytes*>;
+        for (const auto& [name, bytes] :
+             {Target{&m_data, &Old.Dat}, Target{&m_index, &Old.Master}, Target{&m_backup, &Old.Backup},
+              Target{&indexBackup, &Old.MasterBackup}}) {
             // Whole new files: a leftover working file may be a second name of the one there now.
-            fs::remove(m_dir / name);
+            fs::remove(m_dir / *name);
             if (!bytes->empty()) {
-                fixtures::WriteFileBytes(m_dir / name, *bytes);
+                fixtures::WriteFileBytes(m_dir / *name, *bytes);
             }
         }
         if (removeLeftovers) {
@@ -201,6 +223,10 @@ class KillScenario {
   private:
     fixtures::TempDir m_dir;
     std::vector<std::string> m_arguments;
+    std::string m_data = "F1.DAT";
+    std::string m_backup = "F1.BAK";
+    std::string m_index = "MASTER";
+    std::vector<std::string> m_own = {"F1.DOP"};
 };
 
 struct Tally {
@@ -233,16 +259,27 @@ void KillRepeatedly(KillScenario& scenario, Tally& tally) {
             return name.size() > 4 && name.substr(name.size() - 4) == ".JNL";
         });
 
-        ASSERT_EQ(scenario.OpenAgain(run), 0) << "run " << run << ": the portfolio cannot be read after the kill";
+        ASSERT_EQ(scenario.OpenAgain(run), 0)
+            << "run " << run << ": the portfolio cannot be read after the kill";
         const State now = scenario.Read();
         const bool isOld = now == scenario.Old;
         const bool isNew = now == scenario.New;
         if (!isOld && !isNew) {
             ++tally.Disagreements;
-            ADD_FAILURE() << "run " << run << ": after the next open the files are neither all old nor all new"
-                          << " (F1.DAT " << (now.Dat == scenario.Old.Dat ? "old" : now.Dat == scenario.New.Dat ? "new" : "torn")
-                          << ", MASTER " << (now.Master == scenario.Old.Master ? "old" : now.Master == scenario.New.Master ? "new" : "torn")
-                          << ", F1.BAK " << (now.Backup == scenario.Old.Backup ? "old" : now.Backup == scenario.New.Backup ? "new" : "torn")
+            ADD_FAILURE() << "run " << run
+                          << ": after the next open the files are neither all old nor all new"
+                          << " (F1.DAT "
+                          << (now.Dat == scenario.Old.Dat   ? "old"
+                              : now.Dat == scenario.New.Dat ? "new"
+                                                            : "torn")
+                          << ", MASTER "
+                          << (now.Master == scenario.Old.Master   ? "old"
+                              : now.Master == scenario.New.Master ? "new"
+                                                                  : "torn")
+                          << ", F1.BAK "
+                          << (now.Backup == scenario.Old.Backup   ? "old"
+                              : now.Backup == scenario.New.Backup ? "new"
+                                                                  : "torn")
                           << ")";
         }
         if (exit == 0) {
@@ -337,6 +374,20 @@ TEST(KillDuringRewrite, UndoLeavesDataFileBackupAndMasterAgreeing) {
     ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
     ExpectKillsSpread(tally);
     Report("undo", scenario, tally);
+}
+
+// The same for F256.MWD of XMASTER: the data file and XMASTER's first date change as one, MASTER and
+// EMASTER stay as they are.
+TEST(KillDuringRewrite, DeleteOfTheFirstBarOfAnMwdFileLeavesItAndXmasterAgreeing) {
+    KillScenario scenario({"delete", "@256", "1962-01-02"}, {}, BarCount, Listed::InXmaster);
+    ASSERT_NO_FATAL_FAILURE(scenario.RunToTheEnd());
+    ASSERT_NE(scenario.New.Dat, scenario.Old.Dat);
+    ASSERT_NE(scenario.New.Master, scenario.Old.Master);
+    ASSERT_EQ(scenario.New.MasterBackup, scenario.Old.Master);
+    Tally tally;
+    ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
+    ExpectKillsSpread(tally);
+    Report("delete of the first bar of F256.MWD", scenario, tally);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(SecurityKey, EachRowGetsTheKeyThatOpensItsOwnEntry) {
     const std::vector<qfile::MasterEntry> rows = TopEntries(dir);
     ASSERT_EQ(rows.size(), 6U);
 
-    const std::optional<std::string> expected[] = {"BRK", "BERKSHIRE B", "IBM", "XYZ", std::nullopt, "MSFT"};
+    // Row 5's symbol and name both open row 4: its file number opens it.
+    const std::optional<std::string> expected[] = {"BRK", "BERKSHIRE B", "IBM", "XYZ", "@5", "MSFT"};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(editing::ChooseSecurityKey(dir.Text(), rows[i]), expected[i]) << "row " << i + 1;
     }

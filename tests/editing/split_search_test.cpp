@@ -139,12 +139,12 @@ TEST(SplitSearch, SecuritiesAreNamedAndOpenedByTheirOwnKeys) {
 
     RecordingObserver observer;
     const editing::SplitSearchResult result = editing::SearchPortfolioSplits(dir.Text(), observer);
+    // The third row's symbol and name both open other securities: its file number opens its own.
     EXPECT_EQ(observer.Lines,
-              (std::vector<std::string>{"BERKSHIRE B possible 2 for 1 split on " + DateOf(split, 5)}));
-    // The third row's symbol and name both open other securities: it cannot be read.
-    EXPECT_EQ(result.End, editing::SplitSearchEnd::ReadError);
-    EXPECT_EQ(result.FailedSecurity, "BRK");
-    EXPECT_EQ(observer.Finished, (std::vector<std::string>{"BRK", "BERKSHIRE B"}));
+              (std::vector<std::string>{"BERKSHIRE B possible 2 for 1 split on " + DateOf(split, 5),
+                                        "@3 possible 2 for 1 split on " + DateOf(split, 5)}));
+    EXPECT_EQ(result.End, editing::SplitSearchEnd::Done);
+    EXPECT_EQ(observer.Finished, (std::vector<std::string>{"BRK", "BERKSHIRE B", "@3"}));
 }
 
 TEST(SplitSearch, AMasterThatCannotBeReadIsAReadError) {

@@ -323,7 +323,8 @@ TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
         std::optional<std::string> Key;
         int Bars;
     } rows[] = {
-        {1, "BRK", 5}, {2, "BERKSHIRE B", 7}, {3, "TICKER", 9}, {4, "SAME", 11}, {5, std::nullopt, 0},
+        // Row 5's symbol and name both find row 4's entry: its file number opens its own.
+        {1, "BRK", 5}, {2, "BERKSHIRE B", 7}, {3, "TICKER", 9}, {4, "SAME", 11}, {5, "@5", 13},
     };
     for (const auto& row : rows) {
         seams.Clear();
@@ -331,17 +332,66 @@ TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
         EXPECT_EQ(view->State().CurrentSymbolRow, row.Row);
         EXPECT_EQ(view->RowKey(row.Row), row.Key) << row.Row;
         EXPECT_EQ(view->State().QuoteCount, row.Bars) << row.Row;
-        if (row.Key) {
-            EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << row.Row;
-            EXPECT_EQ(Quotes().Rows(), row.Bars + 1) << row.Row;
-        } else {
-            // Both lookups find row 4's entry: row 5 cannot be opened, and nothing else is shown.
-            EXPECT_EQ(seams.MessageTexts(), QStringList{"Error in FillQuotesGrid"});
-            EXPECT_EQ(Quotes().Rows(), 2);
-            EXPECT_EQ(Quotes().CellText(1, 0), " ");
-        }
+        EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << row.Row;
+        EXPECT_EQ(Quotes().Rows(), row.Bars + 1) << row.Row;
     }
     EXPECT_EQ(view->RowEntry(2)->FileNumber, 2);
+}
+
+TEST_F(BrowserTest, APortfolioOf300ListsThemAllWithTheirLongNames) {
+    fixtures::WritePortfolio(drive / "P", fixtures::ModernPortfolio(255, 45, 4));
+    Start();
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << seams.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(view->State().SymbolCount, 300);
+    EXPECT_EQ(Symbols().Rows(), 301);
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "Symbol 1 of 300");
+    EXPECT_EQ(RowCells(Symbols(), 2), (QStringList{"S2", "SECURITY 2      "}));
+    EXPECT_EQ(RowCells(Symbols(), 3), (QStringList{"S3", "SECURITY 3 WITH A LONG NAME OF ITS OWN"}));
+    EXPECT_EQ(RowCells(Symbols(), 256), (QStringList{"X256", "EXTENDED SECURITY 256"}));
+    EXPECT_EQ(RowCells(Symbols(), 300), (QStringList{"X300", "EXTENDED SECURITY 300"}));
+
+    // Row 300 shows F300.MWD's bars, newest first.
+    ClickCell(Symbols(), 300, 1);
+    EXPECT_EQ(view->State().CurrentSymbolRow, 300);
+    EXPECT_EQ(view->RowKey(300), "X300");
+    EXPECT_EQ(view->RowEntry(300)->FileNumber, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "Symbol 300 of 300");
+    const std::vector<fixtures::Bar> bars = fixtures::MakeDailyBars(4, 2005, 1 + 300 % 12, 1 + 300 % 28);
+    ASSERT_EQ(view->State().QuoteCount, 4);
+    EXPECT_EQ(Quotes().CellText(1, 0).toStdString(),
+              qfile::FormatDateText(qfile::DayNumberFromFileDate(static_cast<float>(bars[3].Date)),
+                                    qfile::DateOrder::MM_DD_YY, '/'));
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
+}
+
+TEST_F(BrowserTest, FoldersWithOnlyXmasterOrEmasterArePortfolios) {
+    fixtures::Portfolio extended = fixtures::ModernPortfolio(0, 3, 5);
+    extended.WriteMaster = false;
+    fixtures::WritePortfolio(drive / "A", extended);
+    fixtures::Portfolio emaster = fixtures::ModernPortfolio(2, 0, 5);
+    emaster.WriteMaster = false;
+    fixtures::WritePortfolio(drive / "B", emaster);
+    Start();
+    EXPECT_EQ(PortfolioEntries(), (QStringList{At("A"), At("B")}));
+    EXPECT_EQ(view->State().SymbolCount, 3);
+    EXPECT_EQ(RowCells(Symbols(), 1), (QStringList{"X256", "EXTENDED SECURITY 256"}));
+    EXPECT_EQ(view->State().QuoteCount, 5);
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << seams.MessageTexts().join("|").toStdString();
+}
+
+TEST_F(BrowserTest, DamagedIndexesAreShownOnceAndTheRestIsListed) {
+    fixtures::Portfolio portfolio = fixtures::ModernPortfolio(3, 2, 5);
+    portfolio.Xmaster.CutTo = 150 * 2 + 40;  // the second XMASTER record cut short
+    fixtures::WritePortfolio(drive / "P", portfolio);
+    Start();
+    ASSERT_EQ(seams.MessageTexts().size(), 1);
+    EXPECT_EQ(seams.MessageTexts()[0],
+              "Damaged index files, read as far as they are sound:\n" + At("P") +
+                  "/XMASTER: the header lists 2 records but the file holds 1; those are "
+                  "read");
+    EXPECT_EQ(view->State().SymbolCount, 4);
+    EXPECT_EQ(RowCells(Symbols(), 4), (QStringList{"X256", "EXTENDED SECURITY 256"}));
 }
 
 TEST_F(BrowserTest, EachQuoteRowCarriesItsDayNumberAlsoFrom2000On) {
