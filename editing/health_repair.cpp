@@ -12,6 +12,7 @@
 #include "editing/change_session.h"
 #include "editing/content_digest.h"
 #include "editing/file_steps.h"
+#include "editing/index_dates.h"
 #include "editing/master_date.h"
 #include "editing/replacement_set.h"
 #include "editing/security_files.h"
@@ -20,6 +21,7 @@
 #include "qfile/file_names.h"
 #include "qfile/little_endian.h"
 #include "qfile/mbf.h"
+#include "qfile/xmaster.h"
 
 namespace editing {
 namespace {
@@ -210,15 +212,12 @@ RepairedData RepairData(const std::vector<std::uint8_t>& bytes, std::size_t leng
     return repaired;
 }
 
-// MASTER's symbol as EMASTER writes it: 14 bytes up to a NUL, trailing blanks removed.
-std::string PairingSymbol(const qfile::MasterEntry& entry) {
-    std::string text(entry.DataServiceUse.data(), 14);
-    text = text.substr(0, text.find('\0'));
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
+// The first and last date an EMASTER or XMASTER read by the change holds for the security, as
+// on-file dates (YYYMMDD); nullopt when it has no record of it.
+struct HeldDates {
+    float First = 0;
+    float Last = 0;
+};
 
 std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) {
@@ -227,41 +226,39 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-// The first EMASTER record (among those its header counts) of the entry's file number and symbol; 0
-// for none.
-std::size_t PairedEmasterRecord(const std::vector<std::uint8_t>& emaster, const qfile::MasterEntry& entry) {
-    if (emaster.size() < static_cast<std::size_t>(qfile::EmasterRecordSize)) {
-        return 0;
-    }
-    const std::size_t present = emaster.size() / qfile::EmasterRecordSize - 1;
-    const std::size_t count = std::min<std::size_t>(qfile::LoadU16Le(emaster.data()), present);
-    for (std::size_t r = 1; r <= count; ++r) {
-        const qfile::EmasterRecord record =
-            qfile::DecodeEmasterRecord(emaster.data() + r * qfile::EmasterRecordSize);
-        if (record.FileNumber != entry.FileNumber) {
-            continue;
+std::optional<HeldDates> DatesHeld(const IndexSnapshot& snapshot, const qfile::SecurityEntry& security) {
+    const std::vector<std::uint8_t>& bytes = snapshot.Bytes;
+    if (snapshot.Index == qfile::SecurityIndex::Emaster) {
+        const std::size_t size = qfile::EmasterRecordSize;
+        if (bytes.size() < size) {
+            return std::nullopt;
         }
-        return Trimmed(record.Symbol) == PairingSymbol(entry) ? r : 0;
+        const std::size_t count =
+            std::min<std::size_t>(qfile::LoadU16Le(bytes.data()), bytes.size() / size - 1);
+        for (std::size_t r = 1; r <= count; ++r) {
+            const qfile::EmasterRecord record = qfile::DecodeEmasterRecord(bytes.data() + r * size);
+            if (record.FileNumber == security.FileNumber() &&
+                Trimmed(record.Symbol) == security.Symbol.substr(0, 14)) {
+                return HeldDates{record.FirstDate, record.LastDate};
+            }
+        }
+        return std::nullopt;
     }
-    return 0;
+    const std::size_t size = qfile::XmasterRecordSize;
+    if (bytes.size() < size) {
+        return std::nullopt;
+    }
+    const std::size_t count =
+        std::min<std::size_t>(qfile::LoadU16Le(bytes.data() + 10), bytes.size() / size - 1);
+    for (std::size_t r = 1; r <= count; ++r) {
+        const qfile::XmasterRecord record = qfile::DecodeXmasterRecord(bytes.data() + r * size);
+        if (record.FileNumber == security.FileNumber()) {
+            return HeldDates{qfile::FileDateFromYyyymmdd(record.FirstDate),
+                             qfile::FileDateFromYyyymmdd(record.LastDate)};
+        }
+    }
+    return std::nullopt;
 }
-
-void StoreIeee(std::uint8_t* at, float value) {
-    qfile::StoreU32Le(at, std::bit_cast<std::uint32_t>(value));
-}
-
-float LoadIeee(const std::uint8_t* at) {
-    return std::bit_cast<float>(qfile::LoadU32Le(at));
-}
-
-// EMASTER, read under the MASTER's lock, and its replacement.
-struct EmasterChange {
-    std::unique_ptr<OpenFile> File;
-    struct stat Info {};
-    ContentDigest Digest;
-    std::vector<std::uint8_t> Bytes;
-    std::unique_ptr<ReplacementFile> New;
-};
 
 }  // namespace
 
@@ -311,87 +308,67 @@ RepairOutcome RepairSecurity(std::string_view directory, std::string_view key, c
     outcome.Changes = data.Changes;
     const bool dataChanged = data.Bytes != bytes;
 
-    // The dates each index should hold: all of them with index-dates, else those that followed the
-    // old first or last bar, as a delete keeps them.
+    // The dates every index gets: with index-dates the first and last bar's wherever an index holds
+    // another; without, those of a first or last bar the repair moved, as a delete sets them.
+    const qfile::SecurityEntry& listed = security.Listed;
     const bool setAll = repairs.Has(HealthCheck::IndexDates);
-    auto wanted = [&](float held, float oldDate, float newDate) -> std::optional<float> {
-        if (!data.HasBars || held == newDate) {
-            return std::nullopt;
-        }
-        if (setAll || (dataChanged && held == oldDate)) {
-            return newDate;
-        }
-        return std::nullopt;
-    };
-    const std::optional<float> masterFirst = wanted(entry.FirstDate, data.OldFirst, data.NewFirst);
-    const std::optional<float> masterLast = wanted(entry.LastDate, data.OldLast, data.NewLast);
-    const char* verb = setAll ? "set" : "kept in step:";
-    if (masterFirst) {
-        outcome.Changes.push_back(std::string(verb) + " MASTER's first date from " +
-                                  DateText(entry.FirstDate) + " to " + DateText(*masterFirst));
+    const bool timed = security.Layout.Has(qfile::FieldTime);
+    std::vector<std::pair<std::string, HeldDates>> held;
+    if (listed.Index == qfile::SecurityIndex::Master) {
+        held.emplace_back("MASTER", HeldDates{entry.FirstDate, entry.LastDate});
     }
-    if (masterLast) {
-        outcome.Changes.push_back(std::string(verb) + " MASTER's last date from " + DateText(entry.LastDate) +
-                                  " to " + DateText(*masterLast));
+    for (const IndexRead& index : session.Indexes()) {
+        if (const std::optional<HeldDates> dates = DatesHeld(index.Snapshot, listed)) {
+            held.emplace_back(qfile::IndexFileName(index.Snapshot.Index), *dates);
+        }
     }
-
-    // EMASTER's record of the security, read under the MASTER's lock.
-    EmasterChange emaster;
-    std::size_t emasterRecord = 0;
+    IndexDates dates;
     if (data.HasBars) {
-        if (const std::optional<std::string> path = qfile::FindFileNoCase(security.Directory, "EMASTER")) {
-            emaster.File = std::make_unique<OpenFile>(session.Folder(), FileNameOf(*path));
-            status = emaster.File->OpenRead();
-            if (status.Ok()) {
-                status = emaster.File->StatRegular(emaster.Info);
-            }
-            if (status.Ok()) {
-                status = ReadWholeFile(*emaster.File, static_cast<std::uint64_t>(emaster.Info.st_size),
-                                       emaster.Bytes, emaster.Digest);
-            }
-            if (!status.Ok()) {
-                return failed(status);
-            }
-            emasterRecord = PairedEmasterRecord(emaster.Bytes, entry);
+        const bool firstMoved = data.NewFirst != data.OldFirst;
+        const bool lastMoved = data.NewLast != data.OldLast;
+        bool firstHeldElse = false;
+        bool lastHeldElse = false;
+        for (const auto& [name, was] : held) {
+            firstHeldElse = firstHeldElse || was.First != data.NewFirst;
+            lastHeldElse = lastHeldElse || was.Last != data.NewLast;
         }
-    }
-    std::vector<std::uint8_t> newEmaster = emaster.Bytes;
-    if (emasterRecord != 0) {
-        std::uint8_t* record = newEmaster.data() + emasterRecord * qfile::EmasterRecordSize;
-        const bool timed = security.Layout.Has(qfile::FieldTime);
-        struct End {
-            const char* Name;
-            int DateOffset;
-            int TimeOffset;
-            float OldDate;
-            float NewDate;
-            float NewTime;
+        auto stamp = [&](float date, float time) {
+            BarStamp bar{qfile::DayNumberFromFileDate(date), std::nullopt};
+            if (timed) {
+                bar.Time = time;
+            }
+            return bar;
         };
-        for (const End& end : {End{"first", qfile::EmasterFirstDateOffset, qfile::EmasterFirstTimeOffset,
-                                   data.OldFirst, data.NewFirst, data.NewFirstTime},
-                               End{"last", qfile::EmasterLastDateOffset, qfile::EmasterLastTimeOffset,
-                                   data.OldLast, data.NewLast, data.NewLastTime}}) {
-            const float held = LoadIeee(record + end.DateOffset);
-            if (const std::optional<float> date = wanted(held, end.OldDate, end.NewDate)) {
-                StoreIeee(record + end.DateOffset, *date);
-                if (timed) {
-                    StoreIeee(record + end.TimeOffset, end.NewTime);
-                }
-                outcome.Changes.push_back(std::string(verb) + " EMASTER's " + end.Name + " date from " +
-                                          DateText(held) + " to " + DateText(*date));
-            }
+        if ((setAll && firstHeldElse) || (dataChanged && firstMoved)) {
+            dates.First = stamp(data.NewFirst, data.NewFirstTime);
+        }
+        if ((setAll && lastHeldElse) || (dataChanged && lastMoved)) {
+            dates.Last = stamp(data.NewLast, data.NewLastTime);
         }
     }
-    const bool emasterChanged = newEmaster != emaster.Bytes;
+    // What each index changes, in words.
+    const char* verb = setAll ? "set" : "kept in step:";
+    for (const auto& [name, was] : held) {
+        if (dates.First && was.First != data.NewFirst) {
+            outcome.Changes.push_back(std::string(verb) + " " + name + "'s first date from " +
+                                      DateText(was.First) + " to " + DateText(data.NewFirst));
+        }
+        if (dates.Last && was.Last != data.NewLast) {
+            outcome.Changes.push_back(std::string(verb) + " " + name + "'s last date from " +
+                                      DateText(was.Last) + " to " + DateText(data.NewLast));
+        }
+    }
+    const bool masterChanged =
+        listed.Index == qfile::SecurityIndex::Master &&
+        ((dates.First && entry.FirstDate != data.NewFirst) || (dates.Last && entry.LastDate != data.NewLast));
 
-    if (!dataChanged && !masterFirst && !masterLast && !emasterChanged) {
+    if (!dataChanged && outcome.Changes.size() == data.Changes.size()) {
         outcome.Result = RewriteResult::NothingToChange;
         outcome.Changes.clear();
         outcome.Warning = session.Warning();
         return outcome;
     }
-    if (masterFirst || masterLast || emasterChanged) {
-        // The indexes are replaced under the MASTER's lock, which every change takes first.
+    if (masterChanged) {
         status = session.RequireMasterChange();
         if (!status.Ok()) {
             return failed(status);
@@ -414,37 +391,23 @@ RepairOutcome RepairSecurity(std::string_view directory, std::string_view key, c
         set.AddWritten(newData, security.DataName);
     }
     std::unique_ptr<ReplacementFile> newMaster;
-    if (masterFirst || masterLast) {
-        auto mbf = [](float date) {
-            MbfBytes bytes{};
-            qfile::FloatToMbf(date, bytes.data());
-            return bytes;
-        };
-        const std::optional<MbfBytes> first =
-            masterFirst ? std::optional<MbfBytes>(mbf(*masterFirst)) : std::nullopt;
-        const std::optional<MbfBytes> last =
-            masterLast ? std::optional<MbfBytes>(mbf(*masterLast)) : std::nullopt;
-        status = AddMasterDates(set, session.Master(), session.MasterRead(),
-                                static_cast<std::uint8_t>(entry.FileNumber), first, last, newMaster);
+    if (masterChanged) {
+        const std::optional<MbfBytes> first = dates.First && entry.FirstDate != data.NewFirst
+                                                  ? std::optional<MbfBytes>(MbfDate(dates.First->Day))
+                                                  : std::nullopt;
+        const std::optional<MbfBytes> last = dates.Last && entry.LastDate != data.NewLast
+                                                 ? std::optional<MbfBytes>(MbfDate(dates.Last->Day))
+                                                 : std::nullopt;
+        status = AddMasterDates(set, session.Master(), session.MasterRead(), entry.FileNumber, first, last,
+                                newMaster);
         if (!status.Ok()) {
             return failed(status);
         }
     }
-    if (emasterChanged) {
-        const std::string& name = emaster.File->Name();
-        emaster.New = std::make_unique<ReplacementFile>(session.Folder(), name + "." + InCaseOf(name, "NEW"));
-        status = emaster.New->Create();
-        if (status.Ok()) {
-            status = emaster.New->Append(newEmaster.data(), newEmaster.size());
-        }
-        if (status.Ok()) {
-            status = emaster.New->Finish(OwnershipOf(emaster.Info));
-        }
-        if (status.Ok()) {
-            set.AddWritten(*emaster.New, name);
-            status = set.AddSameAs(*emaster.File, emaster.Info, name + "." + InCaseOf(name, "TMB"),
-                                   name + "." + InCaseOf(name, "BAK"), emaster.Digest);
-        }
+    std::vector<std::unique_ptr<ReplacementFile>> newIndexes;
+    std::vector<std::string> indexesChanged;
+    if (dates.Any()) {
+        status = AddIndexDates(set, session.Indexes(), listed, dates, newIndexes, indexesChanged);
         if (!status.Ok()) {
             return failed(status);
         }
@@ -455,16 +418,7 @@ RepairOutcome RepairSecurity(std::string_view directory, std::string_view key, c
                            basis);
     std::string warning;
     if (status.Ok()) {
-        status = set.Commit(
-            [&] {
-                StepStatus unchanged = session.CheckUnchanged(basis);
-                if (unchanged.Ok() && emasterChanged) {
-                    unchanged =
-                        ChangeSession::CheckFileUnchanged(*emaster.File, emaster.Info, emaster.Digest);
-                }
-                return unchanged;
-            },
-            warning);
+        status = set.Commit([&] { return session.CheckUnchanged(basis); }, warning);
     }
     if (!status.Ok()) {
         return failed(status);

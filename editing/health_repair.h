@@ -15,11 +15,12 @@
 //   out-of-order    the bars sorted by date and time, stably;
 //   duplicate       a bar that repeats the bar before it byte for byte removed (bars that only share
 //                   a date are left alone);
-//   index-dates     MASTER's and EMASTER's first and last dates set from the first and last bar.
+//   index-dates     the first and last dates of every index that lists the security (MASTER,
+//                   EMASTER, XMASTER) set from the first and last bar.
 // The data file as it was becomes F<n>.BAK, also when only the indexes change, so that Undo Last
-// Change never brings back an older change; a MASTER or EMASTER replaced is kept in MASTER.BAK or
-// EMASTER.BAK. When a repair of the bars moves the first or last bar, the index dates that agreed with
-// the old one follow, as a delete keeps them in step. Nothing else is repaired.
+// Change never brings back an older change; an index replaced is kept in MASTER.BAK, EMASTER.BAK or
+// XMASTER.BAK. When a repair of the bars moves the first or last bar, every index follows, as it
+// follows a delete. Nothing else is repaired.
 namespace editing {
 
 struct RepairOutcome {

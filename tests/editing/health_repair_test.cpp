@@ -115,6 +115,22 @@ const std::vector<RepairCase>& RepairCases() {
          {"MASTER", "EMASTER"},
          "F1.DAT",
          false},
+        // An XMASTER security's data lie in F256.MWD, its dates in XMASTER.
+        {"xmaster_out_of_order",
+         [](HealthyPortfolio& p) { std::swap(p.Wide().Bars[3], p.Wide().Bars[4]); },
+         "WIDE",
+         {HealthCheck::OutOfOrder},
+         {"sorted the bars into date and time order (2 bars moved)"},
+         {"F256.MWD"},
+         "F256.MWD"},
+        {"xmaster_index_dates",
+         [](HealthyPortfolio& p) { p.Wide().LastDate = p.Wide().Bars[6].Date; },
+         "WIDE",
+         {HealthCheck::IndexDates},
+         {"set XMASTER's last date from " + Iso(Daily[6].Date) + " to " + Iso(Daily[9].Date)},
+         {"XMASTER"},
+         "F256.MWD",
+         false},
         // Sorted, then the repeats removed, then MASTER set: one change.
         {"all_at_once",
          [](HealthyPortfolio& p) {
@@ -160,7 +176,7 @@ TEST_P(HealthRepairTable, RepairsByteForByteWithItsBackupAndUndo) {
 
     // Every file as the healthy portfolio has it, or as it was, and the backups of what was replaced.
     const DirectoryFiles after = ReadDirectoryFiles(dir.Path());
-    const std::string backup = row.DataFile.substr(0, row.DataFile.size() - 3) + "BAK";
+    const std::string backup = row.DataFile.substr(0, row.DataFile.find('.')) + ".BAK";
     DirectoryFiles expected = before;
     for (const std::string& name : row.Healed) {
         expected[name] = healed.at(name);
@@ -271,16 +287,14 @@ TEST(HealthRepair, RepairFindingsMakesOneChangePerSecurityAndLeavesTheRestReport
         editing::RepairFindings(check.Findings, HealthCheckSet::None().Add(HealthCheck::Spike)).empty());
 }
 
-TEST(HealthRepair, ASecurityNoChangeCanReachIsReportedAndLeftAlone) {
-    // XMASTER securities are changed through their own index, which a repair does not write.
+TEST(HealthRepair, ASecurityNoLookupFindsIsReportedAndNothingChanges) {
     HealthyPortfolio portfolio;
-    std::swap(portfolio.Wide().Bars[3], portfolio.Wide().Bars[4]);
     fixtures::TempDir dir;
     portfolio.Write(dir.Path());
     const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
     const editing::RepairOutcome outcome =
-        editing::RepairSecurity(dir.Text(), "WIDE", HealthCheckSet::None().Add(HealthCheck::OutOfOrder));
-    EXPECT_NE(outcome.Result, RewriteResult::Done);
+        editing::RepairSecurity(dir.Text(), "NOSUCH", HealthCheckSet::None().Add(HealthCheck::OutOfOrder));
+    EXPECT_EQ(outcome.Result, RewriteResult::SecurityNotFound);
     EXPECT_FALSE(outcome.Reason.empty());
     EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);
 }
