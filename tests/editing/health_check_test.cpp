@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "editing/portfolio_keys.h"
+#include "editing/security_key.h"
 #include "qfile/data_file.h"
 #include "qfile/portfolio_index.h"
 #include "tests/editing/health_fixtures.h"
@@ -426,6 +427,9 @@ TEST(PortfolioKeys, EveryKeyOpensItsOwnSecurity) {
             << keys[i];
         EXPECT_EQ(found.FileNumber(), index.Securities[i].FileNumber()) << keys[i];
         EXPECT_EQ(foundDirectory, dir.Text()) << keys[i];
+        // The very key the browser opens the row by.
+        EXPECT_EQ(keys[i], editing::ChooseSecurityKey(dir.Text(), index.Securities[i]).value_or(""))
+            << keys[i];
     }
 }
 

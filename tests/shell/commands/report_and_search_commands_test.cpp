@@ -276,5 +276,33 @@ TEST_F(CommandsTest, CheckDataRepairsAndTheGridsShowTheRepairedBars) {
     EXPECT_EQ(fixtures::ReadFileBytes(drive / "P" / "F2.BAK").size(), 602U * 28U);
 }
 
+TEST_F(CommandsTest, CheckDataShowsAFindingOfAnXmasterSecurity) {
+    // WIDE, in XMASTER, spikes on bar 5 of 10: the second row of the symbols grid, quote row 5.
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "FIRST", "FIRST", fixtures::MakeDailyBars(50)));
+    std::vector<float> closes(10, 40.0F);
+    closes[5] = 200.0F;
+    portfolio.Extended.push_back(
+        fixtures::ExtendedSecurity(256, "WIDE", "WIDE WORLD", BarsWithCloses(closes)));
+    Start(portfolio);
+
+    Run(shell::ID_PORTFOLIO_CHECK_DATA);
+    shell::CCheckDataDlg* window = CheckWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->findChild<QPushButton*>("1040"), Qt::LeftButton);
+    QTreeWidgetItem* group = window->GroupItem(editing::HealthCheck::Spike);
+    ASSERT_NE(group, nullptr);
+    auto* tree = window->findChild<QTreeWidget*>("1042");
+    const QPoint at = tree->visualItemRect(group->child(0)).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << seams.MessageTexts().join(" | ").toStdString();
+    EXPECT_EQ(view->State().CurrentSymbolRow, 2);
+    EXPECT_EQ(view->State().QuoteCount, 10);
+    EXPECT_EQ(view->State().CurrentQuoteRow, 5);
+    EXPECT_EQ(view->QuotesGrid()->CellText(5, 4), "200.0000");
+}
+
 }  // namespace
 }  // namespace ui_test
