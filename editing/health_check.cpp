@@ -711,6 +711,10 @@ class DirectoryChecker {
         const qfile::SecurityEntry& security = m_index.Securities[i];
         auto report = [&](qfile::SecurityIndex which, const HealthFinding& bar, const char* end,
                           const std::string& indexDate) {
+            // A bar whose date is no date is a fault of the bar; no index date would be right.
+            if (!FindingFileDate(end[0] == 'f' ? first : last)) {
+                return;
+            }
             HealthFinding finding = bar;
             finding.Index = which;
             finding.Detail = std::string(qfile::IndexFileName(which)) + "'s " + end + " date " + indexDate +

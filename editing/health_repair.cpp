@@ -339,10 +339,18 @@ RepairOutcome RepairSecurity(std::string_view directory, std::string_view key, c
             }
             return bar;
         };
-        if ((setAll && firstHeldElse) || (dataChanged && firstMoved)) {
+        // Only a real date that the indexes' own forms hold exactly can be set: a bar whose date is
+        // none is a fault of the bar, and no index is given a date other than its bar's.
+        auto sound = [](float date) {
+            return FindingFileDate(date).has_value() &&
+                   qfile::FileDateFromDayNumber(qfile::DayNumberFromFileDate(date)) == date;
+        };
+        const bool firstSound = sound(data.NewFirst);
+        const bool lastSound = sound(data.NewLast);
+        if (firstSound && ((setAll && firstHeldElse) || (dataChanged && firstMoved))) {
             dates.First = stamp(data.NewFirst, data.NewFirstTime);
         }
-        if ((setAll && lastHeldElse) || (dataChanged && lastMoved)) {
+        if (lastSound && ((setAll && lastHeldElse) || (dataChanged && lastMoved))) {
             dates.Last = stamp(data.NewLast, data.NewLastTime);
         }
     }
@@ -392,11 +400,17 @@ RepairOutcome RepairSecurity(std::string_view directory, std::string_view key, c
     }
     std::unique_ptr<ReplacementFile> newMaster;
     if (masterChanged) {
+        // The bar's own date, bit for bit, as MASTER holds it.
+        auto mbf = [](float date) {
+            MbfBytes bytes{};
+            qfile::FloatToMbf(date, bytes.data());
+            return bytes;
+        };
         const std::optional<MbfBytes> first = dates.First && entry.FirstDate != data.NewFirst
-                                                  ? std::optional<MbfBytes>(MbfDate(dates.First->Day))
+                                                  ? std::optional<MbfBytes>(mbf(data.NewFirst))
                                                   : std::nullopt;
         const std::optional<MbfBytes> last = dates.Last && entry.LastDate != data.NewLast
-                                                 ? std::optional<MbfBytes>(MbfDate(dates.Last->Day))
+                                                 ? std::optional<MbfBytes>(mbf(data.NewLast))
                                                  : std::nullopt;
         status = AddMasterDates(set, session.Master(), session.MasterRead(), entry.FileNumber, first, last,
                                 newMaster);
