@@ -19,11 +19,12 @@ struct FileCloser {
 std::string SymbolText(const std::array<char, 16>& dataServiceUse) {
     std::string symbol;
     for (const char c : dataServiceUse) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code <= 32 || code >= 128) break;
+        if (static_cast<unsigned char>(c) < 32) break;
         symbol.push_back(c);
     }
-    return symbol;
+    const std::size_t first = symbol.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return symbol.substr(first, symbol.find_last_not_of(' ') - first + 1);
 }
 
 std::string NameText(const std::array<char, 16>& issueName) {

@@ -15,7 +15,7 @@ namespace browser {
 inline constexpr int kMaxSymbols = 255;
 
 struct SymbolRow {
-    std::string Symbol;  // DataServiceUse up to its first blank, control or non-ASCII byte
+    std::string Symbol;  // the whole of DataServiceUse, as SymbolText gives it
     std::string Name;    // IssueName as stored (trailing blanks kept), up to a NUL; or the long name
     qfile::MasterEntry Entry;
     qfile::SecurityEntry Security;  // the row as the portfolio's list holds it (Entry is its entry)
@@ -33,7 +33,8 @@ struct MasterSymbols {
     std::vector<SymbolRow> Rows;  // at most kMaxSymbols; empty unless Outcome is Ok
 };
 
-// The symbol text of a DataServiceUse field.
+// The symbol text of a DataServiceUse field: the whole field up to a NUL or other control byte,
+// without the blanks around it ("BRK A"); bytes of the files' code page are kept as they are.
 std::string SymbolText(const std::array<char, 16>& dataServiceUse);
 std::string NameText(const std::array<char, 16>& issueName);
 

@@ -7,11 +7,12 @@ namespace {
 
 void Tell(const Invocation& invocation, const char* verb, const editing::RecoveryOutcome& outcome) {
     if (outcome.Completed > 0) {
-        PrintError(invocation.Err, std::string(verb) + ": note: " +
-                                       (outcome.Completed == 1 ? std::string("a change that was interrupted was")
-                                                               : std::to_string(outcome.Completed) +
-                                                                     " changes that were interrupted were") +
-                                       " completed first");
+        PrintError(invocation.Err,
+                   std::string(verb) + ": note: " +
+                       (outcome.Completed == 1
+                            ? std::string("a change that was interrupted was")
+                            : std::to_string(outcome.Completed) + " changes that were interrupted were") +
+                       " completed first");
     }
     for (const std::string& problem : outcome.Problems) {
         PrintError(invocation.Err, std::string(verb) + ": warning: " + problem);
@@ -20,7 +21,8 @@ void Tell(const Invocation& invocation, const char* verb, const editing::Recover
 
 }  // namespace
 
-void CompleteInterruptedChanges(const Invocation& invocation, const char* verb, const std::string& directory) {
+void CompleteInterruptedChanges(const Invocation& invocation, const char* verb,
+                                const std::string& directory) {
     Tell(invocation, verb, editing::RecoverDirectory(directory));
 }
 

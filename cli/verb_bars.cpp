@@ -38,10 +38,11 @@ int RunBars(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const std::string& key = arguments.Positional[1];
-    CompleteInterruptedChanges(invocation, "bars", directory, key);
+    const std::string& typedKey = arguments.Positional[1];
+    const std::string key = invocation.FileKey(typedKey);
     // One operation: each directory on the way is listed at most once, however many slices are read.
     const qfile::DirectoryListingScope listings;
+    CompleteInterruptedChanges(invocation, "bars", directory, key);
 
     // First the description alone: how many bars, and which fields the file has.
     qfile::FieldLayout layout;
@@ -53,12 +54,12 @@ int RunBars(const Invocation& invocation) {
             status = qfile::ReadSeries(probe, directory, key, 0, 0);
         }
         if (qfile::Failed(status)) {
-            PrintError(invocation.Err, ReadFailure(key, directory, status));
+            PrintError(invocation.Err, ReadFailure(typedKey, directory, status));
             return ExitFailure;
         }
         const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(probe);
         if (!source) {
-            PrintError(invocation.Err, ReadFailure(key, directory, qfile::QfStatus::Malloc));
+            PrintError(invocation.Err, ReadFailure(typedKey, directory, qfile::QfStatus::Malloc));
             return ExitFailure;
         }
         layout = source->Layout;
@@ -67,7 +68,7 @@ int RunBars(const Invocation& invocation) {
 
     qfile::QuoteSeries series;
     if (const qfile::QfStatus status = qfile::AllocateSeries(series, SliceBars); qfile::Failed(status)) {
-        PrintError(invocation.Err, ReadFailure(key, directory, status));
+        PrintError(invocation.Err, ReadFailure(typedKey, directory, status));
         return ExitFailure;
     }
     Output& out = invocation.Out;
@@ -80,7 +81,7 @@ int RunBars(const Invocation& invocation) {
         if (qfile::Failed(status) || series.Count == 0) {
             PrintError(
                 invocation.Err,
-                ReadFailure(key, directory, qfile::Failed(status) ? status : qfile::QfStatus::FileRead) +
+                ReadFailure(typedKey, directory, qfile::Failed(status) ? status : qfile::QfStatus::FileRead) +
                     " (after " + std::to_string(loaded) + " of " + std::to_string(total) + " bars)");
             return ExitFailure;
         }

@@ -16,11 +16,13 @@ int RunReport(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
-    const std::string& key = invocation.Arguments[1];
+    const std::string& typedKey = invocation.Arguments[1];
+    const std::string key = invocation.FileKey(typedKey);
     CompleteInterruptedChanges(invocation, "report", directory, key);
-    const std::string text = editing::BuildSeriesReport(directory, key);
+    const std::string text = editing::BuildSeriesReport(
+        directory, key, [&invocation](std::string_view field) { return CellText(invocation.Shown(field)); });
     if (text.empty()) {
-        PrintError(invocation.Err, "report: '" + key + "' in " + directory +
+        PrintError(invocation.Err, "report: '" + typedKey + "' in " + directory +
                                        ": about data failed (security not found, or its field layout or "
                                        "data file cannot be read)");
         return ExitFailure;

@@ -140,9 +140,10 @@ std::optional<Journal> DecodeJournal(std::string_view text) {
             journal.Primary = std::string(words[1]);
         } else {
             JournalStep step;
-            if (words.size() != 5 || words[0] != "rename" || !IsPlainName(words[1]) || !IsPlainName(words[2]) ||
-                !SameFamily(words[1], words[2]) || !ReadNumber(words[3], step.Size) ||
-                !ParseDigestText(std::string(words[4]), step.Digest) || journal.Steps.size() >= MaxSteps) {
+            if (words.size() != 5 || words[0] != "rename" || !IsPlainName(words[1]) ||
+                !IsPlainName(words[2]) || !SameFamily(words[1], words[2]) ||
+                !ReadNumber(words[3], step.Size) || !ParseDigestText(std::string(words[4]), step.Digest) ||
+                journal.Steps.size() >= MaxSteps) {
                 return std::nullopt;
             }
             step.From = std::string(words[1]);
@@ -212,19 +213,30 @@ StepStatus ApplyJournal(const DirectoryHandle& directory, const Journal& journal
                 status = file.StatRegular(opened);
             }
             ContentDigest digest;
-            if (status.Ok() && SameFile(info, opened) && static_cast<std::uint64_t>(opened.st_size) == step.Size) {
+            if (status.Ok() && SameFile(info, opened) &&
+                static_cast<std::uint64_t>(opened.st_size) == step.Size) {
                 status = file.Digest(step.Size, digest);
             } else if (status.Ok()) {
                 status = StepFailed(StepError::ChangedElsewhere, "its size differs");
             }
             if (!status.Ok() || digest.Value() != step.Digest || digest.Size() != step.Size) {
-                problems.push_back(step.From + " does not hold what the interrupted change wrote; it was not "
-                                               "put in place of " + step.To);
+                problems.push_back(step.From +
+                                   " does not hold what the interrupted change wrote; it was not "
+                                   "put in place of " +
+                                   step.To);
                 continue;
             }
         }
         if (files.Rename(directory.Fd(), step.From, step.To) != 0) {
             return StepFailedErrno(StepError::RenameFailed, "cannot rename " + step.From + " to " + step.To);
+        }
+        // A rename between two names of one file (a backup that was a second name of the data file)
+        // does nothing: the working name goes by itself then.
+        struct stat from {};
+        struct stat to {};
+        if (files.StatAt(directory.Fd(), step.From, from) == 0 &&
+            files.StatAt(directory.Fd(), step.To, to) == 0 && SameFile(from, to)) {
+            (void)files.Unlink(directory.Fd(), step.From);
         }
         ++done;
     }

@@ -7,7 +7,6 @@
 
 #include "editing/change_journal.h"
 #include "qfile/file_names.h"
-#include "qfile/little_endian.h"
 
 namespace editing {
 namespace {
@@ -103,6 +102,9 @@ StepStatus ChangeSession::OpenOnce(std::string_view directory, std::string_view 
         qfile::DirectoryListingScope::Forget(m_security.Directory);
         again = true;
         return {};
+    }
+    for (const std::string& problem : m_recovery.Problems) {
+        m_warning += (m_warning.empty() ? "" : "; ") + problem;
     }
     status = m_data->StatRegular(m_dataInfo);
     if (status.Ok() && m_master) {

@@ -33,7 +33,8 @@ void ContentDigest::Fold(const std::uint8_t* block, std::size_t size, std::uint6
     m_hash = Mix(m_hash, offset);
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
-        m_hash = Mix(m_hash, qfile::LoadU32Le(block + i) | (std::uint64_t{qfile::LoadU32Le(block + i + 4)} << 32));
+        m_hash =
+            Mix(m_hash, qfile::LoadU32Le(block + i) | (std::uint64_t{qfile::LoadU32Le(block + i + 4)} << 32));
     }
     for (; i < size; ++i) {
         m_hash = Mix(m_hash, 0x100U | block[i]);

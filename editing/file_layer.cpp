@@ -93,7 +93,9 @@ class PosixFileLayer final : public FileLayer {
 
     int SetMode(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
 
-    int Sync(int fd) override { return Retried([&] { return ::fsync(fd); }); }
+    int Sync(int fd) override {
+        return Retried([&] { return ::fsync(fd); });
+    }
 
     int Close(int fd) override { return ::close(fd); }
 

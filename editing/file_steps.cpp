@@ -45,7 +45,8 @@ StepStatus DigestDescriptor(FileLayer& files, int fd, const std::string& name, s
             offset = data;
             continue;
         }
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
         const ssize_t got = files.ReadAt(fd, block.data(), want, static_cast<off_t>(offset));
         if (got < 0) {
             return StepFailed(StepError::ReadFailed, "cannot read " + name + ": " + ErrnoText());
@@ -159,7 +160,8 @@ StepStatus OpenFile::Opened(int fd, bool forChange) {
     const int error = errno;
     struct stat info {};
     if (m_files.StatAt(m_directory.Fd(), m_name, info) == 0 && S_ISLNK(info.st_mode)) {
-        return StepFailed(StepError::Unsafe, m_name + " is a symbolic link: a change does not write through links");
+        return StepFailed(StepError::Unsafe,
+                          m_name + " is a symbolic link: a change does not write through links");
     }
     errno = error;
     if (error == ENOENT) {
@@ -231,12 +233,14 @@ StepStatus ClearWorkingName(const DirectoryHandle& directory, const std::string&
         return StepFailedErrno(StepError::Unsafe, "cannot examine " + name + ", left by an earlier run");
     }
     if (S_ISDIR(info.st_mode)) {
-        return StepFailed(StepError::Unsafe, name + " is a directory; it stands where a change writes its "
-                                                    "working file: remove it");
+        return StepFailed(StepError::Unsafe, name +
+                                                 " is a directory; it stands where a change writes its "
+                                                 "working file: remove it");
     }
     if (files.Unlink(directory.Fd(), name) != 0 && errno != ENOENT) {
-        return StepFailedErrno(StepError::Unsafe, name + ", left by an earlier run or another user, cannot "
-                                                         "be removed");
+        return StepFailedErrno(StepError::Unsafe, name +
+                                                      ", left by an earlier run or another user, cannot "
+                                                      "be removed");
     }
     return {};
 }
@@ -430,8 +434,9 @@ bool StillSameFile(OpenFile& file, const struct stat& before) {
 
 StepStatus ChangedByAnotherProgram(const std::string& name) {
     return StepFailed(StepError::ChangedElsewhere,
-                      name + " was changed by another program while this change was made; nothing was "
-                             "written and the backup is as it was");
+                      name +
+                          " was changed by another program while this change was made; nothing was "
+                          "written and the backup is as it was");
 }
 
 }  // namespace editing

@@ -43,8 +43,6 @@ MasterDateResult ResultOf(StepError error) {
     }
 }
 
-
-
 }  // namespace
 
 MbfBytes MbfDate(qfile::DayNumber day) {
@@ -153,7 +151,8 @@ StepStatus AddMasterDates(ReplacementSet& set, OpenFile& master, const MasterSna
         status = newMaster->Append(updated.data(), updated.size());
     }
     if (status.Ok()) {
-        status = CopyRange(master, updated.size(), static_cast<std::uint64_t>(snapshot.Info.st_size), *newMaster);
+        status =
+            CopyRange(master, updated.size(), static_cast<std::uint64_t>(snapshot.Info.st_size), *newMaster);
     }
     if (status.Ok()) {
         status = newMaster->Finish(OwnershipOf(snapshot.Info));
@@ -200,11 +199,16 @@ MasterDateOutcome UpdateMasterDateDetailed(const std::string& masterPath, Master
         status = OpenAndLock(master, ChangeClock::now() + ChangeLockWait, warning);
     }
     RecoveryOutcome recovery;
+    const ChangeClock::time_point deadline = ChangeClock::now() + ChangeLockWait;
     if (status.Ok()) {
         status = RecoverLockedJournal(directory, JournalNameFor(master.Name()), recovery);
     }
+    if (status.Ok()) {
+        status = RecoverJournalsOfMaster(directory, master.Name(), JournalNameFor(master.Name()), deadline,
+                                         recovery);
+    }
     if (status.Ok() && recovery.Changed()) {
-        status = OpenAndLock(master, ChangeClock::now() + ChangeLockWait, warning);
+        status = OpenAndLock(master, deadline, warning);
     }
     MasterSnapshot snapshot;
     if (status.Ok()) {

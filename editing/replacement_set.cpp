@@ -54,7 +54,8 @@ StepStatus ReplacementSet::AddSameAs(OpenFile& source, const struct stat& source
         return {};
     }
     if (!LinksUnsupported(errno)) {
-        return StepFailedErrno(StepError::WriteFailed, "cannot make " + workingName + " from " + source.Name());
+        return StepFailedErrno(StepError::WriteFailed,
+                               "cannot make " + workingName + " from " + source.Name());
     }
     ReplacementFile copy(m_directory, workingName);
     StepStatus status = copy.Create();
@@ -102,7 +103,8 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
     // Still ours? Only another program could have put something else at a working name.
     for (const Entry& entry : m_entries) {
         struct stat info {};
-        if (status.Ok() && (files.StatAt(m_directory.Fd(), entry.Working, info) != 0 || !SameFile(info, entry.Info))) {
+        if (status.Ok() &&
+            (files.StatAt(m_directory.Fd(), entry.Working, info) != 0 || !SameFile(info, entry.Info))) {
             status = StepFailed(StepError::ChangedElsewhere,
                                 entry.Working + " was replaced by another program while the change was made");
         }
@@ -111,7 +113,8 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
         return status;
     }
     if (files.Rename(m_directory.Fd(), record.Name(), journalName) != 0) {
-        return StepFailedErrno(StepError::WriteFailed, "cannot rename " + record.Name() + " to " + journalName);
+        return StepFailedErrno(StepError::WriteFailed,
+                               "cannot rename " + record.Name() + " to " + journalName);
     }
     record.Keep();
     status = m_directory.Sync();

@@ -83,7 +83,8 @@ std::string FormatCodeName(int code) {
     return std::to_string(code);
 }
 
-std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key) {
+std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key,
+                              const FieldDecoder& decode) {
     qfile::SecurityEntry security;
     std::string entryDirectory;
     if (qfile::Failed(qfile::FindSecurity(portfolioDirectory, key, security, entryDirectory))) {
@@ -125,23 +126,24 @@ std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_v
     Append(text, "%s file rec length       %i\n", extension, static_cast<int>(entry.RecordLength));
     Append(text, "%s file num fields       %i\n", extension, static_cast<int>(entry.FieldCount));
     Append(text, "Num quotes                %i\n", quotes);
-    if (fromMaster) {
-        Append(text, "Name of issue             %-16.16s\n", issueName.c_str());
-    } else {
-        Append(text, "Name of issue             %s\n", issueName.c_str());
-    }
+    // MASTER's 16-byte fields as the described report prints them; the other indexes' texts whole.
+    auto field = [&decode, fromMaster](const std::string& bytes) {
+        std::string text = bytes;
+        if (fromMaster) {
+            text.clear();
+            Append(text, "%-16.16s", bytes.c_str());
+        }
+        return decode ? decode(text) : text;
+    };
+    text += "Name of issue             " + field(issueName) + "\n";
     if (!security.LongName.empty()) {
-        Append(text, "Long name (EMASTER)       %s\n", security.LongName.c_str());
+        text += "Long name (EMASTER)       " + (decode ? decode(security.LongName) : security.LongName) + "\n";
     }
     Append(text, "First date on file          %6.0f\n", static_cast<double>(entry.FirstDate));
     Append(text, "Last date on file          %6.0f\n", static_cast<double>(entry.LastDate));
     Append(text, "Data format                 %c ", entry.DataFormat);
     text += PeriodicityName(entry.DataFormat);
-    if (fromMaster) {
-        Append(text, "Data service use          %-16.16s\n", serviceUse.c_str());
-    } else {
-        Append(text, "Data service use          %s\n", serviceUse.c_str());
-    }
+    text += "Data service use          " + field(serviceUse) + "\n";
     if (!hasDop) {
         // The index's field bitset names the fields; it has no format codes to show.
         Append(text, "Field bitset              %02X\nFields from %s:\n",

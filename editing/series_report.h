@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,14 @@ namespace editing {
 // as the number itself.
 std::string FormatCodeName(int code);
 
+// Turns a text field of the files (the issue name, the symbol; 16 bytes, padded) into the text shown,
+// for instance from the files' code page into UTF-8.
+using FieldDecoder = std::function<std::string(std::string_view)>;
+
 // The report for the security that key opens from portfolioDirectory; the empty text when the
-// security is not found or its layout or data file cannot be opened.
-std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key);
+// security is not found or its layout or data file cannot be opened. Name and symbol pass through
+// decode when one is given, else they are shown as stored.
+std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key,
+                              const FieldDecoder& decode = {});
 
 }  // namespace editing

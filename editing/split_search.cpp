@@ -80,30 +80,31 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
         result.Status = qfile::QfStatus::Malloc;
         return result;
     }
-    auto readFailed = [&](const std::string& name, qfile::QfStatus status) {
-        result.End = SplitSearchEnd::ReadError;
-        result.FailedSecurity = name;
-        result.Status = status;
-        observer.ReadFailed(name, status);
-        qfile::FreeSeries(series);
-        return result;
+    auto unreadable = [&](const std::string& name, qfile::QfStatus status, std::string reason) {
+        UnreadSecurity security{name, status, std::move(reason)};
+        observer.SecurityUnreadable(security);
+        result.Unreadable.push_back(std::move(security));
     };
 
     std::vector<SplitCandidate> found;
     for (const SplitSearchSecurity& security : securities) {
         if (!security.Key) {
-            return readFailed(security.Name, qfile::QfStatus::FileNotFound);
+            unreadable(security.Name, qfile::QfStatus::FileNotFound,
+                       "neither its symbol nor its name opens it alone");
+            continue;
         }
         const std::string& key = *security.Key;
         qfile::QfStatus status = qfile::ReadSeries(series, portfolioDirectory, key, 0, 0);
         if (qfile::Failed(status)) {
-            return readFailed(security.Name, status);
+            unreadable(security.Name, status, qfile::QfStatusText(status));
+            continue;
         }
         for (const auto& [pos, chunk] : SplitSearchChunks(series.TotalBars)) {
             status =
                 qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
             if (qfile::Failed(status)) {
-                return readFailed(security.Name, status);
+                unreadable(security.Name, status, qfile::QfStatusText(status));
+                break;
             }
             const std::int32_t got = series.Count;
             observer.BarsRead(security.Name, pos, got);
@@ -122,10 +123,16 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
                 break;
             }
         }
-        observer.SecurityFinished(security.Name);
+        if (!qfile::Failed(status)) {
+            observer.SecurityFinished(security.Name);
+        }
     }
     qfile::FreeSeries(series);
     return result;
+}
+
+std::string UnreadSecurityLine(const UnreadSecurity& security) {
+    return security.Name + " could not be read: " + security.Reason;
 }
 
 SplitSearchResult SearchPortfolioSplits(std::string_view portfolioDirectory, SplitSearchObserver& observer) {

@@ -167,6 +167,12 @@ std::optional<std::string> FindBackupFile(std::string_view directory, std::strin
     if (!data) {
         return std::nullopt;
     }
+    // The name the last change wrote wins whatever else is there: no listing needed for it.
+    const std::string written = SiblingName(FileNameOf(*data), "BAK");
+    struct stat info {};
+    if (::lstat((entryDirectory + written).c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        return entryDirectory + written;
+    }
     std::vector<std::pair<std::string, struct stat>> candidates;
     for (const std::string& name :
          qfile::NamesNoCase(entryDirectory, qfile::SecurityFileName(entry.FileNumber, "BAK"))) {

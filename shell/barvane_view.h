@@ -77,6 +77,9 @@ class CBarvaneView : public QWidget {
     int ReadSymbols();
     void FillSymbolsGrid();
     void FillQuotesGrid();
+    // Shows the grids again in the date layout and code page now chosen (display_options.h), with
+    // the same security and bar current.
+    void ShowDisplayOptionsChanged();
 
     // The portfolio directory as the library takes it.
     std::string PortfolioDirectory() const;
@@ -113,6 +116,12 @@ class CBarvaneView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The quotes grid's columns: Date, [Time,] Open ... Open Interest.
+    void SetQuotesColumns(bool withTime);
+    // The selected security's data cannot be shown: the reason goes to the status bar, and the
+    // message box is shown unless it was for the last security shown.
+    void QuotesUnreadable(const QString& reason);
+    QString UnreadableText(const QString& reason) const;
     void BuildForm();
     void OnTimer();
     void OnDriveChange(int index);
@@ -142,6 +151,8 @@ class CBarvaneView : public QWidget {
     std::vector<std::optional<std::optional<std::string>>> m_rowKeys;
     // The security in the quotes grid has a TIME field: its rows' times address single bars.
     bool m_quotesHaveTime = false;
+    // "Error in FillQuotesGrid" was shown, and no readable security since.
+    bool m_quotesErrorShown = false;
 };
 
 }  // namespace shell

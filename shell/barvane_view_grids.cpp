@@ -11,6 +11,7 @@
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
 #include "shell/barvane_view.h"
+#include "shell/display_options.h"
 #include "shell/grid_adapter.h"
 #include "shell/ui_seams.h"
 
@@ -53,6 +54,7 @@ void CBarvaneView::ClearGrids(int level) {
             RemoveAllRows(*m_quotesGrid);
             m_quotesGrid->AddItem(kBlankQuotesRow, 1);
             state.QuoteCount = 0;
+            state.QuotesProblem.clear();
             m_symbolsGrid->Refresh();
             m_quotesGrid->Refresh();
             break;
@@ -64,6 +66,8 @@ void CBarvaneView::ClearGrids(int level) {
 int CBarvaneView::ReadSymbols() {
     m_entries.clear();
     m_rowKeys.clear();
+    // Another portfolio: its first security that cannot be read is told of.
+    m_quotesErrorShown = false;
     if (!m_state.MasterPathSet) return 1;
     // Opening a portfolio completes the changes interrupted in it, so the dates shown agree with the
     // data files.
@@ -111,8 +115,8 @@ int CBarvaneView::ReadSymbols() {
     state.Names.clear();
     m_entries.reserve(rows.size());
     for (const browser::SymbolRow& row : rows) {
-        state.Symbols << QString::fromLatin1(row.Symbol.data(), static_cast<qsizetype>(row.Symbol.size()));
-        state.Names << QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
+        state.Symbols << DecodeName(row.Symbol);
+        state.Names << DecodeName(row.Name);
         m_entries.push_back(row.Security);
     }
     m_rowKeys.resize(m_entries.size());
@@ -133,6 +137,7 @@ void CBarvaneView::FillSymbolsGrid() {
         m_symbolsGrid->SetCurrentCell(1, 0);
         m_symbolsGrid->SetSelection(1, 0, 1, state.SymbolsColCount - 1);
         m_symbolsGrid->SetTopRow(1);
+        m_symbolsGrid->FitColumnsToContents();
     }
     state.CurrentSymbolRow = 1;
     if (!read || state.SymbolCount == 0) {
@@ -157,7 +162,7 @@ void CBarvaneView::FillQuotesGrid() {
     if (!key) {
         // No row there (no securities listed), or a row no lookup finds: its data cannot be shown.
         if (state.CurrentSymbolRow >= 1 && state.CurrentSymbolRow <= state.SymbolCount)
-            BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
+            QuotesUnreadable(tr("neither its symbol nor its name opens it alone"));
         state.Busy = false;
         return;
     }
@@ -174,10 +179,11 @@ void CBarvaneView::FillQuotesGrid() {
     state.QuoteCount = total;
     qfile::FreeSeries(series);
     if (qfile::Failed(status)) {
-        BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
+        QuotesUnreadable(QString::fromLatin1(qfile::QfStatusText(status)));
         state.Busy = false;
         return;
     }
+    SetQuotesColumns(m_quotesHaveTime);
     if (qfile::Failed(qfile::AllocateSeries(series, kSliceBars))) {
         BarvaneMessageBox(tr("Too many bars"), MB_OK);
         state.Busy = false;
@@ -188,19 +194,30 @@ void CBarvaneView::FillQuotesGrid() {
     // turns out shorter than its count shows the bars it gave, and counts only those.
     std::int32_t loaded = 0;
     std::int32_t shown = 0;
+    // Times show their seconds once any bar has some; rows added before that are mended at the end.
+    browser::QuoteRowLayout rowLayout{ShownDateLayout(), m_quotesHaveTime, false};
+    std::int32_t rowsWithoutSeconds = 0;
     while (loaded != total) {
         MessageBeep(MB_DEFAULT_BEEP);
         const std::int32_t n = std::min<std::int32_t>(kSliceBars, total - loaded);
         const std::int32_t start = total - loaded - n;
-        if (qfile::Failed(qfile::ReadSeries(series, directory, *key, start, static_cast<std::int16_t>(n)))) {
+        const qfile::QfStatus sliceStatus =
+            qfile::ReadSeries(series, directory, *key, start, static_cast<std::int16_t>(n));
+        if (qfile::Failed(sliceStatus)) {
             BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
+            state.QuotesProblem = UnreadableText(QString::fromLatin1(qfile::QfStatusText(sliceStatus)));
             break;
         }
         const std::int32_t got = std::min<std::int32_t>(series.Count, n);
         for (std::int32_t i = got - 1; i >= 0; --i) {
-            const std::string text = browser::QuoteRowText(series, i);
-            m_quotesGrid->AddItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
-                                  shown + 1, QVariant::fromValue<uint>(browser::QuoteRowData(series, i)));
+            if (m_quotesHaveTime && !rowLayout.Seconds && browser::TimeHasSeconds(series.Time.At(i))) {
+                rowLayout.Seconds = true;
+                rowsWithoutSeconds = shown;
+            }
+            const std::string text = browser::QuoteRowText(series, i, rowLayout);
+            m_quotesGrid->AddItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                                  shown + 1,
+                                  QVariant::fromValue<qulonglong>(browser::QuoteRowData(series, i)));
             ++shown;
             if (shown == kFirstScreenRows) {
                 m_symbolsGrid->Refresh();
@@ -211,6 +228,12 @@ void CBarvaneView::FillQuotesGrid() {
     }
     qfile::FreeSeries(series);
     state.QuoteCount = shown;
+    for (int row = 1; row <= rowsWithoutSeconds; ++row) {
+        const qfile::TimeCode time = browser::QuoteRowDataTime(m_quotesGrid->RowData(row).toULongLong());
+        m_quotesGrid->SetCellText(row, 1, QString::fromStdString(browser::TimeCellText(time, true)));
+    }
+    // A readable security: the next one that cannot be read is told of again.
+    if (state.QuotesProblem.isEmpty()) m_quotesErrorShown = false;
 
     if (shown > 0) {
         state.LastDateText = m_quotesGrid->CellText(1, 0);
@@ -229,10 +252,26 @@ void CBarvaneView::FillQuotesGrid() {
         state.LastDay = 0;
         state.FirstDay = 0;
     }
+    if (shown > 0) m_quotesGrid->FitColumnsToContents();
     state.QuotesLoaded = true;
     state.CurrentQuoteRow = 1;
     state.Busy = false;
     MessageBeep(MB_ICONASTERISK);
+}
+
+QString CBarvaneView::UnreadableText(const QString& reason) const {
+    const int row = m_state.CurrentSymbolRow;
+    QString name = row >= 1 && row <= m_state.Symbols.size() ? m_state.Symbols[row - 1] : QString();
+    if (name.isEmpty() && row >= 1 && row <= m_state.Names.size()) name = m_state.Names[row - 1].trimmed();
+    return tr("%1 could not be read: %2").arg(name, reason);
+}
+
+void CBarvaneView::QuotesUnreadable(const QString& reason) {
+    // Told once: moving on over rows whose data cannot be read either shows only the reason.
+    MutableState().QuotesProblem = UnreadableText(reason);
+    if (m_quotesErrorShown) return;
+    m_quotesErrorShown = true;
+    BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
 }
 
 std::string CBarvaneView::PortfolioDirectory() const {
@@ -260,12 +299,13 @@ const qfile::SecurityEntry* CBarvaneView::RowSecurity(int symbolRow) const {
 
 qfile::DayNumber CBarvaneView::QuoteRowDay(int quoteRow) const {
     if (quoteRow < 1 || quoteRow > m_state.QuoteCount) return 0;
-    return static_cast<qfile::DayNumber>(browser::QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toUInt()));
+    return static_cast<qfile::DayNumber>(
+        browser::QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toULongLong()));
 }
 
 std::optional<qfile::TimeCode> CBarvaneView::QuoteRowTime(int quoteRow) const {
     if (!m_quotesHaveTime || quoteRow < 1 || quoteRow > m_state.QuoteCount) return std::nullopt;
-    return browser::QuoteRowDataTime(m_quotesGrid->RowData(quoteRow).toUInt());
+    return browser::QuoteRowDataTime(m_quotesGrid->RowData(quoteRow).toULongLong());
 }
 
 }  // namespace shell

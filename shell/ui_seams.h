@@ -43,8 +43,9 @@ int BarvaneMessageBox(const QString& text, unsigned type = MB_OK, QWidget* paren
 // Sounds the desktop's beep; the type says which event it stands for.
 void MessageBeep(unsigned type);
 
-// Opens a page in the desktop's browser; false when nothing could open it.
-bool OpenUrl(const QUrl& url);
+// Opens a page in the desktop's browser; false when nothing could start to open it. Where the desktop's
+// opener (xdg-open) runs and then finds no program to show the page, failed runs a moment later.
+bool OpenUrl(const QUrl& url, std::function<void()> failed = {});
 
 // The settings file BARVANE.INI in the user's configuration folder.
 QString SettingsFilePath();

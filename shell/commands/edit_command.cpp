@@ -6,6 +6,7 @@
 
 #include "editing/field_text.h"
 #include "shell/commands/quotes_context.h"
+#include "shell/display_options.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -38,16 +39,12 @@ float FactorValue(const QString& text) {
 }
 
 qfile::DayNumber TypedDay(const QString& text) {
-    return editing::ReadTypedDate(text.toStdString());
-}
-
-bool IsWholeDateText(const QString& text) {
-    return text.size() == 8 && !text.contains(u' ');
+    return ReadShownDate(text);
 }
 
 bool IsShownDateText(const QString& text, qfile::DayNumber firstDay, qfile::DayNumber lastDay) {
     const qfile::DayNumber day = TypedDay(text);
-    return IsWholeDateText(text) && day != 0 && firstDay <= day && day <= lastDay;
+    return day != qfile::NoDate && firstDay <= day && day <= lastDay;
 }
 
 void ShowInvalidData() {
@@ -85,9 +82,9 @@ bool TellRewriteOutcome(const editing::RewriteOutcome& outcome, const QString& f
                                             "the backup is kept as it was."));
             return true;
         default:
-            ShowCommandFailure(failureText, Words(outcome.Reason.empty()
-                                                      ? editing::RewriteResultText(outcome.Result)
-                                                      : outcome.Reason));
+            ShowCommandFailure(
+                failureText,
+                Words(outcome.Reason.empty() ? editing::RewriteResultText(outcome.Result) : outcome.Reason));
             return false;
     }
 }

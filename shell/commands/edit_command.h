@@ -37,11 +37,10 @@ bool CheckMaxChars(QWidget* control, const QString& text, int maxChars);
 float FieldValueOrKeep(const QString& text);
 // A ratio or multiplier: the number its text reads as; 0 (refused) when it does not read as one.
 float FactorValue(const QString& text);
-// A typed MM/DD/YY date as a day number (years from 61 on 19YY, below 20YY); 0 for none.
+// A typed date as a day number: the layout shown (two-digit years from 61 on 19YY, below 20YY) or
+// YYYY-MM-DD; 0 for any other text.
 qfile::DayNumber TypedDay(const QString& text);
-// Eight characters, no blank: a date field the user has filled in.
-bool IsWholeDateText(const QString& text);
-// A date field filled in whole with a day from firstDay to lastDay (the series on display).
+// A date field that names a day from firstDay to lastDay (the series on display).
 bool IsShownDateText(const QString& text, qfile::DayNumber firstDay, qfile::DayNumber lastDay);
 // The dialogs' answer to an OK with a value out of bounds: "Invalid Data Entered".
 void ShowInvalidData();

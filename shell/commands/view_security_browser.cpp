@@ -5,6 +5,8 @@
 
 #include "editing/security_key.h"
 #include "qfile/master_directory.h"
+#include "shell/commands/on_quotes_split.h"
+#include "shell/commands/view_quotes_context.h"
 #include "shell/grid_adapter.h"
 
 namespace shell {
@@ -112,6 +114,14 @@ bool ViewSecurityBrowser::SelectQuoteBar(std::int32_t bar, qfile::DayNumber day)
     view.MutableState().CurrentQuoteRow = row;
     view.MutableState().QuotesCol = 0;
     view.OnUpdate();
+    return true;
+}
+
+bool ViewSecurityBrowser::ApplySplit(std::string_view key, qfile::DayNumber day, int newShares,
+                                     int oldShares) {
+    if (!m_view || !SelectSecurity(key) || !SelectQuoteDay(day)) return false;
+    CViewQuotesContext context(*m_view);
+    OnQuotesSplit(context, newShares, oldShares);
     return true;
 }
 

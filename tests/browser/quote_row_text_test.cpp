@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "qfile/date_time.h"
@@ -15,7 +16,7 @@ struct RowCase {
     std::string Text;
 };
 
-TEST(QuoteRowText, CellsWithFourOrNoDecimalsAndNAForMissingFields) {
+TEST(QuoteRowText, PricesWithFourDecimalsOrAsManyAsTheyNeedCountsWithNone) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const RowCase cases[] = {
         {1995, 3, 15, 12.5F, 12.75F, 12.25F, 12.5F, 15300.0F, -1.0F,
@@ -23,7 +24,7 @@ TEST(QuoteRowText, CellsWithFourOrNoDecimalsAndNAForMissingFields) {
         {2000, 1, 3, -1.0F, 101.125F, 99.0F, 100.0F, 64885000.0F, 1234.0F,
          "01/03/00\tN/A\t101.1250\t99.0000\t100.0000\t64885000\t1234\t"},
         {1961, 1, 1, 0.0F, nan, 0.00006F, -2.5F, 0.4F, nan,
-         "01/01/61\t0.0000\tN/A\t0.0001\t-2.5000\t0\tN/A\t"},
+         "01/01/61\t0.0000\tN/A\t0.00006\t-2.5000\t0\tN/A\t"},
     };
     qfile::QuoteSeries series;
     ASSERT_EQ(qfile::AllocateSeries(series, 3), qfile::QfStatus::Success);
@@ -45,6 +46,63 @@ TEST(QuoteRowText, TheLargestValuesFit) {
     EXPECT_EQ(browser::CountCellText(big).size(), 39u);
     EXPECT_EQ(browser::PriceCellText(-big).size(), 45u);
     EXPECT_EQ(browser::PriceCellText(std::numeric_limits<float>::infinity()), "inf");
+}
+
+TEST(QuoteRowText, EveryPriceReadsBackToTheStoredFloat) {
+    const struct {
+        float Value;
+        const char* Text;
+    } cases[] = {
+        {12.5F, "12.5000"},          {0.00655F, "0.00655"},   {1.23456F, "1.23456"},
+        {12.34567F, "12.34567"},     {100.0F, "100.0000"},    {0.1F, "0.1000"},
+        {1.0F / 3.0F, "0.33333334"}, {-0.00001F, "-0.00001"}, {16777217.0F, "16777216.0000"},
+        {1e-10F, "0.0000000001"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = browser::PriceCellText(c.Value);
+        EXPECT_EQ(text, c.Text);
+        EXPECT_EQ(std::strtof(text.c_str(), nullptr), c.Value) << text;
+    }
+    // A sweep of four- and five-decimal prices.
+    for (int i = 1; i < 200000; i += 7) {
+        const float value = static_cast<float>(i) / 100000.0F;
+        const std::string text = browser::PriceCellText(value);
+        ASSERT_EQ(std::strtof(text.c_str(), nullptr), value) << text;
+        ASSERT_GE(text.size() - text.find('.') - 1, 4U) << text;
+    }
+}
+
+TEST(QuoteRowText, LayoutsTimesAndDatesOutsideTheTwoDigitWindow) {
+    qfile::QuoteSeries series;
+    ASSERT_EQ(qfile::AllocateSeries(series, 2), qfile::QfStatus::Success);
+    series.Date.At(0) = qfile::MakeDayNumber(1950, 3, 1);
+    series.Time.At(0) = qfile::MakeTimeCode(9, 35, 0);
+    series.Date.At(1) = qfile::MakeDayNumber(2061, 1, 3);
+    series.Time.At(1) = qfile::MakeTimeCode(16, 0, 30);
+    for (int i = 0; i < 2; ++i) {
+        for (auto* column : {&series.Open, &series.High, &series.Low, &series.Close}) column->At(i) = 1.5F;
+        series.Volume.At(i) = 10;
+        series.OpenInterest.At(i) = -1;
+    }
+    const std::string values = "1.5000\t1.5000\t1.5000\t1.5000\t10\tN/A\t";
+    EXPECT_EQ(browser::QuoteRowText(series, 0), "03/01/1950\t" + values);
+    EXPECT_EQ(browser::QuoteRowText(series, 1), "01/03/2061\t" + values);
+    browser::QuoteRowLayout iso{editing::DateLayout::YearMonthDay, true, false};
+    EXPECT_EQ(browser::QuoteRowText(series, 0, iso), "1950-03-01\t09:35\t" + values);
+    EXPECT_EQ(browser::QuoteRowText(series, 1, iso), "2061-01-03\t16:00\t" + values);
+    browser::QuoteRowLayout seconds{editing::DateLayout::DayMonthFullYear, true, true};
+    EXPECT_EQ(browser::QuoteRowText(series, 1, seconds), "03/01/2061\t16:00:30\t" + values);
+    EXPECT_FALSE(browser::TimeHasSeconds(series.Time.At(0)));
+    EXPECT_TRUE(browser::TimeHasSeconds(series.Time.At(1)));
+    EXPECT_EQ(browser::QuoteColumnHeadings(iso),
+              (std::vector<std::string>{"Date", "Time", "Open", "High", "Low", "Close", "Volume",
+                                        "Open Interest"}));
+    EXPECT_EQ(browser::QuoteColumnHeadings({}).size(), 7U);
+
+    // The row's data keeps a day before 1961 (a negative number) and the time apart.
+    const std::uint64_t data = browser::QuoteRowData(series, 0);
+    EXPECT_EQ(browser::QuoteRowDataDay(data), qfile::MakeDayNumber(1950, 3, 1));
+    EXPECT_EQ(browser::QuoteRowDataTime(data), qfile::MakeTimeCode(9, 35, 0));
 }
 
 }  // namespace

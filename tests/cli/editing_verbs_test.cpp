@@ -88,12 +88,34 @@ TEST_F(EditingVerbs, SplitsPrintsTheCandidatesThenDoneSearch) {
     EXPECT_EQ(none.Out, "No candidate splits found\n");
 }
 
-TEST_F(EditingVerbs, SplitsStopsAtASecurityThatCannotBeRead) {
-    std::filesystem::remove(m_dir / "F2.DAT");
+TEST_F(EditingVerbs, SplitsListsASecurityThatCannotBeReadAndGoesOn) {
+    std::filesystem::remove(m_dir / "F1.DAT");
     const Result r = RunTool({"splits", Dir()});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, "ACME possible 2 for 1 split on 01/03/00\n");
-    EXPECT_EQ(r.Err, "barvane-cli: splits: Error in SplitSearch bars read: FLAT: File Open\n");
+    EXPECT_EQ(r.Out, "ACME could not be read: File Open\nNo candidate splits found\n");
+    EXPECT_EQ(r.Err, "barvane-cli: splits: 1 security could not be read\n");
+
+    fixtures::TempDir other;
+    fixtures::WritePortfolio(other.Path(), [] {
+        fixtures::Security acme;
+        acme.FileNumber = 1;
+        acme.IssueName = "ACME CORP";
+        acme.Symbol = "ACME";
+        acme.Bars = {MakeBar(991231, 52, 1100), MakeBar(1000103, 26, 2400)};
+        fixtures::Portfolio portfolio;
+        portfolio.Add(acme);
+        fixtures::Security gone;
+        gone.FileNumber = 2;
+        gone.IssueName = "GONE";
+        gone.Symbol = "GONE";
+        gone.WriteDat = false;
+        portfolio.Add(gone);
+        return portfolio;
+    }());
+    const Result found = RunTool({"splits", other.Path().string()});
+    EXPECT_EQ(found.Status, 1);
+    EXPECT_EQ(found.Out,
+              "ACME possible 2 for 1 split on 01/03/00\nGONE could not be read: File Open\nDone search\n");
 }
 
 TEST_F(EditingVerbs, EditReplacesOnlyTheFieldsGiven) {
@@ -257,8 +279,9 @@ TEST_F(EditingVerbs, ChangesThatChangeNothingWriteNoFileAndSaySo) {
         SCOPED_TRACE(arguments[0]);
         const Result r = RunTool(arguments);
         EXPECT_EQ(r.Status, 0) << r.Err;
-        EXPECT_EQ(r.Out, "Nothing needed changing: every bar already holds what was asked; no file was written "
-                         "and the backup is kept as it was\n");
+        EXPECT_EQ(r.Out,
+                  "Nothing needed changing: every bar already holds what was asked; no file was written "
+                  "and the backup is kept as it was\n");
         EXPECT_EQ(r.Err, "");
         EXPECT_EQ(fixtures::ReadDirectoryFiles(m_dir.Path()), before);
     }
@@ -359,9 +382,12 @@ TEST(EditArguments, IsoDates) {
     EXPECT_EQ(cli::ParseIsoDate("2000-01-01"), qfile::DayNumber{14245});
     EXPECT_EQ(cli::ParseIsoDate("2000-02-29"), qfile::DayNumber{14304});
     EXPECT_EQ(cli::ParseIsoDate("1961-01-01"), qfile::DayNumber{1});
-    EXPECT_TRUE(cli::ParseIsoDate("2100-02-28").has_value());
-    for (const char* bad : {"1960-12-31", "2100-03-01", "1999-02-29", "1995-13-01", "1995-04-31", "1995-3-15",
-                            "95-03-15", "1995/03/15", "", "1995-03-15 "}) {
+    EXPECT_EQ(cli::ParseIsoDate("1960-12-31"), qfile::DayNumber{-1});
+    EXPECT_EQ(cli::ParseIsoDate("1900-01-01"), qfile::MakeDayNumber(1900, 1, 1));
+    EXPECT_EQ(cli::ParseIsoDate("2099-12-31"), qfile::MakeDayNumber(2099, 12, 31));
+    EXPECT_EQ(cli::ParseIsoDate("1900-03-01"), qfile::NextDay(qfile::MakeDayNumber(1900, 2, 28)));
+    for (const char* bad : {"1899-12-31", "2100-01-01", "1900-02-29", "1999-02-29", "1995-13-01",
+                            "1995-04-31", "1995-3-15", "95-03-15", "1995/03/15", "", "1995-03-15 "}) {
         EXPECT_FALSE(cli::ParseIsoDate(bad).has_value()) << bad;
     }
 }

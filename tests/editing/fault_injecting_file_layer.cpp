@@ -23,9 +23,10 @@ std::vector<std::uint8_t> ContentsOf(int fd) {
 
 const char* FileCallName(FileCall call) {
     static constexpr std::array<const char*, FileCallKinds> Names = {
-        "OpenDirectory", "OpenSubdirectory", "OpenRead", "OpenReadWrite", "Create", "Stat",    "StatAt",
-        "Access",        "Lock",             "ReadAt",   "WriteAt",       "Seek",   "Truncate", "SetOwner",
-        "SetMode",       "Sync",             "Close",    "Rename",        "Link",   "Unlink",  "List"};
+        "OpenDirectory", "OpenSubdirectory", "OpenRead", "OpenReadWrite", "Create",  "Stat",
+        "StatAt",        "Access",           "Lock",     "ReadAt",        "WriteAt", "Seek",
+        "Truncate",      "SetOwner",         "SetMode",  "Sync",          "Close",   "Rename",
+        "Link",          "Unlink",           "List"};
     return Names[static_cast<std::size_t>(call)];
 }
 
@@ -107,8 +108,8 @@ void FaultInjectingFileLayer::LoseUnflushed() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> kept;
     for (const auto& [name, inode] : m_durableNames) {
         const auto contents = m_durableContents.find(inode);
-        kept.emplace_back(name, contents == m_durableContents.end() ? std::vector<std::uint8_t>{}
-                                                                    : contents->second);
+        kept.emplace_back(
+            name, contents == m_durableContents.end() ? std::vector<std::uint8_t>{} : contents->second);
     }
     for (const auto& item : fs::directory_iterator(m_tracked)) {
         if (!item.is_directory() || item.is_symlink()) {
@@ -160,7 +161,12 @@ int FaultInjectingFileLayer::Lock(int fd) {
 }
 
 ssize_t FaultInjectingFileLayer::ReadAt(int fd, void* buffer, std::size_t size, off_t offset) {
-    return Fails(FileCall::ReadAt) ? -1 : m_real.ReadAt(fd, buffer, size, offset);
+    if (Fails(FileCall::ReadAt)) {
+        return -1;
+    }
+    const ssize_t got = m_real.ReadAt(fd, buffer, size, offset);
+    m_bytesRead += got > 0 ? static_cast<std::uint64_t>(got) : 0;
+    return got;
 }
 
 ssize_t FaultInjectingFileLayer::WriteAt(int fd, const void* buffer, std::size_t size, off_t offset) {
@@ -213,7 +219,14 @@ int FaultInjectingFileLayer::Rename(int directoryFd, const std::string& from, co
 
 int FaultInjectingFileLayer::Link(int directoryFd, const std::string& existing, const std::string& name) {
     m_log.push_back("Link " + existing + " " + name);
-    return Fails(FileCall::Link) ? -1 : m_real.Link(directoryFd, existing, name);
+    if (Fails(FileCall::Link)) {
+        return -1;
+    }
+    if (m_noLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return m_real.Link(directoryFd, existing, name);
 }
 
 int FaultInjectingFileLayer::Unlink(int directoryFd, const std::string& name) {

@@ -51,6 +51,8 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     void FailAt(FileCall call, int nth, int error = EIO);
     // Each write puts at most this many bytes (0: no limit).
     void LimitWrites(std::size_t bytes) { m_writeLimit = bytes; }
+    // A file system without second names for a file (FAT): every Link fails with EPERM.
+    void WithoutLinks() { m_noLinks = true; }
     // Runs action just before the nth call of that kind.
     void Before(FileCall call, int nth, std::function<void()> action);
 
@@ -67,6 +69,8 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     void LoseUnflushed();
 
     int Calls(FileCall call) const { return m_calls[static_cast<std::size_t>(call)]; }
+    // Bytes the reads gave, all files together.
+    std::uint64_t BytesRead() const { return m_bytesRead; }
     bool Injected() const { return m_injected; }
     // "Create F1.TMP", "Rename F1.TMP F1.DAT", ... in call order.
     const std::vector<std::string>& Log() const { return m_log; }
@@ -107,6 +111,8 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     int m_error = EIO;
     bool m_injected = false;
     std::size_t m_writeLimit = 0;
+    std::uint64_t m_bytesRead = 0;
+    bool m_noLinks = false;
     FileCall m_beforeCall = FileCall::ReadAt;
     int m_beforeNth = 0;
     std::function<void()> m_before;

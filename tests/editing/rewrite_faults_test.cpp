@@ -37,13 +37,17 @@ std::vector<Scenario> Scenarios() {
     };
 }
 
-constexpr FileCall AllCalls[] = {
-    FileCall::OpenDirectory, FileCall::OpenSubdirectory, FileCall::OpenRead, FileCall::OpenReadWrite,
-    FileCall::Create,        FileCall::Stat,             FileCall::StatAt,   FileCall::Access,
-    FileCall::Lock,          FileCall::ReadAt,           FileCall::WriteAt,  FileCall::Seek,
-    FileCall::Truncate,      FileCall::SetOwner,         FileCall::SetMode,  FileCall::Sync,
-    FileCall::Close,         FileCall::Rename,           FileCall::Link,     FileCall::Unlink,
-    FileCall::List};
+constexpr FileCall AllCalls[] = {FileCall::OpenDirectory, FileCall::OpenSubdirectory,
+                                 FileCall::OpenRead,      FileCall::OpenReadWrite,
+                                 FileCall::Create,        FileCall::Stat,
+                                 FileCall::StatAt,        FileCall::Access,
+                                 FileCall::Lock,          FileCall::ReadAt,
+                                 FileCall::WriteAt,       FileCall::Seek,
+                                 FileCall::Truncate,      FileCall::SetOwner,
+                                 FileCall::SetMode,       FileCall::Sync,
+                                 FileCall::Close,         FileCall::Rename,
+                                 FileCall::Link,          FileCall::Unlink,
+                                 FileCall::List};
 
 // A failure of these calls must stop the change.
 bool MustFail(FileCall call) {
@@ -127,9 +131,9 @@ TEST(RewriteFaults, TheDataFileIsReplacedByOneRenameAndNeverDeleted) {
                                                "Rename F1.JNT F1.JNL", "Rename F1.TMP F1.DAT",
                                                "Rename MASTER.NEW MASTER", "Rename MASTER.TMB MASTER.BAK",
                                                "Rename F1.TMB F1.BAK", "Unlink F1.JNL"}));
-    EXPECT_EQ(Names(ReadDirectoryFiles(dir.Path())),
-              (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "F2.DAT", "F2.DOP", "MASTER",
-                                        "MASTER.BAK"}));
+    EXPECT_EQ(
+        Names(ReadDirectoryFiles(dir.Path())),
+        (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "F2.DAT", "F2.DOP", "MASTER", "MASTER.BAK"}));
 }
 
 // A rename that fails every time it is tried.
@@ -153,7 +157,8 @@ TEST(RewriteFaults, ARenameThatFailsAfterTheChangeIsRecordedIsCompletedByTheNext
         SCOPED_TRACE(from);
         fixtures::TempDir reference;
         fixtures::WritePortfolio(reference.Path(), SamplePortfolio());
-        const editing::EditRequest request = editing::MakeDeleteRequest(Day(fixtures::MakeDailyBars(1)[0].Date));
+        const editing::EditRequest request =
+            editing::MakeDeleteRequest(Day(fixtures::MakeDailyBars(1)[0].Date));
         ASSERT_EQ(editing::RewriteSeriesDetailed(request, reference.Text(), "ACME", 30).Result,
                   editing::RewriteResult::Done);
         const DirectoryFiles expected = ReadDirectoryFiles(reference.Path());
@@ -184,7 +189,8 @@ TEST(RewriteFaults, ShortWritesGiveTheSameFiles) {
         fixtures::TempDir pieces;
         fixtures::WritePortfolio(whole.Path(), SamplePortfolio());
         fixtures::WritePortfolio(pieces.Path(), SamplePortfolio());
-        ASSERT_EQ(editing::RewriteSeriesDetailed(scenario.Request, whole.Text(), "ACME", 30).Result, editing::RewriteResult::Done);
+        ASSERT_EQ(editing::RewriteSeriesDetailed(scenario.Request, whole.Text(), "ACME", 30).Result,
+                  editing::RewriteResult::Done);
         FaultInjectingFileLayer layer;
         layer.LimitWrites(5);
         ASSERT_EQ(editing::RewriteSeriesDetailed(scenario.Request, pieces.Text(), "ACME", 30, layer).Result,

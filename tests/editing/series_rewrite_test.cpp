@@ -155,7 +155,8 @@ TEST_F(SeriesRewrite, ReplaceSetsEveryGivenFieldOfTheDayAndKeepsTheOthers) {
     Write(WithAcme(Acme()));
     const auto old = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
 
-    ASSERT_EQ(Rewrite(MakeReplaceRequest(Day(950105), {NaN, 60, NaN, 58.5F, 7777, NaN})).Result, RewriteResult::Done);
+    ASSERT_EQ(Rewrite(MakeReplaceRequest(Day(950105), {NaN, 60, NaN, 58.5F, 7777, NaN})).Result,
+              RewriteResult::Done);
     const auto now = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
     EXPECT_EQ(now.Records[2], (std::vector<float>{950105, 52, 60, 51, 58.5F, 7777, 320}));
     for (int field : {0, 1, 3, 6}) {
@@ -278,7 +279,8 @@ TEST_F(SeriesRewrite, DeleteLowersHeaderCountsAboveOneByte) {
         ASSERT_EQ(before.LastRecord, bars + 1);
         const std::int32_t date = fixtures::MakeDailyBars(bars)[100].Date;
 
-        ASSERT_EQ(RewriteSeriesDetailed(MakeDeleteRequest(Day(date)), dir.Text(), "ACME", bars).Result, RewriteResult::Done);
+        ASSERT_EQ(RewriteSeriesDetailed(MakeDeleteRequest(Day(date)), dir.Text(), "ACME", bars).Result,
+                  RewriteResult::Done);
         const auto now = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 28, 7);
         EXPECT_EQ(now.LastRecord, bars);
         EXPECT_EQ(now.Records.size(), static_cast<std::size_t>(bars - 1));
@@ -408,14 +410,49 @@ TEST_F(SeriesRewrite, ATimeIsIgnoredWithoutATimeFieldAndByOtherActions) {
     EXPECT_EQ(now.Records[2], (std::vector<float>{950105, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(now.RecordBytes[1], daily.RecordBytes[1]);
 
-    // A delete stays a whole day's, whatever time the request carries.
+    // A scale stays a whole range's, whatever time the request carries.
     fixtures::TempDir dir;
     fixtures::WritePortfolio(dir.Path(), WithAcme(IntradayAcme()));
-    editing::EditRequest remove = MakeDeleteRequest(Day(1030103));
-    remove.Time = qfile::MakeTimeCode(11, 0, 0);
-    const RewriteOutcome deleted = RewriteSeriesDetailed(remove, dir.Text(), "ACME", 12);
-    ASSERT_EQ(deleted.Result, RewriteResult::Done) << deleted.Reason;
-    EXPECT_EQ(deleted.BarsRemoved, 4);
+    editing::EditRequest scale = editing::MakeAdjustRequest(Day(1030103), Day(1030103), 2, 1);
+    scale.Time = qfile::MakeTimeCode(11, 0, 0);
+    const RewriteOutcome scaled = RewriteSeriesDetailed(scale, dir.Text(), "ACME", 12);
+    ASSERT_EQ(scaled.Result, RewriteResult::Done) << scaled.Reason;
+    EXPECT_EQ(scaled.RecordsInRange, 4);
+}
+
+TEST_F(SeriesRewrite, ADeleteWithATimeRemovesThatIntradayBarOnly) {
+    // Four bars a day at 09:00, 11:00, 13:00 and 15:00 on 2, 3 and 4 January 2003.
+    struct Case {
+        std::int32_t Date;
+        int Hours;
+        std::size_t Index;  // of the bar removed
+    } cases[] = {{1030103, 11, 5}, {1030102, 9, 0}, {1030104, 15, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Date);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), WithAcme(IntradayAcme()));
+        const auto master = ReadFileBytes(dir / "MASTER");
+        const auto before = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 32, 8);
+        const RewriteOutcome deleted = RewriteSeriesDetailed(
+            MakeDeleteRequest(Day(c.Date), qfile::MakeTimeCode(c.Hours, 0, 0)), dir.Text(), "ACME", 12);
+        ASSERT_EQ(deleted.Result, RewriteResult::Done) << deleted.Reason;
+        EXPECT_EQ(deleted.BarsRemoved, 1);
+        const auto now = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 32, 8);
+        EXPECT_EQ(now.LastRecord, 12);
+        std::vector<std::vector<std::uint8_t>> kept = before.RecordBytes;
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(c.Index));
+        EXPECT_EQ(now.RecordBytes, kept);
+        // The day keeps other bars: the MASTER dates stay the same, byte for byte.
+        EXPECT_EQ(ReadFileBytes(dir / "MASTER"), master);
+    }
+    // No bar at that time: refused, nothing changed.
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), WithAcme(IntradayAcme()));
+    const auto data = ReadFileBytes(dir / "F1.DAT");
+    const RewriteOutcome missing = RewriteSeriesDetailed(
+        MakeDeleteRequest(Day(1030103), qfile::MakeTimeCode(12, 0, 0)), dir.Text(), "ACME", 12);
+    EXPECT_EQ(missing.Result, RewriteResult::DeleteRejected);
+    EXPECT_EQ(ReadFileBytes(dir / "F1.DAT"), data);
 }
 
 TEST_F(SeriesRewrite, FilesLongerThanOneReadBlockAreRewrittenWhole) {
@@ -492,7 +529,8 @@ TEST_F(SeriesRewrite, LayoutsWithUnknownFieldsOrOwnOrderAreWrittenFieldForField)
     shuffled.RecordLength = 20;
     shuffled.Records = {{50, 950103, 1000, 52, 48}, {52, 950104, 1100, 53, 50}, {26, 950105, 2400, 27, 25}};
     fixtures::WritePortfolio(dir.Path(), WithAcme(shuffled));
-    ASSERT_EQ(RewriteSeriesDetailed(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), "ACME", 3).Result, RewriteResult::Done);
+    ASSERT_EQ(RewriteSeriesDetailed(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), "ACME", 3).Result,
+              RewriteResult::Done);
     const auto split = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 20, 5);
     EXPECT_EQ(split.Records[0], (std::vector<float>{25, 950103, 2000, 26, 24}));
     EXPECT_EQ(split.Records[2], (std::vector<float>{26, 950105, 2400, 27, 25}));
@@ -518,7 +556,8 @@ TEST_F(SeriesRewrite, ValuesTheActionDoesNotChangeKeepTheirBytes) {
     std::copy(oddSmall, oddSmall + 4, data.begin() + 28 * 3 + 24);
     fixtures::WriteFileBytes(Path("F1.DAT"), data);
 
-    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950109), 1, 1)).Result, RewriteResult::NothingToChange);
+    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950109), 1, 1)).Result,
+              RewriteResult::NothingToChange);
     EXPECT_EQ(Bytes("F1.DAT"), data);
 
     ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950104), Day(950105), 0.5F, 1)).Result, RewriteResult::Done);

@@ -20,6 +20,10 @@ class RecordingObserver : public editing::SplitSearchObserver {
     void ReadFailed(const std::string& name, qfile::QfStatus status) override {
         Failures.push_back(name + " " + std::to_string(qfile::StatusCode(status)));
     }
+    void SecurityUnreadable(const editing::UnreadSecurity& security) override {
+        Lines.push_back(editing::UnreadSecurityLine(security));
+        Unreadable.push_back(security.Name + " " + std::to_string(qfile::StatusCode(security.Status)));
+    }
     void BarsRead(const std::string& name, std::int32_t start, std::int32_t count) override {
         Reads[name].emplace_back(start, count);
     }
@@ -27,6 +31,7 @@ class RecordingObserver : public editing::SplitSearchObserver {
     std::vector<std::string> Lines;
     std::vector<std::string> Finished;
     std::vector<std::string> Failures;
+    std::vector<std::string> Unreadable;
     std::map<std::string, Chunks> Reads;
 };
 
@@ -105,7 +110,7 @@ TEST(SplitSearch, NothingFound) {
     EXPECT_EQ(observer.Finished, (std::vector<std::string>{"ACME", "BETA"}));
 }
 
-TEST(SplitSearch, AReadErrorEndsTheSearchAndKeepsTheLinesFound) {
+TEST(SplitSearch, ASecurityThatCannotBeReadIsListedAndTheSearchGoesOn) {
     const std::vector<fixtures::Bar> acme = Levels(10, [](int i) { return i < 5 ? 100.0F : 50.0F; });
     fixtures::Security missing = MakeSecurity(2, "GONE", "NO DATA", Flat(10));
     missing.WriteDat = false;
@@ -118,14 +123,19 @@ TEST(SplitSearch, AReadErrorEndsTheSearchAndKeepsTheLinesFound) {
 
     RecordingObserver observer;
     const editing::SplitSearchResult result = editing::SearchPortfolioSplits(dir.Text(), observer);
-    EXPECT_EQ(result.End, editing::SplitSearchEnd::ReadError);
-    EXPECT_EQ(result.FailedSecurity, "GONE");
-    EXPECT_EQ(result.Status, qfile::QfStatus::FileOpen);
+    EXPECT_EQ(result.End, editing::SplitSearchEnd::Done);
     EXPECT_TRUE(result.Found);
+    EXPECT_EQ(result.Candidates, 2);
     EXPECT_EQ(observer.Lines,
-              (std::vector<std::string>{"ACME possible 2 for 1 split on " + DateOf(acme, 5)}));
-    EXPECT_EQ(observer.Finished, (std::vector<std::string>{"ACME"}));
-    EXPECT_EQ(observer.Failures, (std::vector<std::string>{"GONE -2"}));
+              (std::vector<std::string>{"ACME possible 2 for 1 split on " + DateOf(acme, 5),
+                                        "GONE could not be read: File Open",
+                                        "LATER possible 2 for 1 split on " + DateOf(acme, 5)}));
+    EXPECT_EQ(observer.Finished, (std::vector<std::string>{"ACME", "LATER"}));
+    EXPECT_TRUE(observer.Failures.empty());
+    EXPECT_EQ(observer.Unreadable, (std::vector<std::string>{"GONE -2"}));
+    ASSERT_EQ(result.Unreadable.size(), 1U);
+    EXPECT_EQ(result.Unreadable[0].Name, "GONE");
+    EXPECT_EQ(result.Unreadable[0].Status, qfile::QfStatus::FileOpen);
 }
 
 TEST(SplitSearch, SecuritiesAreNamedAndOpenedByTheirOwnKeys) {
@@ -144,6 +154,8 @@ TEST(SplitSearch, SecuritiesAreNamedAndOpenedByTheirOwnKeys) {
               (std::vector<std::string>{"BERKSHIRE B possible 2 for 1 split on " + DateOf(split, 5),
                                         "@3 possible 2 for 1 split on " + DateOf(split, 5)}));
     EXPECT_EQ(result.End, editing::SplitSearchEnd::Done);
+    EXPECT_TRUE(result.Unreadable.empty());
+    EXPECT_TRUE(observer.Unreadable.empty());
     EXPECT_EQ(observer.Finished, (std::vector<std::string>{"BRK", "BERKSHIRE B", "@3"}));
 }
 

@@ -18,15 +18,6 @@ namespace {
 using editing::UndoLastChange;
 using editing::UndoOutcome;
 
-// The real file system without second names for a file, as on FAT: the undo copies.
-class NoLinkLayer : public FaultInjectingFileLayer {
-  public:
-    int Link(int, const std::string&, const std::string&) override {
-        errno = EPERM;
-        return -1;
-    }
-};
-
 // The kernel says the user may not write the data file (whatever its mode bits say).
 class DeniedDataLayer : public FaultInjectingFileLayer {
   public:
@@ -66,7 +57,8 @@ UndoOutcome Undo(const Mode& mode, const fixtures::TempDir& dir, const char* key
     if (mode.Links) {
         return UndoLastChange(dir.Text(), key);
     }
-    NoLinkLayer layer;
+    FaultInjectingFileLayer layer;
+    layer.WithoutLinks();
     return UndoLastChange(dir.Text(), key, layer);
 }
 
@@ -170,8 +162,8 @@ TEST(UndoChange, RefusedUndosChangeNothing) {
         const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
         DeniedDataLayer denied;
         FaultInjectingFileLayer plain;
-        const UndoOutcome outcome =
-            UndoLastChange(dir.Text(), "ACME", c.DenyData ? static_cast<FaultInjectingFileLayer&>(denied) : plain);
+        const UndoOutcome outcome = UndoLastChange(
+            dir.Text(), "ACME", c.DenyData ? static_cast<FaultInjectingFileLayer&>(denied) : plain);
         EXPECT_EQ(outcome.Result, c.Result);
         EXPECT_FALSE(outcome.Reason.empty());
         EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);
@@ -211,23 +203,27 @@ TEST(UndoChange, EveryFailingCallLeavesTheFilesAllOldOrAllNew) {
         fixtures::TempDir reference;
         prepare(reference);
         const DirectoryFiles original = ReadDirectoryFiles(reference.Path());
-        std::unique_ptr<FaultInjectingFileLayer> counter =
-            mode.Links ? std::make_unique<FaultInjectingFileLayer>() : std::make_unique<NoLinkLayer>();
-        ASSERT_EQ(UndoLastChange(reference.Text(), "ACME", *counter).Result, editing::UndoResult::Done);
+        FaultInjectingFileLayer counter;
+        if (!mode.Links) {
+            counter.WithoutLinks();
+        }
+        ASSERT_EQ(UndoLastChange(reference.Text(), "ACME", counter).Result, editing::UndoResult::Done);
         const DirectoryFiles expected = ReadDirectoryFiles(reference.Path());
         ASSERT_NE(expected.at("MASTER"), original.at("MASTER"));
 
         for (int kind = 0; kind < FileCallKinds; ++kind) {
             const auto call = static_cast<FileCall>(kind);
-            for (int nth = 1; nth <= counter->Calls(call); ++nth) {
+            for (int nth = 1; nth <= counter.Calls(call); ++nth) {
                 SCOPED_TRACE(std::string(FileCallName(call)) + " #" + std::to_string(nth));
                 fixtures::TempDir dir;
                 prepare(dir);
-                std::unique_ptr<FaultInjectingFileLayer> faulty =
-                    mode.Links ? std::make_unique<FaultInjectingFileLayer>() : std::make_unique<NoLinkLayer>();
-                faulty->FailAt(call, nth, EIO);
-                const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME", *faulty);
-                ASSERT_TRUE(faulty->Injected());
+                FaultInjectingFileLayer faulty;
+                if (!mode.Links) {
+                    faulty.WithoutLinks();
+                }
+                faulty.FailAt(call, nth, EIO);
+                const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME", faulty);
+                ASSERT_TRUE(faulty.Injected());
                 if (outcome.Result != editing::UndoResult::Done) {
                     EXPECT_FALSE(outcome.Reason.empty());
                     EXPECT_EQ(ReadDirectoryFiles(dir.Path()), original);
@@ -238,6 +234,23 @@ TEST(UndoChange, EveryFailingCallLeavesTheFilesAllOldOrAllNew) {
             }
         }
     }
+}
+
+// A backup that is a second name of the data file itself (made by hand): undo and a change both work,
+// and leave no working name behind.
+TEST(UndoChange, ABackupThatIsTheDataFileItselfLeavesNothingBehind) {
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
+    std::filesystem::create_hard_link(dir / "F1.DAT", dir / "F1.BAK");
+    const std::vector<std::uint8_t> data = fixtures::ReadFileBytes(dir / "F1.DAT");
+    ASSERT_EQ(UndoLastChange(dir.Text(), "ACME").Result, editing::UndoResult::Done);
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.DAT"), data);
+    EXPECT_EQ(Names(ReadDirectoryFiles(dir.Path())),
+              (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "F2.DAT", "F2.DOP", "MASTER"}));
+    ASSERT_EQ(editing::RewriteSeries(editing::MakeSplitRequest(BarDay(6), 2, 1), dir.Text(), "ACME", 12), 0);
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.BAK"), data);
+    EXPECT_EQ(Names(ReadDirectoryFiles(dir.Path())),
+              (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "F2.DAT", "F2.DOP", "MASTER"}));
 }
 
 TEST(UndoChange, ALinkRefusedForAnotherReasonIsNotRetriedThroughCopies) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,8 +12,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
+#include "editing/change_journal.h"
+#include "editing/content_digest.h"
+#include "editing/edit_request.h"
+#include "editing/series_rewrite.h"
+#include "qfile/date_time.h"
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
@@ -20,7 +27,6 @@
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
 #include "shell/portfolio_discovery.h"
-#include "qfile/date_time.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/support/portfolio_fixture.h"
 #include "tests/support/widget_wait.h"
@@ -149,13 +155,17 @@ TEST_F(BrowserTest, StartUpOpensTheAlphabeticallyFirstPortfolioAndShowsItsFirstS
     EXPECT_EQ(view->State().LastDateText, Quotes().CellText(1, 0));
     EXPECT_EQ(view->State().FirstDateText, "01/02/95");
 
-    // The grids' set-up: widths in twips (the last column also takes what the others leave), Arial 10
-    // not bold, seven quote columns.
-    EXPECT_EQ(Symbols().ColWidth(0), 1000);
-    EXPECT_GE(Symbols().ColWidth(1), 2000);
-    const int widths[] = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
-    for (int col = 0; col < 6; ++col) EXPECT_EQ(Quotes().ColWidth(col), widths[col]) << col;
-    EXPECT_GE(Quotes().ColWidth(6), widths[6]);
+    // The grids' set-up: columns as wide as their contents once filled (the last column also takes
+    // what the others leave), Arial 10 not bold, seven quote columns.
+    for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
+        const QFontMetrics metrics(grid->font());
+        for (int col = 0; col < grid->Cols(); ++col) {
+            for (int row : {0, 1, grid->Rows() - 1}) {
+                EXPECT_GE(grid->columnWidth(col), metrics.horizontalAdvance(grid->CellText(row, col)))
+                    << "row " << row << " col " << col;
+            }
+        }
+    }
     EXPECT_EQ(view->State().SymbolsColCount, 2);
     EXPECT_EQ(view->State().QuotesColCount, 7);
     for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
@@ -315,8 +325,9 @@ TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
     ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(Symbols().CellText(3, 0), "") << "a blank symbol lists as an empty cell";
-    EXPECT_EQ(Symbols().CellText(1, 0), "BRK");
-    EXPECT_EQ(Symbols().CellText(2, 0), "BRK");
+    // The whole symbol: the two rows read apart.
+    EXPECT_EQ(Symbols().CellText(1, 0), "BRK A");
+    EXPECT_EQ(Symbols().CellText(2, 0), "BRK B");
 
     const struct {
         int Row;
@@ -429,6 +440,37 @@ TEST_F(BrowserTest, AShortDataFileShowsAndCountsTheBarsItHolds) {
     EXPECT_EQ(Quotes().CellText(250, 5), "1000");
     EXPECT_TRUE(seams.MessageBoxes().isEmpty());
     EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 250 of 250");
+}
+
+// A delete of the last bar that was recorded but cut off before its renames (the program killed, the
+// power gone): opening the portfolio completes it, so the grid and MASTER agree on the new last bar.
+TEST_F(BrowserTest, OpeningAPortfolioCompletesAChangeThatWasInterrupted) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ACME", "ACM", 12)});
+    fixtures::TempDir reference;
+    WriteSecurities(reference.Path(), {MakeSecurity(1, "ACME", "ACM", 12)});
+    const qfile::DayNumber last =
+        qfile::DayNumberFromFileDate(static_cast<float>(fixtures::MakeDailyBars(12).back().Date));
+    ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(last), reference.Text(), "ACM", 12), 0);
+
+    // What the change left: its working files, whole, and its journal; no rename made yet.
+    editing::Journal journal{"F1.DAT", {}};
+    for (const auto& [working, target, bytes] :
+         {std::tuple{"F1.TMP", "F1.DAT", fixtures::ReadFileBytes(reference / "F1.DAT")},
+          std::tuple{"MASTER.NEW", "MASTER", fixtures::ReadFileBytes(reference / "MASTER")},
+          std::tuple{"F1.TMB", "F1.BAK", fixtures::ReadFileBytes(drive / "F1.DAT")},
+          std::tuple{"MASTER.TMB", "MASTER.BAK", fixtures::ReadFileBytes(drive / "MASTER")}}) {
+        fixtures::WriteFileBytes(drive / working, bytes);
+        editing::ContentDigest digest;
+        digest.Add(bytes.data(), bytes.size());
+        journal.Steps.push_back({working, target, bytes.size(), digest.Value()});
+    }
+    const std::string text = editing::EncodeJournal(journal);
+    fixtures::WriteFileBytes(drive / "F1.JNL", std::vector<std::uint8_t>(text.begin(), text.end()));
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(view->State().QuoteCount, 11);
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(drive.Path()), fixtures::ReadDirectoryFiles(reference.Path()));
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
 }
 
 TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {

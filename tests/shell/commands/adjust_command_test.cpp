@@ -25,7 +25,7 @@ class AdjustCommand : public CommandTest {
                 if (!date) continue;
                 auto* field = Control<QLineEdit>(d, id);
                 field->selectAll();
-                QTest::keyClicks(field, QString::fromLatin1(date).remove(u'/'));
+                QTest::keyClicks(field, QString::fromLatin1(date));
             }
             if (price) TypeOver(Control<QLineEdit>(d, "1022"), price);
             if (volume) TypeOver(Control<QLineEdit>(d, "1021"), volume);
@@ -76,8 +76,9 @@ TEST_F(AdjustCommand, TheDefaultsChangeNothingAndWriteNoFile) {
     SelectRow(4);
     ASSERT_TRUE(RunAdjust(nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Nothing needed changing"});
-    EXPECT_EQ(LastDetail(),
-              "Every bar already holds what was asked; no file was written and the backup is kept as it was.");
+    EXPECT_EQ(
+        LastDetail(),
+        "Every bar already holds what was asked; no file was written and the backup is kept as it was.");
     EXPECT_EQ(fixtures::ReadDirectoryFiles(Dir()), before);
     EXPECT_EQ(Logged("Adjust/Date1"), "01/03/95");
     EXPECT_EQ(Logged("Adjust/Date2"), "01/07/95");

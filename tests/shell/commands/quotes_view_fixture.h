@@ -34,6 +34,7 @@ class TestQuotesView : public shell::QuotesContext {
     int CurrentQuoteRow() const override { return m_row; }
     void SetCurrentQuoteRow(int row) override { m_row = row; }
     void SetBusy(bool busy) override { m_busy = busy; }
+    bool HasTimeColumn() const override { return m_hasTime; }
     qfile::DayNumber QuoteRowDay(int row) const override;
     std::optional<qfile::TimeCode> QuoteRowTime(int row) const override;
     qfile::DayNumber FirstDay() const override { return m_firstDay; }

@@ -25,7 +25,7 @@ class SplitCommand : public CommandTest {
             if (date) {
                 auto* field = Control<QLineEdit>(d, "1018");
                 field->selectAll();
-                QTest::keyClicks(field, QString::fromLatin1(date).remove(u'/'));
+                QTest::keyClicks(field, QString::fromLatin1(date));
             }
             TypeOver(Control<QLineEdit>(d, "1015"), newShares);
             TypeOver(Control<QLineEdit>(d, "1016"), oldShares);
@@ -162,7 +162,7 @@ TEST_F(SplitCommand, InvalidInputStaysAsTypedAndAllConditionsGiveOneMessage) {
     WhenOpen<shell::CSplitDlg> open([&](CSplitDlg& d) {
         auto* date = Control<QLineEdit>(d, "1018");
         date->selectAll();
-        QTest::keyClicks(date, "123199");
+        QTest::keyClicks(date, "12/31/99");
         TypeOver(Control<QLineEdit>(d, "1015"), "0");
         TypeOver(Control<QLineEdit>(d, "1016"), "0");
         Click(d, "IDOK");
@@ -252,14 +252,14 @@ TEST_F(SplitCommand, AFailedRewriteSaysSoAndChangesNothing) {
     EXPECT_EQ(Logged("Split/Date"), "");
 }
 
-TEST_F(SplitCommand, ASecurityWithoutBarsShowsZeroDatesAndAcceptsNoSplit) {
+TEST_F(SplitCommand, ASecurityWithoutBarsShowsNoDateAndAcceptsNoSplit) {
     Open(AcmePortfolio({}));
     ASSERT_EQ(View().QuoteCount(), 0);
     WhenOpen<shell::CSplitDlg> open([&](CSplitDlg& d) {
         auto* date = Control<QLineEdit>(d, "1018");
-        EXPECT_EQ(date->text(), "00/00/00");
+        EXPECT_EQ(date->text(), "");
         date->selectAll();
-        QTest::keyClicks(date, "010395");
+        QTest::keyClicks(date, "01/03/95");
         EXPECT_EQ(date->text(), "01/03/95");
         Click(d, "IDOK");
         EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Invalid Data Entered"});

@@ -187,7 +187,11 @@ TEST_F(ViewCommands, AnEditOfOneIntradayBarThroughTheView) {
     EXPECT_EQ(DataRecords(Dir() / "F1.DAT", 8)[5][2], 61.5F);
     EXPECT_NE(before[5][2], 61.5F);
     EXPECT_EQ(m_view->State().CurrentQuoteRow, 7);
-    EXPECT_EQ(Quotes().CellText(7, 1), "61.5000");
+    // The grid's Time column tells the bars of a day apart.
+    EXPECT_EQ(Quotes().CellText(0, 1), "Time");
+    EXPECT_EQ(Quotes().CellText(7, 0), "01/03/03");
+    EXPECT_EQ(Quotes().CellText(7, 1), "11:00");
+    EXPECT_EQ(Quotes().CellText(7, 2), "61.5000");
 }
 
 // The portfolio of 300 securities (255 in MASTER and EMASTER, 45 in XMASTER): a delete of the oldest
