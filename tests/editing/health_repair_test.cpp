@@ -226,6 +226,36 @@ TEST(HealthRepair, UndoAfterAnIndexRepairBringsNoOlderChangeBack) {
     EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.DAT"), data);
 }
 
+TEST(HealthRepair, IndexDatesOfEveryYearAFileCanHoldAreSetExactly) {
+    // Bars of 1900 and of 2099: every index gets the bar's own date.
+    for (const int year : {1900, 1950, 2099}) {
+        HealthyPortfolio portfolio;
+        portfolio.Acme().Bars = fixtures::MakeDailyBars(10, year, 3, 1);
+        portfolio.Acme().FirstDate = portfolio.Acme().Bars[2].Date;
+        portfolio.Wide().Bars = fixtures::MakeDailyBars(10, year, 3, 1);
+        portfolio.Wide().LastDate = portfolio.Wide().Bars[2].Date;
+        fixtures::TempDir dir;
+        portfolio.Write(dir.Path());
+        const std::vector<editing::SecurityRepair> repairs =
+            editing::RepairFindings(editing::CollectPortfolioHealth(dir.Text()).Findings,
+                                    HealthCheckSet::None().Add(HealthCheck::IndexDates));
+        ASSERT_EQ(repairs.size(), 2U) << year;
+        for (const editing::SecurityRepair& repair : repairs) {
+            EXPECT_EQ(repair.Outcome.Result, RewriteResult::Done) << year << " " << repair.Outcome.Reason;
+        }
+        EXPECT_TRUE(editing::CollectPortfolioHealth(dir.Text()).Findings.empty()) << year;
+        const fixtures::DecodedMaster master =
+            fixtures::DecodeMaster(fixtures::ReadFileBytes(dir / "MASTER"));
+        EXPECT_EQ(master.Entries[0].FirstDate, static_cast<float>(portfolio.Acme().Bars[0].Date)) << year;
+        const fixtures::DecodedEmaster emaster =
+            fixtures::DecodeEmaster(fixtures::ReadFileBytes(dir / "EMASTER"));
+        EXPECT_EQ(emaster.Records[0].FirstDate, static_cast<float>(portfolio.Acme().Bars[0].Date)) << year;
+        const fixtures::DecodedXmaster xmaster =
+            fixtures::DecodeXmaster(fixtures::ReadFileBytes(dir / "XMASTER"));
+        EXPECT_EQ(xmaster.Records[0].LastDate, fixtures::FullDate(portfolio.Wide().Bars[9].Date)) << year;
+    }
+}
+
 TEST(HealthRepair, NothingToRepairWritesNothing) {
     HealthyPortfolio portfolio;
     // Bars that share a date but differ are only reported.
