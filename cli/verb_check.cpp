@@ -85,38 +85,43 @@ std::string JsonText(const std::string& text) {
     return utf8;
 }
 
-std::string JsonLine(const std::string& portfolio, const editing::HealthFinding& finding) {
+// The texts of a finding that come from the portfolio's files (the key, a symbol in the detail) are in
+// its code page; they print as UTF-8.
+std::string JsonLine(const Invocation& invocation, const std::string& portfolio,
+                     const editing::HealthFinding& finding) {
     nlohmann::ordered_json line;
     line["portfolio"] = JsonText(portfolio);
     line["file"] =
         finding.FileNumber == 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(finding.FileNumber);
-    line["key"] = JsonText(finding.Key);
+    line["key"] = JsonText(invocation.Shown(finding.Key));
     line["check"] = editing::HealthCheckName(finding.Check);
     const std::string date = editing::FindingDateText(finding);
     const std::string time = editing::FindingTimeText(finding);
     line["date"] = date.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(date);
     line["time"] = time.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(time);
-    line["detail"] = JsonText(finding.Detail);
+    line["detail"] = JsonText(invocation.Shown(finding.Detail));
     return line.dump() + "\n";
 }
 
-std::string TextLine(const std::string& portfolio, const editing::HealthFinding& finding) {
+std::string TextLine(const Invocation& invocation, const std::string& portfolio,
+                     const editing::HealthFinding& finding) {
     editing::HealthFinding shown = finding;
-    shown.Key = CellText(finding.Key);
-    shown.Detail = CellText(finding.Detail);
+    shown.Key = CellText(invocation.Shown(finding.Key));
+    shown.Detail = CellText(invocation.Shown(finding.Detail));
     return (portfolio == "." ? "" : portfolio + "/") + editing::FindingLine(shown) + "\n";
 }
 
 // Prints each finding as soon as it is found, and keeps those a repair may be asked for.
 class FindingPrinter : public editing::HealthCheckObserver {
   public:
-    FindingPrinter(Output& out, bool json) : m_out(out), m_json(json) {}
+    FindingPrinter(const Invocation& invocation, bool json) : m_invocation(invocation), m_json(json) {}
     void SetPortfolio(std::string portfolio) {
         m_portfolio = std::move(portfolio);
         Repairable.clear();
     }
     void FindingFound(const editing::HealthFinding& finding) override {
-        m_out.Write(m_json ? JsonLine(m_portfolio, finding) : TextLine(m_portfolio, finding));
+        m_invocation.Out.Write(m_json ? JsonLine(m_invocation, m_portfolio, finding)
+                                      : TextLine(m_invocation, m_portfolio, finding));
         if (finding.Repairable) {
             Repairable.push_back(finding);
         }
@@ -125,18 +130,19 @@ class FindingPrinter : public editing::HealthCheckObserver {
     std::vector<editing::HealthFinding> Repairable;
 
   private:
-    Output& m_out;
+    const Invocation& m_invocation;
     bool m_json;
     std::string m_portfolio;
 };
 
 // What a repair of one security changed: a line per change, or with --json one object.
-std::string RepairLines(const std::string& portfolio, const editing::SecurityRepair& repair, bool json) {
+std::string RepairLines(const Invocation& invocation, const std::string& portfolio,
+                        const editing::SecurityRepair& repair, bool json) {
     if (json) {
         nlohmann::ordered_json line;
         line["portfolio"] = JsonText(portfolio);
         line["file"] = repair.FileNumber;
-        line["key"] = JsonText(repair.Key);
+        line["key"] = JsonText(invocation.Shown(repair.Key));
         nlohmann::ordered_json checks = nlohmann::ordered_json::array();
         for (editing::HealthCheck check : editing::AllHealthChecks) {
             if (repair.Checks.Has(check)) {
@@ -146,16 +152,16 @@ std::string RepairLines(const std::string& portfolio, const editing::SecurityRep
         line["repaired"] = checks;
         nlohmann::ordered_json changes = nlohmann::ordered_json::array();
         for (const std::string& change : repair.Outcome.Changes) {
-            changes.push_back(JsonText(change));
+            changes.push_back(JsonText(invocation.Shown(change)));
         }
         line["changes"] = changes;
         return line.dump() + "\n";
     }
     std::string lines;
     const std::string prefix =
-        (portfolio == "." ? "" : portfolio + "/") + CellText(repair.Key) + ": repaired: ";
+        (portfolio == "." ? "" : portfolio + "/") + CellText(invocation.Shown(repair.Key)) + ": repaired: ";
     for (const std::string& change : repair.Outcome.Changes) {
-        lines += prefix + change + "\n";
+        lines += prefix + CellText(invocation.Shown(change)) + "\n";
     }
     return lines;
 }
@@ -270,7 +276,7 @@ class CheckRun {
         : m_invocation(invocation),
           m_arguments(arguments),
           m_directory(std::move(directory)),
-          m_printer(invocation.Out, arguments.Json) {}
+          m_printer(invocation, arguments.Json) {}
 
     void Folder(const qfile::PortfolioFolder& folder) {
         m_invocation.Out.Flush();
@@ -317,10 +323,11 @@ class CheckRun {
         bool changed = false;
         for (const editing::SecurityRepair& repair :
              editing::RepairFindings(m_printer.Repairable, m_arguments.Fix)) {
-            const std::string name = (folder.Depth == 0 ? "" : folder.Relative + "/") + repair.Key;
+            const std::string name =
+                (folder.Depth == 0 ? "" : folder.Relative + "/") + CellText(m_invocation.Shown(repair.Key));
             const editing::RepairOutcome& outcome = repair.Outcome;
             if (outcome.Result == editing::RewriteResult::Done) {
-                m_invocation.Out.Write(RepairLines(folder.Relative, repair, m_arguments.Json));
+                m_invocation.Out.Write(RepairLines(m_invocation, folder.Relative, repair, m_arguments.Json));
                 changed = true;
             } else if (outcome.Result != editing::RewriteResult::NothingToChange) {
                 Error(name + ": not repaired: " + editing::RewriteResultText(outcome.Result) + ": " +

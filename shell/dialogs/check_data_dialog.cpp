@@ -20,6 +20,7 @@
 #include "qfile/file_names.h"
 #include "shell/command_ids.h"
 #include "shell/commands/security_browser.h"
+#include "shell/display_options.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -30,8 +31,14 @@ constexpr int kCheckRole = Qt::UserRole + 1;       // a group's check
 constexpr int kRepairableRole = Qt::UserRole + 2;  // a group's count of repairable findings
 constexpr int kRepairColumn = 1;
 
-QString FromBytes(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+// Text from the portfolio's files (keys, symbols, and the findings' words around them) is in their code
+// page; paths and reasons are the file system's UTF-8.
+QString FromFile(const std::string& bytes) {
+    return DecodeName(bytes);
+}
+
+QString FromSystem(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 QString Id(int id) {
@@ -95,7 +102,7 @@ class CheckDataFiller : public editing::HealthCheckObserver {
     }
 
     void SecurityChecked(const std::string& name, std::int32_t done, std::int32_t total) override {
-        m_dialog.TransferStatus(Tr("Checking %1 (%2 of %3)").arg(FromBytes(name)).arg(done).arg(total));
+        m_dialog.TransferStatus(Tr("Checking %1 (%2 of %3)").arg(FromFile(name)).arg(done).arg(total));
         Push(false);
     }
 
@@ -228,7 +235,7 @@ void CCheckDataDlg::AddFinding(const editing::HealthFinding& finding) {
         group->setExpanded(true);
     }
     auto* item = new QTreeWidgetItem(group);
-    item->setText(0, FromBytes(editing::FindingLineInGroup(finding)));
+    item->setText(0, FromFile(editing::FindingLineInGroup(finding)));
     item->setData(0, kFindingRole, index);
     if (finding.Repairable) item->setText(kRepairColumn, tr("repairable"));
 
@@ -265,7 +272,7 @@ void CCheckDataDlg::OnCheck() {
         TransferStatus(tr("Check failed"));
         filler.Push(true);
         wait.Restore();
-        shell::BarvaneMessageBox(tr("The portfolio cannot be checked: %1").arg(FromBytes(result.Reason)),
+        shell::BarvaneMessageBox(tr("The portfolio cannot be checked: %1").arg(FromSystem(result.Reason)),
                                  shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
         return;
     }
@@ -278,7 +285,7 @@ void CCheckDataDlg::OnCheck() {
 void CCheckDataDlg::OnResultActivated(QTreeWidgetItem* item) {
     const editing::HealthFinding* finding = FindingOf(item);
     if (finding == nullptr || m_checking || !m_browser) return;
-    const QString key = FromBytes(finding->Key);
+    const QString key = FromFile(finding->Key);
     const bool isSecurity =
         finding->FileNumber != 0 && finding->Check != editing::HealthCheck::OrphanDataFile;
     if (!isSecurity) {
@@ -293,7 +300,7 @@ void CCheckDataDlg::OnResultActivated(QTreeWidgetItem* item) {
         return;
     }
     if (finding->Bar < 0 || m_browser->SelectQuoteBar(finding->Bar, finding->Day)) return;
-    const QString date = FromBytes(qfile::FormatDateText(finding->Day, qfile::DateOrder::MM_DD_YY, '/'));
+    const QString date = FormatShownDate(finding->Day);
     shell::BarvaneMessageBox(tr("%1 has no bar dated %2 at that place any more; check again.").arg(key, date),
                              shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
 }
@@ -356,15 +363,15 @@ void CCheckDataDlg::OnRepair() {
     bool shownRepaired = false;
     const std::optional<std::string> shown = m_browser->SelectedKey();
     for (const editing::SecurityRepair& repair : repairs) {
-        const QString key = FromBytes(repair.Key);
+        const QString key = FromFile(repair.Key);
         const editing::RepairOutcome& outcome = repair.Outcome;
         if (outcome.Result == editing::RewriteResult::Done) {
-            for (const std::string& change : outcome.Changes) changed << key + ": " + FromBytes(change);
+            for (const std::string& change : outcome.Changes) changed << key + ": " + FromFile(change);
             shownRepaired =
                 shownRepaired || (shown && *shown == repair.Key &&
                                   repair.Directory == qfile::WithTrailingSlash(m_checkedDirectory));
         } else if (outcome.Result != editing::RewriteResult::NothingToChange) {
-            failed << tr("%1: not repaired: %2").arg(key, FromBytes(outcome.Reason));
+            failed << tr("%1: not repaired: %2").arg(key, FromSystem(outcome.Reason));
         }
     }
     // The grids show the repaired bars of the security on display.

@@ -113,8 +113,9 @@ TEST_F(CheckVerb, JsonLinesParseAndCarryEveryKey) {
     EXPECT_TRUE(objects[3]["time"].is_null());
 }
 
-TEST_F(CheckVerb, JsonOfBytesThatAreNoUtf8ReadsThemAsLatin1) {
+TEST_F(CheckVerb, NamesPrintInUtf8FromTheFilesCodePage) {
     fixtures::TempDir dir;
+    // 0xC9 is É in windows-1252 (the default), Й in windows-1251.
     fixtures::Security odd = fixtures::MakeSecurity(1, "CAF\xC9", "CAF\xC9 \"QUOTED\"\t", m_daily);
     odd.Bars[1].Volume = -1;
     fixtures::Portfolio portfolio;
@@ -131,12 +132,16 @@ TEST_F(CheckVerb, JsonOfBytesThatAreNoUtf8ReadsThemAsLatin1) {
     const nlohmann::json symbol = nlohmann::json::parse(lines[1]);
     EXPECT_EQ(symbol["key"], "OTHER");
     EXPECT_EQ(symbol["detail"], "shares the symbol CAF\xC3\x89 with F1");
+    const Result cyrillic = RunTool({"check", dir.Path().string(), "--json", "--encoding", "windows-1251"});
+    EXPECT_EQ(nlohmann::json::parse(Lines(cyrillic.Out).at(1))["detail"],
+              "shares the symbol CAF\xD0\x99 with F1");
+
     // The text lines keep one line per finding whatever the bytes.
     const Result text = RunTool({"check", dir.Path().string()});
     EXPECT_EQ(Lines(text.Out),
-              (std::vector<std::string>{
-                  "CAF? \"QUOTED\"? " + Iso(m_daily[1].Date) + ": negative-volume: below zero: volume -1",
-                  "OTHER: duplicate-symbol: shares the symbol CAF? with F1"}));
+              (std::vector<std::string>{"CAF\xC3\x89 \"QUOTED\"? " + Iso(m_daily[1].Date) +
+                                            ": negative-volume: below zero: volume -1",
+                                        "OTHER: duplicate-symbol: shares the symbol CAF\xC3\x89 with F1"}));
 }
 
 TEST_F(CheckVerb, OnlyRunsTheNamedChecks) {

@@ -184,6 +184,20 @@ TEST_F(CheckDataTest, ACleanPortfolioSaysNothingWasFound) {
     EXPECT_TRUE(m_seams.MessageBoxes().isEmpty());
 }
 
+TEST_F(CheckDataTest, NamesShowInTheChosenCodePage) {
+    std::vector<fixtures::Bar> bars = BarsWithCloses({30, 31, 32});
+    bars[1].Volume = -1;
+    fixtures::TempDir other;
+    fixtures::WritePortfolio(other.Path(),
+                             fixtures::Portfolio().Add(MakeSecurity(1, "CAF\xC9", "CAF\xC9", bars)));
+    Open();
+    m_browser->SetDirectory(other.Text());
+    ClickCheck();
+    ASSERT_EQ(TreeLines(*m_dialog).size(), 2);
+    EXPECT_EQ(TreeLines(*m_dialog)[1], QString::fromUtf8("  CAF\u00C9 ") + QString::fromStdString(Iso(1)) +
+                                           ": below zero: volume -1 | ");
+}
+
 TEST_F(CheckDataTest, APortfolioThatCannotBeReadIsReported) {
     fixtures::TempDir empty;
     Open();
