@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/bar_format.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/health_check.h"
 #include "editing/health_repair.h"
@@ -290,6 +291,8 @@ class CheckRun {
             Error((top ? m_directory : folder.Relative) + what);
             return;
         }
+        // A change that was interrupted there is completed first, so the check sees files that agree.
+        CompleteInterruptedChanges(m_invocation, "check", folder.Directory);
         m_printer.SetPortfolio(folder.Relative);
         const editing::HealthCheckResult result =
             editing::CheckPortfolioHealth(folder.Directory, m_arguments.Options, m_printer);
