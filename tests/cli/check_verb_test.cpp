@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "editing/change_journal.h"
+#include "editing/content_digest.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/portfolio_fixture.h"
 
@@ -275,6 +277,30 @@ TEST_F(CheckVerb, FixRefusesChecksWithoutOneRightAnswer) {
         EXPECT_NE(r.Err.find("barvane-cli: check: --fix: "), std::string::npos) << r.Err;
     }
     EXPECT_EQ(fixtures::ReadDirectoryFiles(m_dir.Path()), before);
+}
+
+TEST_F(CheckVerb, AnInterruptedChangeIsCompletedBeforeTheCheck) {
+    // A repair of CLEAN's header count recorded in its journal but cut off before its rename: the
+    // check completes it and then finds nothing wrong with CLEAN.
+    fixtures::TempDir dir;
+    fixtures::Security clean = fixtures::MakeSecurity(1, "CLEAN", "CLEAN CO", m_daily);
+    clean.HeaderLastRecord = 3;
+    fixtures::WritePortfolio(dir.Path(), fixtures::Portfolio().Add(clean));
+    std::vector<std::uint8_t> repaired = fixtures::ReadFileBytes(dir / "F1.DAT");
+    repaired[2] = static_cast<std::uint8_t>(m_daily.size() + 1);
+    editing::Journal journal{"F1.DAT", {}};
+    editing::ContentDigest digest;
+    digest.Add(repaired.data(), repaired.size());
+    journal.Steps.push_back({"F1.TMP", "F1.DAT", repaired.size(), digest.Value()});
+    fixtures::WriteFileBytes(dir / "F1.TMP", repaired);
+    const std::string text = editing::EncodeJournal(journal);
+    fixtures::WriteFileBytes(dir / "F1.JNL", std::vector<std::uint8_t>(text.begin(), text.end()));
+
+    const Result r = RunTool({"check", dir.Path().string()});
+    EXPECT_EQ(r.Status, 0) << r.Out;
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "barvane-cli: check: note: a change that was interrupted was completed first\n");
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.DAT"), repaired);
 }
 
 }  // namespace
