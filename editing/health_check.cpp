@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <set>
 #include <unordered_map>
 
 #include "editing/portfolio_keys.h"
