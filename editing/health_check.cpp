@@ -136,14 +136,24 @@ class DirectoryListing {
     std::unordered_map<std::string, std::vector<File>> m_byLowerName;
 };
 
-// The whole of a file of the directory; false when it cannot be opened.
-bool ReadWhole(const std::string& directory, const std::string& name, std::vector<std::uint8_t>& bytes) {
+// The most read of any file: what the reader itself would ever read of it.
+constexpr std::uint64_t MaxLayoutBytes = 1 << 20;
+constexpr std::uint64_t MaxIndexRecords = 65536;  // the header and 65,535 records
+
+// A file of the directory, up to limit bytes; size gets its whole size. False when it cannot be
+// opened.
+bool ReadWhole(const std::string& directory, const std::string& name, std::vector<std::uint8_t>& bytes,
+               std::uint64_t limit, std::int64_t* size = nullptr) {
     const qfile::OpenResult opened = qfile::OpenNoCase(directory, name);
     if (!opened.File.IsOpen()) {
         bytes.clear();
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, opened.File.Size())));
+    const auto whole = static_cast<std::uint64_t>(std::max<std::int64_t>(0, opened.File.Size()));
+    if (size != nullptr) {
+        *size = static_cast<std::int64_t>(whole);
+    }
+    bytes.resize(static_cast<std::size_t>(std::min(whole, limit)));
     bytes.resize(opened.File.ReadAt(0, bytes.data(), bytes.size()));
     return true;
 }
@@ -253,10 +263,12 @@ class DirectoryChecker {
         }
         m_keys = ChoosePortfolioKeys(m_index);
         if (!m_index.EmasterPath.empty()) {
-            ReadWhole(m_directory, FileNameOf(m_index.EmasterPath), m_emaster);
+            ReadWhole(m_directory, FileNameOf(m_index.EmasterPath), m_emaster,
+                      MaxIndexRecords * qfile::EmasterRecordSize);
         }
         if (!m_index.XmasterPath.empty()) {
-            ReadWhole(m_directory, FileNameOf(m_index.XmasterPath), m_xmaster);
+            ReadWhole(m_directory, FileNameOf(m_index.XmasterPath), m_xmaster,
+                      MaxIndexRecords * qfile::XmasterRecordSize);
         }
         CheckIndexCounts();
 
@@ -383,7 +395,7 @@ class DirectoryChecker {
         if (const DirectoryListing::File* found = m_files.Find(dopName)) {
             const std::string* dop = &found->Name;
             std::vector<std::uint8_t> text;
-            if (!ReadWhole(m_directory, *dop, text)) {
+            if (!ReadWhole(m_directory, *dop, text, MaxLayoutBytes)) {
                 problems.push_back(*dop + " cannot be read");
                 return std::nullopt;
             }
@@ -473,7 +485,10 @@ class DirectoryChecker {
         if (!layout) {
             return;
         }
-        if (!ReadWhole(m_directory, found, m_data)) {
+        // The header and every record a header count can name: the bars the reader would show.
+        const std::uint64_t limit =
+            65536ULL * static_cast<std::uint64_t>(std::max<int>(0, security.Entry.RecordLength));
+        if (!ReadWhole(m_directory, found, m_data, limit, &m_dataSize)) {
             HealthFinding finding = SecurityFinding(i, HealthCheck::MissingDataFile);
             finding.Detail = found + " cannot be read";
             Emit(std::move(finding));
@@ -502,8 +517,9 @@ class DirectoryChecker {
     void CheckBars(std::size_t i, const std::string& dataName, const qfile::FieldLayout& layout) {
         const qfile::SecurityEntry& security = m_index.Securities[i];
         const auto length = static_cast<std::size_t>(security.Entry.RecordLength);
-        const std::size_t size = m_data.size();
-        if (size < length) {
+        // The file's whole size; m_data holds at most the records a count can name.
+        const auto size = static_cast<std::size_t>(m_dataSize);
+        if (m_data.size() < length) {
             HealthFinding finding = SecurityFinding(i, HealthCheck::CountMismatch);
             finding.Detail = dataName + " is shorter than its header record (" + std::to_string(size) +
                              " of " + std::to_string(length) + " bytes)";
@@ -528,7 +544,9 @@ class DirectoryChecker {
             finding.Repairable = header.HeaderBars() != whole && whole <= 65534;
             Emit(std::move(finding));
         }
-        const auto bars = static_cast<std::int32_t>(std::min<std::int64_t>(header.HeaderBars(), whole));
+        // No more than were read (a file that shrank meanwhile holds fewer).
+        const auto held = static_cast<std::int64_t>(m_data.size() / length) - 1;
+        const auto bars = static_cast<std::int32_t>(std::min<std::int64_t>({header.HeaderBars(), whole, held}));
         m_result.Bars += bars;
 
         const BarDecoder decode(m_data.data(), length, layout);
@@ -811,6 +829,7 @@ class DirectoryChecker {
     std::vector<std::uint8_t> m_emaster;
     std::vector<std::uint8_t> m_xmaster;
     std::vector<std::uint8_t> m_data;                          // the data file of the security being checked
+    std::int64_t m_dataSize = 0;                               // the whole size of that file
     std::unordered_map<std::string, std::uint16_t> m_symbols;  // lower-case symbol -> first file number
 };
 

@@ -15,6 +15,7 @@ namespace editing_test {
 namespace {
 
 using editing::HealthCheck;
+using editing::HealthCheckSet;
 using editing::HealthFinding;
 
 // What the table compares of a finding: file number, key, check, date, time, the index it is about,
@@ -367,6 +368,24 @@ TEST(HealthCheck, DamagedFilesAreReadAsFarAsSound) {
                            {2, "TICK", "layout-mismatch", "", "", "MASTER", false,
                             "F2.DOP names 10 fields, MASTER 8; records of 32 bytes with 8 fields cannot "
                             "hold the field layout; the bars cannot be read"}}));
+}
+
+TEST(HealthCheck, AFileOfMoreRecordsThanACountCanNameIsReadNoFurther) {
+    // 70,000 records past the header's 10 bars: more than a 16-bit count can name, so no count is
+    // right and none is offered; the bars the header counts are checked as usual.
+    HealthyPortfolio portfolio;
+    portfolio.Acme().TrailingBytes.assign(70000 * 28, 0x41);
+    portfolio.Acme().Bars[3].High = portfolio.Acme().Bars[3].Low - 1;
+    fixtures::TempDir dir;
+    portfolio.Write(dir.Path());
+    editing::HealthCheckOptions options;
+    options.Checks = HealthCheckSet::None().Add(HealthCheck::CountMismatch).Add(HealthCheck::HighBelowLow);
+    const editing::CollectedHealthCheck check = editing::CollectPortfolioHealth(dir.Text(), options);
+    EXPECT_EQ(SeenOf(check.Findings),
+              (std::vector<Seen>{{1, "ACME", "count-mismatch", "", "", "MASTER", false,
+                                  "the header counts 10 bars, the file holds 70010 whole records"},
+                                 {1, "ACME", "high-below-low", DateOf(Daily[3]), "", "MASTER", false,
+                                  "high 18.8750 is below low 19.8750"}}));
 }
 
 TEST(HealthCheck, IndexCountsAgainstTheirRecords) {
