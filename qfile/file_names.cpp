@@ -17,6 +17,18 @@ char UpperAscii(char c) {
 
 enum class EntryType { File, Directory };
 
+std::int64_t g_listings = 0;
+
+std::string LowerText(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+    return lower;
+}
+
+bool ValidName(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos;
+}
+
 bool HasType(const std::string& path, EntryType type) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -26,7 +38,7 @@ bool HasType(const std::string& path, EntryType type) {
 }
 
 std::optional<std::string> FindNoCase(std::string_view directory, std::string_view name, EntryType type) {
-    if (name.empty() || name.find('/') != std::string_view::npos) {
+    if (!ValidName(name)) {
         return std::nullopt;
     }
     const std::string prefix = WithTrailingSlash(directory);
@@ -38,6 +50,7 @@ std::optional<std::string> FindNoCase(std::string_view directory, std::string_vi
     if (listing == nullptr) {
         return std::nullopt;
     }
+    ++g_listings;
     std::optional<std::string> best;
     while (const dirent* item = ::readdir(listing)) {
         const std::string_view itemName = item->d_name;
@@ -56,6 +69,87 @@ std::optional<std::string> FindNoCase(std::string_view directory, std::string_vi
 }
 
 }  // namespace
+
+std::int64_t DirectoryListingsTaken() {
+    return g_listings;
+}
+
+const NameIndex::Listing& NameIndex::List(const std::string& directory) {
+    if (const auto found = m_listings.find(directory); found != m_listings.end()) {
+        return found->second;
+    }
+    Listing& listing = m_listings[directory];
+    if (DIR* stream = ::opendir(directory.empty() ? "." : directory.c_str())) {
+        ++g_listings;
+        while (const dirent* item = ::readdir(stream)) {
+            listing.ByName[LowerText(item->d_name)].push_back({item->d_name, item->d_type});
+        }
+        ::closedir(stream);
+        for (auto& [lower, items] : listing.ByName) {
+            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.Name < b.Name; });
+        }
+    }
+    return listing;
+}
+
+bool NameIndex::IsListed(std::string_view directory) const {
+    return m_listings.find(WithTrailingSlash(directory)) != m_listings.end();
+}
+
+std::optional<std::string> NameIndex::FindListed(std::string_view directory, std::string_view name,
+                                                 bool directoryWanted) {
+    if (!ValidName(name)) {
+        return std::nullopt;
+    }
+    const std::string prefix = WithTrailingSlash(directory);
+    const Listing& listing = List(prefix);
+    const auto group = listing.ByName.find(LowerText(name));
+    if (group == listing.ByName.end()) {
+        return std::nullopt;
+    }
+    const EntryType type = directoryWanted ? EntryType::Directory : EntryType::File;
+    // The listing's type where it is sure; a link, or a file system that does not say, asks the file.
+    auto hasType = [&](const Item& item) {
+        if (item.Type == DT_REG) {
+            return type == EntryType::File;
+        }
+        if (item.Type == DT_DIR) {
+            return type == EntryType::Directory;
+        }
+        return HasType(prefix + item.Name, type);
+    };
+    for (const Item& item : group->second) {
+        if (item.Name == name && hasType(item)) {
+            return prefix + item.Name;
+        }
+    }
+    for (const Item& item : group->second) {
+        if (hasType(item)) {
+            return prefix + item.Name;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> NameIndex::FindFile(std::string_view directory, std::string_view name) {
+    if (!IsListed(directory) && ValidName(name)) {
+        std::string exact = WithTrailingSlash(directory) + std::string(name);
+        if (HasType(exact, EntryType::File)) {
+            return exact;
+        }
+    }
+    return FindListed(directory, name, false);
+}
+
+std::optional<std::string> NameIndex::FindDirectory(std::string_view directory, std::string_view name) {
+    if (!IsListed(directory) && ValidName(name)) {
+        std::string exact = WithTrailingSlash(directory) + std::string(name);
+        if (HasType(exact, EntryType::Directory)) {
+            return exact;
+        }
+    }
+    return FindListed(directory, name, true);
+}
 
 std::string WithTrailingSlash(std::string_view directory) {
     std::string text(directory);

@@ -84,8 +84,8 @@ void EncodeCommon(const MasterEntry& entry, std::uint8_t* r) {
 // trace) when it goes.
 class MasterReader {
   public:
-    explicit MasterReader(std::string_view directory) {
-        OpenResult opened = OpenNoCase(directory, "MASTER");
+    MasterReader(std::string_view directory, NameIndex& names) {
+        OpenResult opened = OpenNoCase(directory, "MASTER", &names);
         if (opened.File.IsOpen()) {
             m_file = std::move(opened.File);
             m_path = std::move(opened.Path);
@@ -274,12 +274,14 @@ QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file) {
 }
 
 QfStatus FindMasterEntry(std::string_view directory, std::string_view key, MasterEntry& entry,
-                         std::string& entryDirectory) {
-    return WalkMasterTree(directory, key, DirectoryScan{}, entry, entryDirectory);
+                         std::string& entryDirectory, NameIndex* names) {
+    return WalkMasterTree(directory, key, DirectoryScan{}, entry, entryDirectory, names);
 }
 
 QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const DirectoryScan& scan,
-                        MasterEntry& entry, std::string& entryDirectory) {
+                        MasterEntry& entry, std::string& entryDirectory, NameIndex* names) {
+    NameIndex ownNames;
+    NameIndex& listings = names != nullptr ? *names : ownNames;
     // Per level of the current path: its directory text and the record number at which to look for the
     // next sub-directory (0: not scanned yet).
     struct Level {
@@ -301,7 +303,7 @@ QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const 
         Level& level = levels.back();
         const bool firstVisit = level.Position == 0;
         std::int32_t count = 0;
-        MasterReader master(level.Path);
+        MasterReader master(level.Path, listings);
         bool descended = false;
         bool masterRead = false;
         if (!master.IsOpen() || !master.ReadRecord(record)) {
@@ -358,7 +360,7 @@ QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const 
                     }
                     // Directories copied from DOS volumes may have changed letter case.
                     const std::string below = WithTrailingSlash(
-                        FindDirectoryNoCase(level.Path, *name).value_or(level.Path + *name));
+                        listings.FindDirectory(level.Path, *name).value_or(level.Path + *name));
                     const DirectoryId id = IdentifyDirectory(below);
                     // A missing directory is skipped like one without MASTER. One already visited (on
                     // the path, or listed again) has been searched: entering it again finds nothing new,

@@ -12,6 +12,8 @@
 
 namespace qfile {
 
+class NameIndex;
+
 // MASTER is a table of 53-byte records: record 0 the header, records 1..EntryCount the entries.
 inline constexpr int MasterRecordSize = 53;
 // The walk descends at most this many levels below the directory it starts from.
@@ -89,8 +91,9 @@ QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file);
 // open at a time. The walk goes at most MaxMasterDepth levels down, enters each directory at most once
 // (compared by device and inode, so a symbolic link back up or a directory listed twice is caught),
 // and finds a sub-directory in any letter case (the exact name first).
+// names, when given, is the operation's name index, shared with its other lookups.
 QfStatus FindMasterEntry(std::string_view directory, std::string_view key, MasterEntry& entry,
-                         std::string& entryDirectory);
+                         std::string& entryDirectory, NameIndex* names = nullptr);
 
 // The walk of FindMasterEntry with a further scan of each directory: scan is called once for every
 // directory the walk enters, after the directory's MASTER entries gave no match (masterRead false when
@@ -99,7 +102,7 @@ QfStatus FindMasterEntry(std::string_view directory, std::string_view key, Maste
 // the scan keeps what it found). An empty scan makes this FindMasterEntry exactly.
 using DirectoryScan = std::function<bool(const std::string& directory, bool masterRead)>;
 QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const DirectoryScan& scan,
-                        MasterEntry& entry, std::string& entryDirectory);
+                        MasterEntry& entry, std::string& entryDirectory, NameIndex* names = nullptr);
 
 // Told of every MASTER file the walk opens (opened = true) and closes (false), so tests can follow the
 // walk's order and see that one MASTER is open at a time. An empty function turns it off.

@@ -61,9 +61,10 @@ struct IndexBytes {
     std::vector<std::uint8_t> Bytes;
 };
 
-IndexBytes ReadIndexBytes(std::string_view directory, SecurityIndex index, std::int64_t recordSize) {
+IndexBytes ReadIndexBytes(std::string_view directory, SecurityIndex index, std::int64_t recordSize,
+                          NameIndex& names) {
     IndexBytes result;
-    OpenResult opened = OpenNoCase(directory, IndexFileName(index));
+    OpenResult opened = OpenNoCase(directory, IndexFileName(index), &names);
     result.Present = opened.Present;
     result.Path = opened.Path;
     if (!opened.File.IsOpen()) {
@@ -387,11 +388,13 @@ const char* IndexFileName(SecurityIndex index) {
     return "";
 }
 
-QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index) {
+QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index, NameIndex* names) {
     index = PortfolioIndex{};
-    const IndexBytes masterFile = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize);
-    const IndexBytes emasterFile = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
-    const IndexBytes xmasterFile = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize);
+    NameIndex ownNames;
+    NameIndex& listings = names != nullptr ? *names : ownNames;
+    const IndexBytes masterFile = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize, listings);
+    const IndexBytes emasterFile = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize, listings);
+    const IndexBytes xmasterFile = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize, listings);
     index.MasterPath = masterFile.Path;
     index.EmasterPath = emasterFile.Path;
     index.XmasterPath = xmasterFile.Path;
@@ -449,11 +452,13 @@ bool SecurityMatchesKey(const SecurityEntry& security, std::string_view key) {
 }
 
 QfStatus FindSecurity(std::string_view directory, std::string_view key, SecurityEntry& security,
-                      std::string& entryDirectory) {
+                      std::string& entryDirectory, NameIndex* names) {
+    NameIndex ownNames;
+    NameIndex* listings = names != nullptr ? names : &ownNames;
     const std::string top = WithTrailingSlash(directory);
     if (const std::optional<std::uint16_t> number = FileNumberKey(key)) {
         PortfolioIndex index;
-        if (Failed(ReadPortfolioIndex(top, index))) {
+        if (Failed(ReadPortfolioIndex(top, index, listings))) {
             return QfStatus::FileNotFound;
         }
         for (const SecurityEntry& candidate : index.Securities) {
@@ -469,7 +474,7 @@ QfStatus FindSecurity(std::string_view directory, std::string_view key, Security
     std::optional<SecurityEntry> scanned;
     const DirectoryScan scan = [&](const std::string& path, bool) {
         PortfolioIndex index;
-        if (Failed(ReadPortfolioIndex(path, index))) {
+        if (Failed(ReadPortfolioIndex(path, index, listings))) {
             return false;
         }
         for (const SecurityEntry& candidate : index.Securities) {
@@ -481,7 +486,7 @@ QfStatus FindSecurity(std::string_view directory, std::string_view key, Security
         return false;
     };
     MasterEntry entry;
-    const QfStatus status = WalkMasterTree(top, key, scan, entry, entryDirectory);
+    const QfStatus status = WalkMasterTree(top, key, scan, entry, entryDirectory, listings);
     if (status == QfStatus::Success) {
         if (scanned) {
             security = *scanned;
@@ -490,7 +495,7 @@ QfStatus FindSecurity(std::string_view directory, std::string_view key, Security
         // Found in a MASTER: its place in the list of its directory, with its long name.
         security = FromMaster(entry, 0);
         PortfolioIndex index;
-        if (!Failed(ReadPortfolioIndex(entryDirectory, index))) {
+        if (!Failed(ReadPortfolioIndex(entryDirectory, index, listings))) {
             std::uint8_t wanted[MasterRecordSize];
             std::uint8_t listed[MasterRecordSize];
             EncodeMasterEntryMachineDates(entry, wanted);
@@ -511,7 +516,7 @@ QfStatus FindSecurity(std::string_view directory, std::string_view key, Security
         return status;
     }
     PortfolioIndex index;
-    if (Failed(ReadPortfolioIndex(top, index))) {
+    if (Failed(ReadPortfolioIndex(top, index, listings))) {
         return status;
     }
     for (const SecurityEntry& candidate : index.Securities) {

@@ -69,7 +69,7 @@ struct PortfolioIndex {
 // listed twice (XMASTER's and EMASTER's later ones are left out; MASTER's stay as they are), text
 // fields with bytes after their terminating NUL. Success when at least one index was read;
 // FileNotFound when the directory holds none; FileRead when none of those it holds could be read.
-QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index);
+QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index, NameIndex* names = nullptr);
 
 // "@N" names the security of file number N (1..65535, decimal digits only).
 std::optional<std::uint16_t> FileNumberKey(std::string_view key);
@@ -86,6 +86,6 @@ bool SecurityMatchesKey(const SecurityEntry& security, std::string_view key);
 // ignored). entryDirectory receives the directory whose index lists it, ending with "/". Statuses as
 // FindMasterEntry's.
 QfStatus FindSecurity(std::string_view directory, std::string_view key, SecurityEntry& security,
-                      std::string& entryDirectory);
+                      std::string& entryDirectory, NameIndex* names = nullptr);
 
 }  // namespace qfile
