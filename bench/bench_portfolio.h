@@ -125,4 +125,22 @@ inline const ExportPortfolioFiles& ExportPortfolio() {
     return *files;
 }
 
+// A modern portfolio of ModernSecurities: 255 in MASTER and EMASTER, the rest in XMASTER (F256.MWD
+// and up), ModernBarsEach daily bars each; the last one, X<ModernSecurities>, holds ModernLastBars.
+inline constexpr int ModernSecurities = 3000;
+inline constexpr int ModernBarsEach = 20;
+inline constexpr int ModernLastBars = 5000;
+
+inline const fixtures::TempDir& ModernPortfolio() {
+    static const fixtures::TempDir directory;
+    static const bool written = [] {
+        fixtures::Portfolio p = fixtures::ModernPortfolio(255, ModernSecurities - 255, ModernBarsEach);
+        p.Extended.back().Bars = fixtures::MakeDailyBars(ModernLastBars, 1990, 1, 2);
+        fixtures::WritePortfolio(directory.Path(), p);
+        return true;
+    }();
+    (void)written;
+    return directory;
+}
+
 }  // namespace bench

@@ -23,7 +23,7 @@ void RewriteAllBarsOf65000(benchmark::State& state) {
         const editing::EditRequest request = editing::MakeAdjustRequest(1, 65535, factor, factor);
         const editing::RewriteOutcome outcome =
             editing::RewriteSeriesDetailed(request, directory, bench::LongSeriesKey, Bars);
-        if (outcome.Status != 0 || outcome.RecordsInRange != Bars) {
+        if (outcome.Result != editing::RewriteResult::Done || outcome.RecordsInRange != Bars) {
             state.SkipWithError(("rewrite failed: " + outcome.Reason).c_str());
             return;
         }
@@ -43,7 +43,7 @@ void RewriteHalfTheBarsOf65000(benchmark::State& state) {
         const editing::EditRequest request = editing::MakeSplitRequest(middle, newShares, 3.0F - newShares);
         const editing::RewriteOutcome outcome =
             editing::RewriteSeriesDetailed(request, directory, bench::LongSeriesKey, Bars);
-        if (outcome.Status != 0) {
+        if (outcome.Result != editing::RewriteResult::Done) {
             state.SkipWithError(("rewrite failed: " + outcome.Reason).c_str());
             return;
         }

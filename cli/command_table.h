@@ -20,7 +20,7 @@ struct Invocation {
     Output& Err;
 };
 
-// One verb of the tool. A new verb is a file of its own that adds itself to VerbTable().
+// One verb of the tool. A new verb is a file of its own, declared in verbs.h and listed in VerbTable().
 struct Verb {
     const char* Name;
     const char* Arguments;  // for the usage line: "DIR KEY"

@@ -69,7 +69,7 @@ int RunAdjust(const Invocation& invocation) {
 
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeAdjustRequest(*from, *to, factors[0], factors[1]), directory, key, facts.Bars);
-    if (outcome.Status != 0) {
+    if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "adjust", "Adjust Edit Failed", outcome);
     }
     invocation.Out.Write("Adjusted " + BarCount(outcome.RecordsInRange) + " from " + IsoDate(*from) + " to " +

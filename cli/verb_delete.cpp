@@ -28,7 +28,7 @@ int RunDelete(const Invocation& invocation) {
 
     const editing::RewriteOutcome outcome =
         editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(*day), directory, key, facts.Bars);
-    if (outcome.Status != 0) {
+    if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "delete", "Delete Edit Failed", outcome);
     }
     invocation.Out.Write("Deleted " + BarCount(outcome.BarsRemoved) + " dated " + IsoDate(*day) + "\n");

@@ -108,7 +108,7 @@ int RunEdit(const Invocation& invocation) {
 
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeReplaceRequest(*day, values, time), directory, key, facts.Bars);
-    if (outcome.Status != 0) {
+    if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "edit", "Single Date Edit Failed", outcome);
     }
     invocation.Out.Write("Edited " + BarCount(outcome.RecordsInRange) + " dated " + when + "\n");

@@ -42,7 +42,7 @@ int RunSplit(const Invocation& invocation) {
 
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeSplitRequest(*day, *newShares, *oldShares), directory, key, facts.Bars);
-    if (outcome.Status != 0) {
+    if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "split", "Split Edit Failed", outcome);
     }
     invocation.Out.Write("Split " + arguments[3] + " for " + arguments[4] + " on " + IsoDate(*day) + ": " +

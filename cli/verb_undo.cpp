@@ -17,7 +17,7 @@ int RunUndo(const Invocation& invocation) {
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
     const std::string& key = arguments[1];
     const editing::UndoOutcome outcome = editing::UndoLastChange(directory, key);
-    if (outcome.Status != 0) {
+    if (outcome.Result != editing::UndoResult::Done) {
         PrintError(invocation.Err, "undo: Undo Last Change Failed: " + outcome.Reason);
         return ExitFailure;
     }

@@ -39,14 +39,6 @@ struct EditRequest {
     std::optional<qfile::TimeCode> Time;
 };
 
-// Results of RewriteSeries beside the library's negative QfStatus codes.
-inline constexpr std::int16_t RewriteRenameFailed = -1;
-// A delete refused before anything changed: the day is not in the file exactly, fewer than three
-// bars are shown, or no bar would remain.
-inline constexpr std::int16_t DeleteRejected = -200;
-// A new value (a replacement, or a product) that an MBF field cannot hold: nothing is changed.
-inline constexpr std::int16_t ValueOutOfRange = -201;
-
 // The requests the editing commands build.
 // time: the one intraday bar of that day to replace; without it, every bar of the day.
 EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, ValueCount>& values,

@@ -6,27 +6,21 @@
 #include <cstring>
 #include <filesystem>
 
-#include "editing/edit_request.h"
-#include "qfile/status.h"
 
 namespace editing {
 namespace {
 
 constexpr std::size_t WriteBufferSize = 64 * 1024;
 
-constexpr std::int16_t Code(qfile::QfStatus status) {
-    return static_cast<std::int16_t>(status);
-}
-
 }  // namespace
 
-StepStatus StepFailed(std::int16_t status, std::string what) {
-    return StepStatus{status, std::move(what)};
+StepStatus StepFailed(StepError error, std::string what) {
+    return StepStatus{error, std::move(what)};
 }
 
-StepStatus StepFailedErrno(std::int16_t status, const std::string& what) {
-    const int error = errno;
-    return StepStatus{status, what + ": " + std::strerror(error)};
+StepStatus StepFailedErrno(StepError error, const std::string& what) {
+    const int number = errno;
+    return StepStatus{error, what + ": " + std::strerror(number)};
 }
 
 DirectoryHandle::~DirectoryHandle() {
@@ -39,14 +33,14 @@ StepStatus DirectoryHandle::Open(const std::string& path) {
     m_path = path;
     m_fd = m_files.OpenDirectory(path);
     if (m_fd < 0) {
-        return StepFailedErrno(Code(qfile::QfStatus::FileOpen), "cannot open the directory " + path);
+        return StepFailedErrno(StepError::OpenFailed, "cannot open the directory " + path);
     }
     return {};
 }
 
 StepStatus DirectoryHandle::Sync() {
     if (m_files.Sync(m_fd) != 0) {
-        return StepFailedErrno(Code(qfile::QfStatus::FileWrite), "cannot flush the directory " + m_path);
+        return StepFailedErrno(StepError::WriteFailed, "cannot flush the directory " + m_path);
     }
     return {};
 }
@@ -58,14 +52,14 @@ InputFile::~InputFile() {
 StepStatus InputFile::Open() {
     m_fd = m_files.OpenRead(m_directory.Fd(), m_name);
     if (m_fd < 0) {
-        return StepFailedErrno(Code(qfile::QfStatus::FileOpen), "cannot open " + m_name);
+        return StepFailedErrno(StepError::OpenFailed, "cannot open " + m_name);
     }
     return {};
 }
 
 StepStatus InputFile::Stat(struct stat& info) {
     if (m_files.Stat(m_fd, info) != 0) {
-        return StepFailedErrno(Code(qfile::QfStatus::FileRead), "cannot examine " + m_name);
+        return StepFailedErrno(StepError::ReadFailed, "cannot examine " + m_name);
     }
     return {};
 }
@@ -75,7 +69,7 @@ StepStatus InputFile::Read(std::uint8_t* buffer, std::size_t size, std::size_t& 
     while (got < size) {
         const ssize_t n = m_files.Read(m_fd, buffer + got, size - got);
         if (n < 0) {
-            return StepFailedErrno(Code(qfile::QfStatus::FileRead), "cannot read " + m_name);
+            return StepFailedErrno(StepError::ReadFailed, "cannot read " + m_name);
         }
         if (n == 0) {
             break;
@@ -116,7 +110,7 @@ ReplacementFile::~ReplacementFile() {
 StepStatus ReplacementFile::Create(mode_t mode) {
     m_fd = m_files.Create(m_directory.Fd(), m_name, mode);
     if (m_fd < 0) {
-        return StepFailedErrno(Code(qfile::QfStatus::FileOpen), "cannot create " + m_name);
+        return StepFailedErrno(StepError::OpenFailed, "cannot create " + m_name);
     }
     m_created = true;
     m_buffer.reserve(WriteBufferSize);
@@ -127,10 +121,10 @@ StepStatus ReplacementFile::WriteOut(const std::uint8_t* data, std::size_t size)
     while (size > 0) {
         const ssize_t n = m_files.Write(m_fd, data, size);
         if (n < 0) {
-            return StepFailedErrno(Code(qfile::QfStatus::FileWrite), "cannot write " + m_name);
+            return StepFailedErrno(StepError::WriteFailed, "cannot write " + m_name);
         }
         if (n == 0) {
-            return StepFailed(Code(qfile::QfStatus::FileWrite),
+            return StepFailed(StepError::WriteFailed,
                               "cannot write " + m_name + ": nothing written");
         }
         data += n;
@@ -170,7 +164,7 @@ StepStatus ReplacementFile::Patch(off_t offset, const std::uint8_t* data, std::s
             if (n == 0) {
                 errno = EIO;
             }
-            return StepFailedErrno(Code(qfile::QfStatus::FileWrite), "cannot write " + m_name);
+            return StepFailedErrno(StepError::WriteFailed, "cannot write " + m_name);
         }
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -185,19 +179,19 @@ StepStatus ReplacementFile::Finish() {
         return status;
     }
     if (m_files.Sync(m_fd) != 0) {
-        return StepFailedErrno(Code(qfile::QfStatus::FileWrite), "cannot flush " + m_name + " to disk");
+        return StepFailedErrno(StepError::WriteFailed, "cannot flush " + m_name + " to disk");
     }
     const int fd = m_fd;
     m_fd = -1;
     if (m_files.Close(fd) != 0) {
-        return StepFailedErrno(Code(qfile::QfStatus::FileWrite), "cannot close " + m_name);
+        return StepFailedErrno(StepError::WriteFailed, "cannot close " + m_name);
     }
     return {};
 }
 
 StepStatus ReplacementFile::PutInPlaceOf(const std::string& target) {
     if (m_files.Rename(m_directory.Fd(), m_name, target) != 0) {
-        return StepFailedErrno(RewriteRenameFailed, "cannot rename " + m_name + " to " + target);
+        return StepFailedErrno(StepError::RenameFailed, "cannot rename " + m_name + " to " + target);
     }
     m_inPlace = true;
     return {};
@@ -225,10 +219,10 @@ StepStatus OpenRegularFile(InputFile& file, bool mustBeWritable, mode_t& mode) {
         return status;
     }
     if (!S_ISREG(info.st_mode)) {
-        return StepFailed(Code(qfile::QfStatus::FileOpen), file.Name() + " is not a regular file");
+        return StepFailed(StepError::OpenFailed, file.Name() + " is not a regular file");
     }
     if (mustBeWritable && (info.st_mode & 0222) == 0) {
-        return StepFailed(Code(qfile::QfStatus::FileOpen), file.Name() + " is read-only");
+        return StepFailed(StepError::OpenFailed, file.Name() + " is read-only");
     }
     mode = info.st_mode & 0777;
     return {};

@@ -14,17 +14,33 @@
 // temporary name beside it, flush, and rename it into place. Each step reports what failed in words.
 namespace editing {
 
-// 0, or the rewrite's non-zero result and the reason ("cannot write F7.TMP: No space left on device").
-struct StepStatus {
-    std::int16_t Status = 0;
-    std::string Reason;
-
-    bool Ok() const { return Status == 0; }
+// What stopped a step. Each operation (rewrite, undo, MASTER date update) turns it into its own result.
+enum class StepError {
+    None,
+    NotListed,         // no MASTER below the directory lists the key
+    MasterUnreadable,  // a MASTER of the walk could not be read
+    LayoutUnreadable,  // F<n>.DOP present but unreadable, or missing without a standard layout
+    LayoutRefused,     // records the layout does not fit, or no DATE field
+    OpenFailed,        // a file is missing, cannot be opened, or is not a regular file
+    NoBackup,          // no F<n>.BAK to restore
+    ReadFailed,
+    WriteFailed,
+    RenameFailed,
+    DeleteRejected,   // a delete refused before anything changed
+    ValueOutOfRange,  // a new value an MBF field cannot hold
 };
 
-StepStatus StepFailed(std::int16_t status, std::string what);
+// Success, or what failed and the reason in words ("cannot write F7.TMP: No space left on device").
+struct StepStatus {
+    StepError Error = StepError::None;
+    std::string Reason;
+
+    bool Ok() const { return Error == StepError::None; }
+};
+
+StepStatus StepFailed(StepError error, std::string what);
 // The same with the text of the current errno appended.
-StepStatus StepFailedErrno(std::int16_t status, const std::string& what);
+StepStatus StepFailedErrno(StepError error, const std::string& what);
 
 // An open directory; closed when the handle goes.
 class DirectoryHandle {

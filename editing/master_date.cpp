@@ -19,8 +19,19 @@ constexpr std::size_t RecordSize = qfile::MasterRecordSize;
 constexpr std::size_t FirstDateOffset = 25;
 constexpr std::size_t LastDateOffset = 29;
 
-constexpr std::int16_t Code(qfile::QfStatus status) {
-    return static_cast<std::int16_t>(status);
+MasterDateResult ResultOf(StepError error) {
+    switch (error) {
+        case StepError::None:
+            return MasterDateResult::Done;
+        case StepError::ReadFailed:
+            return MasterDateResult::ReadFailed;
+        case StepError::WriteFailed:
+            return MasterDateResult::WriteFailed;
+        case StepError::RenameFailed:
+            return MasterDateResult::RenameFailed;
+        default:
+            return MasterDateResult::OpenFailed;
+    }
 }
 
 }  // namespace
@@ -97,7 +108,7 @@ StepStatus MasterDateUpdate::Prepare(std::uint8_t fileNumber, const std::optiona
         status = input.Stat(info);
     }
     if (status.Ok() && !S_ISREG(info.st_mode)) {
-        status = StepFailed(Code(qfile::QfStatus::FileOpen), m_masterName + " is not a regular file");
+        status = StepFailed(StepError::OpenFailed, m_masterName + " is not a regular file");
     }
     if (status.Ok()) {
         status = input.ReadAll(m_old);
@@ -107,7 +118,7 @@ StepStatus MasterDateUpdate::Prepare(std::uint8_t fileNumber, const std::optiona
     }
     input.Close();
     if (m_old.size() < RecordSize) {
-        return StepFailed(Code(qfile::QfStatus::FileRead), m_masterName + " is shorter than its header");
+        return StepFailed(StepError::ReadFailed, m_masterName + " is shorter than its header");
     }
     m_mode = info.st_mode & 07777;
 
@@ -135,8 +146,24 @@ StepStatus MasterDateUpdate::Restore() {
     return ReplaceFileContents(m_files, m_directory, m_newName, m_masterName, m_mode, m_old);
 }
 
-std::int16_t UpdateMasterDate(const std::string& masterPath, MasterDateField which, std::uint8_t fileNumber,
-                              const MbfBytes& value, FileLayer& files) {
+const char* MasterDateResultText(MasterDateResult result) {
+    switch (result) {
+        case MasterDateResult::Done:
+            return "the MASTER dates are set";
+        case MasterDateResult::OpenFailed:
+            return "the MASTER cannot be opened";
+        case MasterDateResult::ReadFailed:
+            return "the MASTER cannot be read";
+        case MasterDateResult::WriteFailed:
+            return "the new MASTER cannot be written";
+        case MasterDateResult::RenameFailed:
+            return "the new MASTER cannot be put in place";
+    }
+    return "unknown result";
+}
+
+MasterDateOutcome UpdateMasterDateDetailed(const std::string& masterPath, MasterDateField which,
+                                           std::uint8_t fileNumber, const MbfBytes& value, FileLayer& files) {
     const std::filesystem::path path(masterPath);
     std::string directoryPath = path.parent_path().string();
     if (directoryPath.empty()) {
@@ -144,26 +171,43 @@ std::int16_t UpdateMasterDate(const std::string& masterPath, MasterDateField whi
     }
     DirectoryHandle directory(files);
     StepStatus status = directory.Open(directoryPath);
-    if (!status.Ok()) {
-        return status.Status;
-    }
-    MasterDateUpdate update(files, directory, path.filename().string());
-    const std::optional<MbfBytes> first =
-        which == MasterDateField::First ? std::optional(value) : std::nullopt;
-    const std::optional<MbfBytes> last = which == MasterDateField::Last ? std::optional(value) : std::nullopt;
-    status = update.Prepare(fileNumber, first, last);
     if (status.Ok()) {
-        status = directory.Sync();
+        MasterDateUpdate update(files, directory, path.filename().string());
+        const std::optional<MbfBytes> first =
+            which == MasterDateField::First ? std::optional(value) : std::nullopt;
+        const std::optional<MbfBytes> last =
+            which == MasterDateField::Last ? std::optional(value) : std::nullopt;
+        status = update.Prepare(fileNumber, first, last);
+        if (status.Ok()) {
+            status = directory.Sync();
+        }
+        if (status.Ok()) {
+            status = update.Commit();
+        }
+        if (status.Ok()) {
+            // The new MASTER is in place; a failing flush of the directory cannot undo that.
+            (void)directory.Sync();
+        }
     }
-    if (status.Ok()) {
-        status = update.Commit();
+    return {ResultOf(status.Error), status.Reason};
+}
+
+std::int16_t UpdateMasterDate(const std::string& masterPath, MasterDateField which, std::uint8_t fileNumber,
+                              const MbfBytes& value, FileLayer& files) {
+    auto code = [](qfile::QfStatus status) { return static_cast<std::int16_t>(status); };
+    switch (UpdateMasterDateDetailed(masterPath, which, fileNumber, value, files).Result) {
+        case MasterDateResult::Done:
+            return 0;
+        case MasterDateResult::OpenFailed:
+            return code(qfile::QfStatus::FileOpen);
+        case MasterDateResult::ReadFailed:
+            return code(qfile::QfStatus::FileRead);
+        case MasterDateResult::WriteFailed:
+            return code(qfile::QfStatus::FileWrite);
+        case MasterDateResult::RenameFailed:
+            return -1;
     }
-    if (!status.Ok()) {
-        return status.Status;
-    }
-    // The new MASTER is in place; a failing flush of the directory cannot undo that.
-    (void)directory.Sync();
-    return 0;
+    return code(qfile::QfStatus::FileWrite);
 }
 
 StepStatus PrepareMasterDates(FileLayer& files, const DirectoryHandle& directory, std::uint8_t fileNumber,
@@ -171,7 +215,7 @@ StepStatus PrepareMasterDates(FileLayer& files, const DirectoryHandle& directory
                               std::optional<MasterDateUpdate>& update) {
     const std::optional<std::string> masterPath = qfile::FindMasterFile(directory.Path());
     if (!masterPath) {
-        return StepFailed(Code(qfile::QfStatus::FileOpen), "MASTER is missing in " + directory.Path());
+        return StepFailed(StepError::OpenFailed, "MASTER is missing in " + directory.Path());
     }
     update.emplace(files, directory, FileNameOf(*masterPath));
     return update->Prepare(fileNumber, first, last);

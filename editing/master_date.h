@@ -40,9 +40,31 @@ std::string InCaseOf(const std::string& reference, const std::string& text);
 // MASTER's companions are its name followed by "." and the extension in its case ("master.bak").
 std::string SiblingName(const std::string& found, const std::string& extension);
 
+// How an update of a MASTER's dates ended.
+enum class MasterDateResult {
+    Done,
+    OpenFailed,  // the MASTER (or its directory) is missing, cannot be opened or is not a regular file
+    ReadFailed,  // it cannot be read, or is shorter than its header
+    WriteFailed,
+    RenameFailed,  // the new MASTER could not be put in place
+};
+
+// The result in a few words.
+const char* MasterDateResultText(MasterDateResult result);
+
+struct MasterDateOutcome {
+    MasterDateResult Result = MasterDateResult::Done;
+    std::string Reason;  // what failed, in words; empty when done
+};
+
 // Sets FirstDate (which = First) or LastDate of every entry of the MASTER at masterPath whose
-// FileNumber is fileNumber to value (MBF bytes). 0 on success; otherwise a negative status, and the
-// MASTER is as it was.
+// FileNumber is fileNumber to value (MBF bytes). When it fails, the MASTER is as it was.
+MasterDateOutcome UpdateMasterDateDetailed(const std::string& masterPath, MasterDateField which,
+                                           std::uint8_t fileNumber, const MbfBytes& value,
+                                           FileLayer& files = SystemFileLayer());
+
+// The same giving a status: 0 when done; otherwise FileOpen, FileRead or FileWrite, or -1 when the new
+// MASTER could not be put in place.
 std::int16_t UpdateMasterDate(const std::string& masterPath, MasterDateField which, std::uint8_t fileNumber,
                               const MbfBytes& value, FileLayer& files = SystemFileLayer());
 

@@ -2,30 +2,50 @@
 
 #include <optional>
 
+#include "editing/master_date.h"
+#include "qfile/data_file.h"
 #include "qfile/file_names.h"
 #include "qfile/status.h"
 
 namespace editing {
 
-StepStatus FindListedEntry(std::string_view directory, std::string_view key, qfile::MasterEntry& entry,
-                           std::string& entryDirectory) {
-    const qfile::QfStatus status = qfile::FindMasterEntry(directory, key, entry, entryDirectory);
-    if (qfile::Failed(status)) {
-        return StepFailed(static_cast<std::int16_t>(status),
+StepStatus LocateSecurity(std::string_view directory, std::string_view key, SecurityFiles& security) {
+    security = SecurityFiles{};
+    qfile::QfStatus status = qfile::FindMasterEntry(directory, key, security.Entry, security.Directory);
+    if (status == qfile::QfStatus::FileNotFound) {
+        return StepFailed(StepError::NotListed,
                           "no MASTER below " + std::string(directory) + " lists " + std::string(key));
     }
-    return {};
-}
-
-StepStatus FindDataFileName(const std::string& entryDirectory, const qfile::MasterEntry& entry,
-                            std::string& name) {
-    const int n = entry.FileNumber;
-    const std::optional<std::string> data = qfile::FindSecurityFile(entryDirectory, n, "DAT");
-    if (!data) {
-        return StepFailed(static_cast<std::int16_t>(qfile::QfStatus::FileOpen),
-                          qfile::SecurityFileName(n, "DAT") + " is missing in " + entryDirectory);
+    if (qfile::Failed(status)) {
+        return StepFailed(StepError::MasterUnreadable, "a MASTER below " + std::string(directory) +
+                                                           " cannot be read while looking for " +
+                                                           std::string(key));
     }
-    name = FileNameOf(*data);
+    const int n = security.Entry.FileNumber;
+    status = qfile::LoadFieldLayout(security.Directory, security.Entry, security.Layout);
+    if (qfile::Failed(status)) {
+        return StepFailed(StepError::LayoutUnreadable,
+                          "cannot read the field layout " + qfile::SecurityFileName(n, "DOP"));
+    }
+    if (qfile::Failed(qfile::CheckRecordShape(security.Entry, security.Layout))) {
+        return StepFailed(StepError::LayoutRefused,
+                          "records of " + std::to_string(security.Entry.RecordLength) + " bytes with " +
+                              std::to_string(security.Entry.FieldCount) + " fields do not fit the field layout " +
+                              qfile::SecurityFileName(n, "DOP"));
+    }
+    if (!security.Layout.Has(qfile::FieldDate)) {
+        return StepFailed(StepError::LayoutRefused,
+                          "the field layout " + qfile::SecurityFileName(n, "DOP") + " has no DATE field");
+    }
+    const std::optional<std::string> data = qfile::FindSecurityFile(security.Directory, n, "DAT");
+    if (!data) {
+        return StepFailed(StepError::OpenFailed,
+                          qfile::SecurityFileName(n, "DAT") + " is missing in " + security.Directory);
+    }
+    security.DataName = FileNameOf(*data);
+    security.TempName = SiblingName(security.DataName, "TMP");
+    security.BackupTempName = SiblingName(security.DataName, "TMB");
+    security.BackupName = SiblingName(security.DataName, "BAK");
     return {};
 }
 

@@ -4,17 +4,26 @@
 #include <string_view>
 
 #include "editing/file_steps.h"
+#include "qfile/field_layout.h"
 #include "qfile/master_directory.h"
 
 // Finding the files of the security a change is made to, with the reason in words when one is missing.
+// The rewrite and the undo locate a security the same way, so they refuse the same files alike.
 namespace editing {
 
-// The MASTER entry below directory that lists key, and the directory (ending with "/") that holds it.
-StepStatus FindListedEntry(std::string_view directory, std::string_view key, qfile::MasterEntry& entry,
-                           std::string& entryDirectory);
+struct SecurityFiles {
+    qfile::MasterEntry Entry;
+    qfile::FieldLayout Layout;
+    std::string Directory;  // the entry directory, ending with "/"
+    std::string DataName;   // F<n>.DAT in its own letter case
+    // The names written beside it, in the data file's letter case.
+    std::string TempName;        // F<n>.TMP: the changed copy while it is written
+    std::string BackupTempName;  // F<n>.TMB: the backup until it becomes F<n>.BAK
+    std::string BackupName;      // F<n>.BAK
+};
 
-// The name of entry's F<n>.DAT in entryDirectory, in its own letter case.
-StepStatus FindDataFileName(const std::string& entryDirectory, const qfile::MasterEntry& entry,
-                            std::string& name);
+// The MASTER entry below directory that lists key, its field layout (which must fit its records and
+// hold a DATE field) and the name of its data file.
+StepStatus LocateSecurity(std::string_view directory, std::string_view key, SecurityFiles& security);
 
 }  // namespace editing

@@ -21,53 +21,37 @@ namespace {
 
 constexpr std::size_t ReadBlockSize = 64 * 1024;
 
-constexpr std::int16_t Code(qfile::QfStatus status) {
-    return static_cast<std::int16_t>(status);
-}
-
 std::string DateText(qfile::DayNumber day) {
     return qfile::FormatDateText(day, qfile::DateOrder::CCYY_MM_DD, '-');
 }
 
-// The security's files, as the reader finds them.
-struct SecurityFiles {
-    qfile::MasterEntry Entry;
-    qfile::FieldLayout Layout;
-    std::string Directory;  // ends with "/"
-    std::string DataName;   // F<n>.DAT in its own letter case
-    std::string TempName;
-    std::string BackupTempName;
-    std::string BackupName;
-    std::string MasterName;
-};
-
-StepStatus Locate(std::string_view directory, std::string_view key, SecurityFiles& security) {
-    StepStatus found = FindListedEntry(directory, key, security.Entry, security.Directory);
-    if (!found.Ok()) {
-        return found;
+RewriteResult ResultOf(StepError error) {
+    switch (error) {
+        case StepError::None:
+            return RewriteResult::Done;
+        case StepError::NotListed:
+            return RewriteResult::SecurityNotFound;
+        case StepError::MasterUnreadable:
+            return RewriteResult::MasterUnreadable;
+        case StepError::LayoutUnreadable:
+            return RewriteResult::LayoutUnreadable;
+        case StepError::LayoutRefused:
+            return RewriteResult::LayoutRefused;
+        case StepError::OpenFailed:
+        case StepError::NoBackup:
+            return RewriteResult::OpenFailed;
+        case StepError::ReadFailed:
+            return RewriteResult::ReadFailed;
+        case StepError::WriteFailed:
+            return RewriteResult::WriteFailed;
+        case StepError::RenameFailed:
+            return RewriteResult::RenameFailed;
+        case StepError::DeleteRejected:
+            return RewriteResult::DeleteRejected;
+        case StepError::ValueOutOfRange:
+            return RewriteResult::ValueOutOfRange;
     }
-    const int n = security.Entry.FileNumber;
-    qfile::QfStatus status = qfile::LoadFieldLayout(security.Directory, security.Entry, security.Layout);
-    if (qfile::Failed(status)) {
-        return StepFailed(Code(status), "cannot read the field layout " + qfile::SecurityFileName(n, "DOP"));
-    }
-    status = qfile::CheckRecordShape(security.Entry, security.Layout);
-    if (qfile::Failed(status)) {
-        return StepFailed(Code(status), "records of " + std::to_string(security.Entry.RecordLength) +
-                                            " bytes with " + std::to_string(security.Entry.FieldCount) +
-                                            " fields do not fit the field layout");
-    }
-    if (!security.Layout.Has(qfile::FieldDate)) {
-        return StepFailed(Code(qfile::QfStatus::FileRead), "the field layout has no DATE field");
-    }
-    found = FindDataFileName(security.Directory, security.Entry, security.DataName);
-    if (!found.Ok()) {
-        return found;
-    }
-    security.TempName = SiblingName(security.DataName, "TMP");
-    security.BackupTempName = SiblingName(security.DataName, "TMB");
-    security.BackupName = SiblingName(security.DataName, "BAK");
-    return {};
+    return RewriteResult::WriteFailed;
 }
 
 // F<n>.DAT as it is, copied to F<n>.TMB; it becomes F<n>.BAK only when the change is made, so a
@@ -107,7 +91,7 @@ StepStatus WriteChangedCopy(FileLayer& files, const DirectoryHandle& directory, 
         return status;
     }
     if (got < length) {
-        return StepFailed(Code(qfile::QfStatus::FileRead), security.DataName + " is shorter than its header");
+        return StepFailed(StepError::ReadFailed, security.DataName + " is shorter than its header");
     }
     const std::uint16_t lastRecord = qfile::LoadU16Le(header.data() + 2);
     status = output.Append(header.data(), length);
@@ -168,8 +152,8 @@ StepStatus WriteChangedCopy(FileLayer& files, const DirectoryHandle& directory, 
             } else if (inRange) {
                 qfile::FieldKind refused = qfile::FieldOpen;
                 if (!ApplyValues(request, security.Layout, record, &refused)) {
-                    return StepFailed(
-                        ValueOutOfRange,
+                                return StepFailed(
+                        StepError::ValueOutOfRange,
                         std::string("the new ") + qfile::FieldKindNames[refused] + " of the bar dated " +
                             DateText(day) +
                             " does not fit the data file's number format (too large, or not a number)");
@@ -201,13 +185,13 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
                                      std::string_view key, std::int32_t shownCount, FileLayer& files) {
     RewriteOutcome outcome;
     auto failed = [&outcome](const StepStatus& status) {
-        outcome.Status = status.Status;
+        outcome.Result = ResultOf(status.Error);
         outcome.Reason = status.Reason;
         return outcome;
     };
 
     SecurityFiles security;
-    StepStatus status = Locate(directory, key, security);
+    StepStatus status = LocateSecurity(directory, key, security);
     if (!status.Ok()) {
         return failed(status);
     }
@@ -228,7 +212,7 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
 
     const bool deleting = request.Action == EditAction::DeleteBars;
     if (deleting && shownCount < 3) {
-        return failed(StepFailed(DeleteRejected, "a delete needs at least three bars shown"));
+        return failed(StepFailed(StepError::DeleteRejected, "a delete needs at least three bars shown"));
     }
 
     ReplacementFile changed(files, folder, security.TempName);
@@ -241,10 +225,10 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
         return failed(status);
     }
     if (deleting && !facts.DayFound) {
-        return failed(StepFailed(DeleteRejected, "no bar is dated " + DateText(request.FromDay)));
+        return failed(StepFailed(StepError::DeleteRejected, "no bar is dated " + DateText(request.FromDay)));
     }
     if (deleting && facts.BarsKept == 0) {
-        return failed(StepFailed(DeleteRejected, "the delete would leave no bar"));
+        return failed(StepFailed(StepError::DeleteRejected, "the delete would leave no bar"));
     }
     status = changed.Finish();
     if (!status.Ok()) {
@@ -298,9 +282,63 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
     return outcome;
 }
 
+const char* RewriteResultText(RewriteResult result) {
+    switch (result) {
+        case RewriteResult::Done:
+            return "the change is made";
+        case RewriteResult::SecurityNotFound:
+            return "the security is not listed in MASTER";
+        case RewriteResult::MasterUnreadable:
+            return "a MASTER file cannot be read";
+        case RewriteResult::LayoutUnreadable:
+            return "the field layout cannot be read";
+        case RewriteResult::LayoutRefused:
+            return "the data file's records do not fit its field layout";
+        case RewriteResult::OpenFailed:
+            return "a file of the security cannot be opened";
+        case RewriteResult::ReadFailed:
+            return "a file of the security cannot be read";
+        case RewriteResult::WriteFailed:
+            return "the changed data cannot be written";
+        case RewriteResult::RenameFailed:
+            return "the changed data cannot be put in place";
+        case RewriteResult::DeleteRejected:
+            return "the delete is refused";
+        case RewriteResult::ValueOutOfRange:
+            return "a new value does not fit the data file's number format";
+    }
+    return "unknown result";
+}
+
+std::int16_t RewriteStatusCode(RewriteResult result) {
+    auto code = [](qfile::QfStatus status) { return static_cast<std::int16_t>(status); };
+    switch (result) {
+        case RewriteResult::Done:
+            return 0;
+        case RewriteResult::SecurityNotFound:
+            return code(qfile::QfStatus::FileNotFound);
+        case RewriteResult::MasterUnreadable:
+        case RewriteResult::LayoutRefused:
+        case RewriteResult::ReadFailed:
+            return code(qfile::QfStatus::FileRead);
+        case RewriteResult::LayoutUnreadable:
+        case RewriteResult::OpenFailed:
+            return code(qfile::QfStatus::FileOpen);
+        case RewriteResult::WriteFailed:
+            return code(qfile::QfStatus::FileWrite);
+        case RewriteResult::RenameFailed:
+            return -1;
+        case RewriteResult::DeleteRejected:
+            return DeleteRejected;
+        case RewriteResult::ValueOutOfRange:
+            return -201;
+    }
+    return code(qfile::QfStatus::FileWrite);
+}
+
 std::int16_t RewriteSeries(const EditRequest& request, std::string_view directory, std::string_view key,
                            std::int32_t shownCount) {
-    return RewriteSeriesDetailed(request, directory, key, shownCount).Status;
+    return RewriteStatusCode(RewriteSeriesDetailed(request, directory, key, shownCount).Result);
 }
 
 }  // namespace editing

@@ -17,10 +17,29 @@
 // does F<n>.BAK (the state an undo restores) unless the failing step came after it went in place.
 namespace editing {
 
+// How a rewrite ended.
+enum class RewriteResult {
+    Done,
+    SecurityNotFound,  // no MASTER below the directory lists the key
+    MasterUnreadable,  // a MASTER of the walk could not be read
+    LayoutUnreadable,  // F<n>.DOP cannot be read (and no standard layout stands in)
+    LayoutRefused,     // records the layout does not fit, or no DATE field
+    OpenFailed,        // F<n>.DAT (or another file of the change) missing, unreadable or not a file
+    ReadFailed,
+    WriteFailed,
+    RenameFailed,     // the new file could not be put in place
+    DeleteRejected,   // the day is not in the file exactly, fewer than three bars shown, none would stay
+    ValueOutOfRange,  // a new value (a replacement or a product) an MBF field cannot hold
+};
+
+// The result in a few words ("the security is not listed in MASTER").
+const char* RewriteResultText(RewriteResult result);
+
+// The status RewriteSeries returns for a delete refused before anything changed.
+inline constexpr std::int16_t DeleteRejected = -200;
+
 struct RewriteOutcome {
-    // 0; a negative QfStatus (lookup, layout, FileOpen, FileRead, FileWrite); RewriteRenameFailed;
-    // DeleteRejected; ValueOutOfRange.
-    std::int16_t Status = 0;
+    RewriteResult Result = RewriteResult::Done;
     // What failed, in words; empty on success.
     std::string Reason;
     // Set on success when the directory could not be flushed after the rename: the change is in place
@@ -41,7 +60,13 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
                                      std::string_view key, std::int32_t shownCount,
                                      FileLayer& files = SystemFileLayer());
 
-// The same, giving only the status.
+// The result as RewriteSeries' status: 0 when done; the QfStatus of the lookup (FileNotFound,
+// FileRead) or of the layout (FileOpen); FileOpen when a file cannot be opened, FileRead or FileWrite
+// for a failed read or write; -1 when the new file cannot be put in place; DeleteRejected; -201 for a
+// value out of range.
+std::int16_t RewriteStatusCode(RewriteResult result);
+
+// The same as RewriteSeriesDetailed, giving only the status.
 std::int16_t RewriteSeries(const EditRequest& request, std::string_view directory, std::string_view key,
                            std::int32_t shownCount);
 

@@ -75,11 +75,8 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
         if (qfile::Failed(status)) {
             return readFailed(security.Name, status);
         }
-        const std::int32_t total = series.TotalBars;
-        for (std::int32_t pos = 0; total - pos >= 2;) {
-            const auto chunk =
-                static_cast<std::int16_t>(std::min<std::int32_t>(total - pos, SplitSearchChunkBars));
-            status = qfile::ReadSeries(series, portfolioDirectory, key, pos, chunk);
+        for (const auto& [pos, chunk] : SplitSearchChunks(series.TotalBars)) {
+            status = qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
             if (qfile::Failed(status)) {
                 return readFailed(security.Name, status);
             }
@@ -99,7 +96,6 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
             if (got < chunk) {
                 break;
             }
-            pos += got - 1;
         }
         observer.SecurityFinished(security.Name);
     }

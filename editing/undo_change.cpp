@@ -22,40 +22,45 @@ namespace {
 
 constexpr std::size_t BlockSize = 64 * 1024;
 
-constexpr std::int16_t Code(qfile::QfStatus status) {
-    return static_cast<std::int16_t>(status);
+UndoResult ResultOf(StepError error) {
+    switch (error) {
+        case StepError::None:
+            return UndoResult::Done;
+        case StepError::NotListed:
+            return UndoResult::SecurityNotFound;
+        case StepError::MasterUnreadable:
+            return UndoResult::MasterUnreadable;
+        case StepError::LayoutUnreadable:
+            return UndoResult::LayoutUnreadable;
+        case StepError::LayoutRefused:
+            return UndoResult::LayoutRefused;
+        case StepError::OpenFailed:
+            return UndoResult::OpenFailed;
+        case StepError::NoBackup:
+            return UndoResult::NoBackup;
+        case StepError::ReadFailed:
+            return UndoResult::ReadFailed;
+        case StepError::RenameFailed:
+            return UndoResult::RenameFailed;
+        case StepError::WriteFailed:
+        case StepError::DeleteRejected:
+        case StepError::ValueOutOfRange:
+            return UndoResult::WriteFailed;
+    }
+    return UndoResult::WriteFailed;
 }
 
-struct SecurityFiles {
-    qfile::MasterEntry Entry;
-    qfile::FieldLayout Layout;
-    std::string Directory;  // ends with "/"
-    std::string DataName;
-    std::string BackupName;
-};
-
+// The security's files and, in the letter case the rewrite writes it, its backup.
 StepStatus Locate(std::string_view directory, std::string_view key, SecurityFiles& security) {
-    StepStatus found = FindListedEntry(directory, key, security.Entry, security.Directory);
-    if (!found.Ok()) {
-        return found;
+    StepStatus status = LocateSecurity(directory, key, security);
+    if (!status.Ok()) {
+        return status;
     }
     const int n = security.Entry.FileNumber;
-    qfile::QfStatus status = qfile::LoadFieldLayout(security.Directory, security.Entry, security.Layout);
-    if (!qfile::Failed(status)) {
-        status = qfile::CheckRecordShape(security.Entry, security.Layout);
-    }
-    if (qfile::Failed(status)) {
-        return StepFailed(Code(status),
-                          "cannot read the field layout of " + qfile::SecurityFileName(n, "DAT"));
-    }
-    found = FindDataFileName(security.Directory, security.Entry, security.DataName);
-    if (!found.Ok()) {
-        return found;
-    }
     const std::optional<std::string> backup = qfile::FindSecurityFile(security.Directory, n, "BAK");
     if (!backup) {
-        return StepFailed(UndoNoBackup, "there is no " + qfile::SecurityFileName(n, "BAK") + " in " +
-                                            security.Directory + ": no change to undo");
+        return StepFailed(StepError::NoBackup, "there is no " + qfile::SecurityFileName(n, "BAK") + " in " +
+                                                   security.Directory + ": no change to undo");
     }
     security.BackupName = FileNameOf(*backup);
     return {};
@@ -77,7 +82,7 @@ StepStatus ReadBackupFacts(InputFile& backup, const SecurityFiles& security, Bac
         return status;
     }
     if (got < length) {
-        return StepFailed(Code(qfile::QfStatus::FileRead),
+        return StepFailed(StepError::ReadFailed,
                           security.BackupName + " is shorter than its header");
     }
     const std::uint16_t lastRecord = qfile::LoadU16Le(block.data() + 2);
@@ -160,10 +165,36 @@ std::optional<std::string> FindBackupFile(std::string_view directory, std::strin
     return qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "BAK");
 }
 
+const char* UndoResultText(UndoResult result) {
+    switch (result) {
+        case UndoResult::Done:
+            return "the last change is undone";
+        case UndoResult::SecurityNotFound:
+            return "the security is not listed in MASTER";
+        case UndoResult::MasterUnreadable:
+            return "a MASTER file cannot be read";
+        case UndoResult::LayoutUnreadable:
+            return "the field layout cannot be read";
+        case UndoResult::LayoutRefused:
+            return "the data file's records do not fit its field layout";
+        case UndoResult::OpenFailed:
+            return "a file of the security cannot be opened";
+        case UndoResult::NoBackup:
+            return "there is no backup: no change to undo";
+        case UndoResult::ReadFailed:
+            return "a file of the security cannot be read";
+        case UndoResult::WriteFailed:
+            return "the restored data cannot be written";
+        case UndoResult::RenameFailed:
+            return "the restored data cannot be put in place";
+    }
+    return "unknown result";
+}
+
 UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, FileLayer& files) {
     UndoOutcome outcome;
     auto failed = [&outcome](const StepStatus& status) {
-        outcome.Status = status.Status;
+        outcome.Result = ResultOf(status.Error);
         outcome.Reason = status.Reason;
         return outcome;
     };
@@ -233,7 +264,7 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
     } else if (ExchangeUnsupported(errno)) {
         status = ExchangeThroughCopies(files, folder, security, dataMode, backupMode);
     } else {
-        status = StepFailedErrno(RewriteRenameFailed,
+        status = StepFailedErrno(StepError::RenameFailed,
                                  "cannot exchange " + security.DataName + " and " + security.BackupName);
     }
     if (!status.Ok()) {

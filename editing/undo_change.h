@@ -16,13 +16,25 @@
 // it is set as a delete sets it (MASTER.BAK, MASTER.NEW). When any step fails, every file is as it was.
 namespace editing {
 
-// The security has no F<n>.BAK.
-inline constexpr std::int16_t UndoNoBackup = -201;
+// How an undo ended.
+enum class UndoResult {
+    Done,
+    SecurityNotFound,  // no MASTER below the directory lists the key
+    MasterUnreadable,  // a MASTER of the walk could not be read
+    LayoutUnreadable,  // F<n>.DOP cannot be read (and no standard layout stands in)
+    LayoutRefused,     // records the layout does not fit, or no DATE field
+    OpenFailed,        // F<n>.DAT or F<n>.BAK (or the MASTER) cannot be opened or is not a file
+    NoBackup,          // the security has no F<n>.BAK: no change to undo
+    ReadFailed,
+    WriteFailed,
+    RenameFailed,  // the files could not be put in place
+};
+
+// The result in a few words.
+const char* UndoResultText(UndoResult result);
 
 struct UndoOutcome {
-    // 0; a negative QfStatus (lookup, layout, FileOpen, FileRead, FileWrite); UndoNoBackup;
-    // RewriteRenameFailed.
-    std::int16_t Status = 0;
+    UndoResult Result = UndoResult::Done;
     std::string Reason;   // what failed, in words; empty on success
     std::string Warning;  // on success: the change is made but may not yet be on the disk
     bool Atomic = false;  // exchanged in one step, not through copies

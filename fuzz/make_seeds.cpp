@@ -241,6 +241,51 @@ void DataFileSeeds(const fs::path& out) {
     seeds.Add(PackDataFile(tooWide, 0, 400, 0));
 }
 
+// The packing of the index target: MASTER, EMASTER, XMASTER, a data file, the key, the flags.
+std::vector<std::uint8_t> PackIndexes(const fixtures::Portfolio& portfolio, int dataFileNumber,
+                                      const std::string& key, std::uint8_t flags) {
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    auto bytes = [&](const std::string& name) {
+        const fs::path path = dir / name;
+        return fs::exists(path) ? fuzzing::ReadBytes(path) : std::vector<std::uint8_t>{};
+    };
+    std::vector<std::uint8_t> input;
+    fuzzing::AppendChunk(input, bytes("MASTER"));
+    fuzzing::AppendChunk(input, bytes("EMASTER"));
+    fuzzing::AppendChunk(input, bytes("XMASTER"));
+    const char* extension = dataFileNumber > 255 ? "MWD" : "DAT";
+    fuzzing::AppendChunk(
+        input, bytes(fixtures::SecurityFileName(dataFileNumber, extension, fixtures::NameCase::Upper)));
+    fuzzing::AppendChunk(input, key);
+    const std::uint8_t flagBytes[] = {flags};
+    fuzzing::AppendChunk(input, flagBytes);
+    return input;
+}
+
+void PortfolioIndexSeeds(const fs::path& out) {
+    SeedWriter seeds(out / "portfolio_index");
+    seeds.Add(PackIndexes(fixtures::ModernPortfolio(6, 4, 5), 257, "X257", 0));
+    seeds.Add(
+        PackIndexes(fixtures::ModernPortfolio(6, 4, 5), 3, "security 3 with a long name of its own", 0x08));
+    seeds.Add(PackIndexes(fixtures::ModernPortfolio(3, 2, 5), 1, "@258", 0x01));  // EMASTER stands in
+    seeds.Add(PackIndexes(fixtures::ModernPortfolio(0, 5, 5), 260, "EXTENDED SECURITY 259", 0x03));
+
+    fixtures::Portfolio damaged = fixtures::ModernPortfolio(5, 5, 3);
+    damaged.EntryCount = 9;
+    damaged.Emaster.RecordCount = 300;
+    damaged.Xmaster.RecordCount = 7;
+    damaged.Extended[1].IndexPatches[12] = 'Q';
+    damaged.Extended[2].FileNumber = 3;
+    std::get<fixtures::Security>(damaged.Entries[1]).EmasterSymbol = "OTHER";
+    seeds.Add(PackIndexes(damaged, 256, "S2", 0));
+
+    fixtures::Portfolio stub = fixtures::ModernPortfolio(2, 2, 3);
+    stub.Xmaster.CutTo = 12;
+    stub.AddSubDirectory("SUB");
+    seeds.Add(PackIndexes(stub, 2, "@2", 0));
+}
+
 void RewriteSeeds(const fs::path& out) {
     SeedWriter seeds(out / "rewrite_series");
     for (const std::vector<std::uint8_t>& input : fuzzing::RewriteSeedInputs()) {
@@ -260,6 +305,7 @@ int main(int argc, char** argv) {
         MasterTreeSeeds(out);
         FieldLayoutSeeds(out);
         DataFileSeeds(out);
+        PortfolioIndexSeeds(out);
         RewriteSeeds(out);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_seeds: %s\n", error.what());

@@ -406,12 +406,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static const bool verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
     if (verbose) {
-        std::fprintf(stderr, "status %d (%s); predicted %s%s\n", outcome.Status, outcome.Reason.c_str(),
+        std::fprintf(stderr, "result %s (%s); predicted %s%s\n", editing::RewriteResultText(outcome.Result),
+                     outcome.Reason.c_str(),
                      predicted.Success ? "success" : "failure: ", predicted.Why.c_str());
     }
     const bool datIsFile = (flags & fuzzing::RewriteDataIsLink) == 0;
     const bool masterIsFile = (flags & fuzzing::RewriteMasterIsLink) == 0;
-    if (outcome.Status != 0) {
+    if (outcome.Result != editing::RewriteResult::Done) {
         fuzzing::Check(!predicted.Success || files.Injected(),
                        ("the rewrite failed without cause: " + outcome.Reason).c_str());
         if (datIsFile) {

@@ -275,11 +275,12 @@ QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file) {
 
 QfStatus FindMasterEntry(std::string_view directory, std::string_view key, MasterEntry& entry,
                          std::string& entryDirectory, NameIndex* names) {
-    return WalkMasterTree(directory, key, DirectoryScan{}, entry, entryDirectory, names);
+    return WalkMasterTree(directory, key, DirectoryScan{}, entry, entryDirectory, nullptr, names);
 }
 
 QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const DirectoryScan& scan,
-                        MasterEntry& entry, std::string& entryDirectory, NameIndex* names) {
+                        MasterEntry& entry, std::string& entryDirectory, std::int32_t* entryRecord,
+                        NameIndex* names) {
     NameIndex ownNames;
     NameIndex& listings = names != nullptr ? *names : ownNames;
     // Per level of the current path: its directory text and the record number at which to look for the
@@ -328,6 +329,9 @@ QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const 
                         master.Close();
                         entry = candidate;
                         entryDirectory = level.Path;
+                        if (entryRecord != nullptr) {
+                            *entryRecord = r;
+                        }
                         return QfStatus::Success;
                     }
                 }

@@ -100,9 +100,11 @@ QfStatus FindMasterEntry(std::string_view directory, std::string_view key, Maste
 // its MASTER could not be opened or its header not read), and with no MASTER open. When it returns
 // true the walk ends with Success and entryDirectory set to that directory (entry is left as it was;
 // the scan keeps what it found). An empty scan makes this FindMasterEntry exactly.
+// entryRecord, when given, receives the found entry's record number in its MASTER.
 using DirectoryScan = std::function<bool(const std::string& directory, bool masterRead)>;
 QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const DirectoryScan& scan,
-                        MasterEntry& entry, std::string& entryDirectory, NameIndex* names = nullptr);
+                        MasterEntry& entry, std::string& entryDirectory, std::int32_t* entryRecord = nullptr,
+                        NameIndex* names = nullptr);
 
 // Told of every MASTER file the walk opens (opened = true) and closes (false), so tests can follow the
 // walk's order and see that one MASTER is open at a time. An empty function turns it off.

@@ -9,6 +9,7 @@
 #include "qfile/emaster.h"
 #include "qfile/field_layout.h"
 #include "qfile/file_names.h"
+#include "qfile/little_endian.h"
 #include "qfile/posix_file.h"
 #include "qfile/xmaster.h"
 
@@ -88,6 +89,57 @@ std::int64_t RecordsToRead(const IndexBytes& file, std::int64_t count, std::int6
     warnings.push_back(file.Path + ": the header lists " + std::to_string(count) + " " + what +
                        " but the file holds " + std::to_string(present) + "; those are read");
     return present;
+}
+
+// The rules every reading of the indexes follows, so the list and the lookups agree.
+bool MasterReadable(const IndexBytes& file) {
+    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(MasterRecordSize) &&
+           LoadI16Le(file.Bytes.data()) >= 0;
+}
+
+bool EmasterReadable(const IndexBytes& file) {
+    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(EmasterRecordSize);
+}
+
+bool XmasterReadable(const IndexBytes& file) {
+    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(XmasterRecordSize) &&
+           std::memcmp(file.Bytes.data(), XmasterMagic.data(), XmasterMagic.size()) == 0;
+}
+
+// Records 1..n of an index are read: its header count, no more than the whole records present.
+std::int64_t ListedRecords(const IndexBytes& file, std::int64_t count, std::int64_t recordSize) {
+    const std::int64_t present = static_cast<std::int64_t>(file.Bytes.size()) / recordSize - 1;
+    return std::max<std::int64_t>(0, std::min(count, present));
+}
+
+std::int64_t MasterRecords(const IndexBytes& file) {
+    return ListedRecords(file, LoadI16Le(file.Bytes.data()), MasterRecordSize);
+}
+std::int64_t EmasterRecords(const IndexBytes& file) {
+    return ListedRecords(file, LoadU16Le(file.Bytes.data()), EmasterRecordSize);
+}
+std::int64_t XmasterRecords(const IndexBytes& file) {
+    return ListedRecords(file, LoadU16Le(file.Bytes.data() + 10), XmasterRecordSize);
+}
+
+const std::uint8_t* RecordAt(const IndexBytes& file, std::int64_t record, std::int64_t recordSize) {
+    return file.Bytes.data() + record * recordSize;
+}
+
+// A text field up to its first NUL, trailing blanks removed: what a record's symbol and name are.
+std::string_view TextView(const std::uint8_t* field, std::size_t width) {
+    const void* nul = std::memchr(field, 0, width);
+    std::size_t length =
+        nul == nullptr ? width : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field);
+    while (length > 0 && field[length - 1] == ' ') {
+        --length;
+    }
+    return {reinterpret_cast<const char*>(field), length};
+}
+
+// Whether a MASTER record lists a security under its number (not a sub-directory, not number 0).
+bool ListsNumber(const MasterEntry& entry) {
+    return entry.FileNumber != 0 && !IsSubdirectoryEntry(entry);
 }
 
 // The symbol of a MASTER entry as EMASTER writes it: 14 bytes up to a NUL, trailing blanks removed.
@@ -176,13 +228,14 @@ MasterPart ReadMasterPart(const IndexBytes& file, PortfolioIndex& index) {
     part.Used = true;
     const std::int64_t count =
         RecordsToRead(file, header.EntryCount, MasterRecordSize, "entries", index.Warnings);
+    part.Entries.reserve(static_cast<std::size_t>(count));
     index.Incomplete = index.Incomplete || count < header.EntryCount;
     std::map<std::uint16_t, std::vector<std::int32_t>> records;
     for (std::int32_t r = 1; r <= count; ++r) {
         const MasterEntry entry =
             DecodeMasterEntry(file.Bytes.data() + static_cast<std::size_t>(r) * MasterRecordSize);
         part.Entries.push_back(FromMaster(entry, r));
-        if (entry.FileNumber != 0 && !HasDirectoryMark(entry)) {
+        if (ListsNumber(entry)) {
             records[entry.FileNumber].push_back(r);
         }
     }
@@ -201,7 +254,7 @@ MasterPart ReadMasterPart(const IndexBytes& file, PortfolioIndex& index) {
 
 struct EmasterPart {
     bool Used = false;
-    bool Short = false;  // it lists more records than it holds
+    bool Short = false;                  // it lists more records than it holds
     std::vector<EmasterRecord> Records;  // records with a file number, each with its record number
     std::vector<std::int32_t> Numbers;
 };
@@ -331,12 +384,13 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
         RecordsToRead(file, header.RecordCount, XmasterRecordSize, "records", index.Warnings);
     index.Incomplete = index.Incomplete || count < header.RecordCount;
     // The numbers listed so far, by MASTER (or EMASTER standing in for it) and by earlier records.
-    std::set<std::uint16_t> listed;
+    std::vector<bool> listed(65536, false);
     for (const SecurityEntry& security : index.Securities) {
         if (!security.IsSubdirectory() && security.FileNumber() != 0) {
-            listed.insert(security.FileNumber());
+            listed[security.FileNumber()] = true;
         }
     }
+    index.Securities.reserve(index.Securities.size() + static_cast<std::size_t>(count));
     std::vector<std::uint16_t> repeated;
     std::int32_t withoutNumber = 0;
     std::int32_t withTail = 0;
@@ -352,10 +406,11 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
             continue;
         }
         withTail += record.TextHasTail ? 1 : 0;
-        if (!listed.insert(record.FileNumber).second) {
+        if (listed[record.FileNumber]) {
             repeated.push_back(record.FileNumber);
             continue;
         }
+        listed[record.FileNumber] = true;
         index.Securities.push_back(FromXmaster(record, r));
     }
     if (withoutNumber > 0) {
@@ -374,6 +429,118 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
     return true;
 }
 
+// EMASTER's long name for a MASTER entry of directory: from its first record of the entry's number,
+// when that names the same symbol.
+void AddLongName(std::string_view directory, SecurityEntry& security, NameIndex& names) {
+    const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize, names);
+    if (!EmasterReadable(emaster)) {
+        return;
+    }
+    const std::int64_t n = EmasterRecords(emaster);
+    for (std::int64_t r = 1; r <= n; ++r) {
+        const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
+        if (record[2] != security.FileNumber()) {
+            continue;
+        }
+        if (TextView(record + 11, 14) == MasterSymbolForPairing(security.Entry)) {
+            security.LongName = std::string(TextView(record + 139, 53));
+            security.EmasterRecord = static_cast<std::int32_t>(r);
+            security.FieldBits = record[7];
+        }
+        return;
+    }
+}
+
+// The first security of directory's list with the file number, read the way ReadPortfolioIndex
+// reads the list.
+bool FindByNumber(std::string_view directory, std::uint16_t number, SecurityEntry& security, NameIndex& names) {
+    const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize, names);
+    if (MasterReadable(master)) {
+        const std::int64_t n = MasterRecords(master);
+        for (std::int64_t r = 1; r <= n; ++r) {
+            const MasterEntry entry = DecodeMasterEntry(RecordAt(master, r, MasterRecordSize));
+            if (entry.FileNumber == number && ListsNumber(entry)) {
+                security = FromMaster(entry, static_cast<std::int32_t>(r));
+                AddLongName(directory, security, names);
+                return true;
+            }
+        }
+    } else {
+        const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize, names);
+        if (EmasterReadable(emaster)) {
+            const std::int64_t n = EmasterRecords(emaster);
+            for (std::int64_t r = 1; r <= n; ++r) {
+                const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
+                if (record[2] == number) {
+                    security = FromEmaster(DecodeEmasterRecord(record), static_cast<std::int32_t>(r));
+                    return true;
+                }
+            }
+        }
+    }
+    // A number MASTER or EMASTER lists has been found above; XMASTER's first record of it is listed.
+    const IndexBytes xmaster = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize, names);
+    if (XmasterReadable(xmaster)) {
+        const std::int64_t n = XmasterRecords(xmaster);
+        for (std::int64_t r = 1; r <= n; ++r) {
+            const std::uint8_t* record = RecordAt(xmaster, r, XmasterRecordSize);
+            if (LoadU16Le(record + 65) == number) {
+                security = FromXmaster(DecodeXmasterRecord(record), static_cast<std::int32_t>(r));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The first security of directory's list after MASTER's entries that key names: EMASTER's (when
+// there is no usable MASTER), then XMASTER's.
+std::optional<SecurityEntry> ScanAfterMaster(std::string_view directory, std::string_view key, NameIndex& names) {
+    std::vector<bool> listed(65536, false);
+    const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize, names);
+    if (MasterReadable(master)) {
+        const std::int64_t n = MasterRecords(master);
+        for (std::int64_t r = 1; r <= n; ++r) {
+            const MasterEntry entry = DecodeMasterEntry(RecordAt(master, r, MasterRecordSize));
+            if (ListsNumber(entry)) {
+                listed[entry.FileNumber] = true;
+            }
+        }
+    } else {
+        const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize, names);
+        if (EmasterReadable(emaster)) {
+            const std::int64_t n = EmasterRecords(emaster);
+            for (std::int64_t r = 1; r <= n; ++r) {
+                const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
+                const std::uint8_t number = record[2];
+                if (number == 0 || listed[number]) {
+                    continue;
+                }
+                listed[number] = true;
+                if (NameOrSymbolMatchesKey(TextView(record + 32, 16), TextView(record + 11, 14), key)) {
+                    return FromEmaster(DecodeEmasterRecord(record), static_cast<std::int32_t>(r));
+                }
+            }
+        }
+    }
+    const IndexBytes xmaster = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize, names);
+    if (XmasterReadable(xmaster)) {
+        const std::int64_t n = XmasterRecords(xmaster);
+        for (std::int64_t r = 1; r <= n; ++r) {
+            const std::uint8_t* record = RecordAt(xmaster, r, XmasterRecordSize);
+            const std::uint16_t number = LoadU16Le(record + 65);
+            if (number == 0 || listed[number]) {
+                continue;
+            }
+            listed[number] = true;
+            if (NameOrSymbolMatchesKey(TextView(record + 16, 45), TextView(record + 1, 14), key)) {
+                return FromXmaster(DecodeXmasterRecord(record), static_cast<std::int32_t>(r));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 const char* IndexFileName(SecurityIndex index) {
@@ -388,13 +555,13 @@ const char* IndexFileName(SecurityIndex index) {
     return "";
 }
 
-QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index, NameIndex* names) {
+QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index, NameIndex* listings) {
     index = PortfolioIndex{};
     NameIndex ownNames;
-    NameIndex& listings = names != nullptr ? *names : ownNames;
-    const IndexBytes masterFile = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize, listings);
-    const IndexBytes emasterFile = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize, listings);
-    const IndexBytes xmasterFile = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize, listings);
+    NameIndex& names = listings != nullptr ? *listings : ownNames;
+    const IndexBytes masterFile = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize, names);
+    const IndexBytes emasterFile = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize, names);
+    const IndexBytes xmasterFile = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize, names);
     index.MasterPath = masterFile.Path;
     index.EmasterPath = emasterFile.Path;
     index.XmasterPath = xmasterFile.Path;
@@ -452,77 +619,47 @@ bool SecurityMatchesKey(const SecurityEntry& security, std::string_view key) {
 }
 
 QfStatus FindSecurity(std::string_view directory, std::string_view key, SecurityEntry& security,
-                      std::string& entryDirectory, NameIndex* names) {
+                      std::string& entryDirectory, NameIndex* listings) {
     NameIndex ownNames;
-    NameIndex* listings = names != nullptr ? names : &ownNames;
+    NameIndex& names = listings != nullptr ? *listings : ownNames;
     const std::string top = WithTrailingSlash(directory);
     if (const std::optional<std::uint16_t> number = FileNumberKey(key)) {
-        PortfolioIndex index;
-        if (Failed(ReadPortfolioIndex(top, index, listings))) {
+        if (!FindByNumber(top, *number, security, names)) {
             return QfStatus::FileNotFound;
         }
-        for (const SecurityEntry& candidate : index.Securities) {
-            if (!candidate.IsSubdirectory() && candidate.FileNumber() == *number) {
-                security = candidate;
-                entryDirectory = top;
-                return QfStatus::Success;
-            }
-        }
-        return QfStatus::FileNotFound;
+        entryDirectory = top;
+        return QfStatus::Success;
     }
 
     std::optional<SecurityEntry> scanned;
     const DirectoryScan scan = [&](const std::string& path, bool) {
-        PortfolioIndex index;
-        if (Failed(ReadPortfolioIndex(path, index, listings))) {
-            return false;
-        }
-        for (const SecurityEntry& candidate : index.Securities) {
-            if (candidate.Index != SecurityIndex::Master && SecurityMatchesKey(candidate, key)) {
-                scanned = candidate;
-                return true;
-            }
-        }
-        return false;
+        scanned = ScanAfterMaster(path, key, names);
+        return scanned.has_value();
     };
     MasterEntry entry;
-    const QfStatus status = WalkMasterTree(top, key, scan, entry, entryDirectory, listings);
+    std::int32_t record = 0;
+    const QfStatus status = WalkMasterTree(top, key, scan, entry, entryDirectory, &record, &names);
     if (status == QfStatus::Success) {
         if (scanned) {
-            security = *scanned;
-            return status;
-        }
-        // Found in a MASTER: its place in the list of its directory, with its long name.
-        security = FromMaster(entry, 0);
-        PortfolioIndex index;
-        if (!Failed(ReadPortfolioIndex(entryDirectory, index, listings))) {
-            std::uint8_t wanted[MasterRecordSize];
-            std::uint8_t listed[MasterRecordSize];
-            EncodeMasterEntryMachineDates(entry, wanted);
-            for (const SecurityEntry& candidate : index.Securities) {
-                if (candidate.Index != SecurityIndex::Master) {
-                    continue;
-                }
-                EncodeMasterEntryMachineDates(candidate.Entry, listed);
-                if (std::memcmp(wanted, listed, sizeof wanted) == 0) {
-                    security = candidate;
-                    break;
-                }
-            }
+            security = std::move(*scanned);
+        } else {
+            security = FromMaster(entry, record);
+            AddLongName(entryDirectory, security, names);
         }
         return status;
     }
     if (status != QfStatus::FileNotFound || key.empty()) {
         return status;
     }
+    // The last resort: a long name of the portfolio's own list.
     PortfolioIndex index;
-    if (Failed(ReadPortfolioIndex(top, index, listings))) {
+    if (Failed(ReadPortfolioIndex(top, index, &names))) {
         return status;
     }
-    for (const SecurityEntry& candidate : index.Securities) {
+    for (SecurityEntry& candidate : index.Securities) {
         if (!candidate.IsSubdirectory() && !candidate.LongName.empty() &&
             EqualsNoCase(candidate.LongName, key)) {
-            security = candidate;
+            security = std::move(candidate);
             entryDirectory = top;
             return QfStatus::Success;
         }

@@ -59,7 +59,7 @@ struct QuoteSeries {
     bool IsInterleaved() const { return Open.Stride == 7; }
 };
 
-// Storage for n bars (n >= 1; n <= 0 gives Malloc). Storage the series already holds is not released.
+// Storage for n bars (n >= 1; n <= 0 gives Malloc). Storage the series already holds is released first.
 QfStatus AllocateSeries(QuoteSeries& series, std::int16_t n);
 void FreeSeries(QuoteSeries& series);
 QfStatus SetSeriesCount(QuoteSeries& series, std::int16_t n);

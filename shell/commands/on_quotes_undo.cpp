@@ -27,7 +27,7 @@ void OnQuotesUndo(QuotesContext& view) {
 
     BusyScope busy(view);
     const qfile::DayNumber rowDay = view.QuoteRowDay(view.CurrentQuoteRow());
-    if (editing::UndoLastChange(view.PortfolioDirectory(), *key).Status != 0) {
+    if (editing::UndoLastChange(view.PortfolioDirectory(), *key).Result != editing::UndoResult::Done) {
         ShowCommandFailure(kFailure);
         return;
     }

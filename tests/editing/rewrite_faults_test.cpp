@@ -54,7 +54,7 @@ TEST(RewriteFaults, EveryFailingCallLeavesDataAndMasterAsTheyWere) {
         FaultInjectingFileLayer counter;
         const editing::RewriteOutcome clean =
             editing::RewriteSeriesDetailed(scenario.Request, reference.Text(), "ACME", 30, counter);
-        ASSERT_EQ(clean.Status, 0) << clean.Reason;
+        ASSERT_EQ(clean.Result, editing::RewriteResult::Done) << clean.Reason;
         const DirectoryFiles expected = ReadDirectoryFiles(reference.Path());
         ASSERT_NE(expected.at("F1.DAT"), original.at("F1.DAT"));
         for (FileCall call : {FileCall::OpenDirectory, FileCall::OpenRead, FileCall::Create, FileCall::Read,
@@ -74,7 +74,7 @@ TEST(RewriteFaults, EveryFailingCallLeavesDataAndMasterAsTheyWere) {
                 ASSERT_TRUE(faulty.Injected());
                 const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
 
-                if (outcome.Status != 0) {
+                if (outcome.Result != editing::RewriteResult::Done) {
                     EXPECT_FALSE(outcome.Reason.empty());
                     EXPECT_EQ(files.at("F1.DAT"), original.at("F1.DAT"));
                     EXPECT_EQ(files.at("MASTER"), original.at("MASTER"));
@@ -106,7 +106,7 @@ TEST(RewriteFaults, EveryFailingCallLeavesDataAndMasterAsTheyWere) {
                 }
                 const bool mustFail = call != FileCall::Close && call != FileCall::Sync;
                 if (mustFail) {
-                    EXPECT_NE(outcome.Status, 0);
+                    EXPECT_NE(outcome.Result, editing::RewriteResult::Done);
                 }
             }
         }
@@ -119,7 +119,7 @@ TEST(RewriteFaults, TheDataFileIsReplacedByOneRenameAndNeverDeleted) {
     FaultInjectingFileLayer layer;
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeDeleteRequest(Day(fixtures::MakeDailyBars(1)[0].Date)), dir.Text(), "ACME", 30, layer);
-    ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+    ASSERT_EQ(outcome.Result, editing::RewriteResult::Done) << outcome.Reason;
 
     std::vector<std::string> renames;
     for (const std::string& step : layer.Log()) {
@@ -141,7 +141,7 @@ TEST(RewriteFaults, AFailedDataRenamePutsBackTheMasterItReplaced) {
     layer.FailAt(FileCall::Rename, 4, EACCES);  // F1.TMP over F1.DAT, after the MASTER went in place
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeDeleteRequest(Day(fixtures::MakeDailyBars(1)[0].Date)), dir.Text(), "ACME", 30, layer);
-    EXPECT_EQ(outcome.Status, editing::RewriteRenameFailed);
+    EXPECT_EQ(outcome.Result, editing::RewriteResult::RenameFailed);
     EXPECT_NE(outcome.Reason.find("F1.TMP"), std::string::npos) << outcome.Reason;
     const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
     EXPECT_EQ(files.at("MASTER"), original.at("MASTER"));
@@ -156,11 +156,11 @@ TEST(RewriteFaults, ShortWritesGiveTheSameFiles) {
         fixtures::TempDir pieces;
         fixtures::WritePortfolio(whole.Path(), SamplePortfolio());
         fixtures::WritePortfolio(pieces.Path(), SamplePortfolio());
-        ASSERT_EQ(editing::RewriteSeriesDetailed(scenario.Request, whole.Text(), "ACME", 30).Status, 0);
+        ASSERT_EQ(editing::RewriteSeriesDetailed(scenario.Request, whole.Text(), "ACME", 30).Result, editing::RewriteResult::Done);
         FaultInjectingFileLayer layer;
         layer.LimitWrites(5);
-        ASSERT_EQ(editing::RewriteSeriesDetailed(scenario.Request, pieces.Text(), "ACME", 30, layer).Status,
-                  0);
+        ASSERT_EQ(editing::RewriteSeriesDetailed(scenario.Request, pieces.Text(), "ACME", 30, layer).Result,
+                  editing::RewriteResult::Done);
         EXPECT_GT(layer.Calls(FileCall::Write), 100);
         EXPECT_EQ(ReadDirectoryFiles(pieces.Path()), ReadDirectoryFiles(whole.Path()));
     }

@@ -67,7 +67,7 @@ TEST(RewriteValueRange, ValuesAnMbfFieldCannotHoldFailTheRewriteWithNothingChang
 
         const editing::RewriteOutcome outcome =
             editing::RewriteSeriesDetailed(c.Request, dir.Text(), "ACME", 3);
-        EXPECT_EQ(outcome.Status, editing::ValueOutOfRange);
+        EXPECT_EQ(outcome.Result, editing::RewriteResult::ValueOutOfRange);
         EXPECT_NE(outcome.Reason.find(c.Field), std::string::npos) << outcome.Reason;
         EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.DAT"), dat);
         EXPECT_EQ(fixtures::ReadFileBytes(dir / "MASTER"), master);
@@ -82,7 +82,7 @@ TEST(RewriteValueRange, TheLargestValueBelow2To127IsWrittenExactly) {
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeReplaceRequest(Day(950104), {NaN, NaN, NaN, largest, -largest, NaN}), dir.Text(), "ACME",
         3);
-    ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+    ASSERT_EQ(outcome.Result, editing::RewriteResult::Done) << outcome.Reason;
     const auto now = fixtures::DecodeDataFile(fixtures::ReadFileBytes(dir / "F1.DAT"), 28, 7);
     EXPECT_EQ(now.Records[1], (std::vector<float>{950104, 51, 53, 50, largest, -largest, 310}));
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "editing/edit_request.h"
 #include "qfile/status.h"
@@ -16,12 +17,12 @@
 namespace editing_test {
 namespace {
 
-using editing::DeleteRejected;
 using editing::MakeAdjustRequest;
 using editing::MakeDeleteRequest;
 using editing::MakeReplaceRequest;
 using editing::MakeSplitRequest;
 using editing::RewriteOutcome;
+using editing::RewriteResult;
 using editing::RewriteSeriesDetailed;
 using fixtures::DecodeDataFile;
 using fixtures::DecodeMaster;
@@ -77,7 +78,7 @@ TEST_F(SeriesRewrite, SplitTwoForOneOnTheThirdBarScalesOnlyTheBarsBefore) {
     const auto other = Bytes("F2.DAT");
 
     const RewriteOutcome outcome = Rewrite(MakeSplitRequest(Day(950105), 2, 1));
-    ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+    ASSERT_EQ(outcome.Result, RewriteResult::Done) << outcome.Reason;
     EXPECT_EQ(outcome.RecordsInRange, 2);
 
     const auto old = DecodeDataFile(before, 28, 7);
@@ -103,7 +104,7 @@ TEST_F(SeriesRewrite, SplitOfAFileWithoutOpenInterestAddsNoField) {
     Write(WithAcme(acme));
     const auto before = Bytes("F1.DAT");
 
-    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(950105), 2, 1)).Status, 0);
+    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(950105), 2, 1)).Result, RewriteResult::Done);
     const auto now = Bytes("F1.DAT");
     ASSERT_EQ(now.size(), before.size());
     const auto decoded = DecodeDataFile(now, 24, 6);
@@ -117,7 +118,7 @@ TEST_F(SeriesRewrite, ReplaceOnADateNotInTheFileKeepsEveryByteAndRefreshesTheBac
     const auto before = Bytes("F1.DAT");
 
     const RewriteOutcome outcome = Rewrite(MakeReplaceRequest(Day(950107), {1, 2, 3, 4, 5, 6}));
-    ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+    ASSERT_EQ(outcome.Result, RewriteResult::Done) << outcome.Reason;
     EXPECT_EQ(outcome.RecordsInRange, 0);
     EXPECT_EQ(Bytes("F1.DAT"), before);
     EXPECT_EQ(Bytes("F1.BAK"), before);
@@ -127,7 +128,7 @@ TEST_F(SeriesRewrite, ReplaceSetsEveryGivenFieldOfTheDayAndKeepsTheOthers) {
     Write(WithAcme(Acme()));
     const auto old = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
 
-    ASSERT_EQ(Rewrite(MakeReplaceRequest(Day(950105), {NaN, 60, NaN, 58.5F, 7777, NaN})).Status, 0);
+    ASSERT_EQ(Rewrite(MakeReplaceRequest(Day(950105), {NaN, 60, NaN, 58.5F, 7777, NaN})).Result, RewriteResult::Done);
     const auto now = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
     EXPECT_EQ(now.Records[2], (std::vector<float>{950105, 52, 60, 51, 58.5F, 7777, 320}));
     for (int field : {0, 1, 3, 6}) {
@@ -161,7 +162,7 @@ TEST_F(SeriesRewrite, DeleteOfAMiddleFirstOrLastBar) {
 
         const RewriteOutcome outcome =
             RewriteSeriesDetailed(MakeDeleteRequest(Day(bars[c.Index].Date)), dir.Text(), "ACME", 5);
-        ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+        ASSERT_EQ(outcome.Result, RewriteResult::Done) << outcome.Reason;
         EXPECT_EQ(outcome.BarsRemoved, 1);
 
         const auto now = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 28, 7);
@@ -216,7 +217,7 @@ TEST_F(SeriesRewrite, RejectedDeletesChangeNothingNotEvenTheBackup) {
 
         const RewriteOutcome outcome =
             RewriteSeriesDetailed(MakeDeleteRequest(Day(c.Date)), dir.Text(), "ACME", c.Shown);
-        EXPECT_EQ(outcome.Status, DeleteRejected);
+        EXPECT_EQ(outcome.Result, RewriteResult::DeleteRejected);
         EXPECT_FALSE(outcome.Reason.empty());
         EXPECT_EQ(ReadFileBytes(dir / "F1.DAT"), data);
         EXPECT_EQ(ReadFileBytes(dir / "MASTER"), master);
@@ -233,7 +234,7 @@ TEST_F(SeriesRewrite, ATrailingPartialRecordIsKeptInTheBackupAndTheNewFile) {
     Write(WithAcme(acme));
     const auto before = Bytes("F1.DAT");
 
-    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(950105), 2, 1)).Status, 0);
+    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(950105), 2, 1)).Result, RewriteResult::Done);
     EXPECT_EQ(Bytes("F1.BAK"), before);
     const auto now = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
     EXPECT_EQ(now.Trailing, (std::vector<std::uint8_t>{9, 8, 7, 6, 5}));
@@ -250,7 +251,7 @@ TEST_F(SeriesRewrite, DeleteLowersHeaderCountsAboveOneByte) {
         ASSERT_EQ(before.LastRecord, bars + 1);
         const std::int32_t date = fixtures::MakeDailyBars(bars)[100].Date;
 
-        ASSERT_EQ(RewriteSeriesDetailed(MakeDeleteRequest(Day(date)), dir.Text(), "ACME", bars).Status, 0);
+        ASSERT_EQ(RewriteSeriesDetailed(MakeDeleteRequest(Day(date)), dir.Text(), "ACME", bars).Result, RewriteResult::Done);
         const auto now = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 28, 7);
         EXPECT_EQ(now.LastRecord, bars);
         EXPECT_EQ(now.Records.size(), static_cast<std::size_t>(bars - 1));
@@ -263,7 +264,7 @@ TEST_F(SeriesRewrite, RecordsBeyondTheHeaderCountAreTreatedLikeTheOthers) {
     Write(WithAcme(acme));
     const auto before = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
 
-    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(950109), 2, 1)).Status, 0);
+    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(950109), 2, 1)).Result, RewriteResult::Done);
     const auto now = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
     EXPECT_EQ(now.Header, before.Header);
     ASSERT_EQ(now.Records.size(), 5U);
@@ -301,7 +302,7 @@ TEST_F(SeriesRewrite, DeleteOfAnIntradayDayRemovesAllItsBars) {
 
         const RewriteOutcome outcome =
             RewriteSeriesDetailed(MakeDeleteRequest(Day(c.Date)), dir.Text(), "ACME", 12);
-        ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+        ASSERT_EQ(outcome.Result, RewriteResult::Done) << outcome.Reason;
         EXPECT_EQ(outcome.BarsRemoved, 4);
 
         const auto now = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 32, 8);
@@ -347,7 +348,7 @@ TEST_F(SeriesRewrite, ReplaceWithATimeChangesOnlyThatIntradayBar) {
 
         const RewriteOutcome outcome =
             RewriteSeriesDetailed(MakeReplaceRequest(Day(1030103), values, c.Time), dir.Text(), "ACME", 12);
-        ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+        ASSERT_EQ(outcome.Result, RewriteResult::Done) << outcome.Reason;
         EXPECT_EQ(outcome.RecordsInRange, static_cast<std::int32_t>(c.Changed.size()));
 
         const auto now = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 32, 8);
@@ -375,7 +376,7 @@ TEST_F(SeriesRewrite, ATimeIsIgnoredWithoutATimeFieldAndByOtherActions) {
     const std::array<float, editing::ValueCount> values = {1, 2, 3, 4, 5, 6};
     const RewriteOutcome replaced =
         Rewrite(MakeReplaceRequest(Day(950105), values, qfile::MakeTimeCode(11, 0, 0)));
-    ASSERT_EQ(replaced.Status, 0) << replaced.Reason;
+    ASSERT_EQ(replaced.Result, RewriteResult::Done) << replaced.Reason;
     EXPECT_EQ(replaced.RecordsInRange, 1);
     const auto now = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
     EXPECT_EQ(now.Records[2], (std::vector<float>{950105, 1, 2, 3, 4, 5, 6}));
@@ -387,7 +388,7 @@ TEST_F(SeriesRewrite, ATimeIsIgnoredWithoutATimeFieldAndByOtherActions) {
     editing::EditRequest remove = MakeDeleteRequest(Day(1030103));
     remove.Time = qfile::MakeTimeCode(11, 0, 0);
     const RewriteOutcome deleted = RewriteSeriesDetailed(remove, dir.Text(), "ACME", 12);
-    ASSERT_EQ(deleted.Status, 0) << deleted.Reason;
+    ASSERT_EQ(deleted.Result, RewriteResult::Done) << deleted.Reason;
     EXPECT_EQ(deleted.BarsRemoved, 4);
 }
 
@@ -405,7 +406,7 @@ TEST_F(SeriesRewrite, FilesLongerThanOneReadBlockAreRewrittenWhole) {
     Write(WithAcme(acme));
     const auto before = DecodeDataFile(Bytes("F1.DAT"), 32, 8);
 
-    ASSERT_EQ(Rewrite(MakeDeleteRequest(Day(fifthDay)), 3000).Status, 0);
+    ASSERT_EQ(Rewrite(MakeDeleteRequest(Day(fifthDay)), 3000).Result, RewriteResult::Done);
     const auto deleted = DecodeDataFile(Bytes("F1.DAT"), 32, 8);
     std::vector<std::vector<std::uint8_t>> kept = before.RecordBytes;
     kept.erase(kept.begin() + 1684, kept.begin() + 2105);
@@ -413,7 +414,7 @@ TEST_F(SeriesRewrite, FilesLongerThanOneReadBlockAreRewrittenWhole) {
     EXPECT_EQ(deleted.RecordBytes, kept);
     EXPECT_EQ(deleted.Trailing, (std::vector<std::uint8_t>{1, 2, 3}));
 
-    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(bars[2500].Date), 2, 1), 2579).Status, 0);
+    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(bars[2500].Date), 2, 1), 2579).Result, RewriteResult::Done);
     const auto split = DecodeDataFile(Bytes("F1.DAT"), 32, 8);
     for (std::size_t i = 0; i < split.Records.size(); ++i) {
         const bool early = split.Records[i][0] < static_cast<float>(bars[2500].Date);
@@ -424,7 +425,7 @@ TEST_F(SeriesRewrite, FilesLongerThanOneReadBlockAreRewrittenWhole) {
 TEST_F(SeriesRewrite, DeleteThatWouldLeaveNoBarIsRejected) {
     Write(WithAcme(IntradayAcme(4)));
     const auto data = Bytes("F1.DAT");
-    EXPECT_EQ(Rewrite(MakeDeleteRequest(Day(1030102)), 4).Status, DeleteRejected);
+    EXPECT_EQ(Rewrite(MakeDeleteRequest(Day(1030102)), 4).Result, RewriteResult::DeleteRejected);
     EXPECT_EQ(Bytes("F1.DAT"), data);
 }
 
@@ -446,7 +447,7 @@ TEST_F(SeriesRewrite, LayoutsWithUnknownFieldsOrOwnOrderAreWrittenFieldForField)
     }
     fixtures::WriteFileBytes(Path("F1.DAT"), data);
 
-    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950104), 2, 3), 2).Status, 0);
+    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950104), 2, 3), 2).Result, RewriteResult::Done);
     const auto now = Bytes("F1.DAT");
     ASSERT_EQ(now.size(), data.size());
     const auto decoded = DecodeDataFile(now, 32, 7);
@@ -464,7 +465,7 @@ TEST_F(SeriesRewrite, LayoutsWithUnknownFieldsOrOwnOrderAreWrittenFieldForField)
     shuffled.RecordLength = 20;
     shuffled.Records = {{50, 950103, 1000, 52, 48}, {52, 950104, 1100, 53, 50}, {26, 950105, 2400, 27, 25}};
     fixtures::WritePortfolio(dir.Path(), WithAcme(shuffled));
-    ASSERT_EQ(RewriteSeriesDetailed(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), "ACME", 3).Status, 0);
+    ASSERT_EQ(RewriteSeriesDetailed(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), "ACME", 3).Result, RewriteResult::Done);
     const auto split = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 20, 5);
     EXPECT_EQ(split.Records[0], (std::vector<float>{25, 950103, 2000, 26, 24}));
     EXPECT_EQ(split.Records[2], (std::vector<float>{26, 950105, 2400, 27, 25}));
@@ -474,7 +475,7 @@ TEST_F(SeriesRewrite, AFileWithoutDopIsRewrittenInTheStandardLayout) {
     fixtures::Security acme = Acme();
     acme.WriteDop = false;
     Write(WithAcme(acme));
-    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(950105), 2, 1)).Status, 0);
+    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(950105), 2, 1)).Result, RewriteResult::Done);
     const auto now = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
     EXPECT_EQ(now.Records[1], (std::vector<float>{950104, 25.5F, 26.5F, 25, 26, 2400, 620}));
 }
@@ -490,10 +491,10 @@ TEST_F(SeriesRewrite, ValuesTheActionDoesNotChangeKeepTheirBytes) {
     std::copy(oddSmall, oddSmall + 4, data.begin() + 28 * 3 + 24);
     fixtures::WriteFileBytes(Path("F1.DAT"), data);
 
-    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950109), 1, 1)).Status, 0);
+    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950109), 1, 1)).Result, RewriteResult::Done);
     EXPECT_EQ(Bytes("F1.DAT"), data);
 
-    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950104), Day(950105), 0.5F, 1)).Status, 0);
+    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950104), Day(950105), 0.5F, 1)).Result, RewriteResult::Done);
     const auto now = Bytes("F1.DAT");
     EXPECT_TRUE(std::equal(now.begin() + 28 * 2 + 20, now.begin() + 28 * 2 + 28, data.begin() + 28 * 2 + 20));
     EXPECT_TRUE(std::equal(now.begin() + 28 * 3 + 20, now.begin() + 28 * 3 + 28, data.begin() + 28 * 3 + 20));
@@ -520,7 +521,7 @@ TEST_F(SeriesRewrite, RewrittenFilesKeepTheirLetterCaseAndTheirCompanionsFollowI
 
         const RewriteOutcome outcome =
             RewriteSeriesDetailed(MakeDeleteRequest(Day(950103)), dir.Text(), "ACME", 5);
-        ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+        ASSERT_EQ(outcome.Result, RewriteResult::Done) << outcome.Reason;
         EXPECT_EQ(Names(ReadDirectoryFiles(dir.Path())), c.Files);
         EXPECT_EQ(ReadFileBytes(dir / c.Files[0]), data);
         EXPECT_EQ(outcome.DataFile, dir.Text() + c.Files[1]);
@@ -535,7 +536,7 @@ TEST_F(SeriesRewrite, ASecurityInASubDirectoryIsRewrittenThere) {
     const auto topMaster = Bytes("MASTER");
 
     const RewriteOutcome outcome = Rewrite(MakeDeleteRequest(Day(950103)));
-    ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+    ASSERT_EQ(outcome.Result, RewriteResult::Done) << outcome.Reason;
     EXPECT_EQ(Bytes("MASTER"), topMaster);
     EXPECT_TRUE(Exists("STOCKS/F1.BAK"));
     EXPECT_TRUE(Exists("STOCKS/MASTER.BAK"));
@@ -550,7 +551,7 @@ TEST_F(SeriesRewrite, AReadOnlyDataFileIsRefused) {
                                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
 
     const RewriteOutcome outcome = Rewrite(MakeSplitRequest(Day(950105), 2, 1));
-    EXPECT_EQ(outcome.Status, qfile::StatusCode(qfile::QfStatus::FileOpen));
+    EXPECT_EQ(outcome.Result, RewriteResult::OpenFailed);
     EXPECT_NE(outcome.Reason.find("read-only"), std::string::npos) << outcome.Reason;
     EXPECT_EQ(Bytes("F1.DAT"), data);
     EXPECT_FALSE(Exists("F1.BAK"));
@@ -560,7 +561,7 @@ TEST_F(SeriesRewrite, AReadOnlyDataFileIsRefused) {
 TEST_F(SeriesRewrite, TheNewFileTakesTheOldFilesPermissions) {
     Write(WithAcme(Acme()));
     ::chmod(Path("F1.DAT").c_str(), 0664);
-    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(950105), 2, 1)).Status, 0);
+    ASSERT_EQ(Rewrite(MakeSplitRequest(Day(950105), 2, 1)).Result, RewriteResult::Done);
     struct stat info {};
     ASSERT_EQ(::stat(Path("F1.DAT").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0664U);
@@ -571,7 +572,8 @@ TEST_F(SeriesRewrite, SecuritiesThatCannotBeRewrittenAreRefusedBeforeAnyFileIsWr
         const char* Name;
         std::string Key;
         fixtures::Security Security;
-        qfile::QfStatus Status;
+        RewriteResult Result;
+        qfile::QfStatus Status;  // the status RewriteSeries gives for it
     };
     fixtures::Security noData = Acme();
     noData.WriteDat = false;
@@ -580,10 +582,10 @@ TEST_F(SeriesRewrite, SecuritiesThatCannotBeRewrittenAreRefusedBeforeAnyFileIsWr
     fixtures::Security tooLong = Acme();
     tooLong.RecordLength = 80;
     const Case cases[] = {
-        {"unknown key", "NOPE", Acme(), qfile::QfStatus::FileNotFound},
-        {"no data file", "ACME", noData, qfile::QfStatus::FileOpen},
-        {"no DATE field", "ACME", noDate, qfile::QfStatus::FileRead},
-        {"records too long", "ACME", tooLong, qfile::QfStatus::FileRead},
+        {"unknown key", "NOPE", Acme(), RewriteResult::SecurityNotFound, qfile::QfStatus::FileNotFound},
+        {"no data file", "ACME", noData, RewriteResult::OpenFailed, qfile::QfStatus::FileOpen},
+        {"no DATE field", "ACME", noDate, RewriteResult::LayoutRefused, qfile::QfStatus::FileRead},
+        {"records too long", "ACME", tooLong, RewriteResult::LayoutRefused, qfile::QfStatus::FileRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -592,9 +594,37 @@ TEST_F(SeriesRewrite, SecuritiesThatCannotBeRewrittenAreRefusedBeforeAnyFileIsWr
         const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
         const RewriteOutcome outcome =
             RewriteSeriesDetailed(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), c.Key, 5);
-        EXPECT_EQ(outcome.Status, qfile::StatusCode(c.Status));
+        EXPECT_EQ(outcome.Result, c.Result);
+        EXPECT_EQ(editing::RewriteStatusCode(outcome.Result), qfile::StatusCode(c.Status));
+        EXPECT_EQ(editing::RewriteSeries(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), c.Key, 5),
+                  qfile::StatusCode(c.Status));
         EXPECT_FALSE(outcome.Reason.empty());
         EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);
+    }
+}
+
+TEST(RewriteStatusCode, EachResultHasItsOwnTextAndTheDescribedStatus) {
+    const struct {
+        RewriteResult Result;
+        int Status;
+    } cases[] = {
+        {RewriteResult::Done, 0},
+        {RewriteResult::SecurityNotFound, qfile::StatusCode(qfile::QfStatus::FileNotFound)},
+        {RewriteResult::MasterUnreadable, qfile::StatusCode(qfile::QfStatus::FileRead)},
+        {RewriteResult::LayoutUnreadable, qfile::StatusCode(qfile::QfStatus::FileOpen)},
+        {RewriteResult::LayoutRefused, qfile::StatusCode(qfile::QfStatus::FileRead)},
+        {RewriteResult::OpenFailed, qfile::StatusCode(qfile::QfStatus::FileOpen)},
+        {RewriteResult::ReadFailed, qfile::StatusCode(qfile::QfStatus::FileRead)},
+        {RewriteResult::WriteFailed, qfile::StatusCode(qfile::QfStatus::FileWrite)},
+        {RewriteResult::RenameFailed, -1},
+        {RewriteResult::DeleteRejected, -200},
+        {RewriteResult::ValueOutOfRange, -201},
+    };
+    std::set<std::string> texts;
+    for (const auto& c : cases) {
+        EXPECT_EQ(editing::RewriteStatusCode(c.Result), c.Status) << editing::RewriteResultText(c.Result);
+        EXPECT_TRUE(texts.insert(editing::RewriteResultText(c.Result)).second)
+            << "two results share the text " << editing::RewriteResultText(c.Result);
     }
 }
 

@@ -71,7 +71,7 @@ TEST(UndoChange, UndoRestoresTheDataAsItWasAndASecondUndoRedoes) {
         EXPECT_EQ(editing::FindBackupFile(dir.Text(), "ACME"), dir.Text() + "F1.BAK");
 
         UndoOutcome outcome = Undo(mode, dir);
-        ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+        ASSERT_EQ(outcome.Result, editing::UndoResult::Done) << outcome.Reason;
         EXPECT_EQ(outcome.Atomic, mode.Atomic);
         EXPECT_EQ(outcome.BarsRestored, 12);
         EXPECT_FALSE(outcome.NewFirstDay);
@@ -85,7 +85,7 @@ TEST(UndoChange, UndoRestoresTheDataAsItWasAndASecondUndoRedoes) {
                   (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "F2.DAT", "F2.DOP", "MASTER"}));
 
         outcome = Undo(mode, dir);
-        ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+        ASSERT_EQ(outcome.Result, editing::UndoResult::Done) << outcome.Reason;
         files = ReadDirectoryFiles(dir.Path());
         EXPECT_EQ(files.at("F1.DAT"), changed.at("F1.DAT"));
         EXPECT_EQ(files.at("F1.BAK"), original.at("F1.DAT"));
@@ -111,7 +111,7 @@ TEST(UndoChange, UndoOfADeleteOfTheFirstOrLastBarPutsTheMasterDateBack) {
             ASSERT_EQ(afterDelete, static_cast<float>(bars[c.First ? 1 : 10].Date));
 
             UndoOutcome outcome = Undo(mode, dir);
-            ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+            ASSERT_EQ(outcome.Result, editing::UndoResult::Done) << outcome.Reason;
             EXPECT_EQ(EntryDate(dir.Path(), 0, c.First), before);
             EXPECT_EQ(c.First ? outcome.NewFirstDay : outcome.NewLastDay, BarDay(c.Bar));
             EXPECT_FALSE(c.First ? outcome.NewLastDay : outcome.NewFirstDay);
@@ -119,7 +119,7 @@ TEST(UndoChange, UndoOfADeleteOfTheFirstOrLastBarPutsTheMasterDateBack) {
                       12U);
 
             outcome = Undo(mode, dir);
-            ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+            ASSERT_EQ(outcome.Result, editing::UndoResult::Done) << outcome.Reason;
             EXPECT_EQ(EntryDate(dir.Path(), 0, c.First), afterDelete);
             EXPECT_EQ(fixtures::DecodeDataFile(fixtures::ReadFileBytes(dir / "F1.DAT"), 28, 7).Records.size(),
                       11U);
@@ -131,24 +131,24 @@ TEST(UndoChange, RefusedUndosChangeNothing) {
     struct Case {
         const char* Name;
         void (*Prepare)(const fixtures::TempDir& dir);
-        std::int16_t Status;
+        editing::UndoResult Result;
     };
     const Case cases[] = {
-        {"no backup", [](const fixtures::TempDir&) {}, editing::UndoNoBackup},
+        {"no backup", [](const fixtures::TempDir&) {}, editing::UndoResult::NoBackup},
         {"a read-only data file",
          [](const fixtures::TempDir& dir) {
              fixtures::WriteFileBytes(dir / "F1.BAK", fixtures::ReadFileBytes(dir / "F1.DAT"));
              std::filesystem::permissions(dir / "F1.DAT", std::filesystem::perms::owner_read);
          },
-         static_cast<std::int16_t>(qfile::QfStatus::FileOpen)},
+         editing::UndoResult::OpenFailed},
         {"a backup shorter than its header",
          [](const fixtures::TempDir& dir) {
              fixtures::WriteFileBytes(dir / "F1.BAK", {1, 2, 3});
          },
-         static_cast<std::int16_t>(qfile::QfStatus::FileRead)},
+         editing::UndoResult::ReadFailed},
         {"a backup that is a directory",
          [](const fixtures::TempDir& dir) { std::filesystem::create_directory(dir / "F1.BAK"); },
-         editing::UndoNoBackup},
+         editing::UndoResult::NoBackup},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -157,7 +157,7 @@ TEST(UndoChange, RefusedUndosChangeNothing) {
         c.Prepare(dir);
         const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
         const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME");
-        EXPECT_EQ(outcome.Status, c.Status);
+        EXPECT_EQ(outcome.Result, c.Result);
         EXPECT_FALSE(outcome.Reason.empty());
         EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);
         std::filesystem::permissions(dir / "F1.DAT", std::filesystem::perms::owner_all);
@@ -166,8 +166,7 @@ TEST(UndoChange, RefusedUndosChangeNothing) {
     fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
     EXPECT_FALSE(editing::FindBackupFile(dir.Text(), "ACME"));
     EXPECT_FALSE(editing::FindBackupFile(dir.Text(), "NOSUCH"));
-    EXPECT_EQ(UndoLastChange(dir.Text(), "NOSUCH").Status,
-              static_cast<std::int16_t>(qfile::QfStatus::FileNotFound));
+    EXPECT_EQ(UndoLastChange(dir.Text(), "NOSUCH").Result, editing::UndoResult::SecurityNotFound);
 }
 
 TEST(UndoChange, TheBackupIsFoundInAnyLetterCaseAndKeepsItsName) {
@@ -178,7 +177,7 @@ TEST(UndoChange, TheBackupIsFoundInAnyLetterCaseAndKeepsItsName) {
     const std::vector<std::uint8_t> original = fixtures::ReadFileBytes(dir / "f1.dat");
     ASSERT_EQ(editing::RewriteSeries(editing::MakeAdjustRequest(0, 65535, 2, 1), dir.Text(), "ACME", 12), 0);
     const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME");
-    ASSERT_EQ(outcome.Status, 0) << outcome.Reason;
+    ASSERT_EQ(outcome.Result, editing::UndoResult::Done) << outcome.Reason;
     EXPECT_EQ(outcome.BackupFile, dir.Text() + "f1.bak");
     EXPECT_EQ(fixtures::ReadFileBytes(dir / "f1.dat"), original);
     EXPECT_EQ(Names(ReadDirectoryFiles(dir.Path())),
@@ -204,7 +203,7 @@ TEST(UndoChange, EveryFailingCallLeavesTheFilesAsTheyWere) {
         const DirectoryFiles original = ReadDirectoryFiles(reference.Path());
         std::unique_ptr<FaultInjectingFileLayer> counter =
             mode.Atomic ? std::make_unique<FaultInjectingFileLayer>() : std::make_unique<NoExchangeLayer>();
-        ASSERT_EQ(UndoLastChange(reference.Text(), "ACME", *counter).Status, 0);
+        ASSERT_EQ(UndoLastChange(reference.Text(), "ACME", *counter).Result, editing::UndoResult::Done);
         const DirectoryFiles expected = ReadDirectoryFiles(reference.Path());
         ASSERT_NE(expected.at("MASTER"), original.at("MASTER"));
 
@@ -220,7 +219,7 @@ TEST(UndoChange, EveryFailingCallLeavesTheFilesAsTheyWere) {
                 const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME", *faulty);
                 ASSERT_TRUE(faulty->Injected());
                 const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
-                if (outcome.Status != 0) {
+                if (outcome.Result != editing::UndoResult::Done) {
                     EXPECT_FALSE(outcome.Reason.empty());
                     for (const char* name : {"F1.DAT", "F1.BAK", "MASTER"}) {
                         EXPECT_EQ(files.at(name), original.at(name)) << name;
@@ -247,7 +246,7 @@ TEST(UndoChange, AnExchangeRefusedForAnotherReasonIsNotRetriedThroughCopies) {
     FaultInjectingFileLayer layer;
     layer.FailAt(FileCall::Exchange, 1, EACCES);
     const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME", layer);
-    EXPECT_EQ(outcome.Status, editing::RewriteRenameFailed);
+    EXPECT_EQ(outcome.Result, editing::UndoResult::RenameFailed);
     EXPECT_NE(outcome.Reason.find("F1.DAT"), std::string::npos) << outcome.Reason;
     const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
     for (const char* name : {"F1.DAT", "F1.BAK", "MASTER"}) {
