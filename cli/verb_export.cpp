@@ -10,15 +10,14 @@
 #include "cli/bar_rows.h"
 #include "cli/edit_arguments.h"
 #include "cli/verbs.h"
-#include "qfile/data_file.h"
 #include "qfile/file_names.h"
+#include "qfile/opened_security.h"
 #include "qfile/portfolio_index.h"
 #include "qfile/portfolio_tree.h"
 
 namespace cli {
 namespace {
 
-constexpr std::int16_t SliceBars = 400;
 constexpr std::string_view ExportCsvHeader =
     "Portfolio,FileNumber,Symbol,Date,Time,Open,High,Low,Close,Volume,OpenInterest\n";
 
@@ -47,7 +46,7 @@ std::string CsvFileName(const qfile::SecurityEntry& security) {
     return name + ".csv";
 }
 
-// Where the rows of one security go, and what became of them.
+// What became of one security's bars.
 struct SecurityRead {
     std::int32_t Total = 0;
     std::int32_t Loaded = 0;
@@ -55,42 +54,20 @@ struct SecurityRead {
 };
 
 // Writes the security's bars as rows into out, oldest first.
-SecurityRead WriteSecurityRows(const std::string& directory, const qfile::SecurityEntry& security,
-                               const DateRange& range, const std::string& prefix, Output& out) {
+SecurityRead WriteSecurityRows(const std::string& directory, const qfile::SecurityEntry& listed,
+                               const DateRange& range, const std::string& prefix, qfile::NameIndex& names,
+                               Output& out) {
     SecurityRead read;
-    const std::string key = qfile::FileNumberKeyText(security.FileNumber());
-    qfile::QuoteSeries series;
-    read.Status = qfile::AllocateSeries(series, SliceBars);
-    if (!qfile::Failed(read.Status)) {
-        read.Status = qfile::ReadSeries(series, directory, key, 0, 0);
-    }
+    qfile::OpenedSecurity security;
+    read.Status = security.OpenListed(directory, listed, &names);
     if (qfile::Failed(read.Status)) {
         return read;
     }
-    const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(series);
-    if (!source) {
-        read.Status = qfile::QfStatus::Malloc;
-        return read;
-    }
-    read.Total = series.TotalBars;
-    BarRowWriter rows(source->Layout, prefix);
-    while (read.Loaded < read.Total) {
-        const auto n = static_cast<std::int16_t>(std::min<std::int32_t>(SliceBars, read.Total - read.Loaded));
-        read.Status = qfile::ReadSeries(series, directory, key, read.Loaded, n);
-        if (!qfile::Failed(read.Status) && series.Count == 0) {
-            read.Status = qfile::QfStatus::FileRead;
-        }
-        if (qfile::Failed(read.Status)) {
-            return read;
-        }
-        std::string& buffer = out.Buffer();
-        for (int i = 0; i < series.Count; ++i) {
-            if (range.Contains(series.Date.At(i))) {
-                rows.Append(buffer, series, i);
-            }
-        }
-        out.FlushIfFull();
-        read.Loaded += series.Count;
+    read.Total = security.Bars();
+    BarRowWriter rows(security.Layout(), prefix);
+    read.Loaded = WriteBarRows(security, range, rows, out);
+    if (read.Loaded < read.Total) {
+        read.Status = qfile::QfStatus::FileRead;
     }
     return read;
 }
@@ -108,8 +85,9 @@ class Export {
             // The top directory without an index is reported by the caller.
             if (folder.Depth > 0) {
                 Fail("export: the sub-directory " + folder.Relative + " cannot be read: " +
-                     (folder.Status == qfile::QfStatus::FileNotFound ? "no such directory or no index in it"
-                                                                     : "none of its index files can be read"));
+                     (folder.Status == qfile::QfStatus::FileNotFound
+                          ? "no such directory or no index in it"
+                          : "none of its index files can be read"));
             }
             return;
         }
@@ -127,13 +105,16 @@ class Export {
                 const std::string prefix = CsvCell(CellText(folder.Relative)) + "," +
                                            std::to_string(security.FileNumber()) + "," +
                                            CsvCell(CellText(security.Symbol)) + ",";
-                Report(folder, security, WriteSecurityRows(folder.Directory, security, m_range, prefix,
-                                                           m_invocation.Out));
+                Report(folder, security,
+                       WriteSecurityRows(folder.Directory, security, m_range, prefix, m_names,
+                                         m_invocation.Out));
             }
         }
     }
 
     bool Failed() const { return m_failed; }
+    // The export's one name index: each directory is listed at most once.
+    qfile::NameIndex& Names() { return m_names; }
     std::int32_t FilesWritten() const { return m_files; }
 
   private:
@@ -159,7 +140,8 @@ class Export {
         std::string message = "export: cannot read security " + Describe(folder, security) + ": " +
                               qfile::QfStatusText(read.Status);
         if (read.Loaded > 0) {
-            message += " (after " + std::to_string(read.Loaded) + " of " + std::to_string(read.Total) + " bars)";
+            message +=
+                " (after " + std::to_string(read.Loaded) + " of " + std::to_string(read.Total) + " bars)";
         }
         Fail(message);
     }
@@ -191,7 +173,7 @@ class Export {
         {
             Output file(stream);
             file.Write(BarsCsvHeader);
-            read = WriteSecurityRows(folder.Directory, security, m_range, {}, file);
+            read = WriteSecurityRows(folder.Directory, security, m_range, {}, m_names, file);
             written = file.Flush();
         }
         written = std::fclose(stream) == 0 && written;
@@ -211,6 +193,7 @@ class Export {
     const Invocation& m_invocation;
     DateRange m_range;
     std::optional<std::filesystem::path> m_outFolder;
+    qfile::NameIndex m_names;
     bool m_failed = false;
     std::int32_t m_files = 0;
 };
@@ -243,23 +226,24 @@ int RunExport(const Invocation& invocation) {
 
     Export run(invocation, range, outFolder);
     bool topRead = true;
-    qfile::WalkPortfolioTree(directory, [&](const qfile::PortfolioFolder& folder,
-                                            const qfile::PortfolioIndex& index) {
-        if (folder.Depth == 0 && qfile::Failed(folder.Status)) {
-            topRead = false;
-            PrintError(invocation.Err,
-                       folder.Status == qfile::QfStatus::FileNotFound
-                           ? "export: no MASTER, EMASTER or XMASTER file in " + directory + ": " +
-                                 qfile::QfStatusText(folder.Status)
-                           : "export: none of the index files in " + directory +
-                                 " can be read: " + qfile::QfStatusText(folder.Status));
-            return;
-        }
-        if (folder.Depth == 0 && !outFolder) {
-            invocation.Out.Write(ExportCsvHeader);
-        }
-        run.Folder(folder, index);
-    });
+    qfile::WalkPortfolioTree(
+        directory,
+        [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex& index) {
+            if (folder.Depth == 0 && qfile::Failed(folder.Status)) {
+                topRead = false;
+                PrintError(invocation.Err, folder.Status == qfile::QfStatus::FileNotFound
+                                               ? "export: no MASTER, EMASTER or XMASTER file in " +
+                                                     directory + ": " + qfile::QfStatusText(folder.Status)
+                                               : "export: none of the index files in " + directory +
+                                                     " can be read: " + qfile::QfStatusText(folder.Status));
+                return;
+            }
+            if (folder.Depth == 0 && !outFolder) {
+                invocation.Out.Write(ExportCsvHeader);
+            }
+            run.Folder(folder, index);
+        },
+        &run.Names());
     if (!topRead) {
         return ExitFailure;
     }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qfile/master_directory.h"
 
@@ -21,5 +22,12 @@ std::string EntrySymbolText(const qfile::MasterEntry& entry);
 // opened. An empty symbol text or name is never a key.
 std::optional<std::string> ChooseSecurityKey(std::string_view portfolioDirectory,
                                              const qfile::MasterEntry& row);
+
+// The keys of many rows at once, each as ChooseSecurityKey decides it, from one read of the MASTER:
+// a lookup from the portfolio's own directory finds the first entry of that MASTER that the key
+// matches (a damaged MASTER: of the entries it holds), or none there, so the answers follow from the
+// MASTER's entries alone.
+std::vector<std::optional<std::string>> ChooseSecurityKeys(std::string_view portfolioDirectory,
+                                                           const std::vector<qfile::MasterEntry>& rows);
 
 }  // namespace editing

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "qfile/data_file.h"
+#include "qfile/opened_security.h"
 #include "qfile/field_layout.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
@@ -83,27 +83,19 @@ std::string FormatCodeName(int code) {
 }
 
 std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key) {
-    qfile::MasterEntry entry;
-    std::string entryDirectory;
-    if (qfile::Failed(qfile::FindMasterEntry(portfolioDirectory, key, entry, entryDirectory))) {
+    // The data file's record shape is not judged here: the report is how a user finds out about it.
+    qfile::OpenedSecurity security;
+    if (qfile::Failed(security.Locate(portfolioDirectory, key))) {
         return {};
     }
-    qfile::FieldLayout layout;
-    if (qfile::Failed(qfile::LoadFieldLayout(entryDirectory, entry, layout))) {
-        return {};
-    }
-    const std::optional<std::string> dataPath =
-        qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "DAT");
-    if (!dataPath) {
-        return {};
-    }
-    qfile::DataFileHeader header;
-    const qfile::QfStatus headerStatus = qfile::ReadDataFileHeader(*dataPath, header);
+    const qfile::QfStatus headerStatus = security.OpenDataFile();
     if (headerStatus == qfile::QfStatus::FileOpen) {
         return {};
     }
     // A file shorter than the four header bytes holds no bars.
-    const int quotes = qfile::Failed(headerStatus) ? 0 : header.HeaderBars();
+    const int quotes = qfile::Failed(headerStatus) ? 0 : security.Header().HeaderBars();
+    const qfile::MasterEntry& entry = security.Entry();
+    const qfile::FieldLayout& layout = security.Layout();
 
     const std::string path(portfolioDirectory);
     const std::string issueName = FieldBytes(entry.IssueName);

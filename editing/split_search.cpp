@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "editing/security_key.h"
-#include "qfile/data_file.h"
+#include "qfile/opened_security.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
 #include "qfile/quote_series.h"
@@ -32,16 +32,18 @@ qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
     if (qfile::Failed(status)) {
         return status;
     }
-    for (const qfile::MasterEntry& entry : master.Entries) {
+    std::vector<std::optional<std::string>> keys = ChooseSecurityKeys(portfolioDirectory, master.Entries);
+    for (std::size_t i = 0; i < master.Entries.size(); ++i) {
+        const qfile::MasterEntry& entry = master.Entries[i];
         if (qfile::HasDirectoryMark(entry)) {
             continue;
         }
-        std::optional<std::string> key = ChooseSecurityKey(portfolioDirectory, entry);
+        std::optional<std::string>& key = keys[i];
         std::string name = key.value_or(EntrySymbolText(entry));
         if (name.empty()) {
             name = qfile::EntryIssueName(entry);
         }
-        securities.push_back({std::move(name), std::move(key)});
+        securities.push_back({std::move(name), std::move(key), entry});
     }
     return qfile::QfStatus::Success;
 }
@@ -66,17 +68,29 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
     };
 
     std::vector<SplitCandidate> found;
+    qfile::NameIndex names;
     for (const SplitSearchSecurity& security : securities) {
         if (!security.Key) {
             return readFailed(security.Name, qfile::QfStatus::FileNotFound);
         }
         const std::string& key = *security.Key;
-        qfile::QfStatus status = qfile::ReadSeries(series, portfolioDirectory, key, 0, 0);
+        qfile::OpenedSecurity opened;
+        qfile::QfStatus status = qfile::QfStatus::Success;
+        if (security.Entry) {
+            qfile::SecurityEntry listed;
+            listed.Entry = *security.Entry;
+            status = opened.OpenListed(portfolioDirectory, listed, &names);
+        } else {
+            status = opened.Open(portfolioDirectory, key, &names);
+        }
+        if (!qfile::Failed(status)) {
+            status = opened.Describe(series, key);
+        }
         if (qfile::Failed(status)) {
             return readFailed(security.Name, status);
         }
-        for (const auto& [pos, chunk] : SplitSearchChunks(series.TotalBars)) {
-            status = qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
+        for (const auto& [pos, chunk] : SplitSearchChunks(opened.Bars())) {
+            status = opened.ReadSlice(series, pos, static_cast<std::int16_t>(chunk));
             if (qfile::Failed(status)) {
                 return readFailed(security.Name, status);
             }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editing/split_candidate.h"
+#include "qfile/master_directory.h"
 #include "qfile/status.h"
 
 // The walk of a split search over a portfolio's securities: each security's bars are read in chunks of
@@ -21,10 +22,12 @@ inline constexpr std::int16_t SplitSearchChunkBars = 400;
 std::vector<std::pair<std::int32_t, std::int32_t>> SplitSearchChunks(std::int32_t totalBars);
 
 // One security to search: the name shown for it, and the key it is opened by (none: it cannot be
-// opened, which ends the search with a read error).
+// opened, which ends the search with a read error). Entry, when given, is the entry of the portfolio's
+// MASTER that the key opens: the security is then opened as listed there, without a lookup.
 struct SplitSearchSecurity {
     std::string Name;
     std::optional<std::string> Key;
+    std::optional<qfile::MasterEntry> Entry;
 };
 
 // The portfolio's securities in MASTER order, each keyed as ChooseSecurityKey decides, sub-directory
@@ -66,7 +69,8 @@ struct SplitSearchResult {
     qfile::QfStatus Status = qfile::QfStatus::Success;
 };
 
-// Searches the securities in order; the lines name each by its key.
+// Searches the securities in order; the lines name each by its key. Each security is opened once, and
+// the portfolio's directory is listed at most once for the whole search.
 SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
                                const std::vector<SplitSearchSecurity>& securities,
                                SplitSearchObserver& observer);

@@ -61,16 +61,31 @@ float FieldOf(const std::uint8_t* record, std::int16_t column) {
 }  // namespace
 
 QfStatus OpenedSecurity::Open(std::string_view directory, std::string_view key, NameIndex* names) {
+    NameIndex ownNames;
+    NameIndex* listings = names != nullptr ? names : &ownNames;
+    QfStatus status = Locate(directory, key, listings);
+    if (!Failed(status)) {
+        status = CheckRecordShape(m_security.Entry, m_layout);
+    }
+    if (!Failed(status)) {
+        status = OpenDataFile(listings);
+    }
+    if (Failed(status)) {
+        Close();
+    }
+    return status;
+}
+
+QfStatus OpenedSecurity::Locate(std::string_view directory, std::string_view key, NameIndex* names) {
     Close();
     NameIndex ownNames;
     NameIndex* listings = names != nullptr ? names : &ownNames;
-    SecurityEntry security;
-    std::string entryDirectory;
-    const QfStatus status = FindSecurity(directory, key, security, entryDirectory, listings);
+    const QfStatus status = FindSecurity(directory, key, m_security, m_directory, listings);
     if (Failed(status)) {
         return status;
     }
-    return OpenListed(entryDirectory, security, listings);
+    m_directory = WithTrailingSlash(m_directory);
+    return LoadSecurityLayout(m_directory, m_security, m_layout, listings);
 }
 
 QfStatus OpenedSecurity::OpenListed(std::string_view entryDirectory, const SecurityEntry& security,
@@ -86,14 +101,15 @@ QfStatus OpenedSecurity::OpenListed(std::string_view entryDirectory, const Secur
     if (Failed(status)) {
         return status;
     }
-    status = OpenData(names);
+    status = OpenDataFile(names);
     if (Failed(status)) {
         Close();
     }
     return status;
 }
 
-QfStatus OpenedSecurity::OpenData(NameIndex* names) {
+QfStatus OpenedSecurity::OpenDataFile(NameIndex* names) {
+    m_data.Close();
     OpenResult opened =
         OpenNoCase(m_directory, SecurityFileName(m_security.FileNumber(), m_security.DataExtension()), names);
     if (!opened.File.IsOpen()) {
@@ -158,7 +174,8 @@ std::int32_t OpenedSecurity::Decode(std::int32_t start, std::int32_t n, Store st
     while (done < n) {
         const std::int32_t chunk = std::min(n - done, RecordsPerRead);
         m_records.resize(static_cast<std::size_t>(chunk) * static_cast<std::size_t>(length));
-        const std::size_t got = m_data.ReadAt(RecordOffset(start + done + 1, length), m_records.data(), m_records.size());
+        const std::size_t got =
+            m_data.ReadAt(RecordOffset(start + done + 1, length), m_records.data(), m_records.size());
         const auto whole = static_cast<std::int32_t>(got / static_cast<std::size_t>(length));
         for (std::int32_t i = 0; i < whole; ++i) {
             const std::uint8_t* record = m_records.data() + static_cast<std::size_t>(i) * length;
@@ -230,7 +247,8 @@ std::int32_t OpenedSecurity::ReadBars(std::int32_t start, std::int32_t count, Se
 
 std::int32_t OpenedSecurity::FindBarByDate(DayNumber day, TimeCode time, DayNumber* foundDay) const {
     const FieldLayout& layout = m_layout;
-    const RecordKey target{FileDateFromDayNumber(day), layout.Has(FieldTime) ? FileTimeFromTimeCode(time) : 0.0F};
+    const RecordKey target{FileDateFromDayNumber(day),
+                           layout.Has(FieldTime) ? FileTimeFromTimeCode(time) : 0.0F};
     const int length = m_security.Entry.RecordLength;
 
     // No bar to probe: record 1 is missing or lies beyond what the header counts.

@@ -44,7 +44,14 @@ class OpenedSecurity {
     // names, when given, is the operation's name index.
     QfStatus Open(std::string_view directory, std::string_view key, NameIndex* names = nullptr);
     // The same for a security an index of entryDirectory lists, without a lookup.
-    QfStatus OpenListed(std::string_view entryDirectory, const SecurityEntry& security, NameIndex* names = nullptr);
+    QfStatus OpenListed(std::string_view entryDirectory, const SecurityEntry& security,
+                        NameIndex* names = nullptr);
+    // The first half of Open: the lookup and the layout alone, with no judgment of the record shape and
+    // the data file left closed (a report on files that may not be readable). OpenDataFile then opens
+    // the data file and reads its header: FileOpen when it cannot be opened, FileRead when it is
+    // shorter than four bytes.
+    QfStatus Locate(std::string_view directory, std::string_view key, NameIndex* names = nullptr);
+    QfStatus OpenDataFile(NameIndex* names = nullptr);
     void Close();
     bool IsOpen() const { return m_data.IsOpen(); }
 
@@ -73,7 +80,6 @@ class OpenedSecurity {
     std::int32_t FindBarByDate(DayNumber day, TimeCode time, DayNumber* foundDay = nullptr) const;
 
   private:
-    QfStatus OpenData(NameIndex* names);
     // Reads records start .. start + n - 1 and hands each bar's values to store(i, bar); returns the
     // number of whole records read.
     template <typename Store>

@@ -25,6 +25,8 @@ struct PortfolioFolder {
 
 // Called for every folder entered, with its indexes as read (empty unless Status is Success).
 using PortfolioFolderVisit = std::function<void(const PortfolioFolder& folder, const PortfolioIndex& index)>;
-void WalkPortfolioTree(std::string_view directory, const PortfolioFolderVisit& visit);
+// names, when given, is the operation's name index.
+void WalkPortfolioTree(std::string_view directory, const PortfolioFolderVisit& visit,
+                       NameIndex* names = nullptr);
 
 }  // namespace qfile

@@ -221,9 +221,11 @@ std::string CBarvaneView::PortfolioDirectory() const {
 std::optional<std::string> CBarvaneView::RowKey(int symbolRow) {
     if (symbolRow < 1 || symbolRow > static_cast<int>(m_entries.size())) return std::nullopt;
     auto& cached = m_rowKeys[static_cast<size_t>(symbolRow - 1)];
-    if (!cached)
-        cached =
-            editing::ChooseSecurityKey(PortfolioDirectory(), m_entries[static_cast<size_t>(symbolRow - 1)]);
+    if (!cached) {
+        // Every row's key from one read of the MASTER: the split search asks for all of them.
+        std::vector<std::optional<std::string>> keys = editing::ChooseSecurityKeys(PortfolioDirectory(), m_entries);
+        for (size_t i = 0; i < keys.size(); ++i) m_rowKeys[i] = std::move(keys[i]);
+    }
     return *cached;
 }
 

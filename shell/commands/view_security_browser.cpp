@@ -45,7 +45,7 @@ std::vector<editing::SplitSearchSecurity> ViewSecurityBrowser::Securities() cons
         std::optional<std::string> key = m_view->RowKey(row);
         std::string name = key.value_or(editing::EntrySymbolText(*entry));
         if (name.empty()) name = qfile::EntryIssueName(*entry);
-        securities.push_back({std::move(name), std::move(key)});
+        securities.push_back({std::move(name), std::move(key), *entry});
     }
     return securities;
 }

@@ -71,5 +71,60 @@ TEST(SecurityKey, AnEntryOfASubDirectoryIsNotTheRowsOwn) {
     EXPECT_EQ(editing::ChooseSecurityKey(dir.Text(), rows[0]), "ALPHA BETA");
 }
 
+// The keys of all rows at once must be the keys each row gets alone, whatever the MASTER holds.
+TEST(SecurityKey, AllRowsAtOnceGetTheKeysEachGetsAlone) {
+    std::vector<fixtures::Portfolio> portfolios(4);
+    // Shared first words, an empty symbol, twins, a name that is an earlier row's symbol, and case.
+    portfolios[0]
+        .Add(MakeSecurity(1, "BRK A", "BERKSHIRE A", {}))
+        .Add(MakeSecurity(2, "BRK B", "BERKSHIRE B", {}))
+        .Add(MakeSecurity(3, "", "IBM", {}))
+        .Add(MakeSecurity(4, "XYZ", "SAME NAME", {}))
+        .Add(MakeSecurity(5, "XYZ", "SAME NAME", {}))
+        .Add(MakeSecurity(6, "msft", "MICROSOFT", {}))
+        .Add(MakeSecurity(7, "MSFT2", "msft", {}))
+        .Add(MakeSecurity(8, "IBM", "Brk", {}))
+        .Add(MakeSecurity(9, "Q1", "TWIN", {}))
+        .Add(MakeSecurity(10, "Q1", "TWIN", {}));
+    // A key that only a sub-directory lists, and a row whose symbol ends at a control byte.
+    auto below = std::make_shared<fixtures::Portfolio>();
+    below->Add(MakeSecurity(1, "AB", "BELOW", {}));
+    portfolios[1]
+        .Add(MakeSecurity(1, "AB\x01" "CD", "ALPHA BETA", {}))
+        .AddSubDirectory("SUB", below)
+        .Add(MakeSecurity(2, "CD", "AB", {}));
+    // A MASTER that lists more entries than it holds: the lookup scans those it holds.
+    portfolios[2]
+        .Add(MakeSecurity(1, "ONE", "FIRST", {}))
+        .Add(MakeSecurity(2, "TWO", "ONE", {}))
+        .Add(MakeSecurity(3, "THREE", "THIRD", {}));
+    portfolios[2].EntryCount = 9;
+    // NUL padding and a symbol of sixteen characters.
+    fixtures::Security padded = MakeSecurity(1, "NUL", "PADDED", {});
+    padded.TextPad = '\0';
+    portfolios[3].Add(padded).Add(MakeSecurity(2, "ABCDEFGHIJKLMNOP", "LONG", {}));
+
+    for (std::size_t p = 0; p < portfolios.size(); ++p) {
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), portfolios[p]);
+        qfile::MasterFile master;
+        qfile::ReadMasterFile(dir.Text() + "MASTER", master);
+        const std::vector<std::optional<std::string>> keys = editing::ChooseSecurityKeys(dir.Text(), master.Entries);
+        ASSERT_EQ(keys.size(), master.Entries.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(keys[i], editing::ChooseSecurityKey(dir.Text(), master.Entries[i]))
+                << "portfolio " << p << ", row " << i + 1;
+        }
+        if (p == 0) {
+            const std::vector<std::optional<std::string>> expected = {
+                "BRK", "BERKSHIRE B", "IBM", "XYZ", std::nullopt, "msft", "MSFT2", std::nullopt, "Q1", std::nullopt};
+            EXPECT_EQ(keys, expected);
+        }
+    }
+    fixtures::TempDir empty;
+    EXPECT_EQ(editing::ChooseSecurityKeys(empty.Text(), {qfile::MasterEntry{}}),
+              std::vector<std::optional<std::string>>{std::nullopt});
+}
+
 }  // namespace
 }  // namespace editing_test
