@@ -7,16 +7,6 @@
 
 namespace {
 
-// The widgets need an application; the benchmarks run on the offscreen platform.
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_shell_grid";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 const QString kBarRow = QStringLiteral("03/15/95\t12.5000\t12.7500\t12.2500\t12.5000\t15300\tN/A\t");
 const QString kBlankRow = QStringLiteral(" \t \t \t \t \t \t ");
 
@@ -29,7 +19,6 @@ void ClearLikeTheBrowser(shell::CGridAdapter& grid) {
 // Filling the quotes grid as the browser does: each bar inserted at loaded + 1, ahead of the blank
 // row, a refresh after the 30th, then "Rows" drops the blank row.
 void FillQuotesGrid(benchmark::State& state) {
-    App();
     const int bars = static_cast<int>(state.range(0));
     shell::CGridAdapter grid;
     grid.SetCols(7);
@@ -53,7 +42,6 @@ BENCHMARK(FillQuotesGrid)->Arg(1000)->Arg(8000)->Arg(65000)->Unit(benchmark::kMi
 
 // Emptying a full grid from its last row up, as the browser does before each fill.
 void ClearQuotesGrid(benchmark::State& state) {
-    App();
     const int bars = static_cast<int>(state.range(0));
     shell::CGridAdapter grid;
     grid.SetCols(7);
@@ -75,7 +63,6 @@ BENCHMARK(ClearQuotesGrid)->Arg(8000)->Arg(65000)->Unit(benchmark::kMillisecond)
 
 // Down at the bottom edge deep in a long grid: the edge test walks every row's height once.
 void DownKeyDeepInALongGrid(benchmark::State& state) {
-    App();
     const int bars = static_cast<int>(state.range(0));
     shell::CGridAdapter grid;
     grid.SetCols(7);
@@ -94,3 +81,16 @@ void DownKeyDeepInALongGrid(benchmark::State& state) {
 BENCHMARK(DownKeyDeepInALongGrid)->Arg(65000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The widgets need an application, on the offscreen platform. It lives in main: one held in a
+// function-local static is destroyed among the exit handlers, after Qt's own static data, and
+// crashed the program once the results were out.
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

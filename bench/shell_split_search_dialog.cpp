@@ -23,15 +23,6 @@ namespace {
 constexpr int Securities = bench::SplitSearchSecurities;
 constexpr int BarsEach = bench::SplitSearchBarsEach;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_editing_ui_split_search";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 class Counter : public editing::SplitSearchObserver {
   public:
     void CandidateFound(const editing::SplitCandidate&) override { ++Lines; }
@@ -39,7 +30,6 @@ class Counter : public editing::SplitSearchObserver {
 };
 
 void SplitSearchWindow255By5000(benchmark::State& state) {
-    App();
     const int splits = static_cast<int>(state.range(0));
     const fixtures::TempDir& directory = bench::SplitSearchPortfolio(splits);
     shell::UiSeamRecorder seams;
@@ -70,3 +60,16 @@ void SplitSearchWindow255By5000(benchmark::State& state) {
 BENCHMARK(SplitSearchWindow255By5000)->Arg(1)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// The widgets need an application, on the offscreen platform. It lives in main: one held in a
+// function-local static is destroyed among the exit handlers, after Qt's own static data, and
+// crashed the program once the results were out.
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -52,6 +52,7 @@ class DirStream {
 std::vector<std::string> PortfolioWalk::Run(const std::string& root) {
     m_found.clear();
     m_visited.clear();
+    m_stopped = false;
     struct stat rootStat {};
     // The root itself may be reached through a link (a folder given on the command line); below it
     // nothing is.
@@ -67,6 +68,10 @@ std::vector<std::string> PortfolioWalk::Run(const std::string& root) {
     std::vector<std::string> stack{root};
     std::vector<std::string> subdirectories;
     while (!stack.empty()) {
+        if (m_stopRequested && m_stopRequested()) {
+            m_stopped = true;
+            break;
+        }
         std::string directory = std::move(stack.back());
         stack.pop_back();
         subdirectories.clear();

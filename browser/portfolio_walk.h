@@ -14,6 +14,9 @@ namespace browser {
 // directory turns out to be a portfolio.
 using WalkProgress = std::function<void(const std::string& directory, int foundCount)>;
 
+// Asked before each directory; true ends the walk there, keeping what it found.
+using WalkStopRequested = std::function<bool()>;
+
 // Walks the tree below root depth first, a directory before anything below it and siblings in the
 // order the file system lists them, and returns the portfolio directories in the order found. The
 // root is written as given (its mount path), the directories below it as full paths without a
@@ -21,9 +24,13 @@ using WalkProgress = std::function<void(const std::string& directory, int foundC
 // that begin with "." and directories it cannot read, and visits each directory once.
 class PortfolioWalk {
   public:
-    explicit PortfolioWalk(WalkProgress progress = {}) : m_progress(std::move(progress)) {}
+    explicit PortfolioWalk(WalkProgress progress = {}, WalkStopRequested stopRequested = {})
+        : m_progress(std::move(progress)), m_stopRequested(std::move(stopRequested)) {}
 
     std::vector<std::string> Run(const std::string& root);
+
+    // The last Run ended early because a stop was requested.
+    bool Stopped() const { return m_stopped; }
 
   private:
     // One directory: reports it, tests it for the master file and lists the subdirectories to enter
@@ -31,6 +38,8 @@ class PortfolioWalk {
     void ScanDirectory(const std::string& directory, std::vector<std::string>& subdirectories);
 
     WalkProgress m_progress;
+    WalkStopRequested m_stopRequested;
+    bool m_stopped = false;
     std::vector<std::string> m_found;
     unsigned long long m_device = 0;
     std::unordered_set<unsigned long long> m_visited;  // inodes of the directories entered or queued

@@ -26,6 +26,7 @@ void PrintUsageLines(Output& out) {
         out.Write(std::string("  ") + Program + " " + verb.Name + " " + verb.Arguments + "\n");
     }
     out.Write(std::string("  ") + Program + " --help [COMMAND]\n");
+    out.Write(std::string("  ") + Program + " --version\n");
 }
 
 void PrintHelp(Output& out) {
@@ -83,6 +84,10 @@ int RunCli(std::span<const std::string> arguments, Output& out, Output& err) {
         return UsageError(err, "no command given");
     }
     const std::string& first = arguments[0];
+    if (first == "--version") {
+        out.Write(std::string(Program) + " " + BARVANE_VERSION + "\n");
+        return out.Flush() ? ExitOk : ExitFailure;
+    }
     if (IsHelp(first)) {
         if (arguments.size() >= 2) {
             const Verb* verb = FindVerb(arguments[1]);

@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   clang libclang-rt-14-dev
   xdg-utils fonts-dejavu-core
+  locales
+  dpkg-dev desktop-file-utils appstream man-db
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "shell/app_resources.h"
 
+#include <QCoreApplication>
+
 #include "shell/command_ids.h"
 
 namespace shell {
@@ -12,18 +14,33 @@ struct CommandStrings {
 };
 
 const CommandStrings kCommandStrings[] = {
-    {ID_QUOTES_EDIT, "Edit the selected day's data", "Edit"},
-    {ID_QUOTES_SPLIT, "Enter a split", "Split"},
-    {ID_QUOTES_ADJUST, "Scale the volume or price", "Adjust"},
-    {ID_QUOTES_ABOUT, "Facts about the selected quote series", "About Quote Series"},
-    {ID_QUOTES_DELETE, "Delete a single quote", "Delete"},
-    {ID_PORTFOLIO_SPLIT_SEARCH, "Search this portfolio for possible splits", "Split Search"},
-    {ID_QUOTES_UNDO, "Restore the data as it was before the last change", "Undo Last Change"},
-    {ID_APP_ABOUT, "Display program information, version number and copyright", "About Barvane"},
-    {ID_APP_EXIT, "Quit the application", "Exit"},
-    {ID_HELP_INDEX, "List Help topics", "Help Index"},
-    {ID_VIEW_TOOLBAR, "Show or hide the toolbar", "Toggle Toolbar"},
-    {ID_VIEW_STATUS_BAR, "Show or hide the status bar", "Toggle Status Bar"},
+    {ID_QUOTES_EDIT, QT_TRANSLATE_NOOP("shell::AppResources", "Edit the selected day's data"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Edit")},
+    {ID_QUOTES_SPLIT, QT_TRANSLATE_NOOP("shell::AppResources", "Enter a split"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Split")},
+    {ID_QUOTES_ADJUST, QT_TRANSLATE_NOOP("shell::AppResources", "Scale the volume or price"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Adjust")},
+    {ID_QUOTES_ABOUT, QT_TRANSLATE_NOOP("shell::AppResources", "Facts about the selected quote series"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "About Quote Series")},
+    {ID_QUOTES_DELETE, QT_TRANSLATE_NOOP("shell::AppResources", "Delete a single quote"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Delete")},
+    {ID_PORTFOLIO_SPLIT_SEARCH,
+     QT_TRANSLATE_NOOP("shell::AppResources", "Search this portfolio for possible splits"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Split Search")},
+    {ID_QUOTES_UNDO,
+     QT_TRANSLATE_NOOP("shell::AppResources", "Restore the data as it was before the last change"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Undo Last Change")},
+    {ID_APP_ABOUT,
+     QT_TRANSLATE_NOOP("shell::AppResources", "Display program information, version number and copyright"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "About Barvane")},
+    {ID_APP_EXIT, QT_TRANSLATE_NOOP("shell::AppResources", "Quit the application"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Exit")},
+    {ID_HELP_INDEX, QT_TRANSLATE_NOOP("shell::AppResources", "List Help topics"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Help Index")},
+    {ID_VIEW_TOOLBAR, QT_TRANSLATE_NOOP("shell::AppResources", "Show or hide the toolbar"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Toggle Toolbar")},
+    {ID_VIEW_STATUS_BAR, QT_TRANSLATE_NOOP("shell::AppResources", "Show or hide the status bar"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Toggle Status Bar")},
 };
 
 const CommandStrings* FindStrings(int id) {
@@ -37,18 +54,31 @@ const CommandStrings* FindStrings(int id) {
 
 const std::vector<MenuItemResource>& MainMenuResource() {
     static const std::vector<MenuItemResource> menu = {
-        {"&Barvane", "E&xit", ID_APP_EXIT, false, false},
-        {"&View", "&Toolbar", ID_VIEW_TOOLBAR, false, false},
-        {"&View", "&Status Bar", ID_VIEW_STATUS_BAR, false, false},
-        {"&Portfolio", "&Split Search...", ID_PORTFOLIO_SPLIT_SEARCH, false, true},
-        {"&Quotes", "&Edit...", ID_QUOTES_EDIT, false, true},
-        {"&Quotes", "&Split...", ID_QUOTES_SPLIT, false, true},
-        {"&Quotes", "&Adjust...", ID_QUOTES_ADJUST, false, true},
-        {"&Quotes", "&Delete...", ID_QUOTES_DELETE, false, true},
-        {"&Quotes", "&Undo Last Change", ID_QUOTES_UNDO, false, true},
-        {"&Quotes", "A&bout...", ID_QUOTES_ABOUT, true, true},
-        {"&Help", "&Index\tF1", ID_HELP_INDEX, false, false},
-        {"&Help", "&About Barvane...", ID_APP_ABOUT, true, false},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Barvane"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "E&xit"), ID_APP_EXIT, false, false},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&View"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&Toolbar"), ID_VIEW_TOOLBAR, false, false},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&View"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&Status Bar"), ID_VIEW_STATUS_BAR, false, false},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Portfolio"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&Split Search..."), ID_PORTFOLIO_SPLIT_SEARCH, false,
+         true},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&Edit..."), ID_QUOTES_EDIT, false, true},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&Split..."), ID_QUOTES_SPLIT, false, true},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&Adjust..."), ID_QUOTES_ADJUST, false, true},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&Delete..."), ID_QUOTES_DELETE, false, true},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&Undo Last Change"), ID_QUOTES_UNDO, false, true},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "A&bout..."), ID_QUOTES_ABOUT, true, true},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Help"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&Index\tF1"), ID_HELP_INDEX, false, false},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Help"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&About Barvane..."), ID_APP_ABOUT, true, false},
     };
     return menu;
 }
@@ -71,14 +101,18 @@ const std::vector<ToolbarSlotResource>& ToolbarResource() {
     return toolbar;
 }
 
+QString ResourceText(const char* text) {
+    return QCoreApplication::translate("shell::AppResources", text);
+}
+
 QString CommandPrompt(int id) {
     const CommandStrings* s = FindStrings(id);
-    return s ? QString::fromUtf8(s->Prompt) : QString();
+    return s ? ResourceText(s->Prompt) : QString();
 }
 
 QString CommandName(int id) {
     const CommandStrings* s = FindStrings(id);
-    return s ? QString::fromUtf8(s->Name) : QString();
+    return s ? ResourceText(s->Name) : QString();
 }
 
 QString ApplicationName() {
@@ -86,7 +120,7 @@ QString ApplicationName() {
 }
 
 QString ApplicationVersionText() {
-    return QStringLiteral("Barvane Version 1.4");
+    return QCoreApplication::translate("shell::AppResources", "Barvane Version 1.4");
 }
 
 }  // namespace shell

@@ -7,6 +7,7 @@ namespace shell {
 
 // The program's menu, toolbar and command texts.
 
+// The tables' texts are in English; ResourceText gives one in the user's language.
 struct MenuItemResource {
     const char* Popup;  // the popup's text, with its mnemonic
     const char* Text;   // the item's text; "\t" separates the shortcut shown
@@ -21,6 +22,7 @@ struct ToolbarSlotResource {
 };
 
 const std::vector<MenuItemResource>& MainMenuResource();
+QString ResourceText(const char* text);
 const std::vector<ToolbarSlotResource>& ToolbarResource();
 
 // The prompt shown in the status bar's message pane while a menu item or toolbar button is
@@ -28,7 +30,8 @@ const std::vector<ToolbarSlotResource>& ToolbarResource();
 QString CommandPrompt(int id);
 QString CommandName(int id);
 
-// The application's name and version, as the About box and captions show them.
+// The application's name (a name, never translated) and its version text, as the About box and
+// captions show them.
 QString ApplicationName();
 QString ApplicationVersionText();
 

@@ -1,11 +1,13 @@
 #include "shell/barvane_app.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include "shell/app_icon.h"
 #include "shell/app_resources.h"
 #include "shell/barvane_doc.h"
 #include "shell/barvane_view.h"
+#include "shell/command_line.h"
 #include "shell/command_ids.h"
 #include "shell/commands/on_app_about.h"
 #include "shell/commands/on_file_new.h"
@@ -46,7 +48,7 @@ bool CBarvaneApp::InitInstance(const QStringList& arguments) {
     m_frame->SetDocument(m_doc.get());
     m_frame->SetAppCommands(&m_commands);
     auto* view = new CBarvaneView;
-    if (!arguments.isEmpty()) view->MutableState().StartFolder = arguments.first();
+    view->MutableState().StartFolder = ParseCommandLine(arguments, QDir::homePath()).Folder;
     for (const ViewCommandInstaller& install : m_viewCommands) install(*view);
     m_frame->SetView(view);
     SetMainWindow(m_frame.get());
@@ -71,19 +73,30 @@ void CBarvaneApp::OnHelpIndex() {
 }
 
 int RunBarvane(int argc, char** argv, std::vector<ViewCommandInstaller> viewCommands) {
+    // --help and --version need no display, so they are answered before Qt looks for one.
+    QStringList given;
+    for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    const CommandLine early = ParseCommandLine(given, QString());
+    if (early.What == CommandLine::Action::Help || early.What == CommandLine::Action::Version)
+        return AnswerCommandLine(early);
+
     QApplication qapp(argc, argv);
+    // Qt has taken its own options (-platform, -style) out of the arguments by now.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (const int status = AnswerCommandLine(ParseCommandLine(arguments, QDir::homePath())); status >= 0)
+        return status;
     QApplication::setApplicationName(ApplicationName());
-    QApplication::setApplicationVersion(QStringLiteral("1.4"));
+    QApplication::setApplicationVersion(QStringLiteral(BARVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("barvane"));
     InitBarvaneResources();
     QApplication::setWindowIcon(AppIcon());
 
     CBarvaneApp app(std::move(viewCommands));
-    if (!app.InitInstance(QApplication::arguments().mid(1))) {
-        BarvaneMessageBox(
-            QStringLiteral(
-                "Barvane could not build its main window: its toolbar images are missing from the program."),
-            MB_OK | MB_ICONSTOP);
+    if (!app.InitInstance(arguments)) {
+        BarvaneMessageBox(QCoreApplication::translate("shell::CBarvaneApp",
+                                                      "Barvane could not build its main window: its toolbar "
+                                                      "images are missing from the program."),
+                          MB_OK | MB_ICONSTOP);
         return 1;
     }
     const int exitCode = QApplication::exec();

@@ -53,7 +53,7 @@ CBarvaneView::~CBarvaneView() {
 }
 
 void CBarvaneView::BuildForm() {
-    m_portfoliosGroup = new QGroupBox(QStringLiteral("Portfolios"), this);
+    m_portfoliosGroup = new QGroupBox(tr("Portfolios"), this);
     m_driveCombo = new QComboBox(m_portfoliosGroup);
     m_driveCombo->setObjectName(QStringLiteral("1000"));
     // The edit field takes a folder to search as a volume; Enter searches it.
@@ -72,13 +72,13 @@ void CBarvaneView::BuildForm() {
     portfolios->addWidget(m_driveCombo);
     portfolios->addWidget(m_portfolioList, 1);
 
-    m_symbolsGroup = new QGroupBox(QStringLiteral("Symbols"), this);
+    m_symbolsGroup = new QGroupBox(tr("Symbols"), this);
     m_symbolsGrid = new CGridAdapter(m_symbolsGroup);
     auto* symbols = new QVBoxLayout(m_symbolsGroup);
     symbols->setContentsMargins(2, 6, 2, 2);
     symbols->addWidget(m_symbolsGrid);
 
-    m_quotesGroup = new QGroupBox(QStringLiteral("Quotes"), this);
+    m_quotesGroup = new QGroupBox(tr("Quotes"), this);
     m_quotesGrid = new CGridAdapter(m_quotesGroup);
     auto* quotes = new QVBoxLayout(m_quotesGroup);
     quotes->setContentsMargins(2, 6, 2, 2);
@@ -144,14 +144,8 @@ void CBarvaneView::OnUpdate() {
     if (m_state.CurrentSymbolRow <= 0 || m_state.CurrentQuoteRow <= 0 || !m_state.QuotesLoaded) return;
     ViewState& state = MutableState();
     state.Busy = true;
-    m_symbolsGrid->SetNumProperty("SelStartCol", 0);
-    m_symbolsGrid->SetNumProperty("SelEndCol", state.SymbolsColCount - 1);
-    m_symbolsGrid->SetNumProperty("SelStartRow", state.CurrentSymbolRow);
-    m_symbolsGrid->SetNumProperty("SelEndRow", state.CurrentSymbolRow);
-    m_quotesGrid->SetNumProperty("SelStartCol", 0);
-    m_quotesGrid->SetNumProperty("SelEndCol", state.QuotesColCount - 1);
-    m_quotesGrid->SetNumProperty("SelStartRow", state.CurrentQuoteRow);
-    m_quotesGrid->SetNumProperty("SelEndRow", state.CurrentQuoteRow);
+    m_symbolsGrid->SetSelection(state.CurrentSymbolRow, 0, state.CurrentSymbolRow, state.SymbolsColCount - 1);
+    m_quotesGrid->SetSelection(state.CurrentQuoteRow, 0, state.CurrentQuoteRow, state.QuotesColCount - 1);
     m_symbolsGrid->Refresh();
     m_quotesGrid->Refresh();
     state.Busy = false;
@@ -190,60 +184,42 @@ void CBarvaneView::OnTimer() {
     MutableState().Busy = true;
     SetUpGrids();
     MutableState().Busy = false;
-    for (CGridAdapter* grid : {m_symbolsGrid, m_quotesGrid}) {
-        grid->SetNumProperty("SelStartCol", 0);
-        grid->SetNumProperty("SelEndCol", 0);
-        grid->SetNumProperty("SelStartRow", 1);
-        grid->SetNumProperty("SelEndRow", 1);
-    }
+    for (CGridAdapter* grid : {m_symbolsGrid, m_quotesGrid}) grid->SetSelection(1, 0, 1, 0);
     FillDriveList();
 }
 
 void CBarvaneView::SetUpGrids() {
+    // The headings are written in the header row, whose last heading is then each grid's current
+    // cell, where the keys start from until a fill picks a row.
     CGridAdapter& symbols = *m_symbolsGrid;
-    symbols.SetNumProperty("Row", 0);
-    symbols.SetNumProperty("Col", 0);
-    symbols.SetStrProperty("Text", QStringLiteral("Symbol"));
-    symbols.SetNumProperty("Col", 1);
-    symbols.SetStrProperty("Text", QStringLiteral("Name"));
-    symbols.SetNumProperty("ColWidth", 1000, 0);
-    symbols.SetNumProperty("ColWidth", 2000, 1);
-    long rows = symbols.GetNumProperty("Rows");
-    long cols = symbols.GetNumProperty("Cols");
-    symbols.SetNumProperty("SelStartCol", 0);
-    symbols.SetNumProperty("SelEndCol", cols - 1);
-    symbols.SetNumProperty("SelStartRow", 1);
-    symbols.SetNumProperty("SelEndRow", rows - 1);
-    symbols.SetStrProperty("FontName", QStringLiteral("arial"));
-    symbols.SetFloatProperty("FontSize", 10.0F);
-    symbols.SetNumProperty("FontBold", 0);
-    symbols.SetNumProperty("SelStartRow", 0);
-    symbols.SetNumProperty("SelEndRow", 0);
-    MutableState().SymbolsColCount = static_cast<int>(symbols.GetNumProperty("Cols"));
+    symbols.SetCellText(0, 0, tr("Symbol"));
+    symbols.SetCellText(0, 1, tr("Name"));
+    symbols.SetCurrentCell(0, 1);
+    symbols.SetColWidth(0, 1000);
+    symbols.SetColWidth(1, 2000);
+    symbols.SetSelection(1, 0, symbols.Rows() - 1, symbols.Cols() - 1);
+    symbols.SetFontName(QStringLiteral("arial"));
+    symbols.SetFontSize(10.0F);
+    symbols.SetFontBold(false);
+    symbols.SetSelStartRow(0);
+    symbols.SetSelEndRow(0);
+    MutableState().SymbolsColCount = symbols.Cols();
 
     CGridAdapter& quotes = *m_quotesGrid;
-    static const char* const kHeadings[] = {"Date",  "Open",   "High",         "Low",
-                                            "Close", "Volume", "Open Interest"};
-    quotes.SetNumProperty("Row", 0);
-    for (int col = 0; col < 7; ++col) {
-        quotes.SetNumProperty("Col", col);
-        quotes.SetStrProperty("Text", QString::fromLatin1(kHeadings[col]));
-    }
-    rows = quotes.GetNumProperty("Rows");
-    cols = quotes.GetNumProperty("Cols");
-    quotes.SetNumProperty("SelStartCol", 0);
-    quotes.SetNumProperty("SelEndCol", cols - 1);
-    quotes.SetNumProperty("SelStartRow", 1);
-    quotes.SetNumProperty("SelEndRow", rows - 1);
-    quotes.SetStrProperty("FontName", QStringLiteral("arial"));
-    quotes.SetFloatProperty("FontSize", 10.0F);
-    quotes.SetNumProperty("FontBold", 0);
+    const QString headings[] = {tr("Date"),  tr("Open"),   tr("High"),         tr("Low"),
+                                tr("Close"), tr("Volume"), tr("Open Interest")};
+    for (int col = 0; col < 7; ++col) quotes.SetCellText(0, col, headings[col]);
+    quotes.SetCurrentCell(0, 6);
+    quotes.SetSelection(1, 0, quotes.Rows() - 1, quotes.Cols() - 1);
+    quotes.SetFontName(QStringLiteral("arial"));
+    quotes.SetFontSize(10.0F);
+    quotes.SetFontBold(false);
     static const int kWidths[] = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
-    for (int col = 0; col < 7; ++col) quotes.SetNumProperty("ColWidth", kWidths[col], col);
-    quotes.SetNumProperty("Cols", 7);
+    for (int col = 0; col < 7; ++col) quotes.SetColWidth(col, kWidths[col]);
+    quotes.SetCols(7);
     // Numbers line up on their last digit.
-    for (int col = 1; col < 7; ++col) quotes.SetNumProperty("ColAlignment", 1, col);
-    MutableState().QuotesColCount = static_cast<int>(quotes.GetNumProperty("Cols"));
+    for (int col = 1; col < 7; ++col) quotes.SetColAlignment(col, CGridControl::kAlignRight);
+    MutableState().QuotesColCount = quotes.Cols();
 }
 
 // Volumes stand in for drives. The combo lists them by mount path, a folder given on the command
@@ -315,9 +291,9 @@ void CBarvaneView::OnPortfolioSelect() {
 void CBarvaneView::OnSymbolsRowColChange() {
     if (m_state.Busy) return;
     ViewState& state = MutableState();
-    const long row = m_symbolsGrid->GetNumProperty("Row");
-    state.CurrentSymbolRow = row == 0 ? 1 : static_cast<int>(row);
-    state.SymbolsCol = static_cast<int>(m_symbolsGrid->GetNumProperty("Col"));
+    const int row = m_symbolsGrid->Row();
+    state.CurrentSymbolRow = row == 0 ? 1 : row;
+    state.SymbolsCol = m_symbolsGrid->Col();
     OnUpdate();
     if (state.PortfolioListed) FillQuotesGrid();
 }
@@ -325,9 +301,9 @@ void CBarvaneView::OnSymbolsRowColChange() {
 void CBarvaneView::OnQuotesRowColChange() {
     if (m_state.Busy) return;
     ViewState& state = MutableState();
-    const long row = m_quotesGrid->GetNumProperty("Row");
-    state.CurrentQuoteRow = row == 0 ? 1 : static_cast<int>(row);
-    state.QuotesCol = static_cast<int>(m_quotesGrid->GetNumProperty("Col"));
+    const int row = m_quotesGrid->Row();
+    state.CurrentQuoteRow = row == 0 ? 1 : row;
+    state.QuotesCol = m_quotesGrid->Col();
     OnUpdate();
 }
 

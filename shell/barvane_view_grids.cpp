@@ -18,7 +18,7 @@ namespace {
 
 // Removes every row the grid lets go of (not the header), from the last up.
 void RemoveAllRows(CGridAdapter& grid) {
-    for (long k = grid.GetNumProperty("Rows"); k >= 0; --k) grid.RemoveItem(static_cast<int>(k));
+    for (int k = grid.Rows(); k >= 0; --k) grid.RemoveItem(k);
 }
 
 const QString kBlankSymbolsRow = QStringLiteral(" \t ");
@@ -72,13 +72,13 @@ int CBarvaneView::ReadSymbols() {
 
     ViewState& state = MutableState();
     if (symbols.EntryCount > browser::kMaxSymbols) {
-        BarvaneMessageBox(QStringLiteral("File has %1 symbols.\nWill only display the first %2 symbols")
+        BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
                               .arg(symbols.EntryCount)
                               .arg(browser::kMaxSymbols),
                           MB_OK);
     }
     if (symbols.Outcome != browser::SymbolsRead::Ok) {
-        BarvaneMessageBox(QStringLiteral("File read failed"), MB_OK | MB_ICONSTOP);
+        BarvaneMessageBox(tr("File read failed"), MB_OK | MB_ICONSTOP);
         state.SymbolCount = 0;
         return 1;
     }
@@ -102,15 +102,11 @@ void CBarvaneView::FillSymbolsGrid() {
         m_symbolsGrid->AddItem(state.Symbols[i] + u'\t' + state.Names[i], i + 1);
     // With no securities the blank row stays, as the grid keeps at least one data row.
     if (state.SymbolCount > 0) {
-        m_symbolsGrid->SetNumProperty("Rows", state.SymbolCount + 1);
+        m_symbolsGrid->SetRows(state.SymbolCount + 1);
         // The first security is the one whose quotes follow: it is the current, highlighted row.
-        m_symbolsGrid->SetNumProperty("Row", 1);
-        m_symbolsGrid->SetNumProperty("Col", 0);
-        m_symbolsGrid->SetNumProperty("SelStartCol", 0);
-        m_symbolsGrid->SetNumProperty("SelEndCol", state.SymbolsColCount - 1);
-        m_symbolsGrid->SetNumProperty("SelStartRow", 1);
-        m_symbolsGrid->SetNumProperty("SelEndRow", 1);
-        m_symbolsGrid->SetNumProperty("TopRow", 1);
+        m_symbolsGrid->SetCurrentCell(1, 0);
+        m_symbolsGrid->SetSelection(1, 0, 1, state.SymbolsColCount - 1);
+        m_symbolsGrid->SetTopRow(1);
     }
     state.CurrentSymbolRow = 1;
     if (!read || state.SymbolCount == 0) {
@@ -130,7 +126,7 @@ void CBarvaneView::FillQuotesGrid() {
     if (!key) {
         // No row there (no securities listed), or a row no lookup finds: its data cannot be shown.
         if (state.CurrentSymbolRow >= 1 && state.CurrentSymbolRow <= state.SymbolCount)
-            BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+            BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
         state.Busy = false;
         return;
     }
@@ -147,12 +143,12 @@ void CBarvaneView::FillQuotesGrid() {
     state.QuoteCount = total;
     qfile::FreeSeries(series);
     if (qfile::Failed(status)) {
-        BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+        BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
         state.Busy = false;
         return;
     }
     if (qfile::Failed(qfile::AllocateSeries(series, kSliceBars))) {
-        BarvaneMessageBox(QStringLiteral("Too many bars"), MB_OK);
+        BarvaneMessageBox(tr("Too many bars"), MB_OK);
         state.Busy = false;
         return;
     }
@@ -166,7 +162,7 @@ void CBarvaneView::FillQuotesGrid() {
         const std::int32_t n = std::min<std::int32_t>(kSliceBars, total - loaded);
         const std::int32_t start = total - loaded - n;
         if (qfile::Failed(qfile::ReadSeries(series, directory, *key, start, static_cast<std::int16_t>(n)))) {
-            BarvaneMessageBox(QStringLiteral("Error in FillQuotesGrid"), MB_OK);
+            BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
             break;
         }
         const std::int32_t got = std::min<std::int32_t>(series.Count, n);
@@ -186,22 +182,16 @@ void CBarvaneView::FillQuotesGrid() {
     state.QuoteCount = shown;
 
     if (shown > 0) {
-        m_quotesGrid->SetNumProperty("Row", 1);
-        m_quotesGrid->SetNumProperty("Col", 0);
-        state.LastDateText = m_quotesGrid->GetStrProperty("Text");
+        state.LastDateText = m_quotesGrid->CellText(1, 0);
         state.LastDay = QuoteRowDay(1);
-        m_quotesGrid->SetNumProperty("Row", shown);
-        state.FirstDateText = m_quotesGrid->GetStrProperty("Text");
+        state.FirstDateText = m_quotesGrid->CellText(shown, 0);
         state.FirstDay = QuoteRowDay(shown);
-        m_quotesGrid->SetNumProperty("Rows", shown + 1);
-        // The current cell and the highlight go back to the newest bar, where the view's current
-        // quote row is.
-        m_quotesGrid->SetNumProperty("Row", 1);
-        m_quotesGrid->SetNumProperty("SelStartCol", 0);
-        m_quotesGrid->SetNumProperty("SelEndCol", state.QuotesColCount - 1);
-        m_quotesGrid->SetNumProperty("SelStartRow", 1);
-        m_quotesGrid->SetNumProperty("SelEndRow", 1);
-        m_quotesGrid->SetNumProperty("TopRow", 1);
+        m_quotesGrid->SetRows(shown + 1);
+        // The current cell and the highlight are on the newest bar, where the view's current quote
+        // row is.
+        m_quotesGrid->SetCurrentCell(1, 0);
+        m_quotesGrid->SetSelection(1, 0, 1, state.QuotesColCount - 1);
+        m_quotesGrid->SetTopRow(1);
     } else {
         state.LastDateText.clear();
         state.FirstDateText.clear();

@@ -72,36 +72,32 @@ int CGridAdapter::VerticalScrollBarWidth() const {
 
 bool CGridAdapter::IsRowPastBottom(int row) const {
     GridEdgeInput in;
-    in.Extent = static_cast<int>(GetNumProperty("Height"));
+    in.Extent = Height();
     in.PixelsPerInch = PixelsPerInchY();
-    in.FixedCount = static_cast<int>(GetNumProperty("FixedRows"));
-    in.First = static_cast<int>(GetNumProperty("TopRow"));
-    in.Count = static_cast<int>(GetNumProperty("Rows"));
-    const long bars = GetNumProperty("ScrollBars");
+    in.FixedCount = FixedRows();
+    in.First = TopRow();
+    in.Count = Rows();
+    const int bars = ScrollBars();
     in.CrossScrollBar = bars == kScrollVertical || bars == kScrollBoth;
     in.CrossScrollBarExtent = HorizontalScrollBarHeight();
-    return IsPastGridEdge(in, row,
-                          [this](int i) { return static_cast<int>(GetNumProperty("RowHeight", i)); });
+    return IsPastGridEdge(in, row, [this](int i) { return RowHeight(i); });
 }
 
 bool CGridAdapter::IsColPastRight(int col) const {
     GridEdgeInput in;
-    in.Extent = static_cast<int>(GetNumProperty("Width"));
+    in.Extent = Width();
     in.PixelsPerInch = PixelsPerInchX();
-    in.FixedCount = static_cast<int>(GetNumProperty("FixedCols"));
-    in.First = static_cast<int>(GetNumProperty("LeftCol"));
-    in.Count = static_cast<int>(GetNumProperty("Cols"));
-    const long bars = GetNumProperty("ScrollBars");
+    in.FixedCount = FixedCols();
+    in.First = LeftCol();
+    in.Count = Cols();
+    const int bars = ScrollBars();
     in.CrossScrollBar = bars == kScrollHorizontal || bars == kScrollBoth;
     in.CrossScrollBarExtent = VerticalScrollBarWidth();
-    return IsPastGridEdge(in, col, [this](int i) { return static_cast<int>(GetNumProperty("ColWidth", i)); });
+    return IsPastGridEdge(in, col, [this](int i) { return ColWidth(i); });
 }
 
 bool CGridAdapter::SelectCurrentCell() {
-    SetNumProperty("SelEndRow", GetNumProperty("Row"));
-    SetNumProperty("SelStartRow", GetNumProperty("Row"));
-    SetNumProperty("SelEndCol", GetNumProperty("Col"));
-    return SetNumProperty("SelStartCol", GetNumProperty("Col"));
+    return SetSelection(Row(), Col(), Row(), Col());
 }
 
 void CGridAdapter::keyPressEvent(QKeyEvent* event) {
@@ -113,45 +109,45 @@ void CGridAdapter::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
             if (!shift) {
-                const long offset = GetNumProperty("Row") - GetNumProperty("TopRow");
+                const int offset = Row() - TopRow();
                 OnVScroll(event->key() == Qt::Key_PageUp ? SB_PAGEUP : SB_PAGEDOWN);
-                SetNumProperty("Row", GetNumProperty("TopRow") + offset);
+                SetRow(TopRow() + offset);
                 SelectCurrentCell();
                 event->accept();
                 return;
             }
             break;
         case Qt::Key_Up:
-            if (GetNumProperty("Row") == GetNumProperty("TopRow") && !shift) {
+            if (Row() == TopRow() && !shift) {
                 OnVScroll(SB_LINEUP);
-                SetNumProperty("Row", GetNumProperty("Row") - 1);
+                SetRow(Row() - 1);
                 SelectCurrentCell();
                 event->accept();
                 return;
             }
             break;
         case Qt::Key_Down:
-            if (IsRowPastBottom(static_cast<int>(GetNumProperty("Row"))) && !shift) {
-                if (IsRowPastBottom(static_cast<int>(GetNumProperty("Row")))) OnVScroll(SB_LINEDOWN);
-                SetNumProperty("Row", GetNumProperty("Row") + 1);
+            if (IsRowPastBottom(Row()) && !shift) {
+                if (IsRowPastBottom(Row())) OnVScroll(SB_LINEDOWN);
+                SetRow(Row() + 1);
                 SelectCurrentCell();
                 event->accept();
                 return;
             }
             break;
         case Qt::Key_Left:
-            if (GetNumProperty("Col") == GetNumProperty("LeftCol") && !shift) {
+            if (Col() == LeftCol() && !shift) {
                 OnHScroll(SB_LINELEFT);
-                SetNumProperty("Col", GetNumProperty("Col") - 1);
+                SetCol(Col() - 1);
                 SelectCurrentCell();
                 event->accept();
                 return;
             }
             break;
         case Qt::Key_Right:
-            if (IsColPastRight(static_cast<int>(GetNumProperty("Col"))) && !shift) {
-                if (IsColPastRight(static_cast<int>(GetNumProperty("Col")))) OnHScroll(SB_LINERIGHT);
-                SetNumProperty("Col", GetNumProperty("Col") + 1);
+            if (IsColPastRight(Col()) && !shift) {
+                if (IsColPastRight(Col())) OnHScroll(SB_LINERIGHT);
+                SetCol(Col() + 1);
                 SelectCurrentCell();
                 event->accept();
                 return;

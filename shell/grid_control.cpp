@@ -138,21 +138,21 @@ void CGridControl::AfterStructureChange() {
 // The current cell.
 
 bool CGridControl::SetRow(int row) {
-    return Outcome(SetCurrentCell(row, m_col));
+    return SetCurrentCell(row, m_col);
 }
 
 bool CGridControl::SetCol(int col) {
-    return Outcome(SetCurrentCell(m_row, col));
+    return SetCurrentCell(m_row, col);
 }
 
 bool CGridControl::SetCurrentCell(int row, int col) {
-    if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) return false;
-    if (row == m_row && col == m_col) return true;
+    if (!IsRow(row) || !IsCol(col)) return Outcome(false);
+    if (row == m_row && col == m_col) return Outcome(true);
     m_row = row;
     m_col = col;
     ShowCurrentInView();
     emit ROWCOLCHANGE();
-    return true;
+    return Outcome(true);
 }
 
 void CGridControl::ShowCurrentInView() {
@@ -216,8 +216,8 @@ void CGridControl::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
-bool CGridControl::SetText(const QString& text) {
-    return Outcome(m_model->SetCell(m_row, m_col, text));
+bool CGridControl::SetCellText(int row, int col, const QString& text) {
+    return Outcome(m_model->SetCell(row, col, text));
 }
 
 // Scrolling.
@@ -248,29 +248,39 @@ bool CGridControl::SetLeftCol(int col) {
 // The highlighted block.
 
 bool CGridControl::SetSelStartRow(int row) {
-    if (row < 0 || row >= Rows()) return Outcome(false);
+    if (!IsRow(row)) return Outcome(false);
     m_selStartRow = row;
     ApplySelection();
     return Outcome(true);
 }
 
 bool CGridControl::SetSelEndRow(int row) {
-    if (row < 0 || row >= Rows()) return Outcome(false);
+    if (!IsRow(row)) return Outcome(false);
     m_selEndRow = row;
     ApplySelection();
     return Outcome(true);
 }
 
 bool CGridControl::SetSelStartCol(int col) {
-    if (col < 0 || col >= Cols()) return Outcome(false);
+    if (!IsCol(col)) return Outcome(false);
     m_selStartCol = col;
     ApplySelection();
     return Outcome(true);
 }
 
 bool CGridControl::SetSelEndCol(int col) {
-    if (col < 0 || col >= Cols()) return Outcome(false);
+    if (!IsCol(col)) return Outcome(false);
     m_selEndCol = col;
+    ApplySelection();
+    return Outcome(true);
+}
+
+bool CGridControl::SetSelection(int startRow, int startCol, int endRow, int endCol) {
+    if (!IsRow(startRow) || !IsRow(endRow) || !IsCol(startCol) || !IsCol(endCol)) return Outcome(false);
+    m_selStartRow = startRow;
+    m_selEndRow = endRow;
+    m_selStartCol = startCol;
+    m_selEndCol = endCol;
     ApplySelection();
     return Outcome(true);
 }

@@ -42,6 +42,8 @@ class CGridControl : public QTableView {
   public:
     // "ScrollBars" values.
     enum { kScrollNone = 0, kScrollHorizontal = 1, kScrollVertical = 2, kScrollBoth = 3 };
+    // "ColAlignment" values.
+    enum { kAlignLeft = 0, kAlignRight = 1, kAlignCenter = 2 };
 
     explicit CGridControl(QWidget* parent = nullptr, int rows = 2, int cols = 2);
 
@@ -56,8 +58,16 @@ class CGridControl : public QTableView {
     bool SetRow(int row);
     int Col() const { return m_col; }
     bool SetCol(int col);
-    QString Text() const { return m_model->Cell(m_row, m_col); }
-    bool SetText(const QString& text);
+    // Makes the cell current (also one in the header row) with one ROWCOLCHANGE when that is a
+    // change; a row or column outside the grid changes nothing.
+    bool SetCurrentCell(int row, int col);
+    QString Text() const { return CellText(m_row, m_col); }
+    bool SetText(const QString& text) { return SetCellText(m_row, m_col, text); }
+
+    // Any cell's text, the header row's included, without moving the current cell. An empty text
+    // for a cell the grid does not have.
+    QString CellText(int row, int col) const { return m_model->Cell(row, col); }
+    bool SetCellText(int row, int col, const QString& text);
 
     int TopRow() const;
     bool SetTopRow(int row);
@@ -72,6 +82,9 @@ class CGridControl : public QTableView {
     bool SetSelStartCol(int col);
     int SelEndCol() const { return m_selEndCol; }
     bool SetSelEndCol(int col);
+    // The whole block at once, corners included; when any corner is outside the grid the block stays
+    // as it was.
+    bool SetSelection(int startRow, int startCol, int endRow, int endCol);
 
     // Twips; 0 for a row or column the grid does not have.
     int RowHeight(int row) const;
@@ -100,9 +113,10 @@ class CGridControl : public QTableView {
     bool RemoveItem(int index);
     void Refresh();
 
-    // Access by property name, as the program's code reaches the grid. An unknown name or a refused
-    // value returns false; a failed get returns 0 or an empty text. "RowHeight" and "ColWidth" take
-    // the row or column as element, and so does "ColAlignment".
+    // Access by property name, for whoever knows the grid by its property list alone; the program's
+    // own code uses the typed calls above. An unknown name or a refused value returns false; a failed
+    // get returns 0 or an empty text. "RowHeight", "ColWidth" and "ColAlignment" take the row or
+    // column as element.
     bool HasProperty(const char* name) const;
     long GetNumProperty(const char* name, int element = 0) const;
     bool SetNumProperty(const char* name, long value, int element = 0);
@@ -110,8 +124,7 @@ class CGridControl : public QTableView {
     bool SetStrProperty(const char* name, const QString& value);
     bool SetFloatProperty(const char* name, float value);
 
-    // Direct access to a cell and to the value kept beside a row, without moving the current cell.
-    QString CellText(int row, int col) const { return m_model->Cell(row, col); }
+    // The value kept beside a row.
     QVariant RowData(int row) const { return m_model->RowData(row); }
     bool SetRowData(int row, const QVariant& data) { return m_model->SetRowData(row, data); }
 
@@ -133,7 +146,8 @@ class CGridControl : public QTableView {
 
   private:
     bool Outcome(bool ok) const;
-    bool SetCurrentCell(int row, int col);
+    bool IsRow(int row) const { return row >= 0 && row < Rows(); }
+    bool IsCol(int col) const { return col >= 0 && col < Cols(); }
     void AfterStructureChange();
     void ShowCurrentInView();
     void ApplySelection();

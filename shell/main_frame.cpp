@@ -61,7 +61,7 @@ bool CMainFrame::CreateMenu() {
     QMenu* popup = nullptr;
     QString popupText;
     for (const MenuItemResource& item : MainMenuResource()) {
-        const QString text = QString::fromUtf8(item.Popup);
+        const QString text = ResourceText(item.Popup);
         if (!popup || text != popupText) {
             popup = menuBar()->addMenu(text);
             popupText = text;
@@ -71,7 +71,7 @@ bool CMainFrame::CreateMenu() {
             connect(popup, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage);
         }
         if (item.SeparatorBefore) popup->addSeparator();
-        QAction* action = MakeCommandAction(item.Id, QString::fromUtf8(item.Text));
+        QAction* action = MakeCommandAction(item.Id, ResourceText(item.Text));
         action->setEnabled(!item.Grayed);
         popup->addAction(action);
     }
@@ -102,7 +102,7 @@ bool CMainFrame::CreateMenu() {
 }
 
 bool CMainFrame::CreateToolBar() {
-    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar = addToolBar(tr("Toolbar"));
     m_toolBar->setObjectName(QString::number(ID_VIEW_TOOLBAR));
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);

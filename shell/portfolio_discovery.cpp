@@ -1,5 +1,6 @@
 #include "shell/portfolio_discovery.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
 
@@ -40,19 +41,30 @@ void FindPortfolios(CBarvaneView& view) {
     dialog->SetDirectory(view.State().DriveLetter);
     dialog->Open();
 
-    const std::vector<std::string> found =
-        browser::PortfolioWalk([&](const std::string& directory, int count) {
+    browser::PortfolioWalk walk(
+        [&](const std::string& directory, int count) {
             view.MutableState().FoundCount = count;
             dialog->OnProgress(directory, count);
-        }).Run(volume);
+        },
+        [&] { return dialog->CancelRequested(); });
+    const std::vector<std::string> found = walk.Run(volume);
 
     MessageBeep(MB_ICONASTERISK);
     view.SetSearchDialog(nullptr);
     delete dialog;
 
     ViewState& state = view.MutableState();
+    if (found.empty() && walk.Stopped()) {
+        // The user stopped the search before anything was found; nothing to say.
+        state.PortfolioListed = false;
+        state.Busy = false;
+        return;
+    }
     if (found.empty()) {
-        BarvaneMessageBox(QStringLiteral("No master files found on drive ") + state.DriveLetter, MB_OK);
+        BarvaneMessageBox(
+            QCoreApplication::translate("shell::FindPortfolios", "No master files found on drive %1")
+                .arg(state.DriveLetter),
+            MB_OK);
         state.PortfolioListed = false;
         state.Busy = false;
         return;

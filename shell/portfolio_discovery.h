@@ -9,7 +9,8 @@ class CBarvaneView;
 
 // Searches the view's current volume (its DriveLetter) for portfolios while the search window shows
 // the progress, fills the portfolio list (sorted) and opens its first entry; or says that the volume
-// has none. The view has emptied the list and grids before.
+// has none. The search window's Cancel ends the walk early and keeps what it found so far. The view
+// has emptied the list and grids before.
 void FindPortfolios(CBarvaneView& view);
 
 // Makes a portfolio list entry followed by "/MASTER" the current master path and its directory the

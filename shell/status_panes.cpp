@@ -1,29 +1,33 @@
 #include "shell/status_panes.h"
 
+#include <QCoreApplication>
 #include <cstdint>
 
 namespace shell {
 
 QString SymbolsPaneText(int symbolCount, int currentSymbolRow) {
-    if (symbolCount == 0) return QStringLiteral("No Symbols Read");
+    if (symbolCount == 0) return QCoreApplication::translate("shell::StatusPanes", "No Symbols Read");
     // The row is shown by its low 16 bits, as the pane always has.
     const int row = static_cast<std::int16_t>(static_cast<std::uint32_t>(currentSymbolRow) & 0xFFFFu);
-    return QStringLiteral("Symbol %1 of %2").arg(row).arg(symbolCount);
+    return QCoreApplication::translate("shell::StatusPanes", "Symbol %1 of %2").arg(row).arg(symbolCount);
 }
 
 QString QuotesPaneText(int quoteCount, int currentQuoteRow) {
-    if (quoteCount == 0) return QStringLiteral("No Quotes Read");
-    return QStringLiteral("Quote %1 of %2").arg(quoteCount - currentQuoteRow + 1).arg(quoteCount);
+    if (quoteCount == 0) return QCoreApplication::translate("shell::StatusPanes", "No Quotes Read");
+    return QCoreApplication::translate("shell::StatusPanes", "Quote %1 of %2")
+        .arg(quoteCount - currentQuoteRow + 1)
+        .arg(quoteCount);
 }
 
+// The sizing texts follow the language too, so that a translated pane text still fits.
 QString SymbolsPaneSizingText() {
-    return QStringLiteral("Symbols: xxxxxxxxxxxxxxxx");
+    return QCoreApplication::translate("shell::StatusPanes", "Symbols: xxxxxxxxxxxxxxxx", "pane width");
 }
 QString QuotesPaneSizingText() {
-    return QStringLiteral("Quotes: xxxxxxxxxxxxxxxx");
+    return QCoreApplication::translate("shell::StatusPanes", "Quotes: xxxxxxxxxxxxxxxx", "pane width");
 }
 QString IdleMessageText() {
-    return QStringLiteral("For Help, press F1");
+    return QCoreApplication::translate("shell::StatusPanes", "For Help, press F1");
 }
 
 }  // namespace shell

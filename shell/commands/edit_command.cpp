@@ -1,5 +1,6 @@
 #include "shell/commands/edit_command.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <limits>
 
@@ -19,8 +20,10 @@ BusyScope::~BusyScope() {
 
 bool CheckMaxChars(QWidget* control, const QString& text, int maxChars) {
     if (text.size() <= maxChars) return true;
-    shell::BarvaneMessageBox(QStringLiteral("Please enter no more than %1 characters.").arg(maxChars),
-                             shell::MB_OK | shell::MB_ICONEXCLAMATION);
+    shell::BarvaneMessageBox(
+        QCoreApplication::translate("shell::EditCommand", "Please enter no more than %1 characters.")
+            .arg(maxChars),
+        shell::MB_OK | shell::MB_ICONEXCLAMATION);
     if (control && control->focusPolicy() != Qt::NoFocus) control->setFocus(Qt::OtherFocusReason);
     return false;
 }
@@ -48,7 +51,8 @@ bool IsShownDateText(const QString& text, qfile::DayNumber firstDay, qfile::DayN
 }
 
 void ShowInvalidData() {
-    shell::BarvaneMessageBox(QStringLiteral("Invalid Data Entered"), shell::MB_OK);
+    shell::BarvaneMessageBox(QCoreApplication::translate("shell::EditCommand", "Invalid Data Entered"),
+                             shell::MB_OK);
 }
 
 void ShowCommandFailure(const QString& message) {

@@ -1,5 +1,6 @@
 #include "shell/commands/on_help_index.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -12,15 +13,17 @@ void OnHelpIndex(QWidget* owner) {
     const QString page = HelpPagePath();
     if (page.isEmpty() || !QFileInfo(page).isFile()) {
         BarvaneMessageBox(
-            QStringLiteral("The help page could not be found.\n\nIt is installed with Barvane as "
-                           "share/barvane/barvane.html beside the program's bin folder."),
+            QCoreApplication::translate("shell::OnHelpIndex",
+                                        "The help page could not be found.\n\nIt is installed with Barvane "
+                                        "as share/barvane/barvane.html beside the program's bin folder."),
             MB_OK | MB_ICONEXCLAMATION, owner);
         return;
     }
     if (!OpenUrl(QUrl::fromLocalFile(page))) {
         BarvaneMessageBox(
-            QStringLiteral("The help page could not be opened in a web browser.\n\nYou can open it "
-                           "yourself: %1")
+            QCoreApplication::translate("shell::OnHelpIndex",
+                                        "The help page could not be opened in a web browser.\n\nYou can "
+                                        "open it yourself: %1")
                 .arg(QDir::toNativeSeparators(page)),
             MB_OK | MB_ICONEXCLAMATION, owner);
     }

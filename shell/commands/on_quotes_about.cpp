@@ -1,6 +1,7 @@
 #include "shell/commands/on_quotes_about.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <string>
 
@@ -31,7 +32,8 @@ void OnQuotesAbout(const SecurityBrowser& browser, QWidget* owner) {
     const std::optional<std::string> key = browser.SelectedKey();
     const std::string report = key ? editing::BuildSeriesReport(directory, *key) : std::string();
     if (report.empty()) {
-        shell::BarvaneMessageBox(QStringLiteral(" about data failed"), shell::MB_OK, owner);
+        shell::BarvaneMessageBox(QCoreApplication::translate("shell::OnQuotesAbout", " about data failed"),
+                                 shell::MB_OK, owner);
         return;
     }
     CAboutSeriesDlg dialog(SeriesReportText(directory, report), owner);

@@ -1,5 +1,7 @@
 #include "shell/commands/on_quotes_adjust.h"
 
+#include <QCoreApplication>
+
 #include "editing/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
@@ -10,14 +12,16 @@
 namespace shell {
 namespace {
 
-const QString kFailure = QStringLiteral("Adjust Edit Failed");
+QString FailureText() {
+    return QCoreApplication::translate("shell::OnQuotesAdjust", "Adjust Edit Failed");
+}
 
 }  // namespace
 
 void OnQuotesAdjust(QuotesContext& view) {
     const std::optional<std::string> key = view.SecurityKey();
     if (!key) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     CAdjustDlg dialog(view.FirstDay(), view.LastDay(), shell::MainWindow());
@@ -32,7 +36,7 @@ void OnQuotesAdjust(QuotesContext& view) {
         editing::MakeAdjustRequest(TypedDay(dialog.FromDateText), TypedDay(dialog.ToDateText),
                                    FactorValue(dialog.PriceMultText), FactorValue(dialog.VolumeMultText));
     if (editing::RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     shell::CBarvaneSettings().WriteEditLog(

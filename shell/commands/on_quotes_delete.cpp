@@ -1,5 +1,7 @@
 #include "shell/commands/on_quotes_delete.h"
 
+#include <QCoreApplication>
+
 #include "editing/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
@@ -11,14 +13,16 @@
 namespace shell {
 namespace {
 
-const QString kFailure = QStringLiteral("Delete Edit Failed");
+QString FailureText() {
+    return QCoreApplication::translate("shell::OnQuotesDelete", "Delete Edit Failed");
+}
 
 }  // namespace
 
 void OnQuotesDelete(QuotesContext& view) {
     const std::optional<std::string> key = view.SecurityKey();
     if (!key) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     CDeleteDlg dialog(shell::MainWindow());
@@ -27,14 +31,15 @@ void OnQuotesDelete(QuotesContext& view) {
     // The bar is addressed by the day its row carries, not by its two-digit date text.
     const qfile::DayNumber day = view.QuoteRowDay(row);
     shell::CGridControl& grid = view.QuotesGrid();
-    grid.SetNumProperty("Row", row);
-    grid.SetNumProperty("Col", 0);
-    dialog.DateText = grid.GetStrProperty("Text");
+    dialog.DateText = grid.CellText(row, 0);
+    // The grid's current cell goes to the date of the row the command works on, where the keys go on
+    // from when the dialog is cancelled.
+    grid.SetCurrentCell(row, 0);
     if (dialog.exec() != QDialog::Accepted) return;
 
     if (day == 0 || editing::RewriteSeries(editing::MakeDeleteRequest(day), view.PortfolioDirectory(), *key,
                                            view.QuoteCount()) != 0) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Delete, {dialog.DateText});

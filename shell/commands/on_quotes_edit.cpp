@@ -1,5 +1,6 @@
 #include "shell/commands/on_quotes_edit.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <array>
 
@@ -13,14 +14,16 @@
 namespace shell {
 namespace {
 
-const QString kFailure = QStringLiteral("Single Date Edit Failed");
+QString FailureText() {
+    return QCoreApplication::translate("shell::OnQuotesEdit", "Single Date Edit Failed");
+}
 
 }  // namespace
 
 void OnQuotesEdit(QuotesContext& view) {
     const std::optional<std::string> key = view.SecurityKey();
     if (!key) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     CEditQuoteDlg dialog(view, shell::MainWindow());
@@ -39,7 +42,7 @@ void OnQuotesEdit(QuotesContext& view) {
     const std::optional<qfile::TimeCode> time = view.QuoteRowTime(view.CurrentQuoteRow());
     if (day == 0 || editing::RewriteSeries(editing::MakeReplaceRequest(day, values, time),
                                            view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     QStringList logged;

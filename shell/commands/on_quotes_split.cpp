@@ -1,5 +1,7 @@
 #include "shell/commands/on_quotes_split.h"
 
+#include <QCoreApplication>
+
 #include "editing/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
@@ -11,14 +13,16 @@
 namespace shell {
 namespace {
 
-const QString kFailure = QStringLiteral("Split Edit Failed");
+QString FailureText() {
+    return QCoreApplication::translate("shell::OnQuotesSplit", "Split Edit Failed");
+}
 
 }  // namespace
 
 void OnQuotesSplit(QuotesContext& view) {
     const std::optional<std::string> key = view.SecurityKey();
     if (!key) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     CSplitDlg dialog(view.FirstDay(), view.LastDay(), shell::MainWindow());
@@ -26,9 +30,10 @@ void OnQuotesSplit(QuotesContext& view) {
     const int row = view.CurrentQuoteRow();
     const qfile::DayNumber rowDay = view.QuoteRowDay(row);
     shell::CGridControl& grid = view.QuotesGrid();
-    grid.SetNumProperty("Row", row);
-    grid.SetNumProperty("Col", 0);
-    dialog.SplitDateText = grid.GetStrProperty("Text");
+    dialog.SplitDateText = grid.CellText(row, 0);
+    // The grid's current cell goes to the date of the row the command works on, where the keys go on
+    // from when the dialog is cancelled.
+    grid.SetCurrentCell(row, 0);
     dialog.NewSharesText = QStringLiteral("1");
     dialog.OldSharesText = QStringLiteral("1");
     if (dialog.exec() != QDialog::Accepted) return;
@@ -36,7 +41,7 @@ void OnQuotesSplit(QuotesContext& view) {
     const editing::EditRequest request = editing::MakeSplitRequest(
         TypedDay(dialog.SplitDateText), FactorValue(dialog.NewSharesText), FactorValue(dialog.OldSharesText));
     if (editing::RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     shell::CBarvaneSettings().WriteEditLog(

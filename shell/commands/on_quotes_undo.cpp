@@ -1,5 +1,7 @@
 #include "shell/commands/on_quotes_undo.h"
 
+#include <QCoreApplication>
+
 #include "editing/undo_change.h"
 #include "shell/command_ids.h"
 #include "shell/commands/edit_command.h"
@@ -9,26 +11,28 @@
 namespace shell {
 namespace {
 
-const QString kFailure = QStringLiteral("Undo Last Change Failed");
+QString FailureText() {
+    return QCoreApplication::translate("shell::OnQuotesUndo", "Undo Last Change Failed");
+}
 
 }  // namespace
 
 void OnQuotesUndo(QuotesContext& view) {
     const std::optional<std::string> key = view.SecurityKey();
     if (!key) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
-    const QString question = QStringLiteral(
-                                 "You are about to restore the data of %1 as it was before the last "
-                                 "change\nAre you sure?")
+    const QString question = QCoreApplication::translate("shell::OnQuotesUndo",
+                                                         "You are about to restore the data of %1 as it was "
+                                                         "before the last change\nAre you sure?")
                                  .arg(QString::fromStdString(*key));
     if (shell::BarvaneMessageBox(question, shell::MB_YESNO | shell::MB_ICONQUESTION) != shell::IDYES) return;
 
     BusyScope busy(view);
     const qfile::DayNumber rowDay = view.QuoteRowDay(view.CurrentQuoteRow());
     if (editing::UndoLastChange(view.PortfolioDirectory(), *key).Result != editing::UndoResult::Done) {
-        ShowCommandFailure(kFailure);
+        ShowCommandFailure(FailureText());
         return;
     }
     ReloadAt(view, rowDay);

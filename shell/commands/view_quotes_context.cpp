@@ -67,9 +67,8 @@ void CViewQuotesContext::SelectQuoteRow(int row) {
     state.Busy = true;
     state.CurrentQuoteRow = row;
     shell::CGridAdapter& grid = *m_view.QuotesGrid();
-    grid.SetNumProperty("Row", row);
-    grid.SetNumProperty("Col", 0);
-    if (row < grid.TopRow() || grid.IsRowPastBottom(row)) grid.SetNumProperty("TopRow", row);
+    grid.SetCurrentCell(row, 0);
+    if (row < grid.TopRow() || grid.IsRowPastBottom(row)) grid.SetTopRow(row);
     m_view.OnUpdate();
     m_view.MutableState().Busy = wasBusy;
 }

@@ -23,8 +23,7 @@ void MoveCurrentCell(shell::CBarvaneView& view, shell::CGridAdapter& grid, int r
     shell::ViewState& state = view.MutableState();
     const bool busyWas = state.Busy;
     state.Busy = true;
-    grid.SetNumProperty("Row", row);
-    grid.SetNumProperty("Col", 0);
+    grid.SetCurrentCell(row, 0);
     ShowRowInView(grid, row);
     state.Busy = busyWas;
 }

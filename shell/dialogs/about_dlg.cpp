@@ -14,32 +14,30 @@
 namespace shell {
 
 QString CAboutDlg::LegalProtectionText() {
-    return QStringLiteral("This program is protected by copyright law and international treaties.\n\n");
+    return tr("This program is protected by copyright law and international treaties.\n\n");
 }
 
 QString CAboutDlg::MetaStockNotice() {
-    return QStringLiteral(
-        "MetaStock is a registered\ntrademark of its owner, named\nhere only for its file format.\n\n");
+    return tr("MetaStock is a registered\ntrademark of its owner, named\nhere only for its file format.\n\n");
 }
 
 QString CAboutDlg::CompuTracNotice() {
-    return QStringLiteral(
-        "  CompuTrac is a registered\ntrademark of its owner, named\nhere only for its file format.");
+    return tr("  CompuTrac is a registered\ntrademark of its owner, named\nhere only for its file format.");
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : CCenteredDialog(parent), m_legalNotice(LegalProtectionText() + MetaStockNotice() + CompuTracNotice()) {
     setObjectName(QStringLiteral("100"));
-    setWindowTitle(QStringLiteral("About Barvane"));
+    setWindowTitle(tr("About Barvane"));
     setModal(true);
 
-    auto* what = new QGroupBox(QStringLiteral("What Barvane Does"), this);
-    auto* whatText = new QLabel(QStringLiteral("Edit data in MetaStock or CompuTrac format"), what);
+    auto* what = new QGroupBox(tr("What Barvane Does"), this);
+    auto* whatText = new QLabel(tr("Edit data in MetaStock or CompuTrac format"), what);
     whatText->setAlignment(Qt::AlignCenter);
     whatText->setWordWrap(true);
     (new QVBoxLayout(what))->addWidget(whatText);
 
-    auto* legal = new QGroupBox(QStringLiteral("Legal Stuff"), this);
+    auto* legal = new QGroupBox(tr("Legal Stuff"), this);
     auto* notice = new QLabel(m_legalNotice, legal);
     notice->setObjectName(QString::number(IDC_ABOUT_NOTICE));
     notice->setTextFormat(Qt::PlainText);
@@ -63,7 +61,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     icon->setObjectName(QStringLiteral("IDR_MAINFRAME"));
     icon->setPixmap(AppIcon().pixmap(48, 48));
     icon->setAlignment(Qt::AlignCenter);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("IDOK"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -38,10 +38,10 @@ QSize TextSizeFor(const QString& text, const QPlainTextEdit& view) {
 CAboutSeriesDlg::CAboutSeriesDlg(const QString& report, QWidget* parent)
     : shell::CCenteredDialog(parent), m_report(report), m_text(nullptr) {
     setObjectName(QStringLiteral("104"));
-    setWindowTitle(QStringLiteral("About Selected Quote Series"));
+    setWindowTitle(tr("About Selected Quote Series"));
     setModal(true);
 
-    auto* group = new QGroupBox(QStringLiteral("About Your Data"), this);
+    auto* group = new QGroupBox(tr("About Your Data"), this);
     m_text = new QPlainTextEdit(group);
     m_text->setObjectName(QStringLiteral("1005"));
     m_text->setReadOnly(true);
@@ -51,7 +51,7 @@ CAboutSeriesDlg::CAboutSeriesDlg(const QString& report, QWidget* parent)
     m_text->setMinimumSize(TextSizeFor(m_report, *m_text));
     (new QVBoxLayout(group))->addWidget(m_text);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("IDOK"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

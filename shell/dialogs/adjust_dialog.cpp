@@ -28,31 +28,31 @@ void AddLabelled(QGridLayout* layout, int column, const QString& label, QWidget*
 CAdjustDlg::CAdjustDlg(qfile::DayNumber firstDay, qfile::DayNumber lastDay, QWidget* parent)
     : CCenteredDialog(parent), m_firstDay(firstDay), m_lastDay(lastDay) {
     setObjectName(QStringLiteral("107"));
-    setWindowTitle(QStringLiteral("Adjust Data"));
+    setWindowTitle(tr("Adjust Data"));
     setModal(true);
 
-    auto* dates = new QGroupBox(QStringLiteral("Dates"), this);
+    auto* dates = new QGroupBox(tr("Dates"), this);
     auto* dateLayout = new QGridLayout(dates);
     m_from = new CDateEdit(dates);
     m_from->setObjectName(QString::number(IDC_FROM_DATE));
     m_to = new CDateEdit(dates);
     m_to->setObjectName(QString::number(IDC_TO_DATE));
-    AddLabelled(dateLayout, 0, QStringLiteral("From:"), m_from);
-    AddLabelled(dateLayout, 1, QStringLiteral("To:"), m_to);
+    AddLabelled(dateLayout, 0, tr("From:"), m_from);
+    AddLabelled(dateLayout, 1, tr("To:"), m_to);
 
-    auto* multipliers = new QGroupBox(QStringLiteral("Multipliers"), this);
+    auto* multipliers = new QGroupBox(tr("Multipliers"), this);
     auto* multiplierLayout = new QGridLayout(multipliers);
     m_price = new CNumberEdit(multipliers);
     m_price->setObjectName(QString::number(IDC_PRICE_MULT));
     m_volume = new CNumberEdit(multipliers);
     m_volume->setObjectName(QString::number(IDC_VOLUME_MULT));
-    AddLabelled(multiplierLayout, 0, QStringLiteral("Price"), m_price);
-    AddLabelled(multiplierLayout, 1, QStringLiteral("Volume"), m_volume);
+    AddLabelled(multiplierLayout, 0, tr("Price"), m_price);
+    AddLabelled(multiplierLayout, 1, tr("Volume"), m_volume);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("IDOK"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("IDCANCEL"));
     connect(ok, &QPushButton::clicked, this, &CAdjustDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CAdjustDlg::reject);

@@ -19,20 +19,20 @@ constexpr int kDateMaxChars = 100;
 
 CDeleteDlg::CDeleteDlg(QWidget* parent) : CCenteredDialog(parent) {
     setObjectName(QStringLiteral("108"));
-    setWindowTitle(QStringLiteral("Delete Data"));
+    setWindowTitle(tr("Delete Data"));
     setModal(true);
 
-    auto* group = new QGroupBox(QStringLiteral("Selected Date to Delete:"), this);
-    m_date = new QLabel(QStringLiteral("Static"), group);
+    auto* group = new QGroupBox(tr("Selected Date to Delete:"), this);
+    m_date = new QLabel(tr("Static"), group);
     m_date->setObjectName(QString::number(IDC_DELETE_DATE));
     m_date->setAlignment(Qt::AlignCenter);
     m_date->setTextFormat(Qt::PlainText);
     (new QVBoxLayout(group))->addWidget(m_date);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("IDOK"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("IDCANCEL"));
     connect(ok, &QPushButton::clicked, this, &CDeleteDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CDeleteDlg::reject);
@@ -53,8 +53,7 @@ void CDeleteDlg::showEvent(QShowEvent* event) {
 
 void CDeleteDlg::accept() {
     if (!CheckMaxChars(m_date, m_date->text(), kDateMaxChars)) return;
-    const QString question = QStringLiteral("You are about to delete the data for date\n") + DateText +
-                             QStringLiteral("\nAre you sure?");
+    const QString question = tr("You are about to delete the data for date\n%1\nAre you sure?").arg(DateText);
     if (shell::BarvaneMessageBox(question, shell::MB_YESNO) != shell::IDYES) return;
     CCenteredDialog::accept();
 }

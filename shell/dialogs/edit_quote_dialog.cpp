@@ -29,34 +29,35 @@ QPushButton* MakeButton(const QString& text, const QString& name, QWidget* paren
 
 CEditQuoteDlg::CEditQuoteDlg(QuotesContext& view, QWidget* parent) : CCenteredDialog(parent), m_view(view) {
     setObjectName(QStringLiteral("105"));
-    setWindowTitle(QStringLiteral("Edit Selected Quote"));
+    setWindowTitle(tr("Edit Selected Quote"));
     setModal(true);
 
     auto* group = new QGroupBox(this);
     auto* form = new QFormLayout(group);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_date = new QLabel(QStringLiteral("date value"), group);
+    m_date = new QLabel(tr("date value"), group);
     m_date->setObjectName(QString::number(IDC_DATE));
-    form->addRow(QStringLiteral("Date:"), m_date);
+    form->addRow(tr("Date:"), m_date);
     const struct {
         int Column;
         int Id;
         const char* Label;
     } rows[] = {
-        {1, IDC_OPEN, "Open:"},   {2, IDC_HIGH, "High:"},     {3, IDC_LOW, "Low:"},
-        {4, IDC_CLOSE, "Close:"}, {5, IDC_VOLUME, "Volume:"}, {6, IDC_OPEN_INTEREST, "Open Interest:"},
+        {1, IDC_OPEN, QT_TR_NOOP("Open:")},     {2, IDC_HIGH, QT_TR_NOOP("High:")},
+        {3, IDC_LOW, QT_TR_NOOP("Low:")},       {4, IDC_CLOSE, QT_TR_NOOP("Close:")},
+        {5, IDC_VOLUME, QT_TR_NOOP("Volume:")}, {6, IDC_OPEN_INTEREST, QT_TR_NOOP("Open Interest:")},
     };
     for (const auto& row : rows) {
         auto* field = new CNumberEdit(group);
         field->setObjectName(QString::number(row.Id));
         m_fields[static_cast<std::size_t>(row.Column)] = field;
-        form->addRow(QString::fromLatin1(row.Label), field);
+        form->addRow(tr(row.Label), field);
     }
 
-    m_previous = MakeButton(QStringLiteral("Previous"), QString::number(IDC_PREVIOUS), this);
-    m_next = MakeButton(QStringLiteral("Next"), QString::number(IDC_NEXT), this);
-    m_first = MakeButton(QStringLiteral("First"), QString::number(IDC_FIRST), this);
-    m_last = MakeButton(QStringLiteral("Last"), QString::number(IDC_LAST), this);
+    m_previous = MakeButton(tr("Previous"), QString::number(IDC_PREVIOUS), this);
+    m_next = MakeButton(tr("Next"), QString::number(IDC_NEXT), this);
+    m_first = MakeButton(tr("First"), QString::number(IDC_FIRST), this);
+    m_last = MakeButton(tr("Last"), QString::number(IDC_LAST), this);
     for (QPushButton* button : {m_previous, m_next, m_first, m_last}) button->setEnabled(false);
     connect(m_first, &QPushButton::clicked, this, &CEditQuoteDlg::OnFirst);
     connect(m_last, &QPushButton::clicked, this, &CEditQuoteDlg::OnLast);
@@ -68,9 +69,9 @@ CEditQuoteDlg::CEditQuoteDlg(QuotesContext& view, QWidget* parent) : CCenteredDi
     stepping->addWidget(m_first, 1, 0);
     stepping->addWidget(m_last, 1, 1);
 
-    auto* ok = MakeButton(QStringLiteral("OK"), QStringLiteral("IDOK"), this);
+    auto* ok = MakeButton(tr("OK"), QStringLiteral("IDOK"), this);
     ok->setDefault(true);
-    auto* cancel = MakeButton(QStringLiteral("Cancel"), QStringLiteral("IDCANCEL"), this);
+    auto* cancel = MakeButton(tr("Cancel"), QStringLiteral("IDCANCEL"), this);
     connect(ok, &QPushButton::clicked, this, &CEditQuoteDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CEditQuoteDlg::reject);
     auto* closing = new QHBoxLayout;
@@ -100,12 +101,9 @@ void CEditQuoteDlg::showEvent(QShowEvent* event) {
 void CEditQuoteDlg::ShowQuote() {
     const int row = m_view.CurrentQuoteRow();
     const int count = m_view.QuoteCount();
-    shell::CGridControl& grid = m_view.QuotesGrid();
-    grid.SetNumProperty("Row", row);
-    for (int column = 0; column < kColumns; ++column) {
-        grid.SetNumProperty("Col", column);
-        m_texts[static_cast<std::size_t>(column)] = grid.GetStrProperty("Text");
-    }
+    const shell::CGridControl& grid = m_view.QuotesGrid();
+    for (int column = 0; column < kColumns; ++column)
+        m_texts[static_cast<std::size_t>(column)] = grid.CellText(row, column);
     m_date->setText(m_texts[0]);
     for (int column = 1; column < kColumns; ++column)
         m_fields[static_cast<std::size_t>(column)]->setText(m_texts[static_cast<std::size_t>(column)]);

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QWindow>
 
 namespace shell {
@@ -19,10 +20,11 @@ constexpr int kDirectoryWidth = 420;
 
 CMasterSearchDlg::CMasterSearchDlg(QWidget* parent) : CCenteredDialog(parent) {
     setObjectName(QStringLiteral("110"));
-    setWindowTitle(QStringLiteral("Searching for Master Files"));
-    // A caption, but no system menu and no close button: the search cannot be cancelled.
+    setWindowTitle(tr("Searching for Master Files"));
+    // A caption, but no system menu and no close button: Cancel is the one way to stop.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setModal(false);
+    // The search lets the event loop run for the Cancel button; nothing else may take input then.
+    setWindowModality(Qt::ApplicationModal);
 
     m_directoryLabel = new QLabel(this);
     m_directoryLabel->setObjectName(QStringLiteral("1029"));
@@ -31,7 +33,7 @@ CMasterSearchDlg::CMasterSearchDlg(QWidget* parent) : CCenteredDialog(parent) {
     // middle.
     m_directoryLabel->setFixedWidth(kDirectoryWidth);
 
-    auto* caption = new QLabel(QStringLiteral("Number of Master files found:"), this);
+    auto* caption = new QLabel(tr("Number of Master files found:"), this);
     m_countLabel = new QLabel(m_countText, this);
     m_countLabel->setObjectName(QStringLiteral("1030"));
     m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -44,6 +46,11 @@ CMasterSearchDlg::CMasterSearchDlg(QWidget* parent) : CCenteredDialog(parent) {
     layout->addWidget(m_directoryLabel, 0, 0, 1, 3);
     layout->addWidget(caption, 1, 0);
     layout->addWidget(m_countLabel, 1, 1);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("2"));
+    m_cancelButton->setAutoDefault(false);
+    connect(m_cancelButton, &QPushButton::clicked, this, &CMasterSearchDlg::RequestCancel);
+    layout->addWidget(m_cancelButton, 2, 2, Qt::AlignRight);
     layout->setColumnStretch(2, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -64,8 +71,7 @@ void CMasterSearchDlg::Open() {
 
 void CMasterSearchDlg::UpdateData(bool repaintNow) {
     const QFontMetrics metrics = m_directoryLabel->fontMetrics();
-    m_directoryLabel->setText(
-        metrics.elidedText(m_directory, Qt::ElideMiddle, kDirectoryWidth));
+    m_directoryLabel->setText(metrics.elidedText(m_directory, Qt::ElideMiddle, kDirectoryWidth));
     m_directoryLabel->setToolTip(m_directory);
     m_countLabel->setText(m_countText);
     if (repaintNow) {
@@ -76,22 +82,36 @@ void CMasterSearchDlg::UpdateData(bool repaintNow) {
 }
 
 void CMasterSearchDlg::OnProgress(const std::string& directory, int count) {
-    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < kRepaintIntervalMs) return;
+    const bool found = count != m_lastCount;
+    m_lastCount = count;
+    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < kRepaintIntervalMs) {
+        if (found) QCoreApplication::processEvents();
+        return;
+    }
     m_directory = QFile::decodeName(QByteArray::fromStdString(directory));
     SetCount(count);
     UpdateData(true);
+    QCoreApplication::processEvents();
     m_sinceRepaint.start();
 }
 
+void CMasterSearchDlg::RequestCancel() {
+    if (m_cancelRequested) return;
+    m_cancelRequested = true;
+    m_cancelButton->setEnabled(false);
+}
+
 void CMasterSearchDlg::closeEvent(QCloseEvent* event) {
-    // Only the search that opened the window closes it.
+    // Only the search that opened the window closes it; closing it asks the search to stop.
     event->ignore();
+    RequestCancel();
 }
 
 void CMasterSearchDlg::keyPressEvent(QKeyEvent* event) {
-    // Escape would close a dialog; this one has nothing to cancel.
+    // Escape stops the search like Cancel; the window stays until the search closes it.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        RequestCancel();
         return;
     }
     CCenteredDialog::keyPressEvent(event);

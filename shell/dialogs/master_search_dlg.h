@@ -7,15 +7,19 @@
 #include "shell/dialogs/centered_dialog.h"
 
 class QLabel;
+class QPushButton;
 
 namespace shell {
 
-// The modeless progress window of a portfolio search: "Searching for Master Files", the directory
-// being searched (control 1029) and "Number of Master files found:" with the count (1030). It has no
-// buttons and cannot be closed by the user; the search destroys it when the walk is done.
+// The progress window of a portfolio search: "Searching for Master Files", the directory being
+// searched (control 1029), "Number of Master files found:" with the count (1030) and a Cancel button
+// (IDCANCEL, 2). Cancel, Escape or closing the window only asks the search to stop; the search
+// destroys the window when the walk is done. While it shows, the other windows take no input.
 //
-// The walk does not let the event loop run, so the window repaints itself when told of progress,
-// but at most once per kRepaintIntervalMs, so that painting does not slow a walk over a large volume.
+// The walk runs inside the handler that started it, so the window repaints itself and lets the
+// event loop run (so that Cancel can be clicked) when told of progress, but at most once per
+// kRepaintIntervalMs, so that this does not slow a walk over a large volume; a find lets the loop
+// run at once.
 class CMasterSearchDlg : public CCenteredDialog {
     Q_OBJECT
   public:
@@ -41,6 +45,10 @@ class CMasterSearchDlg : public CCenteredDialog {
     // How many times the texts have been painted during this search.
     int Repaints() const { return m_repaints; }
 
+    // The user asked the search to stop.
+    bool CancelRequested() const { return m_cancelRequested; }
+    void RequestCancel();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -48,10 +56,13 @@ class CMasterSearchDlg : public CCenteredDialog {
   private:
     QLabel* m_directoryLabel;
     QLabel* m_countLabel;
+    QPushButton* m_cancelButton;
     QString m_directory;
     QString m_countText = QStringLiteral("0");
     QElapsedTimer m_sinceRepaint;
     int m_repaints = 0;
+    int m_lastCount = 0;
+    bool m_cancelRequested = false;
 };
 
 }  // namespace shell

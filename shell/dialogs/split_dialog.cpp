@@ -22,29 +22,29 @@ constexpr int kDateMaxChars = 8;
 CSplitDlg::CSplitDlg(qfile::DayNumber firstDay, qfile::DayNumber lastDay, QWidget* parent)
     : CCenteredDialog(parent), m_firstDay(firstDay), m_lastDay(lastDay) {
     setObjectName(QStringLiteral("106"));
-    setWindowTitle(QStringLiteral("Split Data"));
+    setWindowTitle(tr("Split Data"));
     setModal(true);
 
-    auto* dateGroup = new QGroupBox(QStringLiteral("Split Date"), this);
+    auto* dateGroup = new QGroupBox(tr("Split Date"), this);
     m_date = new CDateEdit(dateGroup);
     m_date->setObjectName(QString::number(IDC_SPLIT_DATE));
     (new QVBoxLayout(dateGroup))->addWidget(m_date);
 
-    auto* ratios = new QGroupBox(QStringLiteral("Ratios"), this);
+    auto* ratios = new QGroupBox(tr("Ratios"), this);
     auto* ratioLayout = new QGridLayout(ratios);
     m_newShares = new CNumberEdit(ratios);
     m_newShares->setObjectName(QString::number(IDC_NEW_SHARES));
     m_oldShares = new CNumberEdit(ratios);
     m_oldShares->setObjectName(QString::number(IDC_OLD_SHARES));
-    ratioLayout->addWidget(new QLabel(QStringLiteral("New Shares"), ratios), 0, 0);
+    ratioLayout->addWidget(new QLabel(tr("New Shares"), ratios), 0, 0);
     ratioLayout->addWidget(m_newShares, 0, 1);
-    ratioLayout->addWidget(new QLabel(QStringLiteral("Old Shares"), ratios), 1, 0);
+    ratioLayout->addWidget(new QLabel(tr("Old Shares"), ratios), 1, 0);
     ratioLayout->addWidget(m_oldShares, 1, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("IDOK"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("IDCANCEL"));
     connect(ok, &QPushButton::clicked, this, &CSplitDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CSplitDlg::reject);

@@ -88,19 +88,19 @@ class SplitSearchFiller : public editing::SplitSearchObserver {
 CSplitSearchDlg::CSplitSearchDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* owner)
     : shell::CCenteredDialog(owner), m_browser(std::move(browser)) {
     setObjectName(QStringLiteral("109"));
-    setWindowTitle(QStringLiteral("Split Search"));
+    setWindowTitle(tr("Split Search"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    m_search = new QPushButton(QStringLiteral("Search"), this);
+    m_search = new QPushButton(tr("Search"), this);
     m_search->setObjectName(QStringLiteral("1024"));
-    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close = new QPushButton(tr("Close"), this);
     m_close->setObjectName(QStringLiteral("IDCANCEL"));
     m_close->setDefault(true);
     connect(m_search, &QPushButton::clicked, this, &CSplitSearchDlg::OnSearch);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* group = new QGroupBox(QStringLiteral("Search Results"), this);
+    auto* group = new QGroupBox(tr("Search Results"), this);
     m_statusLabel = new QLabel(group);
     m_statusLabel->setObjectName(QStringLiteral("1028"));
     m_statusLabel->setAlignment(Qt::AlignCenter);
@@ -116,8 +116,7 @@ CSplitSearchDlg::CSplitSearchDlg(std::shared_ptr<SecurityBrowser> browser, QWidg
     groupLayout->addWidget(m_statusLabel);
     groupLayout->addWidget(m_list, 1);
 
-    auto* notice =
-        new QLabel(QStringLiteral("Search results should be confirmed before editing data."), this);
+    auto* notice = new QLabel(tr("Search results should be confirmed before editing data."), this);
     notice->setAlignment(Qt::AlignCenter);
 
     auto* buttons = new QHBoxLayout;
@@ -179,21 +178,20 @@ void CSplitSearchDlg::OnSearch() {
 
     if (result.End == editing::SplitSearchEnd::NoStorage) {
         wait.Restore();
-        shell::BarvaneMessageBox(QStringLiteral("Too many bars"), shell::MB_OK, this);
+        shell::BarvaneMessageBox(tr("Too many bars"), shell::MB_OK, this);
         return;
     }
     if (result.End == editing::SplitSearchEnd::ReadError) {
         filler.Push(true);
         wait.Restore();
-        shell::BarvaneMessageBox(QStringLiteral("Error in SplitSearch bars read"), shell::MB_OK, this);
+        shell::BarvaneMessageBox(tr("Error in SplitSearch bars read"), shell::MB_OK, this);
         return;
     }
-    TransferStatus(QStringLiteral("Done search"));
+    TransferStatus(tr("Done search"));
     filler.Push(true);
     wait.Restore();
     shell::MessageBeep(shell::MB_ICONASTERISK);
-    if (!result.Found)
-        shell::BarvaneMessageBox(QStringLiteral("No candidate splits found"), shell::MB_OK, this);
+    if (!result.Found) shell::BarvaneMessageBox(tr("No candidate splits found"), shell::MB_OK, this);
 }
 
 void CSplitSearchDlg::OnResultActivated(QListWidgetItem* item) {
@@ -202,14 +200,13 @@ void CSplitSearchDlg::OnResultActivated(QListWidgetItem* item) {
     const auto day = static_cast<qfile::DayNumber>(item->data(kDayRole).toUInt());
     const QString shownKey = FromBytes(key);
     if (m_browser->PortfolioDirectory() != m_searchedDirectory || !m_browser->SelectSecurity(key)) {
-        shell::BarvaneMessageBox(
-            QStringLiteral("%1 is not listed in the portfolio on display.").arg(shownKey),
-            shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
+        shell::BarvaneMessageBox(tr("%1 is not listed in the portfolio on display.").arg(shownKey),
+                                 shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
         return;
     }
     if (!m_browser->SelectQuoteDay(day)) {
         const QString date = FromBytes(qfile::FormatDateText(day, qfile::DateOrder::MM_DD_YY, '/'));
-        shell::BarvaneMessageBox(QStringLiteral("%1 has no bar dated %2 any more.").arg(shownKey, date),
+        shell::BarvaneMessageBox(tr("%1 has no bar dated %2 any more.").arg(shownKey, date),
                                  shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
     }
 }

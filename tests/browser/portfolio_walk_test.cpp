@@ -142,6 +142,37 @@ TEST_F(PortfolioWalkTest, ProgressReportsEachDirectoryAndEachFind) {
     EXPECT_EQ(last, 2);
 }
 
+TEST_F(PortfolioWalkTest, AStopEndsTheWalkAndKeepsWhatWasFound) {
+    for (const char* dir : {"a", "b", "c", "d/e"}) WritePortfolioAt(m_temp / dir);
+    const std::vector<std::string> all = browser::FindPortfolioDirectories(Root());
+    ASSERT_EQ(all.size(), 4u);
+
+    // Stop once the second portfolio is found: the walk enters no further directory.
+    int found = 0;
+    int entered = 0;
+    int enteredAfterStop = 0;
+    browser::PortfolioWalk walk(
+        [&](const std::string&, int count) {
+            if (count == found) (found >= 2 ? enteredAfterStop : entered)++;
+            found = count;
+        },
+        [&] { return found >= 2; });
+    const std::vector<std::string> kept = walk.Run(Root());
+    EXPECT_TRUE(walk.Stopped());
+    EXPECT_EQ(enteredAfterStop, 0);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept, std::vector<std::string>(all.begin(), all.begin() + 2)) << "the first two, in walk order";
+
+    // A stop asked for before the start finds nothing; the next run of the same walk starts afresh.
+    bool stop = true;
+    browser::PortfolioWalk stopped({}, [&] { return stop; });
+    EXPECT_TRUE(stopped.Run(Root()).empty());
+    EXPECT_TRUE(stopped.Stopped());
+    stop = false;
+    EXPECT_EQ(stopped.Run(Root()).size(), 4u);
+    EXPECT_FALSE(stopped.Stopped());
+}
+
 TEST_F(PortfolioWalkTest, PathsBelowTheRootAreJoinedWithOneSlash) {
     WritePortfolioAt(m_temp / "sub");
     const std::vector<std::string> found = browser::FindPortfolioDirectories(Root() + "/");

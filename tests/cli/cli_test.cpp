@@ -227,6 +227,14 @@ TEST(Usage, HelpExplainsEveryCommand) {
     EXPECT_EQ(bars.Out.rfind("Usage: barvane-cli bars DIR KEY", 0), 0U);
 }
 
+TEST(Usage, VersionNamesTheProgramAndItsVersion) {
+    const Result r = RunTool({"--version"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, std::string("barvane-cli ") + BARVANE_VERSION + "\n");
+    EXPECT_EQ(r.Err, "");
+    EXPECT_NE(RunTool({"--help"}).Out.find("barvane-cli --version\n"), std::string::npos);
+}
+
 // The real program: exit statuses and streams as a script sees them.
 Result RunProgram(const std::string& arguments, const fixtures::TempDir& scratch) {
     const std::string outPath = (scratch / "out.txt").string();

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <optional>
+#include <string>
+
+#include "tests/support/portfolio_fixture.h"
 
 namespace editing_test {
 namespace {
@@ -27,17 +31,41 @@ TEST(FieldText, NumbersAreReadFromTheStartOfTheText) {
     }
 }
 
+// Makes a locale with a decimal comma the one of LC_NUMERIC: an installed one, else one compiled
+// from the system's locale sources into folder (glibc looks in LOCPATH as setlocale loads one).
+// Says whether one is in use.
+bool UseDecimalCommaLocale(const fixtures::TempDir& folder) {
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) return true;
+    }
+    // localedef also exits non-zero for mere warnings: whether setlocale then finds it decides.
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    [[maybe_unused]] const int compiled = std::system(command.c_str());
+    const char* previous = std::getenv("LOCPATH");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("LOCPATH", folder.Path().c_str(), 1);
+    const bool used = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    if (saved) {
+        setenv("LOCPATH", saved->c_str(), 1);
+    } else {
+        unsetenv("LOCPATH");
+    }
+    return used;
+}
+
 TEST(FieldText, TheDecimalPointIsAPointInEveryLanguage) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    // A locale with a decimal comma, when the system has one; the reading must not care.
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
-        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
-        GTEST_SKIP() << "no locale with a decimal comma on this system";
-    }
+    struct Restore {
+        std::string Locale;
+        ~Restore() { std::setlocale(LC_NUMERIC, Locale.c_str()); }
+    } restore{saved};
+    fixtures::TempDir folder;
+    if (!UseDecimalCommaLocale(folder)) GTEST_SKIP() << "no locale with a decimal comma can be had here";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_EQ(editing::ReadFieldNumber("12.5"), 12.5F);
     EXPECT_EQ(editing::ReadFieldNumber("12,5"), 12.0F);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(FieldText, TypedDatesReadTwoDigitYearsInAWindowFrom1961) {

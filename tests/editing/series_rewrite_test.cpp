@@ -416,6 +416,7 @@ TEST_F(SeriesRewrite, FilesLongerThanOneReadBlockAreRewrittenWhole) {
 
     ASSERT_EQ(Rewrite(MakeSplitRequest(Day(bars[2500].Date), 2, 1), 2579).Result, RewriteResult::Done);
     const auto split = DecodeDataFile(Bytes("F1.DAT"), 32, 8);
+    ASSERT_EQ(split.Records.size(), deleted.Records.size());
     for (std::size_t i = 0; i < split.Records.size(); ++i) {
         const bool early = split.Records[i][0] < static_cast<float>(bars[2500].Date);
         ASSERT_EQ(split.Records[i][5], deleted.Records[i][5] * (early ? 0.5F : 1.0F)) << i;

@@ -6,18 +6,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
+#include "shell/dialogs/master_search_dlg.h"
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
 #include "shell/portfolio_discovery.h"
 #include "qfile/date_time.h"
-#include "tests/support/portfolio_fixture.h"
 #include "shell/ui_seam_recorder.h"
+#include "tests/support/portfolio_fixture.h"
+#include "tests/support/widget_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +43,10 @@ void WriteSecurities(const fs::path& directory, std::vector<fixtures::Security> 
     fixtures::WritePortfolio(directory, portfolio);
 }
 
+void WritePortfolioAt(const fs::path& directory) {
+    WriteSecurities(directory, {MakeSecurity(1, "ACME", "ACM", 3)});
+}
+
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -51,7 +61,7 @@ class BrowserTest : public ::testing::Test {
         frame = app.MainFrame();
         view = app.View();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-        QTRY_VERIFY_WITH_TIMEOUT(view->State().DriveLetter != "?", 5000);
+        ASSERT_EVENTUALLY(view->State().DriveLetter != "?") << "the set-up never ran";
         QCoreApplication::processEvents();
     }
     void SetVolumes(const QStringList& volumes, const QString& current) {
@@ -97,7 +107,7 @@ TEST_F(BrowserTest, StartUpOpensTheAlphabeticallyFirstPortfolioAndShowsItsFirstS
     WriteSecurities(drive / "B", {MakeSecurity(1, "BETA CORP", "BETA", 10)});
     WriteSecurities(drive / "A" / "X",
                     {MakeSecurity(1, "XRAY INC", "XRAY", 250), MakeSecurity(2, "YANKEE", "YNK", 5)});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(view->State().DriveLetter, Drive());
     EXPECT_EQ(view->DriveCombo()->currentText(), Drive());
@@ -177,7 +187,7 @@ TEST_F(BrowserTest, ListsPortfoliosByTheDiscoveryRules) {
     fixtures::TempDir outside;
     WriteSecurities(outside.Path() / "p", {MakeSecurity(1, "OUT", "OUT", 3)});
     fs::create_directory_symlink(outside.Path() / "p", drive / "linked");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     // The volume's root first (its own path), then the rest sorted without regard to case.
     EXPECT_EQ(PortfolioEntries(), (QStringList{Drive(), At("Alpha/deep"), At("beta"), At("zeta")}));
@@ -194,7 +204,7 @@ TEST_F(BrowserTest, ListsPortfoliosByTheDiscoveryRules) {
 
 TEST_F(BrowserTest, AThousandBarsComeInThreeSlicesNewestFirst) {
     WriteSecurities(drive.Path(), {MakeSecurity(1, "LONG", "LONG", 1000)});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     seams.Clear();
     view->FillQuotesGrid();
 
@@ -225,7 +235,7 @@ TEST_F(BrowserTest, RowTextsWithFourDecimalsAndNAForAMissingField) {
     bar.Volume = 15300;
     security.Bars = {bar};
     WriteSecurities(drive.Path(), {security});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     ASSERT_EQ(Quotes().Rows(), 2);
     EXPECT_EQ(RowCells(Quotes(), 1),
@@ -243,7 +253,7 @@ TEST_F(BrowserTest, AMasterOfMoreThan255EntriesListsTheFirst255) {
         portfolio.Add(security);
     }
     fixtures::WritePortfolio(drive.Path(), portfolio);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(seams.MessageTexts(),
               QStringList{"File has 300 symbols.\nWill only display the first 255 symbols"});
@@ -260,7 +270,7 @@ TEST_F(BrowserTest, AMasterThatPromisesMoreEntriesThanItHoldsFailsAndShowsNoQuot
         portfolio.Add(MakeSecurity(static_cast<std::uint8_t>(i), "N" + std::to_string(i), "S", 3));
     portfolio.EntryCount = 10;
     fixtures::WritePortfolio(drive.Path(), portfolio);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     ASSERT_EQ(seams.MessageBoxes().size(), 1);
     EXPECT_EQ(seams.MessageBoxes().first().Text, "File read failed");
@@ -283,7 +293,7 @@ TEST_F(BrowserTest, AFailedReadAfterAGoodPortfolioLeavesTheQuotesBlank) {
     broken.Add(MakeSecurity(1, "BROKEN", "BRKN", 3));
     broken.EntryCount = 4;
     fixtures::WritePortfolio(drive / "b", broken);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(view->State().QuoteCount, 20);
 
     view->PortfolioList()->setCurrentRow(1);
@@ -302,7 +312,7 @@ TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
         MakeSecurity(5, "SAME", "SAME", 13),
     };
     WriteSecurities(drive.Path(), securities);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(Symbols().CellText(3, 0), "") << "a blank symbol lists as an empty cell";
     EXPECT_EQ(Symbols().CellText(1, 0), "BRK");
@@ -338,7 +348,7 @@ TEST_F(BrowserTest, EachQuoteRowCarriesItsDayNumberAlsoFrom2000On) {
     fixtures::Security security = MakeSecurity(1, "Y2K", "Y2K", 0);
     security.Bars = fixtures::MakeDailyBars(40, 1999, 12, 20);
     WriteSecurities(drive.Path(), {security});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     ASSERT_EQ(view->State().QuoteCount, 40);
     EXPECT_EQ(view->State().LastDateText, "01/28/00");
@@ -361,7 +371,7 @@ TEST_F(BrowserTest, AShortDataFileShowsAndCountsTheBarsItHolds) {
     security.HeaderLastRecord = 301;                               // says 300 bars
     security.TrailingBytes = std::vector<std::uint8_t>(10, 0x41);  // and a partial record
     WriteSecurities(drive.Path(), {security});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(view->State().QuoteCount, 250);
     ASSERT_EQ(Quotes().Rows(), 251);
@@ -379,7 +389,7 @@ TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
     security.Fields = fixtures::StandardFields(7, true);
     security.Bars = fixtures::MakeIntradayBars(64885);
     WriteSecurities(drive.Path(), {security});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(view->State().QuoteCount, 64885);
     EXPECT_EQ(Quotes().Rows(), 64886);
@@ -400,7 +410,7 @@ TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
 
 TEST_F(BrowserTest, RowChangesReloadQuotesAndAreIgnoredWhileBusy) {
     WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 10), MakeSecurity(2, "TWO", "TWO", 20)});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(view->State().QuoteCount, 10);
 
     // A click on the second security.
@@ -464,7 +474,7 @@ TEST_F(BrowserTest, CommandsAreEnabledOnceAPortfolioIsListed) {
     for (int id : quoteCommands) EXPECT_FALSE(Enabled(id)) << "before the search: " << id;
     EXPECT_FALSE(Enabled(ID_PORTFOLIO_SPLIT_SEARCH));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    QTRY_VERIFY_WITH_TIMEOUT(view->State().PortfolioListed, 5000);
+    ASSERT_EVENTUALLY(view->State().PortfolioListed);
 
     for (int id : quoteCommands) EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_TRUE(Enabled(ID_PORTFOLIO_SPLIT_SEARCH));
@@ -475,7 +485,7 @@ TEST_F(BrowserTest, CommandsAreEnabledOnceAPortfolioIsListed) {
 
 TEST_F(BrowserTest, AVolumeWithoutPortfoliosSaysSo) {
     fs::create_directories(drive / "empty" / "dirs");
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(seams.MessageTexts(), QStringList{"No master files found on drive " + Drive()});
     EXPECT_EQ(view->PortfolioList()->count(), 0);
@@ -497,7 +507,7 @@ TEST_F(BrowserTest, ChoosingAnotherVolumeSearchesItAndTheCurrentOneAgainDoesNoth
     WriteSecurities(second.Path() / "q", {MakeSecurity(1, "SECOND", "SCND", 4)});
     const QString secondDrive = Text(second.Path().string());
     SetVolumes({Drive(), secondDrive}, Drive());
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(view->State().PortfolioDir, Drive());
     QComboBox* combo = view->DriveCombo();
     ASSERT_EQ(combo->count(), 2);
@@ -534,7 +544,7 @@ TEST_F(BrowserTest, AFolderFromTheCommandLineIsTheCurrentVolumeListedFirst) {
     WriteSecurities(drive / "given" / "p", {MakeSecurity(1, "GIVEN", "GVN", 3)});
     WriteSecurities(drive / "other", {MakeSecurity(1, "OTHER", "OTH", 3)});
     SetVolumes({Drive()}, Drive());
-    Start({At("given") + "/"});
+    ASSERT_NO_FATAL_FAILURE(Start({At("given") + "/"}));
 
     EXPECT_EQ(view->DriveCombo()->itemText(0), At("given"));
     EXPECT_EQ(view->DriveCombo()->itemText(1), Drive());
@@ -543,9 +553,93 @@ TEST_F(BrowserTest, AFolderFromTheCommandLineIsTheCurrentVolumeListedFirst) {
     EXPECT_EQ(PortfolioEntries(), QStringList{At("given/p")});
 }
 
+// Clicks the search window's Cancel button, as the user does, once the search has found at least
+// the given number of portfolios; the click arrives through the event loop during the walk.
+class CancelClicker {
+  public:
+    CancelClicker(CBarvaneApp& app, int afterFinds) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &app, afterFinds] {
+            auto* dialog = qobject_cast<CMasterSearchDlg*>(QApplication::activeModalWidget());
+            if (!dialog || !app.View() || app.View()->State().FoundCount < afterFinds) return;
+            auto* cancel = dialog->findChild<QPushButton*>("2");
+            if (!cancel || !cancel->isEnabled()) return;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            ++m_clicks;
+            m_foundAtClick = app.View()->State().FoundCount;
+            m_blockedMainWindow = !QApplication::activeModalWidget()->isAncestorOf(app.MainFrame()) &&
+                                  QApplication::activeModalWidget() == dialog;
+        });
+        m_timer.start(0);
+    }
+    void Stop() { m_timer.stop(); }
+    int Clicks() const { return m_clicks; }
+    int FoundAtClick() const { return m_foundAtClick; }
+    bool BlockedMainWindow() const { return m_blockedMainWindow; }
+
+  private:
+    QTimer m_timer;
+    int m_clicks = 0;
+    int m_foundAtClick = -1;
+    bool m_blockedMainWindow = false;
+};
+
+TEST_F(BrowserTest, CancelStopsTheSearchAndKeepsThePortfoliosFoundSoFar) {
+    for (const char* dir : {"a", "b", "c", "d/e"}) WritePortfolioAt(drive / dir);
+    CancelClicker clicker(app, 1);
+    Start();
+
+    EXPECT_EQ(clicker.Clicks(), 1);
+    EXPECT_EQ(clicker.FoundAtClick(), 1);
+    EXPECT_TRUE(clicker.BlockedMainWindow());
+    // The walk ends at the next directory: the one portfolio found is listed and opened.
+    ASSERT_EQ(PortfolioEntries().size(), 1);
+    EXPECT_TRUE(QStringList({At("a"), At("b"), At("c"), At("d/e")}).contains(PortfolioEntries()[0]));
+    EXPECT_TRUE(view->State().PortfolioListed);
+    EXPECT_EQ(view->State().PortfolioDir, PortfolioEntries()[0]);
+    EXPECT_EQ(view->State().QuoteCount, 3);
+    EXPECT_TRUE(seams.MessageTexts().isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the search window is gone";
+
+    // The same search without Cancel finds them all.
+    clicker.Stop();
+    view->PortfolioList()->clear();
+    FindPortfolios(*view);
+    EXPECT_EQ(PortfolioEntries(), (QStringList{At("a"), At("b"), At("c"), At("d/e")}));
+}
+
+TEST_F(BrowserTest, CancelBeforeAnyFindListsNothingAndSaysNothing) {
+    for (const char* dir : {"a", "b"}) WritePortfolioAt(drive / dir);
+    CancelClicker clicker(app, 0);
+    Start();
+
+    EXPECT_EQ(clicker.Clicks(), 1);
+    EXPECT_EQ(clicker.FoundAtClick(), 0);
+    EXPECT_EQ(view->PortfolioList()->count(), 0);
+    EXPECT_FALSE(view->State().PortfolioListed);
+    EXPECT_FALSE(view->State().Busy);
+    EXPECT_TRUE(seams.MessageTexts().isEmpty()) << "the user stopped it: no \"No master files found\"";
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "No Symbols Read");
+}
+
+TEST_F(BrowserTest, TheHomeOptionSearchesTheHomeFolderNotTheVolume) {
+    fixtures::TempDir home;
+    WritePortfolioAt(home / "quotes");
+    WritePortfolioAt(drive / "elsewhere");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.Path().string()));
+    SetVolumes({Drive()}, Drive());
+    Start({"--home"});
+    qputenv("HOME", savedHome);
+
+    const QString homeFolder = Text(home.Path().string());
+    EXPECT_EQ(view->State().DriveLetter, homeFolder);
+    EXPECT_EQ(view->DriveCombo()->itemText(0), homeFolder);
+    EXPECT_EQ(PortfolioEntries(), QStringList{homeFolder + "/quotes"});
+}
+
 TEST_F(BrowserTest, ARefusedMasterPathKeepsTheOpenPortfolio) {
     WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 3)});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const ViewState before = view->State();
     EXPECT_FALSE(SetMasterPath(*view, "/somewhere/master"));
     EXPECT_FALSE(SetMasterPath(*view, "/" + std::string(5000, 'x') + "/MASTER"));
@@ -555,15 +649,44 @@ TEST_F(BrowserTest, ARefusedMasterPathKeepsTheOpenPortfolio) {
 
 TEST_F(BrowserTest, TheFormGivesTheQuotesGridTheExtraHeight) {
     WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 3)});
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const int symbolsHeight = Symbols().height();
     const int quotesHeight = Quotes().height();
     frame->resize(frame->width() + 100, frame->height() + 200);
-    QTRY_COMPARE(Quotes().height(), quotesHeight + 200);
+    EXPECT_EVENTUALLY_EQ(Quotes().height(), quotesHeight + 200);
     EXPECT_EQ(Symbols().height(), symbolsHeight);
     EXPECT_GT(Quotes().width(), Symbols().width());
     EXPECT_EQ(view->findChild<QComboBox*>("1000"), view->DriveCombo());
     EXPECT_EQ(view->findChild<QListWidget*>("1001"), view->PortfolioList());
+}
+
+TEST_F(BrowserTest, AFillReadsTheDatesOfItsEndsWithoutWalkingTheCurrentCell) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 250)});
+    Start();
+    std::vector<int> rowsVisited;
+    QObject::connect(&Quotes(), &CGridControl::ROWCOLCHANGE, [&] { rowsVisited.push_back(Quotes().Row()); });
+    Quotes().SetCurrentCell(7, 3);
+    rowsVisited.clear();
+    view->FillQuotesGrid();
+
+    EXPECT_EQ(view->State().LastDateText, Quotes().CellText(1, 0));
+    EXPECT_EQ(view->State().FirstDateText, Quotes().CellText(250, 0));
+    EXPECT_NE(view->State().FirstDateText, view->State().LastDateText);
+    // The current cell goes from where it was to the newest bar, never through the oldest one.
+    EXPECT_EQ(std::count(rowsVisited.begin(), rowsVisited.end(), 250), 0);
+    EXPECT_EQ(Quotes().Row(), 1);
+    EXPECT_EQ(Quotes().Col(), 0);
+}
+
+TEST_F(BrowserTest, TheSetUpLeavesEachGridsCurrentCellOnItsLastHeading) {
+    fs::create_directories(drive / "empty");
+    Start();
+    // No portfolio, so no fill moved them on: the keys start from there.
+    EXPECT_EQ(Symbols().Row(), 0);
+    EXPECT_EQ(Symbols().Col(), 1);
+    EXPECT_EQ(Quotes().Row(), 0);
+    EXPECT_EQ(Quotes().Col(), 6);
+    EXPECT_EQ(Quotes().CellText(0, 6), "Open Interest");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
+#include <utility>
 
 namespace shell {
 namespace {
@@ -322,6 +323,72 @@ TEST_F(GridControlTest, RowDataTravelsWithItsRow) {
     EXPECT_EQ(grid.RowData(1).toInt(), 999);
     EXPECT_EQ(grid.RowData(2).toInt(), 12345);
     EXPECT_FALSE(grid.RowData(5).isValid());
+}
+
+TEST_F(GridControlTest, SetCurrentCellMovesRowAndColumnWithOneRowColChange) {
+    for (const char* text : {"a\t1", "b\t2", "c\t3"}) grid.AddItem(text);
+    QSignalSpy spy(&grid, &CGridControl::ROWCOLCHANGE);
+    EXPECT_TRUE(grid.SetCurrentCell(2, 1));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.selectionModel()->currentIndex(), grid.model()->index(1, 1));
+    EXPECT_TRUE(grid.SetCurrentCell(2, 1));  // not a change
+    EXPECT_EQ(spy.count(), 1);
+    // Refused whole: neither the row nor the column moves.
+    for (const auto& [row, col] : {std::pair{3, 5}, std::pair{4, 0}, std::pair{-1, 0}, std::pair{1, -1}})
+        EXPECT_FALSE(grid.SetCurrentCell(row, col)) << row << "," << col;
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(grid.SetCurrentCell(0, 2));  // the header row
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(grid.Text(), "");
+}
+
+TEST_F(GridControlTest, CellTextReadsAndWritesAnyCellWithoutMovingTheCurrentCell) {
+    for (const char* text : {"a\t1", "b\t2"}) grid.AddItem(text);
+    grid.SetCurrentCell(1, 0);
+    QSignalSpy spy(&grid, &CGridControl::ROWCOLCHANGE);
+    EXPECT_EQ(grid.CellText(2, 1), "2");
+    EXPECT_TRUE(grid.SetCellText(0, 2, "Heading"));
+    EXPECT_EQ(grid.model()->headerData(2, Qt::Horizontal).toString(), "Heading");
+    EXPECT_EQ(grid.CellText(0, 2), "Heading");
+    EXPECT_TRUE(grid.SetCellText(2, 0, "B"));
+    EXPECT_EQ(grid.CellText(2, 0), "B");
+    for (const auto& [row, col] : {std::pair{3, 0}, std::pair{0, 3}, std::pair{-1, 0}, std::pair{0, -1}}) {
+        EXPECT_FALSE(grid.SetCellText(row, col, "x")) << row << "," << col;
+        EXPECT_EQ(grid.CellText(row, col), "") << row << "," << col;
+    }
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.Col(), 0);
+    EXPECT_EQ(grid.Text(), "a");
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(GridControlTest, SetSelectionSetsTheWholeBlockOrNothing) {
+    for (const char* text : {"a", "b", "c", "d"}) grid.AddItem(text);
+    EXPECT_TRUE(grid.SetSelection(3, 2, 2, 0));  // corners in any order
+    EXPECT_EQ(grid.SelStartRow(), 3);
+    EXPECT_EQ(grid.SelStartCol(), 2);
+    EXPECT_EQ(grid.SelEndRow(), 2);
+    EXPECT_EQ(grid.SelEndCol(), 0);
+    EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 6);
+    EXPECT_TRUE(grid.selectionModel()->isSelected(grid.model()->index(1, 0)));
+    EXPECT_TRUE(grid.selectionModel()->isSelected(grid.model()->index(2, 2)));
+    struct Refused {
+        int StartRow, StartCol, EndRow, EndCol;
+    };
+    for (const Refused& r :
+         {Refused{5, 0, 1, 0}, Refused{1, 0, 5, 0}, Refused{1, -1, 1, 0}, Refused{1, 0, 1, 3}}) {
+        EXPECT_FALSE(grid.SetSelection(r.StartRow, r.StartCol, r.EndRow, r.EndCol));
+        EXPECT_EQ(grid.SelStartRow(), 3);
+        EXPECT_EQ(grid.SelEndCol(), 0);
+        EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 6);
+    }
+    // A block in the header row highlights nothing.
+    EXPECT_TRUE(grid.SetSelection(0, 0, 0, 2));
+    EXPECT_TRUE(grid.selectionModel()->selectedIndexes().isEmpty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "shell/command_ids.h"
 #include "shell/screen_geometry.h"
 #include "shell/ui_seam_recorder.h"
+#include "tests/support/widget_wait.h"
 
 namespace shell {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(MainFrameTest, IdleTextAndTheMessagePaneShowingEachMenuPrompt) {
         menu->popup(frame->centralWidget()->mapToGlobal(QPoint(100, 100)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         QTest::mouseMove(menu, menu->actionGeometry(action).center());
-        QTRY_COMPARE(menu->activeAction(), action);
+        ASSERT_EVENTUALLY_EQ(menu->activeAction(), action) << prompt.Prompt;
         EXPECT_EQ(Message(), prompt.Prompt) << prompt.Id;
         EXPECT_FALSE(frame->Pane(0)->isVisible());
         menu->hide();
@@ -163,15 +164,15 @@ TEST_F(MainFrameTest, IdleTextAndTheMessagePaneShowingEachMenuPrompt) {
 
 TEST_F(MainFrameTest, ToolbarButtonsShowTheirPromptsWhileTheMouseIsOverThem) {
     QTest::mouseMove(Button(ID_APP_ABOUT));
-    QTRY_COMPARE(Message(), QString("Display program information, version number and copyright"));
+    EXPECT_EVENTUALLY_EQ(Message(), "Display program information, version number and copyright");
     QTest::mouseMove(Button(ID_APP_EXIT));
-    QTRY_COMPARE(Message(), QString("Quit the application"));
+    EXPECT_EVENTUALLY_EQ(Message(), "Quit the application");
     QTest::mouseMove(Button(ID_QUOTES_DELETE));  // grayed buttons explain themselves too
-    QTRY_COMPARE(Message(), QString("Delete a single quote"));
+    EXPECT_EVENTUALLY_EQ(Message(), "Delete a single quote");
     QTest::mouseMove(Button(ID_QUOTES_UNDO));
-    QTRY_COMPARE(Message(), QString("Restore the data as it was before the last change"));
+    EXPECT_EVENTUALLY_EQ(Message(), "Restore the data as it was before the last change");
     QTest::mouseMove(frame->centralWidget(), QPoint(200, 200));
-    QTRY_COMPARE(Message(), QString());
+    EXPECT_EVENTUALLY_EQ(Message(), QString());
 }
 
 TEST_F(MainFrameTest, StatusPanesFollowTheViewsCounters) {
@@ -281,8 +282,9 @@ TEST_F(MainFrameTest, HelpSaysSoWhenThePageIsMissing) {
 
 TEST_F(MainFrameTest, AboutBoxFromTheHelpMenuAndTheToolbar) {
     QStringList captions;
-    const auto closeWhenOpen = [&captions] {
-        QTimer::singleShot(0, [&captions] {
+    QObject scope;  // drops a queued close that never ran, so it cannot fire into a later test
+    const auto closeWhenOpen = [&captions, &scope] {
+        QTimer::singleShot(0, &scope, [&captions] {
             QWidget* box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
             captions << box->windowTitle();

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <filesystem>
 
 #include "shell/command_ids.h"
 #include "shell/commands/on_quotes_delete.h"
+#include "shell/commands/on_quotes_split.h"
 #include "shell/dialogs/delete_dialog.h"
 #include "tests/shell/commands/quotes_view_fixture.h"
 
@@ -47,6 +50,36 @@ TEST_F(DeleteCommand, AnsweredNoTheDialogStaysOpenAndCancelChangesNothing) {
     EXPECT_EQ(View().Fills(), 1);
     EXPECT_EQ(View().EventsWhileIdle(), 0);
     EXPECT_FALSE(View().Busy());
+}
+
+TEST_F(DeleteCommand, DeleteAndSplitTakeTheRowsDateAndLeaveTheCurrentCellOnIt) {
+    const struct {
+        const char* Name;
+        void (*Run)(shell::QuotesContext&);
+        const char* DateId;
+    } commands[] = {{"delete", shell::OnQuotesDelete, "1022"}, {"split", shell::OnQuotesSplit, "1018"}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.Name);
+        Open(AcmePortfolio(Bars(5)));
+        const std::vector<std::uint8_t> before = Bytes("F1.DAT");
+        SelectRow(3);
+        shell::CGridControl& grid = View().QuotesGrid();
+        grid.SetCurrentCell(3, 4);  // a click on another cell of the row
+        QString shownDate;
+        WhenOpen<QDialog> open([&](QDialog& d) {
+            auto* label = Control<QLabel>(d, c.DateId);
+            auto* field = Control<QLineEdit>(d, c.DateId);
+            shownDate = label ? label->text() : field ? field->text() : QString("missing");
+            Click(d, "IDCANCEL");
+        });
+        c.Run(View());
+        ASSERT_TRUE(open.Ran());
+        EXPECT_EQ(shownDate, "01/05/95");
+        EXPECT_EQ(grid.Row(), 3);
+        EXPECT_EQ(grid.Col(), 0);
+        EXPECT_EQ(Bytes("F1.DAT"), before);
+        EXPECT_FALSE(View().Busy());
+    }
 }
 
 TEST_F(DeleteCommand, AnsweredYesTheDayGoesAndTheGridShowsTheNextOlderBar) {

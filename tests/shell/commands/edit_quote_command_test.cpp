@@ -107,6 +107,31 @@ TEST_F(EditCommand, SteppingEnablesTheButtonsByRowAndMovesTheViewsRow) {
     EXPECT_FALSE(View().Busy());
 }
 
+TEST_F(EditCommand, TheDialogReadsTheGridWithoutMovingItsCurrentCell) {
+    Open(AcmePortfolio(Bars(5)));
+    SelectRow(2);
+    shell::CGridControl& grid = View().QuotesGrid();
+    int moves = 0;
+    QObject::connect(&grid, &shell::CGridControl::ROWCOLCHANGE, [&] { ++moves; });
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+        for (const char* button : {"1013", "1015"}) {
+            SCOPED_TRACE(button);
+            Click(d, button);
+            EXPECT_EQ(WhatIsShown(d).Open, grid.CellText(View().CurrentQuoteRow(), 1));
+            EXPECT_EQ(grid.Row(), 2);
+            EXPECT_EQ(grid.Col(), 0);
+        }
+        Click(d, "IDCANCEL");
+    });
+    shell::OnQuotesEdit(View());
+    ASSERT_TRUE(open.Ran());
+    // Closed, the grid's current cell goes to the row the dialog showed last.
+    EXPECT_EQ(View().CurrentQuoteRow(), 5);
+    EXPECT_EQ(grid.Row(), 5);
+    EXPECT_EQ(grid.Col(), 0);
+    EXPECT_EQ(moves, 1);
+}
+
 TEST_F(EditCommand, WithOneBarNoButtonSteps) {
     Open(AcmePortfolio(Bars(1)));
     WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {

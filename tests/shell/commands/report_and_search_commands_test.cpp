@@ -35,7 +35,7 @@ class CommandsTest : public ::testing::Test {
         frame = app.MainFrame();
         view = app.View();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-        QTRY_VERIFY_WITH_TIMEOUT(view->State().PortfolioListed, 5000);
+        ASSERT_EVENTUALLY(view->State().PortfolioListed);
         QCoreApplication::processEvents();
         seams.Clear();
     }
@@ -70,20 +70,21 @@ TEST_F(CommandsTest, AboutReportsOnTheSelectedRowsOwnSecurity) {
     fixtures::Portfolio portfolio;
     portfolio.Add(MakeSecurity(1, "BRK A", "BERKSHIRE A", fixtures::MakeDailyBars(4)));
     portfolio.Add(MakeSecurity(2, "BRK B", "BERKSHIRE B", fixtures::MakeDailyBars(9)));
-    Start(portfolio);
+    ASSERT_NO_FATAL_FAILURE(Start(portfolio));
     ClickRow(*view->SymbolsGrid(), 2);
     ASSERT_EQ(view->State().CurrentSymbolRow, 2);
 
     ASSERT_TRUE(Enabled(shell::ID_QUOTES_ABOUT));
     QString report;
     QWidget* parent = nullptr;
-    WhenModalOpens<shell::CAboutSeriesDlg>([&](shell::CAboutSeriesDlg* dialog) {
+    WhenModalOpens<shell::CAboutSeriesDlg> about([&](shell::CAboutSeriesDlg* dialog) {
         ASSERT_NE(dialog, nullptr);
         parent = dialog->parentWidget();
         report = dialog->findChild<QPlainTextEdit*>("1005")->toPlainText();
         QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
     });
     Run(shell::ID_QUOTES_ABOUT);
+    ASSERT_TRUE(about.Ran());
     EXPECT_EQ(parent, frame);
     EXPECT_TRUE(
         report.startsWith("Path      " + view->State().PortfolioDir + "\nFile number                 2\n"))
@@ -98,7 +99,7 @@ TEST_F(CommandsTest, AboutSaysSoWhenTheSelectedSecuritysDataFileIsMissing) {
     fixtures::Security gone = MakeSecurity(2, "GONE", "NO DATA", fixtures::MakeDailyBars(4));
     gone.WriteDat = false;
     portfolio.Add(gone);
-    Start(portfolio);
+    ASSERT_NO_FATAL_FAILURE(Start(portfolio));
     ClickRow(*view->SymbolsGrid(), 2);
     seams.Clear();  // the browser's own message about the bars
     ASSERT_TRUE(Enabled(shell::ID_QUOTES_ABOUT));
@@ -110,7 +111,7 @@ TEST_F(CommandsTest, AboutSaysSoWhenTheSelectedSecuritysDataFileIsMissing) {
 TEST_F(CommandsTest, SplitSearchIsDisabledWhileItsWindowIsOpenAndEnabledAfterClose) {
     fixtures::Portfolio portfolio;
     portfolio.Add(MakeSecurity(1, "A", "A", BarsWithCloses({100, 50})));
-    Start(portfolio);
+    ASSERT_NO_FATAL_FAILURE(Start(portfolio));
     ASSERT_TRUE(Enabled(shell::ID_PORTFOLIO_SPLIT_SEARCH));
     Run(shell::ID_PORTFOLIO_SPLIT_SEARCH);
     QPointer<shell::CSplitSearchDlg> window = SearchWindow();
@@ -140,7 +141,7 @@ TEST_F(CommandsTest, DoubleClickingAResultShowsThatSecurityWithTheDaysBarCurrent
     portfolio.Add(MakeSecurity(1, "FIRST", "FIRST", fixtures::MakeDailyBars(50)));
     portfolio.AddSubDirectory("OLDER");  // listed, but holds no data of its own
     portfolio.Add(MakeSecurity(2, "SECOND", "SECOND", BarsWithCloses(closes)));
-    Start(portfolio);
+    ASSERT_NO_FATAL_FAILURE(Start(portfolio));
     ASSERT_EQ(view->State().CurrentSymbolRow, 1);
 
     ASSERT_TRUE(Enabled(shell::ID_PORTFOLIO_SPLIT_SEARCH));

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "qfile/date_time.h"
 #include "tests/support/portfolio_fixture.h"
+#include "tests/support/widget_wait.h"
 
 // Helpers shared by the dialog tests.
 namespace ui_test {
@@ -46,20 +48,31 @@ inline std::string DateText(std::int32_t fileDate) {
                                  qfile::DateOrder::MM_DD_YY, '/');
 }
 
-// Runs interact on the modal dialog that the next call opens: queued before that call, it runs
-// once the dialog's own event loop does.
+// Runs interact on the modal dialog of type Dialog that the next call opens, or on nullptr when no
+// such dialog is open: queued before that call, it runs once the dialog's own event loop does.
+// Whatever modal dialog interact leaves open is then closed, one of another type too, so that a
+// test fails rather than hangs. Ran() says whether it found the dialog. A queued action that has
+// not run by the end of the scope is dropped, so that it cannot fire into a later test with its
+// captures gone.
 template <typename Dialog>
-void WhenModalOpens(std::function<void(Dialog*)> interact) {
-    QTimer::singleShot(0, [interact] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        interact(dialog);
-        if (dialog != nullptr && dialog->isVisible()) dialog->reject();
-    });
-}
+class WhenModalOpens {
+  public:
+    explicit WhenModalOpens(std::function<void(Dialog*)> interact) {
+        QTimer::singleShot(0, &m_scope, [this, interact = std::move(interact)] {
+            const QPointer<QDialog> modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            m_ran = dialog != nullptr;
+            interact(dialog);
+            if (modal && modal->isVisible()) modal->reject();
+        });
+    }
+    WhenModalOpens(const WhenModalOpens&) = delete;
+    WhenModalOpens& operator=(const WhenModalOpens&) = delete;
+    bool Ran() const { return m_ran; }
+
+  private:
+    QObject m_scope;
+    bool m_ran = false;
+};
 
 }  // namespace ui_test
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}

@@ -18,6 +18,7 @@
 #include "shell/main_frame.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/shell/commands/quotes_view_fixture.h"
+#include "tests/support/widget_wait.h"
 
 namespace shell_command_test {
 namespace {
@@ -42,7 +43,7 @@ class ViewCommands : public ::testing::Test {
         m_frame = m_app.MainFrame();
         m_view = m_app.View();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
-        QTRY_VERIFY_WITH_TIMEOUT(m_view->State().QuotesLoaded, 5000);
+        ASSERT_EVENTUALLY(m_view->State().QuotesLoaded);
         QCoreApplication::processEvents();
         m_seams.Clear();
     }
@@ -70,7 +71,7 @@ class ViewCommands : public ::testing::Test {
 TEST_F(ViewCommands, ASplitOnTheClickedRowThenUndoAndUndoAgain) {
     fixtures::Portfolio portfolio;
     portfolio.Add(MakeSecurity(1, "ACME", "ACME CORP", Bars(6, 1231228)));  // 12/28/23 to 01/02/24
-    Start(portfolio);
+    ASSERT_NO_FATAL_FAILURE(Start(portfolio));
     const std::vector<std::uint8_t> original = fixtures::ReadFileBytes(Dir() / "F1.DAT");
     for (int id :
          {shell::ID_QUOTES_EDIT, shell::ID_QUOTES_SPLIT, shell::ID_QUOTES_ADJUST, shell::ID_QUOTES_DELETE})
@@ -92,6 +93,7 @@ TEST_F(ViewCommands, ASplitOnTheClickedRowThenUndoAndUndoAgain) {
     // The bars of 2023 halved, those of 2024 as they were; the grid shows it on the same row.
     const std::vector<std::vector<float>> records = DataRecords(Dir() / "F1.DAT");
     const std::vector<fixtures::Bar> bars = Bars(6, 1231228);
+    ASSERT_EQ(records.size(), bars.size());
     for (std::size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(records[i][4], bars[i].Date < 1240101 ? bars[i].Close / 2 : bars[i].Close) << i;
     EXPECT_EQ(m_view->State().CurrentQuoteRow, 2);
@@ -116,7 +118,7 @@ TEST_F(ViewCommands, CommandsChangeTheClickedRowsOwnSecurity) {
     fixtures::Portfolio portfolio;
     portfolio.Add(MakeSecurity(1, "BRK A", "BERKSHIRE A", Bars(4)));
     portfolio.Add(MakeSecurity(2, "BRK B", "BERKSHIRE B", Bars(5)));
-    Start(portfolio);
+    ASSERT_NO_FATAL_FAILURE(Start(portfolio));
     const std::vector<std::uint8_t> first = fixtures::ReadFileBytes(Dir() / "F1.DAT");
     ClickCell(*m_view->SymbolsGrid(), 2, 0);
     ASSERT_EQ(m_view->State().QuoteCount, 5);
@@ -139,7 +141,7 @@ TEST_F(ViewCommands, CommandsChangeTheClickedRowsOwnSecurity) {
 TEST_F(ViewCommands, ADeleteOfA2024BarThroughTheView) {
     fixtures::Portfolio portfolio;
     portfolio.Add(MakeSecurity(1, "ACME", "ACME CORP", Bars(5, 1240227)));  // 02/27/24 to 03/02/24
-    Start(portfolio);
+    ASSERT_NO_FATAL_FAILURE(Start(portfolio));
     ClickCell(Quotes(), 3, 0);  // 02/29/24
     WhenOpen<shell::CDeleteDlg> open([&](shell::CDeleteDlg& d) { Click(d, "IDOK"); });
     Trigger(shell::ID_QUOTES_DELETE);
@@ -162,7 +164,7 @@ TEST_F(ViewCommands, AnEditOfOneIntradayBarThroughTheView) {
     tick.Fields = fixtures::StandardFields(7, true);
     fixtures::Portfolio portfolio;
     portfolio.Add(tick);
-    Start(portfolio);
+    ASSERT_NO_FATAL_FAILURE(Start(portfolio));
     const std::vector<std::vector<float>> before = DataRecords(Dir() / "F1.DAT", 8);
     const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(Dir() / "F1.DAT");
     ClickCell(Quotes(), 7, 0);  // 01/03/03 at 11:00, bars[5]

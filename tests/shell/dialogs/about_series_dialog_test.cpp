@@ -63,10 +63,8 @@ TEST(AboutSeriesCommand, ShowsTheReportOfTheSelectedSecurityInTheDialog) {
     FakeSecurityBrowser browser(dir.Text());
     browser.Selected = "ACME";
 
-    bool seen = false;
-    WhenModalOpens<shell::CAboutSeriesDlg>([&](shell::CAboutSeriesDlg* dialog) {
+    WhenModalOpens<shell::CAboutSeriesDlg> about([&](shell::CAboutSeriesDlg* dialog) {
         ASSERT_NE(dialog, nullptr);
-        seen = true;
         EXPECT_EQ(dialog->windowTitle(), "About Selected Quote Series");
         const auto* group = dialog->findChild<QGroupBox*>();
         ASSERT_NE(group, nullptr);
@@ -91,7 +89,7 @@ TEST(AboutSeriesCommand, ShowsTheReportOfTheSelectedSecurityInTheDialog) {
         EXPECT_FALSE(dialog->isVisible());
     });
     shell::OnQuotesAbout(browser, nullptr);
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(about.Ran());
     EXPECT_TRUE(seams.MessageBoxes().isEmpty());
 }
 
@@ -152,11 +150,10 @@ TEST(AboutSeriesCommand, ReportsAFailureWhenTheSecurityOrItsFilesCannotBeRead) {
         FakeSecurityBrowser browser(dir.Text());
         browser.Selected = c.Key;
 
-        bool opened = false;
-        WhenModalOpens<QDialog>([&](QDialog* dialog) { opened = dialog != nullptr; });
+        WhenModalOpens<QDialog> anyDialog([](QDialog*) {});
         shell::OnQuotesAbout(browser, nullptr);
         QCoreApplication::processEvents();  // runs the queued check when no dialog ran it
-        EXPECT_FALSE(opened);
+        EXPECT_FALSE(anyDialog.Ran());
         EXPECT_EQ(seams.MessageTexts(), QStringList{" about data failed"});
         EXPECT_EQ(seams.MessageBoxes().value(0).Type, shell::MB_OK);
     }

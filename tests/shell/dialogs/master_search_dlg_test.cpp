@@ -2,26 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 namespace shell {
 namespace {
 
-TEST(MasterSearchDlg, ShowsTheDirectoryAndTheCountWithoutButtons) {
+TEST(MasterSearchDlg, ShowsTheDirectoryTheCountAndCancel) {
     CMasterSearchDlg dialog;
     dialog.SetDirectory("/data");
     dialog.SetCount(0);
     dialog.Open();
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(dialog.isModal());
+    // The other windows take no input while the search lets the event loop run.
+    EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
     EXPECT_EQ(dialog.windowTitle(), "Searching for Master Files");
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowSystemMenuHint);
-    EXPECT_TRUE(dialog.findChildren<QPushButton*>().isEmpty());
+    const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), "Cancel");
+    EXPECT_EQ(buttons[0]->objectName(), "2");
     auto* directory = dialog.findChild<QLabel*>("1029");
     auto* count = dialog.findChild<QLabel*>("1030");
     ASSERT_NE(directory, nullptr);
@@ -33,13 +40,50 @@ TEST(MasterSearchDlg, ShowsTheDirectoryAndTheCountWithoutButtons) {
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         labelled |= label->text() == "Number of Master files found:";
     EXPECT_TRUE(labelled);
+    EXPECT_FALSE(dialog.CancelRequested());
+}
 
-    // The user cannot close it; only the search does, by destroying it.
-    QCloseEvent close;
-    QCoreApplication::sendEvent(&dialog, &close);
-    EXPECT_FALSE(close.isAccepted());
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_TRUE(dialog.isVisible());
+TEST(MasterSearchDlg, CancelEscapeAndCloseAskTheSearchToStopAndLeaveTheWindowToIt) {
+    enum class Way { Click, Escape, Close };
+    for (const Way way : {Way::Click, Way::Escape, Way::Close}) {
+        CMasterSearchDlg dialog;
+        dialog.Open();
+        auto* cancel = dialog.findChild<QPushButton*>("2");
+        ASSERT_NE(cancel, nullptr);
+        switch (way) {
+            case Way::Click:
+                QTest::mouseClick(cancel, Qt::LeftButton);
+                break;
+            case Way::Escape:
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+                break;
+            case Way::Close: {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(&dialog, &close);
+                EXPECT_FALSE(close.isAccepted());
+                break;
+            }
+        }
+        EXPECT_TRUE(dialog.CancelRequested()) << static_cast<int>(way);
+        EXPECT_TRUE(dialog.isVisible()) << "only the search closes the window";
+        EXPECT_FALSE(cancel->isEnabled()) << "asked once";
+    }
+}
+
+TEST(MasterSearchDlg, AFindLetsTheEventLoopRunAtOnce) {
+    CMasterSearchDlg dialog;
+    dialog.Open();
+    QThread::msleep(CMasterSearchDlg::kRepaintIntervalMs + 5);
+    dialog.OnProgress("/volume/a", 0);  // painted, and the interval starts again
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    // Within the interval a plain directory leaves the loop alone; a find runs it.
+    dialog.OnProgress("/volume/b", 0);
+    const int before = ticks;
+    dialog.OnProgress("/volume/c", 1);
+    EXPECT_GT(ticks, before);
 }
 
 TEST(MasterSearchDlg, RepaintsAtMostOncePerInterval) {

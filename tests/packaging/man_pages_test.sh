@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The manual pages made at build time: man -l shows each without a roff warning, and barvane-cli's
+# page names every verb its --help names.
+#   man_pages_test.sh MAN_DIR BARVANE_CLI [BARVANE]
+set -euo pipefail
+man_dir=$1
+cli=$2
+desktop=${3:-}
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+pages=(barvane-cli)
+[ -n "$desktop" ] && pages+=(barvane)
+for name in "${pages[@]}"; do
+    page=$man_dir/$name.1
+    [ -f "$page" ] || { fail "$page is missing"; continue; }
+    [ -f "$page.gz" ] || fail "$page.gz is missing"
+    shown=$(MANWIDTH=100 MANPAGER=cat PAGER=cat man --warnings -l "$page" 2>"$man_dir/$name.warnings") ||
+        fail "man -l $page failed"
+    if [ -s "$man_dir/$name.warnings" ]; then
+        fail "roff warnings for $name: $(cat "$man_dir/$name.warnings")"
+    fi
+    # Each page names the other; a build without the desktop program has only the one.
+    headings=(NAME SYNOPSIS DESCRIPTION)
+    [ -n "$desktop" ] && headings+=("SEE ALSO")
+    for heading in "${headings[@]}"; do
+        grep -q "^$heading" <<<"$shown" || fail "$name: no $heading section"
+    done
+    grep -Eq "^ +$name +- " <<<"$shown" || fail "$name: NAME does not name $name"
+    # The compressed page is the same page.
+    [ "$(gzip -dc "$page.gz")" = "$(cat "$page")" ] || fail "$name: $page.gz differs from $page"
+done
+
+# Every usage line of barvane-cli --help is in the page's synopsis.
+shown=$(MANWIDTH=200 MANPAGER=cat man -l "$man_dir/barvane-cli.1" | tr -s ' ')
+while read -r verb; do
+    grep -q "^ barvane-cli $verb" <<<"$shown" || fail "barvane-cli.1 lacks the verb $verb"
+done < <("$cli" --help | sed -n '/^Usage:/,/^$/s/^  barvane-cli \([a-z]*\) .*/\1/p')
+grep -q "barvane-cli --version" <<<"$shown" || fail "barvane-cli.1 lacks --version"
+grep -q "^EXIT STATUS" <<<"$shown" || fail "barvane-cli.1 has no EXIT STATUS"
+if [ -n "$desktop" ]; then
+    shown=$(MANWIDTH=200 MANPAGER=cat man -l "$man_dir/barvane.1")
+    for option in --home --help --version FOLDER BARVANE.INI; do
+        grep -q -- "$option" <<<"$shown" || fail "barvane.1 lacks $option"
+    done
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "manual pages: ${pages[*]} shown by man -l"
