@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "shell/command_map.h"
 #include "qfile/date_time.h"
 #include "qfile/master_directory.h"
+#include "qfile/opened_security.h"
 #include "shell/view_state.h"
 
 class QComboBox;
@@ -19,6 +21,7 @@ class QListWidget;
 namespace shell {
 
 class CGridAdapter;
+class QuoteRows;
 class CMasterSearchDlg;
 
 // The one view of the main window: the form that fills the frame's client area and holds the
@@ -133,6 +136,11 @@ class CBarvaneView : public QWidget {
     CMasterSearchDlg* m_searchDlg = nullptr;
     QTimer m_setUpTimer;
 
+    // The bar shown in a quotes row, or null.
+    const qfile::SeriesBar* QuoteRowBar(int quoteRow) const;
+
+    // The bars of the quotes grid, newest first; the grid's rows show them.
+    std::shared_ptr<QuoteRows> m_quoteRows;
     // Per security of the current MASTER, in file order: its entry and, once asked for, its key.
     std::vector<qfile::MasterEntry> m_entries;
     std::vector<std::optional<std::optional<std::string>>> m_rowKeys;

@@ -3,14 +3,17 @@
 #include <QFile>
 #include <QListWidget>
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "browser/master_symbols.h"
 #include "browser/quote_row_text.h"
 #include "editing/security_key.h"
-#include "qfile/data_file.h"
+#include "qfile/opened_security.h"
 #include "qfile/file_names.h"
 #include "shell/barvane_view.h"
 #include "shell/grid_adapter.h"
+#include "shell/quote_rows.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -50,6 +53,7 @@ void CBarvaneView::ClearGrids(int level) {
             [[fallthrough]];
         case 4:
             RemoveAllRows(*m_quotesGrid);
+            m_quoteRows.reset();
             m_quotesGrid->AddItem(kBlankQuotesRow, 1);
             state.QuoteCount = 0;
             m_symbolsGrid->Refresh();
@@ -131,54 +135,51 @@ void CBarvaneView::FillQuotesGrid() {
         return;
     }
 
-    qfile::QuoteSeries series;
-    qfile::QfStatus status = qfile::AllocateSeries(series, 1);
-    if (!qfile::Failed(status)) status = qfile::ReadSeries(series, directory, *key, 0, 0);
-    const std::int32_t total = qfile::Failed(status) ? 0 : series.TotalBars;
-    m_quotesHaveTime = false;
-    if (!qfile::Failed(status)) {
-        const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(series);
-        m_quotesHaveTime = source && source->Layout.Column[qfile::FieldTime] > 0;
-    }
+    // The security is found once and its bars read from the open file in slices, newest slice first;
+    // the grid then shows them all in one go, each cell's text made when it is shown.
+    qfile::OpenedSecurity security;
+    const qfile::QfStatus status = security.Open(directory, *key);
+    const std::int32_t total = qfile::Failed(status) ? 0 : security.Bars();
+    m_quotesHaveTime = !qfile::Failed(status) && security.Layout().Has(qfile::FieldTime);
     state.QuoteCount = total;
-    qfile::FreeSeries(series);
     if (qfile::Failed(status)) {
         BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
         state.Busy = false;
         return;
     }
-    if (qfile::Failed(qfile::AllocateSeries(series, kSliceBars))) {
+    std::vector<qfile::SeriesBar> bars;
+    std::vector<qfile::SeriesBar> slice;
+    try {
+        bars.reserve(static_cast<size_t>(total));
+        slice.resize(kSliceBars);
+    } catch (const std::bad_alloc&) {
         BarvaneMessageBox(tr("Too many bars"), MB_OK);
         state.Busy = false;
         return;
     }
 
-    // Newest slice first; within a slice newest bar first, so row 1 is the newest bar. A file that
-    // turns out shorter than its count shows the bars it gave, and counts only those.
+    // Within a slice newest bar first, so row 1 is the newest bar. A file that turns out shorter than
+    // it was when it was opened shows the bars it gave, and counts only those.
     std::int32_t loaded = 0;
-    std::int32_t shown = 0;
     while (loaded != total) {
         MessageBeep(MB_DEFAULT_BEEP);
         const std::int32_t n = std::min<std::int32_t>(kSliceBars, total - loaded);
         const std::int32_t start = total - loaded - n;
-        if (qfile::Failed(qfile::ReadSeries(series, directory, *key, start, static_cast<std::int16_t>(n)))) {
+        const std::int32_t got = security.ReadBars(start, n, slice.data());
+        bars.insert(bars.end(), slice.rbegin() + (kSliceBars - got), slice.rend());
+        if (got < n) {
             BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
             break;
         }
-        const std::int32_t got = std::min<std::int32_t>(series.Count, n);
-        for (std::int32_t i = got - 1; i >= 0; --i) {
-            const std::string text = browser::QuoteRowText(series, i);
-            m_quotesGrid->AddItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
-                                  shown + 1, QVariant::fromValue<uint>(browser::QuoteRowData(series, i)));
-            ++shown;
-            if (shown == kFirstScreenRows) {
-                m_symbolsGrid->Refresh();
-                m_quotesGrid->Refresh();
-            }
-        }
         loaded += n;
     }
-    qfile::FreeSeries(series);
+    security.Close();
+    const auto shown = static_cast<std::int32_t>(bars.size());
+    m_quoteRows = std::make_shared<QuoteRows>(std::move(bars));
+    m_quotesGrid->AddSourceRows(m_quoteRows, 1);
+    // The first screenful shows at once.
+    m_symbolsGrid->Refresh();
+    m_quotesGrid->Refresh();
     state.QuoteCount = shown;
 
     if (shown > 0) {
@@ -224,14 +225,20 @@ const qfile::MasterEntry* CBarvaneView::RowEntry(int symbolRow) const {
     return &m_entries[static_cast<size_t>(symbolRow - 1)];
 }
 
+const qfile::SeriesBar* CBarvaneView::QuoteRowBar(int quoteRow) const {
+    if (quoteRow < 1 || quoteRow > m_state.QuoteCount || !m_quoteRows) return nullptr;
+    return m_quoteRows->Bar(m_quotesGrid->SourceIndex(quoteRow));
+}
+
 qfile::DayNumber CBarvaneView::QuoteRowDay(int quoteRow) const {
-    if (quoteRow < 1 || quoteRow > m_state.QuoteCount) return 0;
-    return static_cast<qfile::DayNumber>(browser::QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toUInt()));
+    const qfile::SeriesBar* bar = QuoteRowBar(quoteRow);
+    return bar != nullptr ? bar->Date : 0;
 }
 
 std::optional<qfile::TimeCode> CBarvaneView::QuoteRowTime(int quoteRow) const {
-    if (!m_quotesHaveTime || quoteRow < 1 || quoteRow > m_state.QuoteCount) return std::nullopt;
-    return browser::QuoteRowDataTime(m_quotesGrid->RowData(quoteRow).toUInt());
+    const qfile::SeriesBar* bar = QuoteRowBar(quoteRow);
+    if (!m_quotesHaveTime || bar == nullptr) return std::nullopt;
+    return bar->Time;
 }
 
 }  // namespace shell
