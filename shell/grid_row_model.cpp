@@ -27,6 +27,17 @@ void GridRowModel::SourceRowGone() {
     if (--m_sourceRows == 0) m_source.reset();
 }
 
+void GridRowModel::CompactWhenEmpty() {
+    if (Rows() != 1 || m_texts.size() <= 1) return;
+    TextRow header = std::move(Materialized(0));
+    m_texts.clear();
+    m_texts.shrink_to_fit();
+    m_freeTexts.clear();
+    m_freeTexts.shrink_to_fit();
+    m_refs.shrink_to_fit();
+    m_refs[0] = NewTextRow(std::move(header));
+}
+
 void GridRowModel::DropRef(RowRef ref) {
     if (IsSourceRef(ref)) SourceRowGone();
     if (!IsTextRef(ref)) return;
@@ -64,6 +75,7 @@ bool GridRowModel::SetRows(int rows) {
         beginRemoveRows(QModelIndex(), rows - 1, old - 2);
         for (int row = rows; row < old; ++row) DropRef(m_refs[static_cast<size_t>(row)]);
         m_refs.resize(static_cast<size_t>(rows));
+        CompactWhenEmpty();
         endRemoveRows();
     } else if (rows > old) {
         beginInsertRows(QModelIndex(), old - 1, rows - 2);
@@ -168,6 +180,7 @@ bool GridRowModel::RemoveRow(int index) {
     DropRef(m_refs[static_cast<size_t>(index)]);
     if (index == Rows() - 1) {
         m_refs.pop_back();
+        CompactWhenEmpty();
         if (m_pendingTail++ == 0) QMetaObject::invokeMethod(this, &GridRowModel::Flush, Qt::QueuedConnection);
         return true;
     }

@@ -84,6 +84,8 @@ class GridRowModel : public QAbstractTableModel {
     RowRef NewTextRow(TextRow row);
     void DropRef(RowRef ref);
     void SourceRowGone();
+    // With the header row left alone, the slots of the rows gone are given back.
+    void CompactWhenEmpty();
     // The row as a text row of its own, made from its source row or empty row first.
     TextRow& Materialized(int row);
     TextRow& Text(RowRef ref) { return m_texts[static_cast<size_t>(-1 - ref)]; }
