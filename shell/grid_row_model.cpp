@@ -29,20 +29,24 @@ void GridRowModel::SourceRowGone() {
 
 void GridRowModel::CompactWhenEmpty() {
     if (Rows() != 1 || m_texts.size() <= 1) return;
+    // The storage itself is kept for the next fill: giving it back and taking it again costs more.
     TextRow header = std::move(Materialized(0));
     m_texts.clear();
-    m_texts.shrink_to_fit();
     m_freeTexts.clear();
-    m_freeTexts.shrink_to_fit();
-    m_refs.shrink_to_fit();
     m_refs[0] = NewTextRow(std::move(header));
 }
 
 void GridRowModel::DropRef(RowRef ref) {
     if (IsSourceRef(ref)) SourceRowGone();
     if (!IsTextRef(ref)) return;
-    Text(ref) = TextRow{};
-    m_freeTexts.push_back(-1 - ref);
+    const int slot = -1 - ref;
+    // Rows are mostly added in order and removed from the end: the last slot simply goes.
+    if (slot == static_cast<int>(m_texts.size()) - 1) {
+        m_texts.pop_back();
+        return;
+    }
+    m_texts[static_cast<size_t>(slot)] = TextRow{};
+    m_freeTexts.push_back(slot);
 }
 
 GridRowModel::TextRow& GridRowModel::Materialized(int row) {

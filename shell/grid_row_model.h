@@ -84,7 +84,7 @@ class GridRowModel : public QAbstractTableModel {
     RowRef NewTextRow(TextRow row);
     void DropRef(RowRef ref);
     void SourceRowGone();
-    // With the header row left alone, the slots of the rows gone are given back.
+    // With the header row left alone, the slots of the rows gone are cleared out.
     void CompactWhenEmpty();
     // The row as a text row of its own, made from its source row or empty row first.
     TextRow& Materialized(int row);
