@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "qfile/file_names.h"
+
 namespace browser {
 namespace {
 
@@ -17,11 +19,12 @@ struct FileCloser {
 std::string SymbolText(const std::array<char, 16>& dataServiceUse) {
     std::string symbol;
     for (const char c : dataServiceUse) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code <= 32 || code >= 128) break;
+        if (static_cast<unsigned char>(c) < 32) break;
         symbol.push_back(c);
     }
-    return symbol;
+    const std::size_t first = symbol.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return symbol.substr(first, symbol.find_last_not_of(' ') - first + 1);
 }
 
 std::string NameText(const std::array<char, 16>& issueName) {
@@ -47,6 +50,9 @@ MasterSymbols ReadMasterSymbols(const std::string& masterPath) {
         row.Entry = qfile::DecodeMasterEntry(record.data());
         row.Symbol = SymbolText(row.Entry.DataServiceUse);
         row.Name = NameText(row.Entry.IssueName);
+        row.Security.Index = qfile::SecurityIndex::Master;
+        row.Security.Record = static_cast<std::int32_t>(result.Rows.size()) + 1;
+        row.Security.Entry = row.Entry;
         result.Rows.push_back(std::move(row));
     }
     if (wanted < 0 || static_cast<int>(result.Rows.size()) != wanted) {
@@ -56,6 +62,39 @@ MasterSymbols ReadMasterSymbols(const std::string& masterPath) {
     }
     result.Outcome = SymbolsRead::Ok;
     return result;
+}
+
+PortfolioSymbols ReadPortfolioSymbols(const std::string& directory) {
+    PortfolioSymbols result;
+    qfile::PortfolioIndex index;
+    const qfile::QfStatus status = qfile::ReadPortfolioIndex(directory, index);
+    result.Warnings = index.Warnings;
+    if (status == qfile::QfStatus::FileNotFound) {
+        return result;
+    }
+    result.Outcome = SymbolsRead::Ok;
+    result.MasterEntryCount = index.MasterUsed ? index.MasterEntryCount : 0;
+    int masterRows = 0;
+    for (const qfile::SecurityEntry& security : index.Securities) {
+        // A MASTER of more entries than the tables hold shows its first ones, as it always did.
+        if (security.Index == qfile::SecurityIndex::Master && ++masterRows > kMaxSymbols) {
+            continue;
+        }
+        SymbolRow row;
+        row.Entry = security.Entry;
+        row.Symbol = SymbolText(security.Entry.DataServiceUse);
+        row.Name = security.LongName.empty() && security.Index == qfile::SecurityIndex::Master
+                       ? NameText(security.Entry.IssueName)
+                       : security.ListName();
+        row.Security = security;
+        result.Rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+bool HasExtendedIndexes(const std::string& directory) {
+    return qfile::FindFileNoCase(directory, "EMASTER").has_value() ||
+           qfile::FindFileNoCase(directory, "XMASTER").has_value();
 }
 
 }  // namespace browser

@@ -15,12 +15,17 @@ char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool IsMasterName(const char* name) {
-    static constexpr char kMaster[] = "master";
-    for (int i = 0; i < 6; ++i) {
-        if (LowerAscii(name[i]) != kMaster[i]) return false;
+bool IsNamed(const char* name, const char* lowerName) {
+    std::size_t i = 0;
+    for (; lowerName[i] != '\0'; ++i) {
+        if (LowerAscii(name[i]) != lowerName[i]) return false;
     }
-    return name[6] == '\0';
+    return name[i] == '\0';
+}
+
+// A portfolio's index: MASTER, or EMASTER or XMASTER of a portfolio without one.
+bool IsMasterName(const char* name) {
+    return IsNamed(name, "master") || IsNamed(name, "emaster") || IsNamed(name, "xmaster");
 }
 
 std::string JoinPath(const std::string& directory, const char* name) {

@@ -7,7 +7,8 @@
 #include <vector>
 
 // The search for portfolios on a volume: every directory that holds a regular file named MASTER (in
-// any letter case). Plain C++ over POSIX calls, so it is tested and measured without a display.
+// any letter case), or EMASTER or XMASTER (a portfolio whose securities are listed there alone). Plain C++
+// over POSIX calls, so it is tested and measured without a display.
 namespace browser {
 
 // Told of each directory as the walk enters it, and again (same directory, count raised) when that

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "qfile/date_time.h"
 
@@ -13,18 +14,15 @@ bool IsMissing(float value) {
     return value == -1.0F || std::isnan(value);
 }
 
-char* WriteMissing(char* out) {
-    std::memcpy(out, "N/A", 3);
-    return out + 3;
+char* WriteText(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
-// The value as printf's "%.<decimals>f" writes it: to_chars with a precision rounds the double's exact
-// value to nearest, ties to even, as glibc's printf does, and writes inf as printf does.
-char* WriteFixed(char* out, float value, int decimals) {
-    if (IsMissing(value)) return WriteMissing(out);
-    const std::to_chars_result written = std::to_chars(out, out + kMaxCellText, static_cast<double>(value),
-                                                       std::chars_format::fixed, decimals);
-    return written.ec == std::errc() ? written.ptr : WriteMissing(out);
+char* WriteTwoDigits(char* out, int value) {
+    out[0] = static_cast<char>('0' + (value / 10) % 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
 }
 
 std::string Text(char* (*write)(char*, float), float value) {
@@ -35,11 +33,27 @@ std::string Text(char* (*write)(char*, float), float value) {
 }  // namespace
 
 char* WritePriceCell(char* out, float value) {
-    return WriteFixed(out, value, 4);
+    if (IsMissing(value)) return WriteText(out, "N/A");
+    // The shortest fixed text that reads back to the same float; when it has fewer than four
+    // decimals, four (which read back as well). The largest float has 39 digits before the point,
+    // the smallest 149 after it.
+    std::to_chars_result result = std::to_chars(out, out + kMaxCellText, value, std::chars_format::fixed);
+    if (result.ec != std::errc()) return WriteText(out, "N/A");
+    const std::string_view shortest(out, static_cast<std::size_t>(result.ptr - out));
+    const std::size_t point = shortest.find('.');
+    const std::size_t decimals = point == std::string_view::npos ? 0 : shortest.size() - point - 1;
+    if (decimals >= 4 || !std::isfinite(value)) return result.ptr;
+    result = std::to_chars(out, out + kMaxCellText, value, std::chars_format::fixed, 4);
+    return result.ec == std::errc() ? result.ptr : WriteText(out, "N/A");
 }
 
 char* WriteCountCell(char* out, float value) {
-    return WriteFixed(out, value, 0);
+    if (IsMissing(value)) return WriteText(out, "N/A");
+    // printf's "%.0f": to_chars with a precision rounds the exact value to nearest, ties to even, as
+    // glibc's printf does, and writes inf as it does.
+    const std::to_chars_result result = std::to_chars(out, out + kMaxCellText, static_cast<double>(value),
+                                                      std::chars_format::fixed, 0);
+    return result.ec == std::errc() ? result.ptr : WriteText(out, "N/A");
 }
 
 std::string PriceCellText(float value) {
@@ -50,14 +64,49 @@ std::string CountCellText(float value) {
     return Text(WriteCountCell, value);
 }
 
-std::string QuoteDateText(qfile::DayNumber day) {
-    return qfile::FormatDateText(day, qfile::DateOrder::MM_DD_YY, '/');
+char* WriteTimeCell(char* out, qfile::TimeCode time, bool seconds) {
+    const qfile::TimeParts parts = qfile::SplitTimeCode(time);
+    out = WriteTwoDigits(out, parts.Hours);
+    *out++ = ':';
+    out = WriteTwoDigits(out, parts.Minutes);
+    if (seconds) {
+        *out++ = ':';
+        out = WriteTwoDigits(out, parts.Seconds);
+    }
+    return out;
 }
 
-std::string QuoteCellText(const qfile::SeriesBar& bar, int col) {
+std::string TimeCellText(qfile::TimeCode time, bool seconds) {
+    char buffer[16];
+    return std::string(buffer, WriteTimeCell(buffer, time, seconds));
+}
+
+bool TimeHasSeconds(qfile::TimeCode time) {
+    return qfile::SplitTimeCode(time).Seconds != 0;
+}
+
+std::vector<std::string> QuoteColumnHeadings(const QuoteRowLayout& layout) {
+    std::vector<std::string> headings = {"Date", "Open", "High", "Low", "Close", "Volume", "Open Interest"};
+    if (layout.Time) headings.insert(headings.begin() + 1, "Time");
+    return headings;
+}
+
+std::uint64_t QuoteRowData(const qfile::QuoteSeries& series, std::int32_t bar) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(series.Date.At(bar))) << 32 |
+           series.Time.At(bar);
+}
+
+int QuoteColumnCount(const QuoteRowLayout& layout) {
+    return layout.Time ? 8 : 7;
+}
+
+std::string QuoteCellText(const qfile::SeriesBar& bar, int col, const QuoteRowLayout& layout) {
+    if (col == 0) return editing::FormatLayoutDate(bar.Date, layout.Dates);
+    if (layout.Time) {
+        if (col == 1) return TimeCellText(bar.Time, layout.Seconds);
+        --col;
+    }
     switch (col) {
-        case 0:
-            return QuoteDateText(bar.Date);
         case 1:
             return PriceCellText(bar.Open);
         case 2:
@@ -75,23 +124,22 @@ std::string QuoteCellText(const qfile::SeriesBar& bar, int col) {
     }
 }
 
-std::uint32_t QuoteRowData(const qfile::QuoteSeries& series, std::int32_t bar) {
-    return static_cast<std::uint32_t>(series.Date.At(bar)) << 16 | series.Time.At(bar);
-}
-
-std::string QuoteRowText(const qfile::QuoteSeries& series, std::int32_t bar) {
-    std::string row = QuoteDateText(series.Date.At(bar));
+std::string QuoteRowText(const qfile::QuoteSeries& series, std::int32_t bar, const QuoteRowLayout& layout) {
+    std::string row = editing::FormatLayoutDate(series.Date.At(bar), layout.Dates);
     row.push_back('\t');
-    char buffer[kMaxCellText];
+    if (layout.Time) {
+        row += TimeCellText(series.Time.At(bar), layout.Seconds);
+        row.push_back('\t');
+    }
     for (const qfile::SeriesColumn<float>* column :
          {&series.Open, &series.High, &series.Low, &series.Close}) {
-        row.append(buffer, WritePriceCell(buffer, column->At(bar)));
+        row += PriceCellText(column->At(bar));
         row.push_back('\t');
     }
-    for (const qfile::SeriesColumn<float>* column : {&series.Volume, &series.OpenInterest}) {
-        row.append(buffer, WriteCountCell(buffer, column->At(bar)));
-        row.push_back('\t');
-    }
+    row += CountCellText(series.Volume.At(bar));
+    row.push_back('\t');
+    row += CountCellText(series.OpenInterest.At(bar));
+    row.push_back('\t');
     return row;
 }
 

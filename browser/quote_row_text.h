@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "editing/date_layout.h"
 #include "qfile/date_time.h"
 #include "qfile/opened_security.h"
 #include "qfile/quote_series.h"
@@ -10,35 +12,50 @@
 // The texts of the quotes grid, made in one place for the grid's cells and rows alike.
 namespace browser {
 
-// The quotes grid's columns: the date, open, high, low, close, volume, open interest.
-inline constexpr int kQuoteColumns = 7;
-// The longest cell text: the largest float with four decimals and its sign.
-inline constexpr int kMaxCellText = 48;
+// The longest cell text: a price of the largest or the smallest float, with its sign.
+inline constexpr int kMaxCellText = 192;
 
-// A value cell: "%.4f" for prices, "%.0f" for volume and open interest, "N/A" for a field the file
-// lacks (-1.0) or a value that is not a number. Written into out (kMaxCellText bytes at least); the
-// end of the text is returned. The same digits as printf writes, without its cost.
-char* WritePriceCell(char* out, float value);
-char* WriteCountCell(char* out, float value);
+// A value cell, "N/A" for a field the file lacks (-1.0) or a value that is not a number. Prices show
+// at least four decimals, and as many more as the stored float needs to read back exactly (12.5000,
+// 0.00655, 1.23456); volume and open interest show none.
 std::string PriceCellText(float value);
 std::string CountCellText(float value);
-// The date cell: MM/DD/YY.
-std::string QuoteDateText(qfile::DayNumber day);
+// The same into out (kMaxCellText bytes at least), without printf; the end of the text is returned.
+char* WritePriceCell(char* out, float value);
+char* WriteCountCell(char* out, float value);
+// HH:MM, or HH:MM:SS.
+std::string TimeCellText(qfile::TimeCode time, bool seconds);
+char* WriteTimeCell(char* out, qfile::TimeCode time, bool seconds);
+// Whether a time of day has seconds that HH:MM would hide.
+bool TimeHasSeconds(qfile::TimeCode time);
 
-// The text of column col (0..6) of a bar's row; empty for another column.
-std::string QuoteCellText(const qfile::SeriesBar& bar, int col);
+// How the quotes grid shows its rows.
+struct QuoteRowLayout {
+    editing::DateLayout Dates = editing::DateLayout::MonthDayYear;
+    bool Time = false;     // a Time column after Date, for a security with a TIME field
+    bool Seconds = false;  // the times as HH:MM:SS
+};
 
-// The quotes grid's row of bar i of the series: the date (MM/DD/YY), open, high, low, close, volume
+// The column headings: Date, [Time,] Open, High, Low, Close, Volume, Open Interest.
+std::vector<std::string> QuoteColumnHeadings(const QuoteRowLayout& layout);
+
+// The number of columns of a row in the layout.
+int QuoteColumnCount(const QuoteRowLayout& layout);
+// The text of column col of a bar's row; empty for a column the layout does not have.
+std::string QuoteCellText(const qfile::SeriesBar& bar, int col, const QuoteRowLayout& layout);
+
+// The quotes grid's row of bar i of the series: the date, [the time,] open, high, low, close, volume
 // and open interest, each followed by a tab.
-std::string QuoteRowText(const qfile::QuoteSeries& series, std::int32_t bar);
+std::string QuoteRowText(const qfile::QuoteSeries& series, std::int32_t bar,
+                         const QuoteRowLayout& layout = {});
 
-// The data a quotes row carries for bar i: its day number in the high 16 bits, its time code in the
+// The data a quotes row carries for bar i: its day number in the high 32 bits, its time code in the
 // low 16.
-std::uint32_t QuoteRowData(const qfile::QuoteSeries& series, std::int32_t bar);
-inline qfile::DayNumber QuoteRowDataDay(std::uint32_t data) {
-    return static_cast<qfile::DayNumber>(data >> 16);
+std::uint64_t QuoteRowData(const qfile::QuoteSeries& series, std::int32_t bar);
+inline qfile::DayNumber QuoteRowDataDay(std::uint64_t data) {
+    return static_cast<qfile::DayNumber>(static_cast<std::uint32_t>(data >> 32));
 }
-inline qfile::TimeCode QuoteRowDataTime(std::uint32_t data) {
+inline qfile::TimeCode QuoteRowDataTime(std::uint64_t data) {
     return static_cast<qfile::TimeCode>(data & 0xFFFFU);
 }
 

@@ -143,10 +143,10 @@ std::string IsoDateFromFileDate(float fileDate) {
     long yearPart = number / 10000;
     const long month = (number / 100) % 100;
     const long day = number % 100;
-    if (yearPart > 1900) {
+    if (yearPart >= 1900) {
         yearPart -= 1900;
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || yearPart < 61 || yearPart > 200) {
+    if (month < 1 || month > 12 || day < 1 || day > 31 || yearPart > 199) {
         return {};
     }
     const qfile::DayNumber dayNumber = qfile::DayNumberFromFileDate(fileDate);
@@ -160,15 +160,71 @@ std::string IsoDateFromFileDate(float fileDate) {
     return text;
 }
 
-std::string CellText(const std::string& text) {
-    std::string cell = text;
-    for (char& c : cell) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte >= 127) {
-            c = '?';
+std::string CellText(std::string_view text) {
+    std::string cell;
+    cell.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 32 && lead < 127) {
+            cell.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence of 2 to 4 bytes, not a C1 control (U+0080..U+009F), is kept.
+        const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                  : 0;
+        bool whole = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        }
+        if (whole && !(lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0)) {
+            cell.append(text.substr(i, length));
+            i += length;
+        } else {
+            cell.push_back('?');
+            ++i;
         }
     }
     return cell;
+}
+
+std::string PrintableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            out += (byte >= 0x20 && byte != 0x7F) || byte == '\n' || byte == '\t' ? static_cast<char>(byte)
+                                                                                  : '?';
+            ++i;
+            continue;
+        }
+        // A UTF-8 character of two to four bytes, shortest form, no surrogate, above the C1 controls.
+        const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                                   : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                                  : 0;
+        std::uint32_t code = length == 2 ? byte & 0x1FU : length == 3 ? byte & 0x0FU : byte & 0x07U;
+        bool whole = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            whole = (next & 0xC0U) == 0x80U;
+            code = code << 6 | (next & 0x3FU);
+        }
+        whole = whole && code >= 0xA0 && !(code >= 0xD800 && code <= 0xDFFF) && code <= 0x10FFFF &&
+                !(length == 3 && code < 0x800) && !(length == 4 && code < 0x10000);
+        if (whole) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += '?';
+            ++i;
+        }
+    }
+    return out;
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "qfile/date_time.h"
 
@@ -25,11 +26,16 @@ char* WriteIsoDate(char* out, qfile::DayNumber day);
 char* WriteIsoTime(char* out, qfile::TimeCode time);
 
 // YYYY-MM-DD of an on-file date number (YYYMMDD, or a full year), or the empty text when the
-// number names no day of 1961..2100 (a blank MASTER date, for instance).
+// number names no day of 1900..2099 (a blank MASTER date, or -8770, for instance).
 std::string IsoDateFromFileDate(float fileDate);
 
-// A field of a portfolio file as one cell: tabs, line ends and other control or non-ASCII bytes
-// become "?", so a cell can never break its line.
-std::string CellText(const std::string& text);
+// Text with names from portfolio files, for a terminal: line ends and tabs stay; every other control
+// byte (C0, DEL, C1) and every byte that is not part of a well-formed UTF-8 character becomes "?", so
+// no escape sequence from a file reaches the terminal.
+std::string PrintableText(std::string_view text);
+
+// UTF-8 text from a portfolio file (decoded from its code page) as one cell: tabs, line ends and
+// other control characters, and bytes that are not UTF-8, become "?", so a cell never breaks its line.
+std::string CellText(std::string_view text);
 
 }  // namespace cli

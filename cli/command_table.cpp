@@ -1,11 +1,15 @@
 #include "cli/command_table.h"
 
+#include <optional>
+
+#include "cli/bar_format.h"
 #include "cli/verbs.h"
 
 namespace cli {
 namespace {
 
 constexpr const char* Program = "barvane-cli";
+constexpr const char* EncodingOption = "--encoding";
 
 const Verb* FindVerb(std::string_view name) {
     for (const Verb& verb : VerbTable()) {
@@ -30,10 +34,11 @@ void PrintUsageLines(Output& out) {
 }
 
 void PrintHelp(Output& out) {
-    out.Write(std::string(Program) +
-              " - read and repair MetaStock/CompuTrac portfolios (MASTER, EMASTER, XMASTER, F<n>.DOP, "
-              "F<n>.DAT, F<n>.MWD) from the command line.\nEvery command that changes a file first keeps a backup of it (F<n>.BAK, "
-              "MASTER.BAK).\n\n");
+    out.Write(
+        std::string(Program) +
+        " - read and repair MetaStock/CompuTrac portfolios (MASTER, EMASTER, XMASTER, F<n>.DOP, F<n>.DAT,\n"
+        "F<n>.MWD) from the command line.\nEvery command that changes a file keeps the data as it was in a "
+        "backup (F<n>.BAK,\nMASTER.BAK); one that would change nothing writes nothing.\n\n");
     PrintUsageLines(out);
     out.Write("\nCommands:\n");
     for (const Verb& verb : VerbTable()) {
@@ -47,6 +52,15 @@ void PrintHelp(Output& out) {
         "compared with as many words of the symbol. Each directory's MASTER is searched first, then its\n"
         "XMASTER; sub-directories that MASTER lists are searched too, depth first. A KEY @N names the\n"
         "security of file number N in DIR itself (@300 for F300.MWD), whatever its name or symbol.\n"
+        "\nA change is made whole or not at all. It waits up to 3 seconds for another change of the same\n"
+        "files (another barvane-cli or a Barvane window) to finish, and fails if it does not. It refuses\n"
+        "files another program changed while it ran, files you may not change, and symbolic links (it\n"
+        "reads through them but never writes through them). A change cut off by a crash or the power\n"
+        "going is completed by the next command or window that opens the portfolio.\n"
+        "\n--encoding NAME, given to any command, names the code page of the names and symbols in the\n"
+        "files (default windows-1252; also windows-1250, -1251, -1253, -1254, -1256, -1257, ISO-8859-1,\n"
+        "-2, -5, -7, -9, or any other name iconv knows). Names are printed in UTF-8, and a KEY typed in\n"
+        "UTF-8 is looked up in that code page.\n"
         "\nExit status: 0 on success, 1 when a command fails (security not found, unreadable file; one line\n"
         "on standard error names what failed), 2 for a wrong command line.\n");
 }
@@ -64,7 +78,45 @@ int UsageError(Output& err, const std::string& message) {
     return ExitUsage;
 }
 
+// Takes "--encoding NAME" and "--encoding=NAME" out of the arguments; false with a message for a
+// missing value or a second one.
+bool TakeEncoding(std::vector<std::string>& arguments, std::optional<std::string>& name, std::string& error) {
+    const std::string prefix = std::string(EncodingOption) + "=";
+    for (std::size_t i = 0; i < arguments.size();) {
+        std::optional<std::string> value;
+        if (arguments[i] == EncodingOption) {
+            if (i + 1 >= arguments.size()) {
+                error = "--encoding needs the name of a code page";
+                return false;
+            }
+            value = arguments[i + 1];
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                            arguments.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        } else if (arguments[i].rfind(prefix, 0) == 0) {
+            value = arguments[i].substr(prefix.size());
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+            continue;
+        }
+        if (name) {
+            error = "--encoding given twice";
+            return false;
+        }
+        name = *value;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string Invocation::FileKey(const std::string& typed) const {
+    return Names.FromUtf8(typed).value_or(typed);
+}
+
+std::string Invocation::Shown(std::string_view fileText) const {
+    return Names.ToUtf8(fileText);
+}
 
 const std::vector<Verb>& VerbTable() {
     static const std::vector<Verb> table = {SymbolsVerb, BarsVerb, ExportVerb, ReportVerb, SplitsVerb, EditVerb,
@@ -74,12 +126,25 @@ const std::vector<Verb>& VerbTable() {
 
 void PrintError(Output& err, std::string_view message) {
     err.Write(std::string(Program) + ": ");
-    err.Write(message);
+    // Messages quote names from the files (a sub-directory, a key found there).
+    err.Write(PrintableText(message));
     err.Write("\n");
     err.Flush();
 }
 
-int RunCli(std::span<const std::string> arguments, Output& out, Output& err) {
+int RunCli(std::span<const std::string> commandLine, Output& out, Output& err) {
+    std::vector<std::string> arguments(commandLine.begin(), commandLine.end());
+    std::optional<std::string> encoding;
+    std::string encodingError;
+    if (!TakeEncoding(arguments, encoding, encodingError)) {
+        return UsageError(err, encodingError);
+    }
+    const std::optional<qfile::TextCodec> names =
+        qfile::TextCodec::Open(encoding.value_or(qfile::DefaultEncoding));
+    if (!names) {
+        return UsageError(err, "unknown encoding '" + encoding.value_or(qfile::DefaultEncoding) +
+                                   "' (try windows-1251 or ISO-8859-5)");
+    }
     if (arguments.empty()) {
         return UsageError(err, "no command given");
     }
@@ -111,7 +176,7 @@ int RunCli(std::span<const std::string> arguments, Output& out, Output& err) {
             return out.Flush() ? ExitOk : ExitFailure;
         }
     }
-    const Invocation invocation{std::move(rest), out, err};
+    const Invocation invocation{std::move(rest), out, err, *names};
     int status = verb->Run(invocation);
     if (!out.Flush() && status == ExitOk) {
         PrintError(err, "cannot write the output");

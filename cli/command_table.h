@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/output.h"
+#include "qfile/text_encoding.h"
 
 namespace cli {
 
@@ -15,9 +16,15 @@ inline constexpr int ExitFailure = 1;  // the command could not do its work (not
 inline constexpr int ExitUsage = 2;    // the command line itself is wrong
 
 struct Invocation {
-    std::vector<std::string> Arguments;  // after the verb
+    std::vector<std::string> Arguments;  // after the verb, without --encoding
     Output& Out;
     Output& Err;
+    const qfile::TextCodec& Names;  // the code page of names and symbols in the files (--encoding)
+
+    // A key typed in UTF-8, in the files' code page; as typed when the code page cannot write it.
+    std::string FileKey(const std::string& typed) const;
+    // Text from the files (a name, a symbol) as UTF-8, for printing.
+    std::string Shown(std::string_view fileText) const;
 };
 
 // One verb of the tool. A new verb is a file of its own, declared in verbs.h and listed in VerbTable().

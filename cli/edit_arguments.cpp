@@ -11,12 +11,6 @@
 namespace cli {
 namespace {
 
-int DaysInMonth(int year, int month) {
-    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : Days[month - 1];
-}
-
 bool ReadDigits(std::string_view text, int& value) {
     value = 0;
     for (char c : text) {
@@ -41,11 +35,8 @@ std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text) {
         !ReadDigits(text.substr(8, 2), day)) {
         return std::nullopt;
     }
-    if (year < 1961 || year > 2100 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
-        return std::nullopt;
-    }
-    // Day numbers end with 28 February 2100, the last day their leap-year rule gets right.
-    if (year == 2100 && month > 2) {
+    // The dates a data file holds.
+    if (year < 1900 || year > 2099 || !qfile::IsCalendarDay(year, month, day)) {
         return std::nullopt;
     }
     return qfile::MakeDayNumber(year, month, day);
@@ -189,6 +180,17 @@ int ReportRewriteFailure(const Invocation& invocation, const char* verb, const c
     return ExitFailure;
 }
 
+int ReportNothingToChange(const Invocation& invocation, const char* verb,
+                          const editing::RewriteOutcome& outcome) {
+    invocation.Out.Write(
+        "Nothing needed changing: every bar already holds what was asked; no file was "
+        "written and the backup is kept as it was\n");
+    if (!outcome.Warning.empty()) {
+        PrintError(invocation.Err, std::string(verb) + ": warning: " + outcome.Warning);
+    }
+    return ExitOk;
+}
+
 int ReportRewriteDone(const Invocation& invocation, const char* verb,
                       const editing::RewriteOutcome& outcome) {
     invocation.Out.Write("Backup of the data as it was: " + outcome.BackupFile + "\n");
@@ -205,6 +207,18 @@ int ReportInvalidData(const Invocation& invocation, const char* verb, const std:
 
 std::string BarCount(std::int32_t count) {
     return std::to_string(count) + (count == 1 ? " bar" : " bars");
+}
+
+std::string IndexNames(const std::vector<std::string>& changed) {
+    std::string text;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        std::string name = changed[i];
+        for (char& c : name) {
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        text += (i == 0 ? "" : (i + 1 == changed.size() ? " and " : ", ")) + name;
+    }
+    return text.empty() ? "MASTER" : text;
 }
 
 }  // namespace cli

@@ -17,7 +17,7 @@
 // they check input against, and how a rewrite's outcome is told.
 namespace cli {
 
-// A calendar date written YYYY-MM-DD, 1961-01-01 to 2100-02-28; nullopt for anything else.
+// A calendar date written YYYY-MM-DD, 1900-01-01 to 2099-12-31; nullopt for anything else.
 std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text);
 // "HH:MM:SS" (hours 00..23, minutes and seconds 00..59) as a time code; nullopt for anything else.
 std::optional<qfile::TimeCode> ParseIsoTime(std::string_view text);
@@ -57,6 +57,10 @@ int ReportReadFailure(const Invocation& invocation, const char* verb, const std:
 // "VERB: FAILURE WORDS: reason" on err; returns ExitFailure.
 int ReportRewriteFailure(const Invocation& invocation, const char* verb, const char* failureWords,
                          const editing::RewriteOutcome& outcome);
+// "Nothing needed changing: ..." after a rewrite that found every bar already as asked (no file written,
+// F<n>.BAK kept); returns ExitOk.
+int ReportNothingToChange(const Invocation& invocation, const char* verb,
+                          const editing::RewriteOutcome& outcome);
 // The backup line (and a warning on err, if any) after a successful rewrite; returns ExitOk.
 int ReportRewriteDone(const Invocation& invocation, const char* verb, const editing::RewriteOutcome& outcome);
 // "VERB: Invalid Data Entered: what" on err; returns ExitUsage.
@@ -64,5 +68,8 @@ int ReportInvalidData(const Invocation& invocation, const char* verb, const std:
 
 // "1 bar" / "3 bars".
 std::string BarCount(std::int32_t count);
+
+// The indexes a change replaced, by their own names in upper case: "MASTER", "MASTER and EMASTER".
+std::string IndexNames(const std::vector<std::string>& changed);
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
@@ -19,7 +20,9 @@ int RunAdjust(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const std::string& key = arguments.Positional[1];
+    const std::string& typedKey = arguments.Positional[1];
+    const std::string key = invocation.FileKey(typedKey);
+    CompleteInterruptedChanges(invocation, "adjust", directory, key);
     const std::optional<qfile::DayNumber> from = ParseIsoDate(arguments.Positional[2]);
     const std::optional<qfile::DayNumber> to = ParseIsoDate(arguments.Positional[3]);
     if (!from || !to) {
@@ -42,7 +45,7 @@ int RunAdjust(const Invocation& invocation) {
 
     SeriesFacts facts;
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "adjust", key, directory, status);
+        return ReportReadFailure(invocation, "adjust", typedKey, directory, status);
     }
     if (facts.Bars == 0) {
         return ReportInvalidData(invocation, "adjust", "the security holds no bars");
@@ -59,7 +62,7 @@ int RunAdjust(const Invocation& invocation) {
     bool inRange = false;
     if (const qfile::QfStatus status = HasBarBetween(directory, key, facts.Bars, *from, *to, inRange);
         qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "adjust", key, directory, status);
+        return ReportReadFailure(invocation, "adjust", typedKey, directory, status);
     }
     if (!inRange) {
         invocation.Out.Write("No bar lies from " + IsoDate(*from) + " to " + IsoDate(*to) +
@@ -69,6 +72,9 @@ int RunAdjust(const Invocation& invocation) {
 
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeAdjustRequest(*from, *to, factors[0], factors[1]), directory, key, facts.Bars);
+    if (outcome.Result == editing::RewriteResult::NothingToChange) {
+        return ReportNothingToChange(invocation, "adjust", outcome);
+    }
     if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "adjust", "Adjust Edit Failed", outcome);
     }
@@ -85,9 +91,9 @@ const Verb AdjustVerb = {
     "Multiply prices by P and volume and open interest by V for the bars FROM to TO (YYYY-MM-DD).",
     "      Both days are included; both must lie between the security's first and last bar; P and V\n"
     "      default to 1 (a field multiplied by 1 keeps its stored bytes). When no bar lies in the range\n"
-    "      (FROM after TO, or only days without bars) no file is touched. Otherwise the data file is\n"
-    "      backed up to F<n>.BAK first; on failure it is left as it was (\"Adjust Edit Failed\", exit\n"
-    "      status 1).\n",
+    "      (FROM after TO, or only days without bars), or nothing would change, no file is touched.\n"
+    "      Otherwise the data file as it was becomes F<n>.BAK; on failure it is left as it was\n"
+    "      (\"Adjust Edit Failed\", exit status 1).\n",
     RunAdjust,
 };
 

@@ -3,6 +3,7 @@
 
 #include "cli/bar_rows.h"
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "qfile/file_names.h"
 #include "qfile/opened_security.h"
@@ -35,11 +36,16 @@ int RunBars(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const std::string& key = arguments.Positional[1];
+    const std::string& typedKey = arguments.Positional[1];
+    const std::string key = invocation.FileKey(typedKey);
+    // One operation: each directory on the way is listed at most once.
+    const qfile::DirectoryListingScope listings;
+    CompleteInterruptedChanges(invocation, "bars", directory, key);
 
+    // The security is found once; its bars are then read from the open file.
     qfile::OpenedSecurity security;
     if (const qfile::QfStatus status = security.Open(directory, key); qfile::Failed(status)) {
-        PrintError(invocation.Err, ReadFailure(key, directory, status));
+        PrintError(invocation.Err, ReadFailure(typedKey, directory, status));
         return ExitFailure;
     }
     Output& out = invocation.Out;
@@ -48,7 +54,7 @@ int RunBars(const Invocation& invocation) {
     const std::int32_t total = security.Bars();
     const std::int32_t loaded = WriteBarRows(security, range, rows, out);
     if (loaded < total) {
-        PrintError(invocation.Err, ReadFailure(key, directory, qfile::QfStatus::FileRead) + " (after " +
+        PrintError(invocation.Err, ReadFailure(typedKey, directory, qfile::QfStatus::FileRead) + " (after " +
                                        std::to_string(loaded) + " of " + std::to_string(total) + " bars)");
         return ExitFailure;
     }

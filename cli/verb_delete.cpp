@@ -1,6 +1,8 @@
 #include <string>
 
+#include "cli/bar_format.h"
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
@@ -10,33 +12,68 @@ namespace cli {
 namespace {
 
 int RunDelete(const Invocation& invocation) {
-    const std::vector<std::string>& arguments = invocation.Arguments;
-    if (arguments.size() != 3) {
-        PrintError(invocation.Err, "delete: expects DIR KEY DATE (see --help)");
+    VerbArguments parsed;
+    std::string error;
+    if (!SplitVerbArguments(invocation.Arguments, {"time"}, parsed, error) || parsed.Positional.size() != 3) {
+        PrintError(invocation.Err,
+                   "delete: " + (error.empty() ? "expects DIR KEY DATE [--time HH:MM:SS]" : error) +
+                       " (see --help)");
         return ExitUsage;
     }
+    const std::vector<std::string>& arguments = parsed.Positional;
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
-    const std::string& key = arguments[1];
+    const std::string& typedKey = arguments[1];
+    const std::string key = invocation.FileKey(typedKey);
+    CompleteInterruptedChanges(invocation, "delete", directory, key);
     const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments[2]);
     if (!day) {
         return ReportInvalidData(invocation, "delete", "'" + arguments[2] + "' is not a date YYYY-MM-DD");
     }
+    std::optional<qfile::TimeCode> time;
+    if (const auto given = parsed.Options.find("time"); given != parsed.Options.end()) {
+        time = ParseIsoTime(given->second);
+        if (!time) {
+            return ReportInvalidData(invocation, "delete",
+                                     "--time '" + given->second + "' is not a time HH:MM:SS");
+        }
+    }
     SeriesFacts facts;
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "delete", key, directory, status);
+        return ReportReadFailure(invocation, "delete", typedKey, directory, status);
+    }
+    if (time && !facts.Layout.Has(qfile::FieldTime)) {
+        // One bar a day: the date alone names it.
+        PrintError(invocation.Err, "delete: warning: the security has no TIME field; --time is ignored");
+        time.reset();
+    }
+    std::string when = IsoDate(*day);
+    if (time) {
+        when += " at ";
+        AppendIsoTime(when, *time);
+        bool found = false;
+        if (const qfile::QfStatus status = HasBarBetween(directory, key, facts.Bars, *day, *day, found, time);
+            qfile::Failed(status)) {
+            return ReportReadFailure(invocation, "delete", typedKey, directory, status);
+        }
+        if (!found) {
+            PrintError(invocation.Err, "delete: Delete Edit Failed: no bar is dated " + when);
+            return ExitFailure;
+        }
     }
 
     const editing::RewriteOutcome outcome =
-        editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(*day), directory, key, facts.Bars);
+        editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(*day, time), directory, key, facts.Bars);
     if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "delete", "Delete Edit Failed", outcome);
     }
-    invocation.Out.Write("Deleted " + BarCount(outcome.BarsRemoved) + " dated " + IsoDate(*day) + "\n");
+    invocation.Out.Write("Deleted " + BarCount(outcome.BarsRemoved) + " dated " + when + "\n");
     if (outcome.NewFirstDay) {
-        invocation.Out.Write("First date in MASTER is now " + IsoDate(*outcome.NewFirstDay) + "\n");
+        invocation.Out.Write("First date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                             IsoDate(*outcome.NewFirstDay) + "\n");
     }
     if (outcome.NewLastDay) {
-        invocation.Out.Write("Last date in MASTER is now " + IsoDate(*outcome.NewLastDay) + "\n");
+        invocation.Out.Write("Last date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                             IsoDate(*outcome.NewLastDay) + "\n");
     }
     return ReportRewriteDone(invocation, "delete", outcome);
 }
@@ -45,13 +82,15 @@ int RunDelete(const Invocation& invocation) {
 
 const Verb DeleteVerb = {
     "delete",
-    "DIR KEY DATE",
-    "Delete the bars dated DATE (YYYY-MM-DD).",
-    "      Every bar of that day goes (a file with times may hold several) and the header's count drops\n"
-    "      by their number; when the first or last day goes, the MASTER entry's date follows (the MASTER\n"
-    "      as it was is kept in MASTER.BAK). Refused when no bar carries DATE, when the security holds\n"
-    "      fewer than three bars, or when no bar would remain. The data file is backed up to F<n>.BAK\n"
-    "      first; on failure it is left as it was (\"Delete Edit Failed\", exit status 1).\n",
+    "DIR KEY DATE [--time HH:MM:SS]",
+    "Delete the bars dated DATE (YYYY-MM-DD), or with --time the one bar at that time of day.",
+    "      Every bar of that day goes (a file with times may hold several), or with --time only the bar\n"
+    "      at that time (ignored for a file without times), and the header's count drops by their\n"
+    "      number; when the first or last day goes, the date follows in every index that lists the\n"
+    "      security: MASTER, EMASTER, XMASTER (each as it was is kept in MASTER.BAK, EMASTER.BAK,\n"
+    "      XMASTER.BAK). Refused when no bar carries DATE, when the security holds fewer than three\n"
+    "      bars, or when no bar would remain. The data file (F<n>.DAT, or F<n>.MWD) is backed up to\n"
+    "      F<n>.BAK first; on failure it is left as it was (\"Delete Edit Failed\", exit status 1).\n",
     RunDelete,
 };
 

@@ -4,6 +4,7 @@
 
 #include "cli/bar_format.h"
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
@@ -43,7 +44,9 @@ int RunEdit(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const std::string& key = arguments.Positional[1];
+    const std::string& typedKey = arguments.Positional[1];
+    const std::string key = invocation.FileKey(typedKey);
+    CompleteInterruptedChanges(invocation, "edit", directory, key);
     const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments.Positional[2]);
     if (!day) {
         return ReportInvalidData(invocation, "edit",
@@ -75,7 +78,7 @@ int RunEdit(const Invocation& invocation) {
 
     SeriesFacts facts;
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "edit", key, directory, status);
+        return ReportReadFailure(invocation, "edit", typedKey, directory, status);
     }
     for (const ValueOption& option : ValueOptions) {
         if (arguments.Options.count(option.Name) != 0 && !facts.Layout.Has(option.Kind)) {
@@ -99,7 +102,7 @@ int RunEdit(const Invocation& invocation) {
     bool dayFound = false;
     if (const qfile::QfStatus status = HasBarBetween(directory, key, facts.Bars, *day, *day, dayFound, time);
         qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "edit", key, directory, status);
+        return ReportReadFailure(invocation, "edit", typedKey, directory, status);
     }
     if (!dayFound) {
         PrintError(invocation.Err, "edit: Single Date Edit Failed: no bar is dated " + when);
@@ -108,6 +111,9 @@ int RunEdit(const Invocation& invocation) {
 
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeReplaceRequest(*day, values, time), directory, key, facts.Bars);
+    if (outcome.Result == editing::RewriteResult::NothingToChange) {
+        return ReportNothingToChange(invocation, "edit", outcome);
+    }
     if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "edit", "Single Date Edit Failed", outcome);
     }
@@ -123,10 +129,10 @@ const Verb EditVerb = {
     "Replace values of the bars dated DATE (YYYY-MM-DD); fields not given keep their stored value.",
     "      Every bar of that day gets the values given (a file with times may hold several), or with\n"
     "      --time only the bar at that time of day (ignored for a file without times); refused when no\n"
-    "      bar carries DATE (and TIME). The data file is first copied to F<n>.BAK, then replaced by its "
-    "changed\n"
-    "      copy in one step; on failure it is left as it was and the command exits 1 with \"Single Date\n"
-    "      Edit Failed\" and the reason.\n",
+    "      bar carries DATE (and TIME). The data file as it was becomes F<n>.BAK and its changed copy\n"
+    "      takes its place in one step; values already as given change nothing and write nothing. On\n"
+    "      failure it is left as it was and the command exits 1 with \"Single Date Edit Failed\" and\n"
+    "      the reason.\n",
     RunEdit,
 };
 

@@ -5,10 +5,12 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/bar_format.h"
 #include "cli/bar_rows.h"
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "qfile/file_names.h"
 #include "qfile/opened_security.h"
@@ -55,11 +57,10 @@ struct SecurityRead {
 
 // Writes the security's bars as rows into out, oldest first.
 SecurityRead WriteSecurityRows(const std::string& directory, const qfile::SecurityEntry& listed,
-                               const DateRange& range, const std::string& prefix, qfile::NameIndex& names,
-                               Output& out) {
+                               const DateRange& range, const std::string& prefix, Output& out) {
     SecurityRead read;
     qfile::OpenedSecurity security;
-    read.Status = security.OpenListed(directory, listed, &names);
+    read.Status = security.OpenListed(directory, listed);
     if (qfile::Failed(read.Status)) {
         return read;
     }
@@ -104,17 +105,14 @@ class Export {
             } else {
                 const std::string prefix = CsvCell(CellText(folder.Relative)) + "," +
                                            std::to_string(security.FileNumber()) + "," +
-                                           CsvCell(CellText(security.Symbol)) + ",";
+                                           CsvCell(CellText(m_invocation.Shown(security.Symbol))) + ",";
                 Report(folder, security,
-                       WriteSecurityRows(folder.Directory, security, m_range, prefix, m_names,
-                                         m_invocation.Out));
+                       WriteSecurityRows(folder.Directory, security, m_range, prefix, m_invocation.Out));
             }
         }
     }
 
     bool Failed() const { return m_failed; }
-    // The export's one name index: each directory is listed at most once.
-    qfile::NameIndex& Names() { return m_names; }
     std::int32_t FilesWritten() const { return m_files; }
 
   private:
@@ -127,7 +125,7 @@ class Export {
     std::string Describe(const qfile::PortfolioFolder& folder, const qfile::SecurityEntry& security) const {
         std::string text = "F" + std::to_string(security.FileNumber());
         if (!security.Symbol.empty()) {
-            text += " '" + CellText(security.Symbol) + "'";
+            text += " '" + CellText(m_invocation.Shown(security.Symbol)) + "'";
         }
         return text + " in " + folder.Directory;
     }
@@ -173,7 +171,7 @@ class Export {
         {
             Output file(stream);
             file.Write(BarsCsvHeader);
-            read = WriteSecurityRows(folder.Directory, security, m_range, {}, m_names, file);
+            read = WriteSecurityRows(folder.Directory, security, m_range, {}, file);
             written = file.Flush();
         }
         written = std::fclose(stream) == 0 && written;
@@ -193,7 +191,6 @@ class Export {
     const Invocation& m_invocation;
     DateRange m_range;
     std::optional<std::filesystem::path> m_outFolder;
-    qfile::NameIndex m_names;
     bool m_failed = false;
     std::int32_t m_files = 0;
 };
@@ -224,11 +221,23 @@ int RunExport(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
 
+    // Changes interrupted in any folder of the tree are completed first, so that every index and data
+    // file read agree. The walk that follows is one operation: each directory is listed once.
+    std::vector<std::string> folders;
+    qfile::WalkPortfolioTree(directory,
+                             [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex&) {
+                                 if (!qfile::Failed(folder.Status)) {
+                                     folders.push_back(folder.Directory);
+                                 }
+                             });
+    for (const std::string& folder : folders) {
+        CompleteInterruptedChanges(invocation, "export", folder);
+    }
+
     Export run(invocation, range, outFolder);
     bool topRead = true;
     qfile::WalkPortfolioTree(
-        directory,
-        [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex& index) {
+        directory, [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex& index) {
             if (folder.Depth == 0 && qfile::Failed(folder.Status)) {
                 topRead = false;
                 PrintError(invocation.Err, folder.Status == qfile::QfStatus::FileNotFound
@@ -242,8 +251,7 @@ int RunExport(const Invocation& invocation) {
                 invocation.Out.Write(ExportCsvHeader);
             }
             run.Folder(folder, index);
-        },
-        &run.Names());
+        });
     if (!topRead) {
         return ExitFailure;
     }

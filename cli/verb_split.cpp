@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
@@ -16,7 +17,9 @@ int RunSplit(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
-    const std::string& key = arguments[1];
+    const std::string& typedKey = arguments[1];
+    const std::string key = invocation.FileKey(typedKey);
+    CompleteInterruptedChanges(invocation, "split", directory, key);
     const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments[2]);
     if (!day) {
         return ReportInvalidData(invocation, "split", "'" + arguments[2] + "' is not a date YYYY-MM-DD");
@@ -29,7 +32,7 @@ int RunSplit(const Invocation& invocation) {
 
     SeriesFacts facts;
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
-        return ReportReadFailure(invocation, "split", key, directory, status);
+        return ReportReadFailure(invocation, "split", typedKey, directory, status);
     }
     if (facts.Bars == 0) {
         return ReportInvalidData(invocation, "split", "the security holds no bars");
@@ -42,6 +45,9 @@ int RunSplit(const Invocation& invocation) {
 
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeSplitRequest(*day, *newShares, *oldShares), directory, key, facts.Bars);
+    if (outcome.Result == editing::RewriteResult::NothingToChange) {
+        return ReportNothingToChange(invocation, "split", outcome);
+    }
     if (outcome.Result != editing::RewriteResult::Done) {
         return ReportRewriteFailure(invocation, "split", "Split Edit Failed", outcome);
     }
@@ -57,8 +63,9 @@ const Verb SplitVerb = {
     "DIR KEY DATE NEW OLD",
     "Apply a split of NEW shares for OLD on DATE to every earlier bar.",
     "      Prices of the bars dated before DATE are multiplied by OLD / NEW, volume and open interest by\n"
-    "      NEW / OLD; DATE must lie between the security's first and last bar. The data file is backed up\n"
-    "      to F<n>.BAK first; on failure it is left as it was (\"Split Edit Failed\", exit status 1).\n",
+    "      NEW / OLD; DATE must lie between the security's first and last bar. The data file as it was\n"
+    "      becomes F<n>.BAK (a split of 1 for 1, or on the first bar, changes nothing and writes\n"
+    "      nothing); on failure it is left as it was (\"Split Edit Failed\", exit status 1).\n",
     RunSplit,
 };
 

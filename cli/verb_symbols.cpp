@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/bar_format.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
@@ -26,10 +27,20 @@ int RunSymbols(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
+    CompleteInterruptedChanges(invocation, "symbols", directory);
     qfile::PortfolioIndex index;
     const qfile::QfStatus status = qfile::ReadPortfolioIndex(directory, index);
+    // MASTER's count past its records is told after the list, in the words it always was.
+    std::size_t masterEntries = 0;
+    for (const qfile::SecurityEntry& security : index.Securities) {
+        masterEntries += security.Index == qfile::SecurityIndex::Master ? 1 : 0;
+    }
+    const auto masterListed = static_cast<std::uint16_t>(index.MasterEntryCount);
+    const bool masterShort = index.MasterUsed && masterEntries < masterListed;
     for (const std::string& warning : index.Warnings) {
-        PrintError(invocation.Err, "symbols: " + warning);
+        if (!(masterShort && warning.rfind(index.MasterPath + ": the header lists", 0) == 0)) {
+            PrintError(invocation.Err, "symbols: " + warning);
+        }
     }
     if (status == qfile::QfStatus::FileNotFound) {
         PrintError(invocation.Err, "symbols: no MASTER, EMASTER or XMASTER file in " + directory + ": " +
@@ -51,9 +62,9 @@ int RunSymbols(const Invocation& invocation) {
         const auto letter = static_cast<unsigned char>(entry.DataFormat);
         std::string line = std::to_string(entry.FileNumber);
         line += '\t';
-        line += CellText(security.Symbol);
+        line += CellText(invocation.Shown(security.Symbol));
         line += '\t';
-        line += CellText(security.ListName());
+        line += CellText(invocation.Shown(security.ListName()));
         line += '\t';
         if (letter > 32 && letter < 127) {
             line += static_cast<char>(letter);
@@ -66,6 +77,11 @@ int RunSymbols(const Invocation& invocation) {
         line += std::to_string(entry.FieldCount);
         line += '\n';
         out.Write(line);
+    }
+    if (masterShort) {
+        PrintError(invocation.Err, "symbols: " + index.MasterPath + " lists " + std::to_string(masterListed) +
+                                       " entries but holds " + std::to_string(masterEntries) + ": " +
+                                       qfile::QfStatusText(qfile::QfStatus::FileRead));
     }
     // The list lacks the records an index promises but does not hold.
     return index.Incomplete ? ExitFailure : ExitOk;

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/undo_change.h"
 #include "qfile/file_names.h"
@@ -15,20 +16,29 @@ int RunUndo(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
-    const std::string& key = arguments[1];
+    const std::string& typedKey = arguments[1];
+    const std::string key = invocation.FileKey(typedKey);
+    CompleteInterruptedChanges(invocation, "undo", directory, key);
     const editing::UndoOutcome outcome = editing::UndoLastChange(directory, key);
     if (outcome.Result != editing::UndoResult::Done) {
-        PrintError(invocation.Err, "undo: Undo Last Change Failed: " + outcome.Reason);
+        // The reason may name the key as the files hold it; print it as typed.
+        std::string reason = outcome.Reason;
+        if (const std::size_t at = reason.find(key); key != typedKey && at != std::string::npos) {
+            reason.replace(at, key.size(), typedKey);
+        }
+        PrintError(invocation.Err, "undo: Undo Last Change Failed: " + reason);
         return ExitFailure;
     }
     invocation.Out.Write("Restored " + outcome.DataFile + " as it was before the last change (" +
                          BarCount(outcome.BarsRestored) + ")\n");
     invocation.Out.Write("The data as it was until now: " + outcome.BackupFile + " (undo again to redo)\n");
     if (outcome.NewFirstDay) {
-        invocation.Out.Write("First date in MASTER is now " + IsoDate(*outcome.NewFirstDay) + "\n");
+        invocation.Out.Write("First date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                             IsoDate(*outcome.NewFirstDay) + "\n");
     }
     if (outcome.NewLastDay) {
-        invocation.Out.Write("Last date in MASTER is now " + IsoDate(*outcome.NewLastDay) + "\n");
+        invocation.Out.Write("Last date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                             IsoDate(*outcome.NewLastDay) + "\n");
     }
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "undo: warning: " + outcome.Warning);
@@ -42,11 +52,12 @@ const Verb UndoVerb = {
     "undo",
     "DIR KEY",
     "Undo the last change to a security: F<n>.DAT and its backup F<n>.BAK change places.",
-    "      The exchange is one atomic step where the file system offers it, else it goes through flushed\n"
-    "      copies; either way both files exist throughout, and a second undo redoes the change. When the\n"
-    "      MASTER entry's first or last date does not match the restored data, it is set as a delete sets\n"
-    "      it (the MASTER as it was is kept in MASTER.BAK). Fails, changing nothing, when there is no\n"
-    "      F<n>.BAK (\"Undo Last Change Failed\", exit status 1).\n",
+    "      The backup restored is the one the last change wrote (in the data file's letter case; others\n"
+    "      are named and left alone). Both files exist throughout, the exchange is made whole or not at\n"
+    "      all, and a second undo redoes the change. When the MASTER entry's first or last date does not\n"
+    "      match the restored data, it is set as a delete sets it (the MASTER as it was is kept in\n"
+    "      MASTER.BAK), and so are the dates of EMASTER and XMASTER that list it (F<n>.MWD alike).\n"
+    "      Fails, changing nothing, when there is no F<n>.BAK (\"Undo Last Change Failed\", exit status 1).\n",
     RunUndo,
 };
 

@@ -16,13 +16,14 @@ EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, Val
 EditRequest MakeSplitRequest(qfile::DayNumber splitDay, float newShares, float oldShares) {
     const float priceFactor = oldShares / newShares;
     const float volumeFactor = newShares / oldShares;
-    EditRequest request = MakeAdjustRequest(0, 0, priceFactor, volumeFactor);
-    if (splitDay == 0) {
-        // No day comes before "no date"; splitDay - 1 would wrap to the whole file.
+    // Every bar dated before the split day, back to 1900.
+    EditRequest request =
+        MakeAdjustRequest(qfile::EarliestDayNumber, qfile::PreviousDay(splitDay), priceFactor, volumeFactor);
+    if (splitDay == qfile::NoDate) {
+        // No day comes before "no date": an empty range.
         request.FromDay = 1;
-        return request;
+        request.ToDay = 0;
     }
-    request.ToDay = static_cast<qfile::DayNumber>(splitDay - 1);
     return request;
 }
 
@@ -36,11 +37,12 @@ EditRequest MakeAdjustRequest(qfile::DayNumber fromDay, qfile::DayNumber toDay, 
     return request;
 }
 
-EditRequest MakeDeleteRequest(qfile::DayNumber day) {
+EditRequest MakeDeleteRequest(qfile::DayNumber day, std::optional<qfile::TimeCode> time) {
     EditRequest request;
     request.FromDay = day;
     request.ToDay = day;
     request.Action = EditAction::DeleteBars;
+    request.Time = time;
     return request;
 }
 

@@ -34,8 +34,8 @@ struct EditRequest {
     qfile::DayNumber FromDay = 0;
     qfile::DayNumber ToDay = 0;
     EditAction Action = EditAction::ReplaceValues;
-    // For ReplaceValues in a file with a TIME field: only the bars of the range at this time of day.
-    // Unset, or a file without TIME, takes every bar of each day.
+    // For ReplaceValues and DeleteBars in a file with a TIME field: only the bars of the range at this
+    // time of day. Unset, or a file without TIME, takes every bar of each day.
     std::optional<qfile::TimeCode> Time;
 };
 
@@ -48,6 +48,7 @@ EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, Val
 EditRequest MakeSplitRequest(qfile::DayNumber splitDay, float newShares, float oldShares);
 EditRequest MakeAdjustRequest(qfile::DayNumber fromDay, qfile::DayNumber toDay, float priceFactor,
                               float volumeFactor);
-EditRequest MakeDeleteRequest(qfile::DayNumber day);
+// time: the one intraday bar of that day to delete; without it, every bar of the day.
+EditRequest MakeDeleteRequest(qfile::DayNumber day, std::optional<qfile::TimeCode> time = std::nullopt);
 
 }  // namespace editing

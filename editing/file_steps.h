@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -8,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "editing/content_digest.h"
 #include "editing/file_layer.h"
 
-// The steps of a safe change on disk, over the FileLayer: read a file, write its replacement under a
-// temporary name beside it, flush, and rename it into place. Each step reports what failed in words.
+// The steps of a safe change on disk, over the FileLayer: open a directory without following links,
+// read a file (holes and all), write its replacement under a working name of its own beside it.
+// Each step reports what failed in words.
 namespace editing {
 
 // What stopped a step. Each operation (rewrite, undo, MASTER date update) turns it into its own result.
@@ -25,9 +28,13 @@ enum class StepError {
     NoBackup,          // no F<n>.BAK to restore
     ReadFailed,
     WriteFailed,
-    RenameFailed,
-    DeleteRejected,   // a delete refused before anything changed
-    ValueOutOfRange,  // a new value an MBF field cannot hold
+    RenameFailed,      // a file could not be put in place (the change may be completed later)
+    DeleteRejected,    // a delete refused before anything changed
+    ValueOutOfRange,   // a new value an MBF field cannot hold
+    NotPermitted,      // the user may not change a file or write in its directory
+    Unsafe,            // a symbolic link, or something at a working name that cannot be cleared
+    Busy,              // another change of the same files is in progress
+    ChangedElsewhere,  // another program changed the files while the change was made
 };
 
 // Success, or what failed and the reason in words ("cannot write F7.TMP: No space left on device").
@@ -50,11 +57,19 @@ class DirectoryHandle {
     DirectoryHandle(const DirectoryHandle&) = delete;
     DirectoryHandle& operator=(const DirectoryHandle&) = delete;
 
+    // The directory as named (a link to it is followed).
     StepStatus Open(const std::string& path);
+    // entryDirectory, which lies at or below top (both ending with "/"): top as named, then each
+    // directory below it without following a link, so that a link in the MASTER tree cannot lead a
+    // change into another directory.
+    StepStatus OpenBelow(const std::string& top, const std::string& entryDirectory);
     // Makes the directory's entries (new names, renames) durable.
-    StepStatus Sync();
+    StepStatus Sync() const;
+    StepStatus List(std::vector<std::string>& names) const;
+    void Close();
     int Fd() const { return m_fd; }
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const { return m_path; }  // ends with "/"
+    FileLayer& Files() const { return m_files; }
 
   private:
     FileLayer& m_files;
@@ -62,83 +77,120 @@ class DirectoryHandle {
     std::string m_path;
 };
 
-// A file of the directory opened for reading; closed when it goes.
-class InputFile {
+// A file of the directory, open by descriptor; closed when it goes.
+class OpenFile {
   public:
-    InputFile(FileLayer& files, const DirectoryHandle& directory, std::string name)
-        : m_files(files), m_directory(directory), m_name(std::move(name)) {}
-    ~InputFile();
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+    OpenFile(const DirectoryHandle& directory, std::string name)
+        : m_files(directory.Files()), m_directory(directory), m_name(std::move(name)) {}
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
 
-    StepStatus Open();
-    StepStatus Stat(struct stat& info);
-    // Fills buffer up to size bytes; got < size only at the end of the file.
-    StepStatus Read(std::uint8_t* buffer, std::size_t size, std::size_t& got);
-    StepStatus ReadAll(std::vector<std::uint8_t>& bytes);
+    // For reading. A symbolic link is refused (Unsafe), a missing file is OpenFailed; neither waits on
+    // a FIFO.
+    StepStatus OpenRead();
+    // For reading and writing, to be locked: the kernel's own check that the user may change the
+    // file (NotPermitted when not). Nothing is ever written through this descriptor.
+    StepStatus OpenReadWrite();
+    // Its status, which must be that of a regular file.
+    StepStatus StatRegular(struct stat& info);
+    // Up to size bytes from offset; got < size only at the end of the file.
+    StepStatus ReadAt(std::uint8_t* buffer, std::size_t size, std::uint64_t offset, std::size_t& got);
+    // The first offset at or after offset (and below end) that may hold data; end when only a hole
+    // follows. A file system that cannot tell gives offset itself.
+    std::uint64_t NextData(std::uint64_t offset, std::uint64_t end);
+    // The digest of the whole file (size bytes), its holes not read.
+    StepStatus Digest(std::uint64_t size, ContentDigest& digest);
     void Close();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
     const std::string& Name() const { return m_name; }
+    const DirectoryHandle& Directory() const { return m_directory; }
 
   private:
+    StepStatus Opened(int fd, bool forChange);
+
     FileLayer& m_files;
     const DirectoryHandle& m_directory;
     std::string m_name;
     int m_fd = -1;
 };
 
-// A file written under a temporary name, then flushed and renamed over its target. Until it has been
-// put in place it is the rewrite's own: when the object goes it is closed and removed.
+// Owner, group and permission bits a new file takes from the file it replaces.
+struct FileOwnership {
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    mode_t Mode = 0644;
+};
+FileOwnership OwnershipOf(const struct stat& info);
+
+// Removes what stands at a working name from an earlier run (a file, a link, a FIFO), never opening
+// it; Unsafe, naming it, when it cannot be removed (a directory, another user's file).
+StepStatus ClearWorkingName(const DirectoryHandle& directory, const std::string& name);
+
+// A file written under a working name of its own: created new and exclusively (whatever stood at the
+// name before is removed, never opened), written, flushed, and given the owner, group and mode of the
+// file it will replace. Until the change takes it over (Keep) it is removed when the object goes.
 class ReplacementFile {
   public:
-    ReplacementFile(FileLayer& files, const DirectoryHandle& directory, std::string name)
-        : m_files(files), m_directory(directory), m_name(std::move(name)) {}
+    ReplacementFile(const DirectoryHandle& directory, std::string name)
+        : m_files(directory.Files()), m_directory(directory), m_name(std::move(name)) {}
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Creates (or empties) the file with the given permission bits.
-    StepStatus Create(mode_t mode);
-    // Buffered; a full buffer is written out.
+    StepStatus Create();
+    // Buffered; written at the file's end.
     StepStatus Append(const std::uint8_t* data, std::size_t size);
+    // Zeros at the end, left as a hole where the file system keeps holes.
+    StepStatus AppendZeros(std::uint64_t count);
     // Overwrites bytes already appended, from offset on.
-    StepStatus Patch(off_t offset, const std::uint8_t* data, std::size_t size);
-    // Writes what is buffered, flushes the file to disk and closes it.
-    StepStatus Finish();
-    // Renames the finished file over target (same directory). The directory is not synced here.
-    StepStatus PutInPlaceOf(const std::string& target);
-    // Closes and removes the file, unless it has been put in place.
+    StepStatus Patch(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
+    // Writes what is buffered, sets the owner, group and mode, flushes the file to disk, takes its
+    // digest and closes it.
+    StepStatus Finish(const FileOwnership& like);
+    // The name now belongs to the change that will rename it: it is no longer removed here.
+    void Keep() { m_kept = true; }
+    // Closes and removes the file, unless kept.
     void Discard();
 
     const std::string& Name() const { return m_name; }
+    bool Created() const { return m_created; }
+    std::uint64_t Size() const { return m_size; }
+    const ContentDigest& Digest() const { return m_digest; }
+    // Device and inode, to know the file again by its name.
+    const struct stat& Info() const { return m_info; }
 
   private:
-    StepStatus WriteOut(const std::uint8_t* data, std::size_t size);
-    StepStatus Flush();
+    StepStatus WriteOut();
 
     FileLayer& m_files;
     const DirectoryHandle& m_directory;
     std::string m_name;
     int m_fd = -1;
     bool m_created = false;
-    bool m_inPlace = false;
+    bool m_kept = false;
+    std::uint64_t m_size = 0;     // bytes appended, holes included
+    std::uint64_t m_written = 0;  // bytes of them on the file (the buffer holds the rest)
     std::vector<std::uint8_t> m_buffer;
+    ContentDigest m_digest;
+    struct stat m_info {};
 };
 
-// Opens file and checks that it is a regular file (and, when mustBeWritable, that it may be written);
-// mode gets its permission bits.
-StepStatus OpenRegularFile(InputFile& file, bool mustBeWritable, mode_t& mode);
-
-// Creates copy with the given permission bits, copies what is left to read of the open source into
-// it, and flushes and closes it.
-StepStatus CopyRestInto(InputFile& source, ReplacementFile& copy, mode_t mode);
+// Appends source's bytes from..to to output, a hole where source has one.
+StepStatus CopyRange(OpenFile& source, std::uint64_t from, std::uint64_t to, ReplacementFile& output);
 
 // The last component of a path ("/q/F7.DAT" gives "F7.DAT").
 std::string FileNameOf(const std::string& path);
 
-// Writes bytes as the whole replacement of target: temporary file, flush, rename. The directory is
-// not synced here.
-StepStatus ReplaceFileContents(FileLayer& files, const DirectoryHandle& directory,
-                               const std::string& temporary, const std::string& target, mode_t mode,
-                               const std::vector<std::uint8_t>& bytes);
+// Whether two statuses name the same file.
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// Whether the open file is still what its name stands for, with the size and modification time it
+// had when before was taken.
+bool StillSameFile(OpenFile& file, const struct stat& before);
+// ChangedElsewhere, naming the file.
+StepStatus ChangedByAnotherProgram(const std::string& name);
 
 }  // namespace editing

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "editing/change_journal.h"
+#include "editing/change_lock.h"
+#include "editing/change_recovery.h"
+#include "editing/replacement_set.h"
 #include "qfile/file_names.h"
 #include "qfile/little_endian.h"
 #include "qfile/master_directory.h"
@@ -29,6 +33,11 @@ MasterDateResult ResultOf(StepError error) {
             return MasterDateResult::WriteFailed;
         case StepError::RenameFailed:
             return MasterDateResult::RenameFailed;
+        case StepError::NotPermitted:
+        case StepError::Unsafe:
+        case StepError::Busy:
+        case StepError::ChangedElsewhere:
+            return MasterDateResult::Refused;
         default:
             return MasterDateResult::OpenFailed;
     }
@@ -49,10 +58,9 @@ std::vector<std::uint8_t> WithMasterDates(const std::vector<std::uint8_t>& maste
     if (master.size() < RecordSize) {
         return result;
     }
-    const std::int16_t entryCount = qfile::LoadI16Le(master.data());
     const std::size_t wholeRecords = master.size() / RecordSize;
     const std::size_t listed =
-        std::min<std::size_t>(entryCount > 0 ? static_cast<std::size_t>(entryCount) : 0, wholeRecords - 1);
+        std::min<std::size_t>(qfile::DecodeMasterHeader(master.data()).ListedCount(), wholeRecords - 1);
     for (std::size_t r = 1; r <= listed; ++r) {
         std::uint8_t* record = result.data() + r * RecordSize;
         if (record[0] != fileNumber || qfile::HasDirectoryMark(qfile::DecodeMasterEntry(record))) {
@@ -91,59 +99,75 @@ std::string SiblingName(const std::string& found, const std::string& extension) 
     return found.substr(0, dot + 1) + InCaseOf(found.substr(dot + 1), extension);
 }
 
-MasterDateUpdate::MasterDateUpdate(FileLayer& files, const DirectoryHandle& directory, std::string masterName)
-    : m_files(files),
-      m_directory(directory),
-      m_masterName(std::move(masterName)),
-      m_backupName(m_masterName + "." + InCaseOf(m_masterName, "BAK")),
-      m_newName(m_masterName + "." + InCaseOf(m_masterName, "NEW")),
-      m_new(files, directory, m_newName) {}
-
-StepStatus MasterDateUpdate::Prepare(std::uint8_t fileNumber, const std::optional<MbfBytes>& first,
-                                     const std::optional<MbfBytes>& last) {
-    InputFile input(m_files, m_directory, m_masterName);
-    StepStatus status = input.Open();
-    struct stat info {};
-    if (status.Ok()) {
-        status = input.Stat(info);
+StepStatus ReadMasterSnapshot(OpenFile& master, MasterSnapshot& snapshot) {
+    snapshot = MasterSnapshot{};
+    snapshot.Name = master.Name();
+    StepStatus status = master.StatRegular(snapshot.Info);
+    if (!status.Ok()) {
+        return status;
     }
-    if (status.Ok() && !S_ISREG(info.st_mode)) {
-        status = StepFailed(StepError::OpenFailed, m_masterName + " is not a regular file");
-    }
-    if (status.Ok()) {
-        status = input.ReadAll(m_old);
+    std::uint8_t header[RecordSize];
+    std::size_t got = 0;
+    status = master.ReadAt(header, RecordSize, 0, got);
+    const std::uint64_t whole = static_cast<std::uint64_t>(snapshot.Info.st_size) / RecordSize;
+    if (status.Ok() && (got < RecordSize || whole == 0)) {
+        status = StepFailed(StepError::ReadFailed, snapshot.Name + " is shorter than its header");
     }
     if (!status.Ok()) {
         return status;
     }
-    input.Close();
-    if (m_old.size() < RecordSize) {
-        return StepFailed(StepError::ReadFailed, m_masterName + " is shorter than its header");
-    }
-    m_mode = info.st_mode & 07777;
-
-    // The backup first, through MASTER.NEW, so that a failure keeps the previous MASTER.BAK whole.
-    status = ReplaceFileContents(m_files, m_directory, m_newName, m_backupName, m_mode, m_old);
-    if (!status.Ok()) {
-        return status;
-    }
-    const std::vector<std::uint8_t> updated = WithMasterDates(m_old, fileNumber, first, last);
-    status = m_new.Create(m_mode);
-    if (status.Ok()) {
-        status = m_new.Append(updated.data(), updated.size());
-    }
-    if (status.Ok()) {
-        status = m_new.Finish();
+    const std::uint64_t counted =
+        std::min<std::uint64_t>(qfile::DecodeMasterHeader(header).ListedCount(), whole - 1);
+    snapshot.Counted.resize(static_cast<std::size_t>((counted + 1) * RecordSize));
+    status = master.ReadAt(snapshot.Counted.data(), snapshot.Counted.size(), 0, got);
+    if (status.Ok() && got < snapshot.Counted.size()) {
+        status = ChangedByAnotherProgram(snapshot.Name);
     }
     return status;
 }
 
-StepStatus MasterDateUpdate::Commit() {
-    return m_new.PutInPlaceOf(m_masterName);
+StepStatus CheckMasterUnchanged(OpenFile& master, const MasterSnapshot& snapshot) {
+    if (!StillSameFile(master, snapshot.Info)) {
+        return ChangedByAnotherProgram(snapshot.Name);
+    }
+    std::vector<std::uint8_t> counted(snapshot.Counted.size());
+    std::size_t got = 0;
+    const StepStatus status = master.ReadAt(counted.data(), counted.size(), 0, got);
+    if (!status.Ok()) {
+        return status;
+    }
+    return got == counted.size() && counted == snapshot.Counted ? StepStatus{}
+                                                                : ChangedByAnotherProgram(snapshot.Name);
 }
 
-StepStatus MasterDateUpdate::Restore() {
-    return ReplaceFileContents(m_files, m_directory, m_newName, m_masterName, m_mode, m_old);
+StepStatus AddMasterDates(ReplacementSet& set, OpenFile& master, const MasterSnapshot& snapshot,
+                          std::uint8_t fileNumber, const std::optional<MbfBytes>& first,
+                          const std::optional<MbfBytes>& last, std::unique_ptr<ReplacementFile>& newMaster) {
+    const std::string& name = snapshot.Name;
+    newMaster = std::make_unique<ReplacementFile>(master.Directory(), name + "." + InCaseOf(name, "NEW"));
+    const std::vector<std::uint8_t> updated = WithMasterDates(snapshot.Counted, fileNumber, first, last);
+    StepStatus status = newMaster->Create();
+    if (status.Ok()) {
+        status = newMaster->Append(updated.data(), updated.size());
+    }
+    if (status.Ok()) {
+        status =
+            CopyRange(master, updated.size(), static_cast<std::uint64_t>(snapshot.Info.st_size), *newMaster);
+    }
+    if (status.Ok()) {
+        status = newMaster->Finish(OwnershipOf(snapshot.Info));
+    }
+    if (!status.Ok()) {
+        return status;
+    }
+    set.AddWritten(*newMaster, name);
+    ContentDigest digest;
+    status = master.Digest(static_cast<std::uint64_t>(snapshot.Info.st_size), digest);
+    if (status.Ok()) {
+        status = set.AddSameAs(master, snapshot.Info, name + "." + InCaseOf(name, "TMB"),
+                               name + "." + InCaseOf(name, "BAK"), digest);
+    }
+    return status;
 }
 
 const char* MasterDateResultText(MasterDateResult result) {
@@ -158,6 +182,8 @@ const char* MasterDateResultText(MasterDateResult result) {
             return "the new MASTER cannot be written";
         case MasterDateResult::RenameFailed:
             return "the new MASTER cannot be put in place";
+        case MasterDateResult::Refused:
+            return "the MASTER may not be changed now";
     }
     return "unknown result";
 }
@@ -165,28 +191,39 @@ const char* MasterDateResultText(MasterDateResult result) {
 MasterDateOutcome UpdateMasterDateDetailed(const std::string& masterPath, MasterDateField which,
                                            std::uint8_t fileNumber, const MbfBytes& value, FileLayer& files) {
     const std::filesystem::path path(masterPath);
-    std::string directoryPath = path.parent_path().string();
-    if (directoryPath.empty()) {
-        directoryPath = ".";
-    }
     DirectoryHandle directory(files);
-    StepStatus status = directory.Open(directoryPath);
+    StepStatus status = directory.Open(path.parent_path().string());
+    OpenFile master(directory, path.filename().string());
+    std::string warning;
     if (status.Ok()) {
-        MasterDateUpdate update(files, directory, path.filename().string());
+        status = OpenAndLock(master, ChangeClock::now() + ChangeLockWait, warning);
+    }
+    RecoveryOutcome recovery;
+    const ChangeClock::time_point deadline = ChangeClock::now() + ChangeLockWait;
+    if (status.Ok()) {
+        status = RecoverLockedJournal(directory, JournalNameFor(master.Name()), recovery);
+    }
+    if (status.Ok()) {
+        status = RecoverJournalsOfMaster(directory, master.Name(), JournalNameFor(master.Name()), deadline,
+                                         recovery);
+    }
+    if (status.Ok() && recovery.Changed()) {
+        status = OpenAndLock(master, deadline, warning);
+    }
+    MasterSnapshot snapshot;
+    if (status.Ok()) {
+        status = ReadMasterSnapshot(master, snapshot);
+    }
+    if (status.Ok()) {
+        ReplacementSet set(directory, master.Name());
+        std::unique_ptr<ReplacementFile> newMaster;
         const std::optional<MbfBytes> first =
             which == MasterDateField::First ? std::optional(value) : std::nullopt;
         const std::optional<MbfBytes> last =
             which == MasterDateField::Last ? std::optional(value) : std::nullopt;
-        status = update.Prepare(fileNumber, first, last);
+        status = AddMasterDates(set, master, snapshot, fileNumber, first, last, newMaster);
         if (status.Ok()) {
-            status = directory.Sync();
-        }
-        if (status.Ok()) {
-            status = update.Commit();
-        }
-        if (status.Ok()) {
-            // The new MASTER is in place; a failing flush of the directory cannot undo that.
-            (void)directory.Sync();
+            status = set.Commit([&] { return CheckMasterUnchanged(master, snapshot); }, warning);
         }
     }
     return {ResultOf(status.Error), status.Reason};
@@ -199,6 +236,7 @@ std::int16_t UpdateMasterDate(const std::string& masterPath, MasterDateField whi
         case MasterDateResult::Done:
             return 0;
         case MasterDateResult::OpenFailed:
+        case MasterDateResult::Refused:
             return code(qfile::QfStatus::FileOpen);
         case MasterDateResult::ReadFailed:
             return code(qfile::QfStatus::FileRead);
@@ -208,28 +246,6 @@ std::int16_t UpdateMasterDate(const std::string& masterPath, MasterDateField whi
             return -1;
     }
     return code(qfile::QfStatus::FileWrite);
-}
-
-StepStatus PrepareMasterDates(FileLayer& files, const DirectoryHandle& directory, std::uint8_t fileNumber,
-                              const std::optional<MbfBytes>& first, const std::optional<MbfBytes>& last,
-                              std::optional<MasterDateUpdate>& update) {
-    const std::optional<std::string> masterPath = qfile::FindMasterFile(directory.Path());
-    if (!masterPath) {
-        return StepFailed(StepError::OpenFailed, "MASTER is missing in " + directory.Path());
-    }
-    update.emplace(files, directory, FileNameOf(*masterPath));
-    return update->Prepare(fileNumber, first, last);
-}
-
-void RestoreMasterAfter(std::optional<MasterDateUpdate>& update, StepStatus& failure) {
-    if (!update) {
-        return;
-    }
-    const StepStatus restored = update->Restore();
-    if (!restored.Ok()) {
-        failure.Reason += "; the MASTER dates were changed and could not be put back (" + restored.Reason +
-                          "); " + update->BackupName() + " holds the MASTER as it was";
-    }
 }
 
 }  // namespace editing

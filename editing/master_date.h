@@ -1,9 +1,11 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +15,12 @@
 #include "qfile/date_time.h"
 
 // The FirstDate and LastDate of a security's MASTER entry, rewritten when a delete removes the first or
-// last bar of its data file. The MASTER is replaced whole: its old contents go to MASTER.BAK, the new
-// ones are written to MASTER.NEW, flushed, and renamed over it.
+// last bar of its data file (or an undo brings them back). The MASTER is replaced whole, as part of the
+// change: the new one is written to MASTER.NEW, the old one becomes MASTER.BAK, both only when the
+// change is made.
 namespace editing {
+
+class ReplacementSet;
 
 enum class MasterDateField { First, Last };
 
@@ -25,8 +30,8 @@ using MbfBytes = std::array<std::uint8_t, 4>;
 MbfBytes MbfDate(qfile::DayNumber day);
 
 // The MASTER's bytes with FirstDate (first) and LastDate (last), where given, set in every listed
-// security entry (records 1..EntryCount, not sub-directory entries) whose FileNumber is fileNumber.
-// Every other byte, a trailing partial record included, stays as it is.
+// security entry (the records the header counts, not sub-directory entries) whose FileNumber is
+// fileNumber. Every other byte, a trailing partial record included, stays as it is.
 std::vector<std::uint8_t> WithMasterDates(const std::vector<std::uint8_t>& master, std::uint8_t fileNumber,
                                           const std::optional<MbfBytes>& first,
                                           const std::optional<MbfBytes>& last);
@@ -40,6 +45,25 @@ std::string InCaseOf(const std::string& reference, const std::string& text);
 // MASTER's companions are its name followed by "." and the extension in its case ("master.bak").
 std::string SiblingName(const std::string& found, const std::string& extension);
 
+// The MASTER as a change read it: the header and the records it counts (as far as the file holds them
+// whole); the rest of the file is never read into memory, whatever its size.
+struct MasterSnapshot {
+    std::string Name;
+    struct stat Info {};
+    std::vector<std::uint8_t> Counted;
+};
+StepStatus ReadMasterSnapshot(OpenFile& master, MasterSnapshot& snapshot);
+// Whether master is still the file the snapshot was read from, with the same size, time and counted
+// bytes; ChangedElsewhere when another program changed it.
+StepStatus CheckMasterUnchanged(OpenFile& master, const MasterSnapshot& snapshot);
+
+// Adds to set the MASTER with the dates given set (written to MASTER.NEW: the counted records with the
+// dates, then the rest of the file as it is, holes kept) and the MASTER as it is, to become MASTER.BAK.
+// newMaster keeps the working file until the set is committed.
+StepStatus AddMasterDates(ReplacementSet& set, OpenFile& master, const MasterSnapshot& snapshot,
+                          std::uint8_t fileNumber, const std::optional<MbfBytes>& first,
+                          const std::optional<MbfBytes>& last, std::unique_ptr<ReplacementFile>& newMaster);
+
 // How an update of a MASTER's dates ended.
 enum class MasterDateResult {
     Done,
@@ -47,6 +71,7 @@ enum class MasterDateResult {
     ReadFailed,  // it cannot be read, or is shorter than its header
     WriteFailed,
     RenameFailed,  // the new MASTER could not be put in place
+    Refused,       // a link, a change in progress, the user may not change it, or changed meanwhile
 };
 
 // The result in a few words.
@@ -58,7 +83,8 @@ struct MasterDateOutcome {
 };
 
 // Sets FirstDate (which = First) or LastDate of every entry of the MASTER at masterPath whose
-// FileNumber is fileNumber to value (MBF bytes). When it fails, the MASTER is as it was.
+// FileNumber is fileNumber to value (MBF bytes), as one change (locked, MASTER.BAK refreshed). When it
+// fails, the MASTER is as it was.
 MasterDateOutcome UpdateMasterDateDetailed(const std::string& masterPath, MasterDateField which,
                                            std::uint8_t fileNumber, const MbfBytes& value,
                                            FileLayer& files = SystemFileLayer());
@@ -67,40 +93,5 @@ MasterDateOutcome UpdateMasterDateDetailed(const std::string& masterPath, Master
 // MASTER could not be put in place.
 std::int16_t UpdateMasterDate(const std::string& masterPath, MasterDateField which, std::uint8_t fileNumber,
                               const MbfBytes& value, FileLayer& files = SystemFileLayer());
-
-// The same as steps of a larger change: Prepare writes MASTER.BAK and a flushed MASTER.NEW, Commit
-// renames MASTER.NEW over MASTER, Restore puts the MASTER as it was back after a commit.
-class MasterDateUpdate {
-  public:
-    MasterDateUpdate(FileLayer& files, const DirectoryHandle& directory, std::string masterName);
-
-    StepStatus Prepare(std::uint8_t fileNumber, const std::optional<MbfBytes>& first,
-                       const std::optional<MbfBytes>& last);
-    StepStatus Commit();
-    StepStatus Restore();
-
-    const std::string& MasterName() const { return m_masterName; }
-    const std::string& BackupName() const { return m_backupName; }
-
-  private:
-    FileLayer& m_files;
-    const DirectoryHandle& m_directory;
-    std::string m_masterName;
-    std::string m_backupName;
-    std::string m_newName;
-    ReplacementFile m_new;
-    std::vector<std::uint8_t> m_old;
-    mode_t m_mode = 0644;
-};
-
-// Finds the MASTER of directory and prepares the update of the dates given into update (see
-// MasterDateUpdate::Prepare).
-StepStatus PrepareMasterDates(FileLayer& files, const DirectoryHandle& directory, std::uint8_t fileNumber,
-                              const std::optional<MbfBytes>& first, const std::optional<MbfBytes>& last,
-                              std::optional<MasterDateUpdate>& update);
-
-// After failure, a step that followed a commit of update (if any): puts the MASTER as it was back;
-// should that fail too, failure's reason says so and where the old MASTER is kept.
-void RestoreMasterAfter(std::optional<MasterDateUpdate>& update, StepStatus& failure);
 
 }  // namespace editing

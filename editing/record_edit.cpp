@@ -14,13 +14,23 @@ qfile::DayNumber RecordDay(const std::uint8_t* record, const qfile::FieldLayout&
     return qfile::DayNumberFromFileDate(qfile::MbfToFloat(record + 4 * (column - 1)));
 }
 
+std::optional<float> RecordTime(const std::uint8_t* record, const qfile::FieldLayout& layout) {
+    const std::int16_t column = layout.Column[qfile::FieldTime];
+    if (column <= 0) {
+        return std::nullopt;
+    }
+    return qfile::MbfToFloat(record + 4 * (column - 1));
+}
+
 bool DayInRange(const EditRequest& request, qfile::DayNumber day) {
-    return request.FromDay <= day && day <= request.ToDay;
+    return day != qfile::NoDate && request.FromDay <= day && day <= request.ToDay;
 }
 
 bool TimeMatches(const EditRequest& request, const std::uint8_t* record, const qfile::FieldLayout& layout) {
     const std::int16_t column = layout.Column[qfile::FieldTime];
-    if (!request.Time || request.Action != EditAction::ReplaceValues || column <= 0) {
+    const bool oneBar =
+        request.Action == EditAction::ReplaceValues || request.Action == EditAction::DeleteBars;
+    if (!request.Time || !oneBar || column <= 0) {
         return true;
     }
     return qfile::TimeCodeFromFileTime(qfile::MbfToFloat(record + 4 * (column - 1))) == *request.Time;

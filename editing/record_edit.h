@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "editing/edit_request.h"
 #include "qfile/date_time.h"
@@ -13,11 +14,14 @@ namespace editing {
 // The record's day from its DATE field, as the reader converts it; 0 when the layout has no DATE.
 qfile::DayNumber RecordDay(const std::uint8_t* record, const qfile::FieldLayout& layout);
 
-// FromDay <= day <= ToDay, as unsigned 16-bit numbers.
+// The record's TIME field as stored (HHMMSS); nullopt when the layout has no TIME.
+std::optional<float> RecordTime(const std::uint8_t* record, const qfile::FieldLayout& layout);
+
+// FromDay <= day <= ToDay; a bar without a date (0) is in no range.
 bool DayInRange(const EditRequest& request, qfile::DayNumber day);
 
 // Whether the record is at the request's time of day: always when the request names no time, its
-// action is not ReplaceValues, or the layout has no TIME field.
+// action is neither ReplaceValues nor DeleteBars, or the layout has no TIME field.
 bool TimeMatches(const EditRequest& request, const std::uint8_t* record, const qfile::FieldLayout& layout);
 
 // Whether an MBF field can hold value: zero, or a finite value below 2^127 (the MBF exponent byte

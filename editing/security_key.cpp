@@ -9,16 +9,16 @@ namespace editing {
 namespace {
 
 bool LookupFindsRow(std::string_view portfolioDirectory, const std::string& key,
-                    const qfile::MasterEntry& row) {
+                    const qfile::SecurityEntry& row) {
     if (key.empty()) {
         return false;
     }
-    qfile::MasterEntry found;
+    qfile::SecurityEntry found;
     std::string foundDirectory;
-    if (qfile::Failed(qfile::FindMasterEntry(portfolioDirectory, key, found, foundDirectory))) {
+    if (qfile::Failed(qfile::FindSecurity(portfolioDirectory, key, found, foundDirectory))) {
         return false;
     }
-    return found.FileNumber == row.FileNumber &&
+    return found.Index == row.Index && found.FileNumber() == row.FileNumber() &&
            foundDirectory == qfile::WithTrailingSlash(portfolioDirectory);
 }
 
@@ -81,21 +81,41 @@ class FirstMatches {
 }  // namespace
 
 std::vector<std::optional<std::string>> ChooseSecurityKeys(std::string_view portfolioDirectory,
-                                                           const std::vector<qfile::MasterEntry>& rows) {
+                                                           const std::vector<qfile::SecurityEntry>& rows) {
     std::vector<std::optional<std::string>> keys(rows.size());
     qfile::MasterFile master;
     const std::optional<std::string> path = qfile::FindMasterFile(portfolioDirectory);
     if (!path || qfile::Failed(qfile::ReadMasterFile(*path, master))) {
-        return keys;
+        master.Entries.clear();
     }
     const FirstMatches matches(std::move(master.Entries));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        for (std::string key : {EntrySymbolText(rows[i]), qfile::EntryIssueName(rows[i])}) {
-            const qfile::MasterEntry* found = matches.First(key);
-            if (found != nullptr && found->FileNumber == rows[i].FileNumber) {
+        const qfile::SecurityEntry& row = rows[i];
+        if (row.IsSubdirectory()) {
+            continue;
+        }
+        const bool fromMaster = row.Index == qfile::SecurityIndex::Master;
+        bool decided = true;
+        for (std::string key : {EntrySymbolText(row.Entry), fromMaster ? qfile::EntryIssueName(row.Entry) : row.Name}) {
+            if (key.empty()) {
+                continue;
+            }
+            const qfile::MasterEntry* found = qfile::FileNumberKey(key) ? nullptr : matches.First(key);
+            if (found == nullptr) {
+                // The lookup goes on past this MASTER (or takes "@N" as a file number): only the lookup
+                // itself can tell.
+                decided = false;
+                break;
+            }
+            if (fromMaster && found->FileNumber == row.FileNumber()) {
                 keys[i] = std::move(key);
                 break;
             }
+        }
+        if (!decided) {
+            keys[i] = ChooseSecurityKey(portfolioDirectory, row);
+        } else if (!keys[i] && row.FileNumber() != 0) {
+            keys[i] = qfile::FileNumberKeyText(row.FileNumber());
         }
     }
     return keys;
@@ -114,16 +134,31 @@ std::string EntrySymbolText(const qfile::MasterEntry& entry) {
 }
 
 std::optional<std::string> ChooseSecurityKey(std::string_view portfolioDirectory,
-                                             const qfile::MasterEntry& row) {
-    std::string symbol = EntrySymbolText(row);
+                                             const qfile::SecurityEntry& row) {
+    if (row.IsSubdirectory()) {
+        return std::nullopt;
+    }
+    std::string symbol = EntrySymbolText(row.Entry);
     if (LookupFindsRow(portfolioDirectory, symbol, row)) {
         return symbol;
     }
-    std::string name = qfile::EntryIssueName(row);
+    std::string name =
+        row.Index == qfile::SecurityIndex::Master ? qfile::EntryIssueName(row.Entry) : row.Name;
     if (LookupFindsRow(portfolioDirectory, name, row)) {
         return name;
     }
-    return std::nullopt;
+    if (row.FileNumber() == 0) {
+        return std::nullopt;
+    }
+    return qfile::FileNumberKeyText(row.FileNumber());
+}
+
+std::optional<std::string> ChooseSecurityKey(std::string_view portfolioDirectory,
+                                             const qfile::MasterEntry& row) {
+    qfile::SecurityEntry security;
+    security.Index = qfile::SecurityIndex::Master;
+    security.Entry = row;
+    return ChooseSecurityKey(portfolioDirectory, security);
 }
 
 }  // namespace editing

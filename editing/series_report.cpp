@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "qfile/opened_security.h"
+#include "qfile/data_file.h"
 #include "qfile/field_layout.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
+#include "qfile/opened_security.h"
+#include "qfile/portfolio_index.h"
 
 namespace editing {
 namespace {
@@ -82,36 +84,74 @@ std::string FormatCodeName(int code) {
     return std::to_string(code);
 }
 
-std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key) {
-    // The data file's record shape is not judged here: the report is how a user finds out about it.
-    qfile::OpenedSecurity security;
-    if (qfile::Failed(security.Locate(portfolioDirectory, key))) {
+std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key,
+                              const FieldDecoder& decode) {
+    // The security found once, its data file opened once; its record shape is not judged here, since
+    // the report is how a user finds out about it.
+    const qfile::DirectoryListingScope listings;
+    qfile::OpenedSecurity opened;
+    if (qfile::Failed(opened.Locate(portfolioDirectory, key))) {
         return {};
     }
-    const qfile::QfStatus headerStatus = security.OpenDataFile();
+    const qfile::QfStatus headerStatus = opened.OpenDataFile();
     if (headerStatus == qfile::QfStatus::FileOpen) {
         return {};
     }
+    const qfile::SecurityEntry& security = opened.Security();
+    const std::string& entryDirectory = opened.Directory();
+    const qfile::MasterEntry& entry = security.Entry;
+    const qfile::FieldLayout& layout = opened.Layout();
+    const std::optional<std::string> dataPath = opened.DataPath();
     // A file shorter than the four header bytes holds no bars.
-    const int quotes = qfile::Failed(headerStatus) ? 0 : security.Header().HeaderBars();
-    const qfile::MasterEntry& entry = security.Entry();
-    const qfile::FieldLayout& layout = security.Layout();
+    const int quotes = qfile::Failed(headerStatus) ? 0 : opened.Header().HeaderBars();
+    const bool fromMaster = security.Index == qfile::SecurityIndex::Master;
+    const bool hasDop = fromMaster || qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "DOP");
 
     const std::string path(portfolioDirectory);
-    const std::string issueName = FieldBytes(entry.IssueName);
-    const std::string serviceUse = FieldBytes(entry.DataServiceUse);
+    // MASTER's 16-byte fields as they are; the other indexes' texts whole (XMASTER's name holds 45).
+    const std::string issueName = fromMaster ? FieldBytes(entry.IssueName) : security.Name;
+    const std::string serviceUse = fromMaster ? FieldBytes(entry.DataServiceUse) : security.Symbol;
+    const char* extension = security.DataExtension();
     std::string text;
     Append(text, "Path      %s\n", path.c_str());
+    if (!fromMaster) {
+        Append(text, "Listed in                 %s record %i\n", qfile::IndexFileName(security.Index),
+               static_cast<int>(security.Record));
+        Append(text, "Data file                 %s\n", dataPath->c_str());
+    }
     Append(text, "File number                 %u\n", static_cast<unsigned>(entry.FileNumber));
-    Append(text, "DAT file rec length       %i\n", static_cast<int>(entry.RecordLength));
-    Append(text, "DAT file num fields       %i\n", static_cast<int>(entry.FieldCount));
+    Append(text, "%s file rec length       %i\n", extension, static_cast<int>(entry.RecordLength));
+    Append(text, "%s file num fields       %i\n", extension, static_cast<int>(entry.FieldCount));
     Append(text, "Num quotes                %i\n", quotes);
-    Append(text, "Name of issue             %-16.16s\n", issueName.c_str());
+    // MASTER's 16-byte fields as the described report prints them; the other indexes' texts whole.
+    auto field = [&decode, fromMaster](const std::string& bytes) {
+        std::string text = bytes;
+        if (fromMaster) {
+            text.clear();
+            Append(text, "%-16.16s", bytes.c_str());
+        }
+        return decode ? decode(text) : text;
+    };
+    text += "Name of issue             " + field(issueName) + "\n";
+    if (!security.LongName.empty()) {
+        text += "Long name (EMASTER)       " + (decode ? decode(security.LongName) : security.LongName) + "\n";
+    }
     Append(text, "First date on file          %6.0f\n", static_cast<double>(entry.FirstDate));
     Append(text, "Last date on file          %6.0f\n", static_cast<double>(entry.LastDate));
     Append(text, "Data format                 %c ", entry.DataFormat);
     text += PeriodicityName(entry.DataFormat);
-    Append(text, "Data service use          %-16.16s\n", serviceUse.c_str());
+    text += "Data service use          " + field(serviceUse) + "\n";
+    if (!hasDop) {
+        // The index's field bitset names the fields; it has no format codes to show.
+        Append(text, "Field bitset              %02X\nFields from %s:\n",
+               static_cast<unsigned>(security.FieldBits), qfile::IndexFileName(security.Index));
+        for (int kind = 0; kind < qfile::FieldKindCount; ++kind) {
+            if (layout.Column[static_cast<std::size_t>(kind)] != 0) {
+                Append(text, "%s\n", KindLabels[static_cast<std::size_t>(kind)]);
+            }
+        }
+        return text;
+    }
     text += "DOP File Info:\nField      Input                 Display\n";
 
     for (int kind = 0; kind < qfile::FieldKindCount; ++kind) {

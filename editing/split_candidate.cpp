@@ -75,10 +75,10 @@ std::vector<SplitRatio> MatchSplitRatios(const BarPrices& older, const BarPrices
     return matches;
 }
 
-std::string SplitCandidateLine(std::string_view symbol, const SplitRatio& ratio, qfile::DayNumber day) {
+std::string SplitCandidateLine(std::string_view symbol, const SplitRatio& ratio, qfile::DayNumber day,
+                               DateLayout layout) {
     return std::string(symbol) + " possible " + std::to_string(ratio.NewShares) + " for " +
-           std::to_string(ratio.OldShares) + " split on " +
-           qfile::FormatDateText(day, qfile::DateOrder::MM_DD_YY, '/');
+           std::to_string(ratio.OldShares) + " split on " + FormatLayoutDate(day, layout);
 }
 
 int TestSplitCandidate(const qfile::QuoteSeries& series, std::int32_t k, std::vector<SplitCandidate>& found) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editing/date_layout.h"
 #include "qfile/date_time.h"
 #include "qfile/quote_series.h"
 
@@ -38,8 +39,10 @@ struct BarPrices {
 // either close is 0.
 std::vector<SplitRatio> MatchSplitRatios(const BarPrices& older, const BarPrices& newer);
 
-// "%s possible %d for %d split on %s", the date as MM/DD/YY.
-std::string SplitCandidateLine(std::string_view symbol, const SplitRatio& ratio, qfile::DayNumber day);
+// "%s possible %d for %d split on %s", the date as the layout shows it (MM/DD/YY, with four-digit
+// years outside 1961 to 2060).
+std::string SplitCandidateLine(std::string_view symbol, const SplitRatio& ratio, qfile::DayNumber day,
+                               DateLayout layout = DateLayout::MonthDayYear);
 
 struct SplitCandidate {
     std::string Symbol;

@@ -2,13 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <utility>
 #include <vector>
 
-#include "editing/edit_request.h"
+#include "editing/change_session.h"
+#include "editing/content_digest.h"
 #include "editing/file_steps.h"
+#include "editing/index_dates.h"
 #include "editing/master_date.h"
 #include "editing/record_edit.h"
+#include "editing/replacement_set.h"
 #include "editing/security_files.h"
 #include "qfile/data_file.h"
 #include "qfile/field_layout.h"
@@ -42,6 +48,14 @@ UndoResult ResultOf(StepError error) {
             return UndoResult::ReadFailed;
         case StepError::RenameFailed:
             return UndoResult::RenameFailed;
+        case StepError::NotPermitted:
+            return UndoResult::NotPermitted;
+        case StepError::Unsafe:
+            return UndoResult::UnsafeFiles;
+        case StepError::Busy:
+            return UndoResult::ChangeInProgress;
+        case StepError::ChangedElsewhere:
+            return UndoResult::ChangedElsewhere;
         case StepError::WriteFailed:
         case StepError::DeleteRejected:
         case StepError::ValueOutOfRange:
@@ -50,20 +64,40 @@ UndoResult ResultOf(StepError error) {
     return UndoResult::WriteFailed;
 }
 
-// The security's files and, in the letter case the rewrite writes it, its backup.
-StepStatus Locate(std::string_view directory, std::string_view key, SecurityFiles& security) {
-    StepStatus status = LocateSecurity(directory, key, security);
-    if (!status.Ok()) {
-        return status;
+// The backup an undo restores among the names that spell F<n>.BAK in any case (with their status): the
+// one named as the rewrite names it beside dataName, else the one made last. Directories are no
+// backups.
+struct BackupChoice {
+    std::string Name;
+    std::vector<std::string> Others;
+};
+
+std::optional<BackupChoice> ChooseBackup(const std::string& dataName,
+                                         std::vector<std::pair<std::string, struct stat>> candidates) {
+    std::erase_if(candidates, [](const auto& candidate) { return S_ISDIR(candidate.second.st_mode); });
+    if (candidates.empty()) {
+        return std::nullopt;
     }
-    const int n = security.Entry.FileNumber;
-    const std::optional<std::string> backup = qfile::FindSecurityFile(security.Directory, n, "BAK");
-    if (!backup) {
-        return StepFailed(StepError::NoBackup, "there is no " + qfile::SecurityFileName(n, "BAK") + " in " +
-                                                   security.Directory + ": no change to undo");
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::string written = SiblingName(dataName, "BAK");
+    auto chosen = std::find_if(candidates.begin(), candidates.end(),
+                               [&](const auto& candidate) { return candidate.first == written; });
+    if (chosen == candidates.end()) {
+        // A backup is made by a rename or a link, which sets its change time.
+        chosen = std::max_element(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+            const struct timespec& x = a.second.st_ctim;
+            const struct timespec& y = b.second.st_ctim;
+            return x.tv_sec != y.tv_sec ? x.tv_sec < y.tv_sec : x.tv_nsec < y.tv_nsec;
+        });
     }
-    security.BackupName = FileNameOf(*backup);
-    return {};
+    BackupChoice choice{chosen->first, {}};
+    for (const auto& candidate : candidates) {
+        if (candidate.first != choice.Name) {
+            choice.Others.push_back(candidate.first);
+        }
+    }
+    return choice;
 }
 
 // What the backup holds: its bars and the days of its first and last bar.
@@ -71,85 +105,49 @@ struct BackupFacts {
     std::int32_t Bars = 0;
     qfile::DayNumber FirstDay = 0;
     qfile::DayNumber LastDay = 0;
+    std::optional<float> FirstTime;  // in a file with times
+    std::optional<float> LastTime;
 };
 
-StepStatus ReadBackupFacts(InputFile& backup, const SecurityFiles& security, BackupFacts& facts) {
+// Reads the bars the backup's header counts, no more.
+StepStatus ReadBackupFacts(OpenFile& backup, const SecurityFiles& security, BackupFacts& facts) {
     const auto length = static_cast<std::size_t>(security.Entry.RecordLength);
     std::vector<std::uint8_t> block((BlockSize / length) * length);
     std::size_t got = 0;
-    StepStatus status = backup.Read(block.data(), length, got);
+    StepStatus status = backup.ReadAt(block.data(), length, 0, got);
     if (!status.Ok()) {
         return status;
     }
     if (got < length) {
-        return StepFailed(StepError::ReadFailed,
-                          security.BackupName + " is shorter than its header");
+        return StepFailed(StepError::ReadFailed, backup.Name() + " is shorter than its header");
     }
     const std::uint16_t lastRecord = qfile::LoadU16Le(block.data() + 2);
+    std::uint64_t offset = length;
     std::int32_t record = 0;
     while (status.Ok()) {
-        status = backup.Read(block.data(), block.size(), got);
+        status = backup.ReadAt(block.data(), block.size(), offset, got);
         if (!status.Ok()) {
             break;
         }
-        for (std::size_t offset = 0; offset + length <= got; offset += length) {
+        for (std::size_t at = 0; at + length <= got; at += length) {
             ++record;
             if (record >= lastRecord) {
                 return {};
             }
-            const qfile::DayNumber day = RecordDay(block.data() + offset, security.Layout);
+            const qfile::DayNumber day = RecordDay(block.data() + at, security.Layout);
+            const std::optional<float> time = RecordTime(block.data() + at, security.Layout);
             if (facts.Bars == 0) {
                 facts.FirstDay = day;
+                facts.FirstTime = time;
             }
             facts.LastDay = day;
+            facts.LastTime = time;
             ++facts.Bars;
         }
         if (got < block.size()) {
             break;
         }
-    }
-    return status;
-}
-
-// A flushed copy of one file of the directory under a temporary name.
-StepStatus CopyTo(FileLayer& files, const DirectoryHandle& directory, const std::string& source,
-                  ReplacementFile& copy, mode_t mode) {
-    InputFile input(files, directory, source);
-    const StepStatus status = input.Open();
-    return status.Ok() ? CopyRestInto(input, copy, mode) : status;
-}
-
-bool ExchangeUnsupported(int error) {
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
-}
-
-// F<n>.DAT and F<n>.BAK change places through copies: the backup's copy is renamed over F<n>.DAT,
-// then the data's copy over F<n>.BAK. Should the second rename fail, the data's copy goes back over
-// F<n>.DAT.
-StepStatus ExchangeThroughCopies(FileLayer& files, DirectoryHandle& directory, const SecurityFiles& security,
-                                 mode_t dataMode, mode_t backupMode) {
-    ReplacementFile newData(files, directory, SiblingName(security.DataName, "TMP"));
-    ReplacementFile newBackup(files, directory, SiblingName(security.DataName, "TMB"));
-    StepStatus status = CopyTo(files, directory, security.BackupName, newData, dataMode);
-    if (status.Ok()) {
-        status = CopyTo(files, directory, security.DataName, newBackup, backupMode);
-    }
-    if (status.Ok()) {
-        status = directory.Sync();
-    }
-    if (status.Ok()) {
-        status = newData.PutInPlaceOf(security.DataName);
-    }
-    if (!status.Ok()) {
-        return status;
-    }
-    status = newBackup.PutInPlaceOf(security.BackupName);
-    if (!status.Ok()) {
-        const StepStatus back = newBackup.PutInPlaceOf(security.DataName);
-        if (!back.Ok()) {
-            status.Reason += "; " + security.DataName + " now holds the backup and could not be put back (" +
-                             back.Reason + "); " + newBackup.Name() + " holds the data as it was";
-        }
+        offset += got;
     }
     return status;
 }
@@ -157,12 +155,37 @@ StepStatus ExchangeThroughCopies(FileLayer& files, DirectoryHandle& directory, c
 }  // namespace
 
 std::optional<std::string> FindBackupFile(std::string_view directory, std::string_view key) {
-    qfile::MasterEntry entry;
+    const qfile::DirectoryListingScope listings;
+    qfile::SecurityEntry security;
     std::string entryDirectory;
-    if (qfile::Failed(qfile::FindMasterEntry(directory, key, entry, entryDirectory))) {
+    if (qfile::Failed(qfile::FindSecurity(directory, key, security, entryDirectory))) {
         return std::nullopt;
     }
-    return qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "BAK");
+    const qfile::MasterEntry& entry = security.Entry;
+    const std::optional<std::string> data =
+        qfile::FindSecurityFile(entryDirectory, entry.FileNumber, security.DataExtension());
+    if (!data) {
+        return std::nullopt;
+    }
+    // The name the last change wrote wins whatever else is there: no listing needed for it.
+    const std::string written = SiblingName(FileNameOf(*data), "BAK");
+    struct stat info {};
+    if (::lstat((entryDirectory + written).c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        return entryDirectory + written;
+    }
+    std::vector<std::pair<std::string, struct stat>> candidates;
+    for (const std::string& name :
+         qfile::NamesNoCase(entryDirectory, qfile::SecurityFileName(entry.FileNumber, "BAK"))) {
+        struct stat info {};
+        if (::lstat((entryDirectory + name).c_str(), &info) == 0) {
+            candidates.emplace_back(name, info);
+        }
+    }
+    const std::optional<BackupChoice> choice = ChooseBackup(FileNameOf(*data), std::move(candidates));
+    if (!choice) {
+        return std::nullopt;
+    }
+    return entryDirectory + choice->Name;
 }
 
 const char* UndoResultText(UndoResult result) {
@@ -187,6 +210,14 @@ const char* UndoResultText(UndoResult result) {
             return "the restored data cannot be written";
         case UndoResult::RenameFailed:
             return "the restored data cannot be put in place";
+        case UndoResult::NotPermitted:
+            return "you may not change the security's files";
+        case UndoResult::UnsafeFiles:
+            return "a link or another file stands in the undo's way";
+        case UndoResult::ChangeInProgress:
+            return "another change is in progress";
+        case UndoResult::ChangedElsewhere:
+            return "the files were changed by another program";
     }
     return "unknown result";
 }
@@ -196,86 +227,133 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
     auto failed = [&outcome](const StepStatus& status) {
         outcome.Result = ResultOf(status.Error);
         outcome.Reason = status.Reason;
+        outcome.NewFirstDay.reset();
+        outcome.NewLastDay.reset();
+        outcome.IndexesChanged.clear();
         return outcome;
     };
 
-    SecurityFiles security;
-    StepStatus status = Locate(directory, key, security);
+    const qfile::DirectoryListingScope listings;
+    ChangeSession session(files);
+    StepStatus status = session.Open(directory, key);
     if (!status.Ok()) {
         return failed(status);
     }
+    const SecurityFiles& security = session.Security();
+    const DirectoryHandle& folder = session.Folder();
+    const int n = security.Entry.FileNumber;
     outcome.DataFile = security.Directory + security.DataName;
-    outcome.BackupFile = security.Directory + security.BackupName;
 
-    DirectoryHandle folder(files);
-    status = folder.Open(security.Directory);
+    std::vector<std::string> names;
+    status = folder.List(names);
     if (!status.Ok()) {
         return failed(status);
     }
-    mode_t dataMode = 0644;
-    mode_t backupMode = 0644;
+    std::vector<std::pair<std::string, struct stat>> candidates;
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (qfile::EqualsNoCase(name, qfile::SecurityFileName(n, "BAK")) &&
+            files.StatAt(folder.Fd(), name, info) == 0) {
+            candidates.emplace_back(name, info);
+        }
+    }
+    const std::optional<BackupChoice> choice = ChooseBackup(security.DataName, std::move(candidates));
+    if (!choice) {
+        return failed(StepFailed(StepError::NoBackup, "there is no " + qfile::SecurityFileName(n, "BAK") +
+                                                          " in " + security.Directory +
+                                                          ": no change to undo"));
+    }
+    outcome.BackupFile = security.Directory + choice->Name;
+
+    OpenFile backup(folder, choice->Name);
+    struct stat backupInfo {};
+    status = backup.OpenRead();
+    if (status.Ok()) {
+        status = backup.StatRegular(backupInfo);
+    }
     BackupFacts facts;
-    {
-        InputFile data(files, folder, security.DataName);
-        status = OpenRegularFile(data, true, dataMode);
-        if (!status.Ok()) {
-            return failed(status);
-        }
-        InputFile backup(files, folder, security.BackupName);
-        status = OpenRegularFile(backup, false, backupMode);
-        if (status.Ok()) {
-            status = ReadBackupFacts(backup, security, facts);
-        }
-        if (!status.Ok()) {
-            return failed(status);
-        }
+    if (status.Ok()) {
+        status = ReadBackupFacts(backup, security, facts);
+    }
+    ContentDigest dataBasis;
+    ContentDigest backupBasis;
+    if (status.Ok()) {
+        status = session.Data().Digest(static_cast<std::uint64_t>(session.DataInfo().st_size), dataBasis);
+    }
+    if (status.Ok()) {
+        status = backup.Digest(static_cast<std::uint64_t>(backupInfo.st_size), backupBasis);
+    }
+    if (!status.Ok()) {
+        return failed(status);
     }
     outcome.BarsRestored = facts.Bars;
 
-    // The MASTER dates the restored file calls for, prepared before anything changes.
-    std::optional<MasterDateUpdate> master;
-    if (facts.Bars > 0 && security.Layout.Has(qfile::FieldDate)) {
+    ReplacementSet set(folder, security.DataName);
+    // The backup's contents under F<n>.TMP, to become F<n>.DAT.
+    status = set.AddSameAs(backup, backupInfo, security.TempName, security.DataName, backupBasis);
+    // The index dates the restored file calls for. The security's own index says which dates move:
+    // MASTER's entry is set only where its day differs, as it always was; EMASTER and XMASTER get both
+    // dates, and are replaced only where that changes a byte.
+    std::unique_ptr<ReplacementFile> newMaster;
+    std::vector<std::unique_ptr<ReplacementFile>> newIndexes;
+    if (status.Ok() && facts.Bars > 0) {
+        const qfile::MasterEntry& entry = session.Entry();
         std::optional<MbfBytes> first;
         std::optional<MbfBytes> last;
-        if (qfile::DayNumberFromFileDate(security.Entry.FirstDate) != facts.FirstDay) {
+        if (qfile::DayNumberFromFileDate(entry.FirstDate) != facts.FirstDay) {
             outcome.NewFirstDay = facts.FirstDay;
             first = MbfDate(facts.FirstDay);
         }
-        if (qfile::DayNumberFromFileDate(security.Entry.LastDate) != facts.LastDay) {
+        if (qfile::DayNumberFromFileDate(entry.LastDate) != facts.LastDay) {
             outcome.NewLastDay = facts.LastDay;
             last = MbfDate(facts.LastDay);
         }
-        if (first || last) {
-            status = PrepareMasterDates(files, folder, security.Entry.FileNumber, first, last, master);
+        if ((first || last) && security.Listed.Index == qfile::SecurityIndex::Master) {
+            status = session.RequireMasterChange();
             if (status.Ok()) {
-                status = folder.Sync();
+                status = AddMasterDates(set, session.Master(), session.MasterRead(), entry.FileNumber, first,
+                                        last, newMaster);
             }
             if (status.Ok()) {
-                status = master->Commit();
-            }
-            if (!status.Ok()) {
-                return failed(status);
+                outcome.IndexesChanged.push_back(session.MasterRead().Name);
             }
         }
+        if (status.Ok()) {
+            const IndexDates dates{BarStamp{facts.FirstDay, facts.FirstTime},
+                                   BarStamp{facts.LastDay, facts.LastTime}};
+            status = AddIndexDates(set, session.Indexes(), security.Listed, dates, newIndexes,
+                                   outcome.IndexesChanged);
+        }
     }
-
-    if (files.Exchange(folder.Fd(), security.DataName, security.BackupName) == 0) {
-        outcome.Atomic = true;
-    } else if (ExchangeUnsupported(errno)) {
-        status = ExchangeThroughCopies(files, folder, security, dataMode, backupMode);
-    } else {
-        status = StepFailedErrno(StepError::RenameFailed,
-                                 "cannot exchange " + security.DataName + " and " + security.BackupName);
+    // The data as it is, to become the backup: a second undo redoes the change.
+    if (status.Ok()) {
+        status = set.AddSameAs(session.Data(), session.DataInfo(), security.BackupTempName, choice->Name,
+                               dataBasis);
+    }
+    std::string warning;
+    if (status.Ok()) {
+        status = set.Commit(
+            [&] {
+                const StepStatus same = session.CheckUnchanged(dataBasis);
+                return same.Ok() ? ChangeSession::CheckFileUnchanged(backup, backupInfo, backupBasis) : same;
+            },
+            warning);
     }
     if (!status.Ok()) {
-        RestoreMasterAfter(master, status);
-        outcome.NewFirstDay.reset();
-        outcome.NewLastDay.reset();
         return failed(status);
     }
-    const StepStatus synced = folder.Sync();
-    if (!synced.Ok()) {
-        outcome.Warning = "the change is undone, but " + synced.Reason;
+    outcome.Copied = set.CopiedAny();
+    std::string others;
+    for (const std::string& other : choice->Others) {
+        others += (others.empty() ? "" : ", ") + other;
+    }
+    for (const std::string& note : {session.Warning(), warning,
+                                    others.empty() ? std::string()
+                                                   : "other backups left as they are: " + others +
+                                                         " (the last change wrote " + choice->Name + ")"}) {
+        if (!note.empty()) {
+            outcome.Warning += (outcome.Warning.empty() ? "" : "; ") + note;
+        }
     }
     return outcome;
 }

@@ -135,7 +135,7 @@ std::optional<std::string> SubdirectoryOf(const std::uint8_t* entry) {
 }
 
 int MasterEntryCount(std::span<const std::uint8_t> master) {
-    return master.size() < 2 ? 0 : static_cast<std::int16_t>(master[0] | (master[1] << 8));
+    return master.size() < 2 ? 0 : static_cast<std::uint16_t>(master[0] | (master[1] << 8));
 }
 
 std::vector<std::string> SubdirectoryNames(std::span<const std::uint8_t> master) {

@@ -73,7 +73,8 @@ std::string FieldText(const std::uint8_t* field, std::size_t width = 16);
 // The plain sub-directory name an entry names ("<DIR>" at bytes 18..22, a first character that is not
 // a blank; not empty, ".", ".." or holding "/").
 std::optional<std::string> SubdirectoryOf(const std::uint8_t* entry);
-// Entry count of a MASTER's header (signed), 0 when the header is cut short.
+// Entry count of a MASTER's header as the records it claims (a negative count claims 65535 of them),
+// 0 when the header is cut short.
 int MasterEntryCount(std::span<const std::uint8_t> master);
 // Sub-directory names in entry order, each once, leaving out names a MASTER file would collide with:
 // the order in which the tree target hands out its directory chunks.

@@ -132,7 +132,8 @@ class ReferenceWalk {
         if (master.size() < RecordSize) {
             return std::nullopt;
         }
-        const int count = std::max<int>(0, static_cast<std::int16_t>(master[0] | (master[1] << 8)));
+        // A negative count claims 65535 records, a count past the records like any other.
+        const int count = static_cast<std::uint16_t>(master[0] | (master[1] << 8));
         const auto whole = static_cast<int>(master.size() / RecordSize) - 1;
         int firstSubdirectory = 0;
         for (int r = 1; r <= count; ++r) {
@@ -251,9 +252,10 @@ void CheckReadMasterFile(const fs::path& path) {
         return;
     }
     fuzzing::Check(status == qfile::QfStatus::Success, "ReadMasterFile failed on a whole header");
-    const int count = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
+    // The count as the records it claims: -1 claims 65535, as many as the file holds.
+    const int count = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
     const std::size_t expected =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), bytes.size() / RecordSize - 1);
+        std::min<std::size_t>(static_cast<std::size_t>(count), bytes.size() / RecordSize - 1);
     fuzzing::Check(file.Entries.size() == expected, "ReadMasterFile read a wrong number of entries");
     for (std::size_t i = 0; i < file.Entries.size(); ++i) {
         std::uint8_t encoded[RecordSize];

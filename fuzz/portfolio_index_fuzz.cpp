@@ -71,10 +71,11 @@ Expected Expect(std::span<const std::uint8_t> master, std::span<const std::uint8
     Expected expected;
     std::set<std::uint16_t> listed;
     if (haveMaster && master.size() >= 53) {
-        const auto count = static_cast<std::int16_t>(U16(master.data()));
-        if (count >= 0) {
+        // The count as 16 unsigned bits: a negative one claims more records than any file holds.
+        const std::size_t count = U16(master.data());
+        {
             expected.MasterUsed = true;
-            expected.MasterEntries = Records(master, static_cast<std::size_t>(count), 53);
+            expected.MasterEntries = Records(master, count, 53);
             for (std::size_t r = 1; r <= expected.MasterEntries; ++r) {
                 const std::uint8_t* entry = master.data() + r * 53;
                 if (entry[0] != 0 && !fuzzing::SubdirectoryOf(entry)) {

@@ -11,7 +11,7 @@
 namespace fuzzing {
 namespace {
 
-constexpr std::size_t ParameterSize = 2 + 1 + 2 + 2 + 4 + 6 * 4 + 1 + 1 + 2;
+constexpr std::size_t ParameterSize = 2 + 1 + 4 + 4 + 4 + 6 * 4 + 1 + 1 + 2;
 
 std::uint32_t LoadLe(const std::uint8_t* p, int bytes) {
     std::uint32_t value = 0;
@@ -43,15 +43,15 @@ RewriteInput RewriteInput::Parse(const std::uint8_t* data, std::size_t size) {
     std::copy_n(parameters.begin(), std::min(p.size(), parameters.size()), p.begin());
     result.Flags = static_cast<std::uint16_t>(LoadLe(&p[0], 2));
     result.Action = p[2];
-    result.FromDay = static_cast<std::uint16_t>(LoadLe(&p[3], 2));
-    result.ToDay = static_cast<std::uint16_t>(LoadLe(&p[5], 2));
-    result.ShownCount = static_cast<std::int32_t>(LoadLe(&p[7], 4));
+    result.FromDay = static_cast<std::int32_t>(LoadLe(&p[3], 4));
+    result.ToDay = static_cast<std::int32_t>(LoadLe(&p[7], 4));
+    result.ShownCount = static_cast<std::int32_t>(LoadLe(&p[11], 4));
     for (std::size_t i = 0; i < result.ValueBits.size(); ++i) {
-        result.ValueBits[i] = LoadLe(&p[11 + 4 * i], 4);
+        result.ValueBits[i] = LoadLe(&p[15 + 4 * i], 4);
     }
-    result.FaultCall = p[35];
-    result.FaultNth = p[36];
-    result.WriteLimit = static_cast<std::uint16_t>(LoadLe(&p[37], 2));
+    result.FaultCall = p[39];
+    result.FaultNth = p[40];
+    result.WriteLimit = static_cast<std::uint16_t>(LoadLe(&p[41], 2));
     return result;
 }
 
@@ -63,8 +63,8 @@ std::vector<std::uint8_t> RewriteInput::Pack() const {
     std::vector<std::uint8_t> p;
     StoreLe(p, Flags, 2);
     p.push_back(Action);
-    StoreLe(p, FromDay, 2);
-    StoreLe(p, ToDay, 2);
+    StoreLe(p, static_cast<std::uint32_t>(FromDay), 4);
+    StoreLe(p, static_cast<std::uint32_t>(ToDay), 4);
     StoreLe(p, static_cast<std::uint32_t>(ShownCount), 4);
     for (std::uint32_t bits : ValueBits) {
         StoreLe(p, bits, 4);
@@ -130,11 +130,21 @@ std::vector<std::vector<std::uint8_t>> RewriteSeedInputs() {
 
     RewriteInput split = FromSecurity(daily);
     split.Action = 1;
-    split.FromDay = 0;
-    split.ToDay = static_cast<std::uint16_t>(middle - 1);
+    split.FromDay = qfile::EarliestDayNumber;
+    split.ToDay = qfile::PreviousDay(middle);
     SetValues(split, {0.5F, 0.5F, 0.5F, 0.5F, 2.0F, 2.0F});
     split.Flags |= RewriteStaleTemp | RewriteOldBackup | RewriteOtherSecurity;
     seeds.push_back(split.Pack());
+
+    // The same split over bars on either side of 1 January 1961, where day numbers skip 0.
+    fixtures::Security early = daily;
+    early.Bars = fixtures::MakeDailyBars(40, 1960, 12, 10);
+    RewriteInput earlySplit = FromSecurity(early);
+    earlySplit.Action = 1;
+    earlySplit.FromDay = qfile::EarliestDayNumber;
+    earlySplit.ToDay = qfile::PreviousDay(DayOf(early.Bars[30].Date));
+    SetValues(earlySplit, {0.5F, 0.5F, 0.5F, 0.5F, 2.0F, 2.0F});
+    seeds.push_back(earlySplit.Pack());
 
     for (const qfile::DayNumber day : {middle, first, last}) {
         RewriteInput remove = FromSecurity(daily);

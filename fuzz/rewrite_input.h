@@ -32,8 +32,8 @@ struct RewriteInput {
     std::uint16_t Flags = 0;
     // Below 200: 1 + Action % 3 (replace, scale, delete); otherwise Action - 200, any other code.
     std::uint8_t Action = 0;
-    std::uint16_t FromDay = 0;
-    std::uint16_t ToDay = 0;
+    std::int32_t FromDay = 0;
+    std::int32_t ToDay = 0;
     std::int32_t ShownCount = 0;
     std::array<std::uint32_t, 6> ValueBits{};  // IEEE bits of the six Values
     // One file-system call made to fail: its kind (1 + the FileCall of the fault-injecting layer; 0 for

@@ -1,14 +1,17 @@
 // RewriteSeries on a generated portfolio in a temporary folder. After every run:
-// - a failed rewrite left F<n>.DAT and MASTER byte for byte as they were (backups may be refreshed
-//   with whole copies of the old files); a successful one wrote exactly what the request asks for;
+// - a failed rewrite left F<n>.DAT, MASTER and both backups byte for byte as they were, unless it
+//   failed after the change was recorded, when the next open completes it; a successful one wrote
+//   exactly what the request asks for; one that changes no byte writes no file at all;
 // - every file the rewrite has no business with (the DOP, other securities, files outside the
-//   portfolio that links point at, leftovers of earlier runs) is unchanged;
+//   portfolio that links point at) is unchanged; leftovers at its working names are cleared or left,
+//   never used;
 // - the rewrite fails exactly when the files or the request give it a reason to, or a file-system
 //   call fails (the input may make any one fail, and writes come up short).
 //
 // The input format is in rewrite_input.h.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/change_recovery.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
 #include "fuzz/fuzz_support.h"
@@ -95,6 +99,7 @@ const Bytes* Find(const Tree& tree, const std::string& path) {
 struct Paths {
     std::string Prefix;  // of the entry's directory, relative to the top, lower case: "" or "sub/"
     std::string Dat, Bak, Tmp, Tmb, Master, MasterBak, MasterNew;  // Tmb: the new backup until it is BAK
+    std::string MasterTmb, Jnl, Jnt;  // the old MASTER until it is MASTER.BAK; the journal
 };
 
 // What the rewrite must do, worked out from the input alone.
@@ -103,7 +108,8 @@ struct Prediction {
     std::string Why;  // the reason it must fail
     Bytes Dat;
     Bytes Master;
-    bool MasterUpdated = false;  // MASTER rewritten (its dates may come out the same)
+    bool MasterUpdated = false;    // MASTER rewritten (its dates may come out the same)
+    bool NothingToChange = false;  // no byte would change: no file is written
 };
 
 // A value an MBF field holds: it comes back from the field unchanged. Infinity comes back too (as
@@ -147,7 +153,12 @@ Prediction Predict(const fuzzing::RewriteInput& input, const editing::EditReques
     if ((input.Flags & fuzzing::RewriteDataIsLink) != 0) {
         return fail("F<n>.DAT is a symbolic link");
     }
-    if ((input.Flags & fuzzing::RewriteReadOnlyData) != 0) {
+    // A change never writes through a link, whether it would replace MASTER or not.
+    if ((input.Flags & fuzzing::RewriteMasterIsLink) != 0) {
+        return fail("MASTER is a symbolic link");
+    }
+    // The kernel decides: root may change a read-only file.
+    if ((input.Flags & fuzzing::RewriteReadOnlyData) != 0 && ::geteuid() != 0) {
         return fail("F<n>.DAT is read-only");
     }
     const bool deleting = request.Action == editing::EditAction::DeleteBars;
@@ -175,7 +186,7 @@ Prediction Predict(const fuzzing::RewriteInput& input, const editing::EditReques
                      dat.begin() + static_cast<std::ptrdiff_t>((r + 1) * length));
         const bool isBar = r < lastRecord;
         const qfile::DayNumber day = DayOf(record.data(), *layout);
-        const bool inRange = request.FromDay <= day && day <= request.ToDay;
+        const bool inRange = day != qfile::NoDate && request.FromDay <= day && day <= request.ToDay;
         if (deleting) {
             if (inRange) {
                 if (isBar) {
@@ -227,10 +238,8 @@ Prediction Predict(const fuzzing::RewriteInput& input, const editing::EditReques
         return fail("the delete would leave no bar");
     }
     p.Master = master;
+    p.NothingToChange = p.Dat == dat;
     if (deleting && (firstRemoved || lastRemoved)) {
-        if ((input.Flags & fuzzing::RewriteMasterIsLink) != 0) {
-            return fail("MASTER is a symbolic link");
-        }
         const int count = fuzzing::MasterEntryCount(master);
         for (int r = 1; r <= count && (r + 1) * RecordSize <= master.size(); ++r) {
             std::uint8_t* e = p.Master.data() + r * RecordSize;
@@ -292,6 +301,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     paths.Master = paths.Prefix + "master";
     paths.MasterBak = paths.Prefix + "master.bak";
     paths.MasterNew = paths.Prefix + "master.new";
+    paths.MasterTmb = paths.Prefix + "master.tmb";
+    paths.Jnl = paths.Prefix + Lower(stem + ".JNL");
+    paths.Jnt = paths.Prefix + Lower(stem + ".JNT");
 
     std::vector<std::array<std::uint8_t, RecordSize>> entries;
     std::array<std::uint8_t, RecordSize> main{};
@@ -371,19 +383,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Tree before = Snapshot(top);
     const editing::RewriteOutcome outcome =
         editing::RewriteSeriesDetailed(request, fuzzing::DirectoryText(top), Key, shown, files);
-    // A failed removal may leave the rewrite's own working files behind; nothing else may stay.
-    const bool removalFailed =
-        files.Injected() && input.FaultCall != 0 &&
-        static_cast<editing_test::FileCall>((input.FaultCall - 1) % editing_test::FileCallKinds) ==
-            editing_test::FileCall::Unlink;
     // Read-only files must not stop the scratch directory from being emptied.
     ::chmod(datPath.c_str(), 0644);
+    const Tree left = Snapshot(top);
+    // The change counts as made once its journal is in place: the next open completes it.
+    const bool recorded = Find(left, paths.Jnl) != nullptr;
+    if (recorded) {
+        (void)editing::RecoverSecurity(fuzzing::DirectoryText(top), Key);
+    }
     const Tree after = Snapshot(top);
 
     const Bytes oldDat = input.Dat;
+    auto isWorkingFile = [&](const std::string& path) {
+        return path == paths.Tmp || path == paths.Tmb || path == paths.MasterNew || path == paths.MasterTmb ||
+               path == paths.Jnl || path == paths.Jnt;
+    };
     auto isRewriteFile = [&](const std::string& path) {
-        return path == paths.Dat || path == paths.Bak || path == paths.Tmp || path == paths.Tmb ||
-               path == paths.Master || path == paths.MasterBak || path == paths.MasterNew;
+        return isWorkingFile(path) || path == paths.Dat || path == paths.Bak || path == paths.Master ||
+               path == paths.MasterBak;
     };
     for (const auto& [path, bytes] : before) {
         if (!isRewriteFile(path)) {
@@ -391,16 +408,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     for (const auto& [path, bytes] : after) {
-        fuzzing::Check(
-            before.contains(path) || path == paths.Bak || path == paths.MasterBak ||
-                (removalFailed && (path == paths.Tmp || path == paths.Tmb || path == paths.MasterNew)),
-            ("the rewrite left a file behind: " + path).c_str());
+        fuzzing::Check(before.contains(path) || path == paths.Bak || path == paths.MasterBak,
+                       ("the rewrite left a file behind: " + path).c_str());
     }
-    // Its working files are gone afterwards, or were never touched.
-    for (const std::string& path : {paths.Tmp, paths.Tmb, paths.MasterNew}) {
+    // Its working files are gone afterwards, or are the leftovers that were there (cleared or left
+    // alone, never used).
+    for (const std::string& path :
+         {paths.Tmp, paths.Tmb, paths.MasterNew, paths.MasterTmb, paths.Jnl, paths.Jnt}) {
         const Bytes* now = Find(after, path);
         const Bytes* then = Find(before, path);
-        fuzzing::Check(removalFailed || now == nullptr || (then != nullptr && *now == *then),
+        fuzzing::Check(now == nullptr || (then != nullptr && *now == *then),
                        ("a working file was left behind: " + path).c_str());
     }
 
@@ -412,7 +429,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool datIsFile = (flags & fuzzing::RewriteDataIsLink) == 0;
     const bool masterIsFile = (flags & fuzzing::RewriteMasterIsLink) == 0;
-    if (outcome.Result != editing::RewriteResult::Done) {
+    const bool made = outcome.Result == editing::RewriteResult::Done || recorded;
+    if (outcome.Result == editing::RewriteResult::NothingToChange) {
+        fuzzing::Check(predicted.Success && predicted.NothingToChange,
+                       ("nothing needed changing, though " + predicted.Why).c_str());
+        for (const auto& [path, bytes] : before) {
+            if (!isWorkingFile(path)) {
+                CheckSame(Find(after, path), bytes, "a change that changed nothing touched " + path);
+            }
+        }
+        return 0;
+    }
+    if (!made) {
         fuzzing::Check(!predicted.Success || files.Injected(),
                        ("the rewrite failed without cause: " + outcome.Reason).c_str());
         if (datIsFile) {
@@ -421,23 +449,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (masterIsFile) {
             CheckSame(Find(after, paths.Master), master, "a failed rewrite changed MASTER");
         }
-        for (const auto& [path, whole] :
-             {std::pair{paths.Bak, &oldDat}, std::pair{paths.MasterBak, &master}}) {
+        // Backups are replaced only when the change is made.
+        for (const std::string& path : {paths.Bak, paths.MasterBak}) {
             const Bytes* now = Find(after, path);
             const Bytes* then = Find(before, path);
-            fuzzing::Check(
-                now == nullptr ? then == nullptr : (*now == *whole || (then != nullptr && *now == *then)),
-                ("a failed rewrite left a torn backup: " + path).c_str());
+            fuzzing::Check(now == nullptr ? then == nullptr : then != nullptr && *now == *then,
+                           ("a failed rewrite replaced a backup: " + path).c_str());
         }
         return 0;
     }
+    fuzzing::Check(outcome.Result == editing::RewriteResult::Done || files.Injected(),
+                   "the change was recorded but not made, without cause");
     fuzzing::Check(predicted.Success, ("the rewrite succeeded though " + predicted.Why).c_str());
+    fuzzing::Check(!predicted.NothingToChange, "a change that changes nothing wrote files");
     CheckSame(Find(after, paths.Dat), predicted.Dat, "F<n>.DAT does not hold what the request asks for");
     CheckSame(Find(after, paths.Bak), oldDat, "F<n>.BAK is not the old F<n>.DAT");
-    // A MASTER that is a link is left alone (its target is among the files checked above).
-    if (masterIsFile) {
-        CheckSame(Find(after, paths.Master), predicted.Master, "MASTER does not hold the dates it should");
-    }
+    CheckSame(Find(after, paths.Master), predicted.Master, "MASTER does not hold the dates it should");
     if (predicted.MasterUpdated) {
         CheckSame(Find(after, paths.MasterBak), master, "MASTER.BAK is not the old MASTER");
     } else if (const Bytes* then = Find(before, paths.MasterBak)) {

@@ -14,7 +14,6 @@
 
 namespace qfile {
 
-
 DataFileHeader DecodeDataFileHeader(const std::uint8_t* firstFourBytes) {
     DataFileHeader header;
     header.Reserved = LoadU16Le(firstFourBytes);
@@ -37,13 +36,12 @@ QfStatus ReadDataFileHeader(const std::string& path, DataFileHeader& header) {
     return QfStatus::Success;
 }
 
-QfStatus LoadSecurityLayout(std::string_view entryDirectory, const SecurityEntry& security, FieldLayout& layout,
-                            NameIndex* names) {
+QfStatus LoadSecurityLayout(std::string_view entryDirectory, const SecurityEntry& security,
+                            FieldLayout& layout) {
     if (security.Index == SecurityIndex::Master) {
-        return LoadFieldLayout(entryDirectory, security.Entry, layout, names);
+        return LoadFieldLayout(entryDirectory, security.Entry, layout);
     }
-    const bool hasDop =
-        OpenNoCase(entryDirectory, SecurityFileName(security.FileNumber(), "DOP"), names).Present;
+    const bool hasDop = OpenNoCase(entryDirectory, SecurityFileName(security.FileNumber(), "DOP")).Present;
     const std::uint8_t bits = security.FieldBits;
     if (!hasDop && bits != 0) {
         if (security.Index == SecurityIndex::Xmaster ||
@@ -56,7 +54,7 @@ QfStatus LoadSecurityLayout(std::string_view entryDirectory, const SecurityEntry
     if (!hasDop && security.Index == SecurityIndex::Xmaster) {
         return QfStatus::FileOpen;
     }
-    return LoadFieldLayout(entryDirectory, security.Entry, layout, names);
+    return LoadFieldLayout(entryDirectory, security.Entry, layout);
 }
 
 QfStatus CheckRecordShape(const MasterEntry& entry, const FieldLayout& layout) {

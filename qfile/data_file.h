@@ -35,8 +35,8 @@ QfStatus ReadDataFileHeader(const std::string& path, DataFileHeader& header);
 // present; otherwise, for an XMASTER security its field bitset, for an EMASTER one its bitset when
 // that agrees with its field count, and else the standard layout of its entry. FileOpen when the DOP
 // is present but unreadable, or when there is no layout to be had.
-QfStatus LoadSecurityLayout(std::string_view entryDirectory, const SecurityEntry& security, FieldLayout& layout,
-                            NameIndex* names = nullptr);
+QfStatus LoadSecurityLayout(std::string_view entryDirectory, const SecurityEntry& security,
+                            FieldLayout& layout);
 
 // Whether records of the entry's shape can be read with the layout: RecordLength 4..76, FieldCount
 // 0..19, FieldCount fields fitting in RecordLength, every Column within FieldCount. FileRead when not.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace qfile {
 namespace {
@@ -31,6 +32,44 @@ constexpr std::array<FieldPositions, 12> OrderPositions = {{
     {-1, 4, 2, 0},
     {4, 6, 2, 0},
 }};
+
+bool IsLeapYear(std::int64_t fullYear) {
+    return fullYear % 4 == 0 && (fullYear % 100 != 0 || fullYear % 400 == 0);
+}
+
+// Days from 1 January 1970 to the given day of the proleptic Gregorian calendar (month 1..12, the
+// day unchecked); H. Hinnant's days_from_civil.
+std::int64_t DaysFromCivil(std::int64_t year, int month, std::int64_t day) {
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t monthFromMarch = month > 2 ? month - 3 : month + 9;
+    const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The inverse: the calendar day of a count of days from 1 January 1970.
+void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// A continuous count of days (0 = 31 December 1960) as a DayNumber, which leaves 0 out; a count
+// beyond 32 bits keeps its low 32 bits, as the callers only compare numbers.
+DayNumber FromContinuous(std::int64_t count) {
+    if (count <= 0) {
+        count -= 1;
+    }
+    return static_cast<DayNumber>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(count)));
+}
 
 bool IsValidOrder(DateOrder order) {
     const int code = static_cast<int>(order);
@@ -72,40 +111,58 @@ int ReadWindow(std::string_view text, int position) {
 }  // namespace
 
 DayNumber MakeDayNumber(int year, int month, int day) {
-    std::int64_t y = year;
-    if (y > 1900) {
-        y -= 1900;
+    std::int64_t fullYear = year;
+    // 1900 itself is the full year: as years since 1900 it would be 3800, which no file holds.
+    if (fullYear < 1900) {
+        fullYear += 1900;
     }
-    std::int64_t result = (y - 61) * 1461 / 4;
+    std::int64_t count = DaysFromCivil(fullYear, 1, 1) - DaysFromCivil(1960, 12, 31);
     // A month outside 1..12 has no table entry and adds nothing.
     if (month >= 1 && month <= 12) {
-        result += DaysBeforeMonth[static_cast<std::size_t>(month - 1)];
+        count += DaysBeforeMonth[static_cast<std::size_t>(month - 1)];
+        if (month > 2 && IsLeapYear(fullYear)) {
+            count += 1;
+        }
     }
-    result += day;
-    if (month > 2 && y % 4 == 0) {
-        result += 1;
-    }
-    return static_cast<DayNumber>(static_cast<std::uint64_t>(result) & 0xFFFFU);
+    count += static_cast<std::int64_t>(day) - 1;
+    return FromContinuous(count);
 }
 
 DateParts SplitDayNumber(DayNumber day) {
-    const std::int32_t d = day;
-    const std::int32_t q = (4 * d - 1) / 1461;
+    // Continuous count: 0 = 31 December 1960.
+    const std::int64_t count = day >= 0 ? day : static_cast<std::int64_t>(day) + 1;
+    std::int64_t year = 0;
+    int month = 0;
+    int dayOfMonth = 0;
+    CivilFromDays(count + DaysFromCivil(1960, 12, 31), year, month, dayOfMonth);
     DateParts parts;
-    parts.Year = q + 61;
-    const std::int32_t r = d - (1461 * q) / 4;
-    const int leap = parts.Year % 4 == 0 ? 1 : 0;
-    parts.Month = 1;
-    parts.Day = r;
-    for (int month = 12; month >= 1; --month) {
-        const int before = DaysBeforeMonth[static_cast<std::size_t>(month - 1)] + (month > 2 ? leap : 0);
-        if (before < r) {
-            parts.Month = month;
-            parts.Day = r - before;
-            break;
-        }
-    }
+    parts.Year = static_cast<int>(year - 1900);
+    parts.Month = month;
+    parts.Day = dayOfMonth;
     return parts;
+}
+
+bool IsCalendarDay(int fullYear, int month, int day) {
+    if (month < 1 || month > 12 || day < 1) {
+        return false;
+    }
+    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int length = month == 2 && IsLeapYear(fullYear) ? 29 : Days[month - 1];
+    return day <= length;
+}
+
+DayNumber NextDay(DayNumber day) {
+    if (day == std::numeric_limits<DayNumber>::max()) {
+        return day;
+    }
+    return day == -1 ? 1 : day + 1;
+}
+
+DayNumber PreviousDay(DayNumber day) {
+    if (day == std::numeric_limits<DayNumber>::min()) {
+        return day;
+    }
+    return day == 1 ? -1 : day - 1;
 }
 
 TimeCode MakeTimeCode(int hours, int minutes, int seconds) {
@@ -124,8 +181,8 @@ TimeParts SplitTimeCode(TimeCode time) {
 
 DayNumber DayNumberFromFileDate(float fileDate) {
     std::int32_t n = 0;
-    if (!IntegerValue(fileDate, n)) {
-        return 0;
+    if (!IntegerValue(fileDate, n) || n <= 0) {
+        return NoDate;
     }
     return MakeDayNumber(n / 10000, (n / 100) % 100, n % 100);
 }
@@ -233,6 +290,39 @@ std::string FormatDateText(DayNumber day, DateOrder order, char separator) {
             break;
     }
     return buffer;
+}
+
+bool HasTwoDigitYear(DateOrder order) {
+    switch (order) {
+        case DateOrder::YY_MM_DD:
+        case DateOrder::MM_DD_YY:
+        case DateOrder::DD_MM_YY:
+        case DateOrder::YYMMDD:
+        case DateOrder::MMDDYY:
+        case DateOrder::DDMMYY:
+            return true;
+        default:
+            return false;
+    }
+}
+
+DateOrder FourDigitYearOrder(DateOrder order) {
+    // Each two-digit-year order is followed by its four-digit one.
+    return HasTwoDigitYear(order) ? static_cast<DateOrder>(static_cast<int>(order) + 1) : order;
+}
+
+std::string FormatShownDate(DayNumber day, DateOrder order, char separator) {
+    if (day != NoDate && HasTwoDigitYear(order)) {
+        const int year = SplitDayNumber(day).Year + 1900;
+        if (year < 1961 || year > 2060) {
+            order = FourDigitYearOrder(order);
+        }
+    }
+    return FormatDateText(day, order, separator);
+}
+
+int FullYearOfTwoDigits(int yy) {
+    return yy >= 61 ? 1900 + yy : 2000 + yy;
 }
 
 }  // namespace qfile

@@ -188,9 +188,8 @@ int FieldCountOfBits(std::uint8_t bits) {
     return std::popcount(bits);
 }
 
-QfStatus LoadFieldLayout(std::string_view entryDirectory, const MasterEntry& entry, FieldLayout& layout,
-                         NameIndex* names) {
-    const OpenResult dop = OpenNoCase(entryDirectory, SecurityFileName(entry.FileNumber, "DOP"), names);
+QfStatus LoadFieldLayout(std::string_view entryDirectory, const MasterEntry& entry, FieldLayout& layout) {
+    const OpenResult dop = OpenNoCase(entryDirectory, SecurityFileName(entry.FileNumber, "DOP"));
     if (dop.Present) {
         if (!dop.File.IsOpen()) {
             return QfStatus::FileOpen;

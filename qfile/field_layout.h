@@ -58,8 +58,6 @@ int FieldCountOfBits(std::uint8_t bits);
 // The layout of a security whose files lie in entryDirectory: its F<n>.DOP (found in any letter case)
 // when present, otherwise the standard layout. FileOpen when the DOP is present but unreadable, or
 // missing with no standard layout for the entry.
-class NameIndex;
-QfStatus LoadFieldLayout(std::string_view entryDirectory, const MasterEntry& entry, FieldLayout& layout,
-                         NameIndex* names = nullptr);
+QfStatus LoadFieldLayout(std::string_view entryDirectory, const MasterEntry& entry, FieldLayout& layout);
 
 }  // namespace qfile

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace qfile {
 namespace {
@@ -17,18 +20,6 @@ char UpperAscii(char c) {
 
 enum class EntryType { File, Directory };
 
-std::int64_t g_listings = 0;
-
-std::string LowerText(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
-    return lower;
-}
-
-bool ValidName(std::string_view name) {
-    return !name.empty() && name.find('/') == std::string_view::npos;
-}
-
 bool HasType(const std::string& path, EntryType type) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -37,8 +28,48 @@ bool HasType(const std::string& path, EntryType type) {
     return type == EntryType::File ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode);
 }
 
+std::string LowerText(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+    return lower;
+}
+
+// One directory's names by their lower-case form, each list in byte order.
+using NameIndex = std::unordered_map<std::string, std::vector<std::string>>;
+
+struct ListingCache {
+    int Depth = 0;
+    std::map<std::string, NameIndex> Indexes;
+};
+
+ListingCache g_cache;
+ListingTrace g_listingTrace;
+
+NameIndex ListDirectory(const std::string& prefix) {
+    NameIndex index;
+    if (g_listingTrace) {
+        g_listingTrace(prefix);
+    }
+    DIR* listing = ::opendir(prefix.empty() ? "." : prefix.c_str());
+    if (listing == nullptr) {
+        return index;
+    }
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string_view name = item->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        index[LowerText(name)].emplace_back(name);
+    }
+    ::closedir(listing);
+    for (auto& [lower, names] : index) {
+        std::sort(names.begin(), names.end());
+    }
+    return index;
+}
+
 std::optional<std::string> FindNoCase(std::string_view directory, std::string_view name, EntryType type) {
-    if (!ValidName(name)) {
+    if (name.empty() || name.find('/') != std::string_view::npos) {
         return std::nullopt;
     }
     const std::string prefix = WithTrailingSlash(directory);
@@ -46,109 +77,48 @@ std::optional<std::string> FindNoCase(std::string_view directory, std::string_vi
     if (HasType(exact, type)) {
         return exact;
     }
-    DIR* listing = ::opendir(prefix.empty() ? "." : prefix.c_str());
-    if (listing == nullptr) {
-        return std::nullopt;
-    }
-    ++g_listings;
-    std::optional<std::string> best;
-    while (const dirent* item = ::readdir(listing)) {
-        const std::string_view itemName = item->d_name;
-        if (!EqualsNoCase(itemName, name) || (best && itemName >= *best)) {
-            continue;
-        }
-        if (HasType(prefix + std::string(itemName), type)) {
-            best = std::string(itemName);
-        }
-    }
-    ::closedir(listing);
-    if (!best) {
-        return std::nullopt;
-    }
-    return prefix + *best;
-}
-
-}  // namespace
-
-std::int64_t DirectoryListingsTaken() {
-    return g_listings;
-}
-
-const NameIndex::Listing& NameIndex::List(const std::string& directory) {
-    if (const auto found = m_listings.find(directory); found != m_listings.end()) {
-        return found->second;
-    }
-    Listing& listing = m_listings[directory];
-    if (DIR* stream = ::opendir(directory.empty() ? "." : directory.c_str())) {
-        ++g_listings;
-        while (const dirent* item = ::readdir(stream)) {
-            listing.ByName[LowerText(item->d_name)].push_back({item->d_name, item->d_type});
-        }
-        ::closedir(stream);
-        for (auto& [lower, items] : listing.ByName) {
-            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.Name < b.Name; });
-        }
-    }
-    return listing;
-}
-
-bool NameIndex::IsListed(std::string_view directory) const {
-    return m_listings.find(WithTrailingSlash(directory)) != m_listings.end();
-}
-
-std::optional<std::string> NameIndex::FindListed(std::string_view directory, std::string_view name,
-                                                 bool directoryWanted) {
-    if (!ValidName(name)) {
-        return std::nullopt;
-    }
-    const std::string prefix = WithTrailingSlash(directory);
-    const Listing& listing = List(prefix);
-    const auto group = listing.ByName.find(LowerText(name));
-    if (group == listing.ByName.end()) {
-        return std::nullopt;
-    }
-    const EntryType type = directoryWanted ? EntryType::Directory : EntryType::File;
-    // The listing's type where it is sure; a link, or a file system that does not say, asks the file.
-    auto hasType = [&](const Item& item) {
-        if (item.Type == DT_REG) {
-            return type == EntryType::File;
-        }
-        if (item.Type == DT_DIR) {
-            return type == EntryType::Directory;
-        }
-        return HasType(prefix + item.Name, type);
-    };
-    for (const Item& item : group->second) {
-        if (item.Name == name && hasType(item)) {
-            return prefix + item.Name;
-        }
-    }
-    for (const Item& item : group->second) {
-        if (hasType(item)) {
-            return prefix + item.Name;
+    for (const std::string& candidate : NamesNoCase(directory, name)) {
+        if (HasType(prefix + candidate, type)) {
+            return prefix + candidate;
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::string> NameIndex::FindFile(std::string_view directory, std::string_view name) {
-    if (!IsListed(directory) && ValidName(name)) {
-        std::string exact = WithTrailingSlash(directory) + std::string(name);
-        if (HasType(exact, EntryType::File)) {
-            return exact;
-        }
-    }
-    return FindListed(directory, name, false);
+}  // namespace
+
+DirectoryListingScope::DirectoryListingScope() {
+    ++g_cache.Depth;
 }
 
-std::optional<std::string> NameIndex::FindDirectory(std::string_view directory, std::string_view name) {
-    if (!IsListed(directory) && ValidName(name)) {
-        std::string exact = WithTrailingSlash(directory) + std::string(name);
-        if (HasType(exact, EntryType::Directory)) {
-            return exact;
-        }
+DirectoryListingScope::~DirectoryListingScope() {
+    if (--g_cache.Depth == 0) {
+        g_cache.Indexes.clear();
     }
-    return FindListed(directory, name, true);
+}
+
+void DirectoryListingScope::Forget(std::string_view directory) {
+    g_cache.Indexes.erase(WithTrailingSlash(directory));
+}
+
+std::vector<std::string> NamesNoCase(std::string_view directory, std::string_view name) {
+    const std::string prefix = WithTrailingSlash(directory);
+    const std::string lower = LowerText(name);
+    if (g_cache.Depth == 0) {
+        NameIndex index = ListDirectory(prefix);
+        const auto found = index.find(lower);
+        return found == index.end() ? std::vector<std::string>{} : std::move(found->second);
+    }
+    auto cached = g_cache.Indexes.find(prefix);
+    if (cached == g_cache.Indexes.end()) {
+        cached = g_cache.Indexes.emplace(prefix, ListDirectory(prefix)).first;
+    }
+    const auto found = cached->second.find(lower);
+    return found == cached->second.end() ? std::vector<std::string>{} : found->second;
+}
+
+void SetListingTrace(ListingTrace trace) {
+    g_listingTrace = std::move(trace);
 }
 
 std::string WithTrailingSlash(std::string_view directory) {

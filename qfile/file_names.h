@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,37 +20,29 @@ std::optional<std::string> FindFileNoCase(std::string_view directory, std::strin
 // The same for sub-directories (entries that are, or link to, directories).
 std::optional<std::string> FindDirectoryNoCase(std::string_view directory, std::string_view name);
 
-// The names of directories, each listed at most once, for the length of one operation (a read of a
-// security, an export, a split search): a file asked for again, or missing, costs no further listing.
-// A name in a directory not listed yet is first tried as it is written (one stat, no listing); only
-// when that misses is the directory listed. Answers follow FindFileNoCase's rules. Never kept beyond
-// the operation: the directory may change between operations.
-class NameIndex {
+// While a scope is open, each directory is listed at most once: a name looked up without regard to
+// case is then found in an index of the directory's names, made at the first lookup that misses the
+// exact name, so a lookup costs the same whether the name is there or not. Scopes nest (the outermost
+// one keeps the indexes); without one, each lookup that misses lists the directory afresh. One
+// operation (a read of a security, a change) opens one scope. Single-threaded, like the library.
+class DirectoryListingScope {
   public:
-    std::optional<std::string> FindFile(std::string_view directory, std::string_view name);
-    std::optional<std::string> FindDirectory(std::string_view directory, std::string_view name);
-    // Whether directory has been listed; the exact-name attempt is then left out.
-    bool IsListed(std::string_view directory) const;
-    // The path of an entry found in directory's listing (listing it first when needed).
-    std::optional<std::string> FindListed(std::string_view directory, std::string_view name, bool directoryWanted);
+    DirectoryListingScope();
+    ~DirectoryListingScope();
+    DirectoryListingScope(const DirectoryListingScope&) = delete;
+    DirectoryListingScope& operator=(const DirectoryListingScope&) = delete;
 
-  private:
-    struct Item {
-        std::string Name;
-        std::uint8_t Type = 0;  // the listing's entry type (DT_REG, DT_DIR, ...)
-    };
-    struct Listing {
-        // By name in lower case, each group in byte order.
-        std::map<std::string, std::vector<Item>, std::less<>> ByName;
-    };
-    const Listing& List(const std::string& directory);
-
-    std::map<std::string, Listing, std::less<>> m_listings;
+    // Drops the index of directory, after the operation itself changed its names.
+    static void Forget(std::string_view directory);
 };
 
-// Directory listings taken by the library so far (by FindFileNoCase and the name indexes alike); tests
-// read it to see that a directory is listed once per operation.
-std::int64_t DirectoryListingsTaken();
+// The names of directory's entries that equal name without regard to ASCII case, in byte order.
+std::vector<std::string> NamesNoCase(std::string_view directory, std::string_view name);
+
+// Told of every listing of a directory the lookups make (the directory text as given), so tests can
+// count them. An empty function turns it off.
+using ListingTrace = std::function<void(const std::string& directory)>;
+void SetListingTrace(ListingTrace trace);
 
 // "F<n>.DAT", "F<n>.DOP" and so on: n in decimal without leading zeros, extension as given.
 std::string SecurityFileName(int fileNumber, std::string_view extension);

@@ -84,8 +84,8 @@ void EncodeCommon(const MasterEntry& entry, std::uint8_t* r) {
 // trace) when it goes.
 class MasterReader {
   public:
-    MasterReader(std::string_view directory, NameIndex& names) {
-        OpenResult opened = OpenNoCase(directory, "MASTER", &names);
+    explicit MasterReader(std::string_view directory) {
+        OpenResult opened = OpenNoCase(directory, "MASTER");
         if (opened.File.IsOpen()) {
             m_file = std::move(opened.File);
             m_path = std::move(opened.Path);
@@ -253,42 +253,50 @@ bool EntryMatchesKey(const MasterEntry& entry, std::string_view key) {
 
 QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file) {
     file = MasterFile{};
-    std::FILE* stream = std::fopen(masterPath.c_str(), "rb");
-    if (stream == nullptr) {
+    // A regular file only: a FIFO or device of that name must not block or feed the read.
+    const PosixFile master = OpenRegularFile(masterPath);
+    if (!master.IsOpen()) {
         return QfStatus::FileOpen;
     }
     std::uint8_t record[MasterRecordSize];
-    if (std::fread(record, 1, MasterRecordSize, stream) != MasterRecordSize) {
-        std::fclose(stream);
+    if (!master.ReadWholeAt(0, record, MasterRecordSize)) {
         return QfStatus::FileRead;
     }
     file.Header = DecodeMasterHeader(record);
-    for (int i = 0; i < file.Header.EntryCount; ++i) {
-        if (std::fread(record, 1, MasterRecordSize, stream) != MasterRecordSize) {
+    const std::int64_t whole = master.Size() / MasterRecordSize - 1;
+    const std::int64_t wanted =
+        std::min<std::int64_t>(file.Header.ListedCount(), std::max<std::int64_t>(0, whole));
+    file.Entries.reserve(static_cast<std::size_t>(wanted));
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(MasterRecordSize) * 256);
+    for (std::int64_t done = 0; done < wanted;) {
+        const std::int64_t records = std::min<std::int64_t>(256, wanted - done);
+        const std::size_t bytes = static_cast<std::size_t>(records) * MasterRecordSize;
+        const std::size_t got = master.ReadAt((done + 1) * MasterRecordSize, block.data(), bytes);
+        for (std::size_t offset = 0; offset + MasterRecordSize <= got; offset += MasterRecordSize) {
+            file.Entries.push_back(DecodeMasterEntry(block.data() + offset));
+        }
+        if (got < bytes) {
             break;
         }
-        file.Entries.push_back(DecodeMasterEntry(record));
+        done += records;
     }
-    std::fclose(stream);
     return QfStatus::Success;
 }
 
 QfStatus FindMasterEntry(std::string_view directory, std::string_view key, MasterEntry& entry,
-                         std::string& entryDirectory, NameIndex* names) {
-    return WalkMasterTree(directory, key, DirectoryScan{}, entry, entryDirectory, nullptr, names);
+                         std::string& entryDirectory) {
+    return WalkMasterTree(directory, key, DirectoryScan{}, entry, entryDirectory);
 }
 
 QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const DirectoryScan& scan,
-                        MasterEntry& entry, std::string& entryDirectory, std::int32_t* entryRecord,
-                        NameIndex* names) {
-    NameIndex ownNames;
-    NameIndex& listings = names != nullptr ? *names : ownNames;
+                        MasterEntry& entry, std::string& entryDirectory, std::int32_t* entryRecord) {
     // Per level of the current path: its directory text and the record number at which to look for the
     // next sub-directory (0: not scanned yet).
     struct Level {
         std::string Path;
         std::int32_t Position = 0;
     };
+    const DirectoryListingScope listings;
     std::vector<Level> levels;
     // Never reallocated: the loop holds a reference to the last level while it may add one below.
     levels.reserve(MaxMasterDepth + 2);
@@ -304,7 +312,7 @@ QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const 
         Level& level = levels.back();
         const bool firstVisit = level.Position == 0;
         std::int32_t count = 0;
-        MasterReader master(level.Path, listings);
+        MasterReader master(level.Path);
         bool descended = false;
         bool masterRead = false;
         if (!master.IsOpen() || !master.ReadRecord(record)) {
@@ -312,7 +320,7 @@ QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const 
             count = 0;
         } else {
             masterRead = true;
-            count = std::max<std::int32_t>(0, DecodeMasterHeader(record).EntryCount);
+            count = DecodeMasterHeader(record).ListedCount();
             if (level.Position == 0) {
                 for (std::int32_t r = 1; r <= count; ++r) {
                     if (!master.ReadRecord(record)) {
@@ -364,7 +372,7 @@ QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const 
                     }
                     // Directories copied from DOS volumes may have changed letter case.
                     const std::string below = WithTrailingSlash(
-                        listings.FindDirectory(level.Path, *name).value_or(level.Path + *name));
+                        FindDirectoryNoCase(level.Path, *name).value_or(level.Path + *name));
                     const DirectoryId id = IdentifyDirectory(below);
                     // A missing directory is skipped like one without MASTER. One already visited (on
                     // the path, or listed again) has been searched: entering it again finds nothing new,

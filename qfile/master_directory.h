@@ -12,8 +12,6 @@
 
 namespace qfile {
 
-class NameIndex;
-
 // MASTER is a table of 53-byte records: record 0 the header, records 1..EntryCount the entries.
 inline constexpr int MasterRecordSize = 53;
 // The walk descends at most this many levels below the directory it starts from.
@@ -22,6 +20,10 @@ inline constexpr int MaxMasterDepth = 32;
 struct MasterHeader {
     std::int16_t EntryCount = 0;
     std::array<std::uint8_t, 51> Rest{};  // offsets 2..52, never interpreted, kept as read
+
+    // The count as the records it claims: a negative count (-1) claims 65535 of them, far more than
+    // any file holds, and so reads as a count past the records rather than as none.
+    std::uint16_t ListedCount() const { return static_cast<std::uint16_t>(EntryCount); }
 };
 
 // One MASTER entry. Text fields are kept as their 16 raw bytes; FirstDate and LastDate are machine
@@ -77,12 +79,15 @@ bool NameOrSymbolMatchesKey(std::string_view name, std::string_view symbol, std:
 
 struct MasterFile {
     MasterHeader Header;
-    std::vector<MasterEntry> Entries;  // as many as could be read whole, at most EntryCount
+    std::vector<MasterEntry> Entries;  // as many as could be read whole, at most ListedCount()
+
+    // Whether the header counts more entries than the file holds whole (a count of -1 included).
+    bool CountPastRecords() const { return Entries.size() < Header.ListedCount(); }
 };
 
 // Reads a MASTER file by its path: FileOpen when it cannot be opened, FileRead when the header cannot
-// be read whole. Entries stop at EntryCount or at the end of the file, whichever comes first; the
-// caller compares Entries.size() with Header.EntryCount.
+// be read whole. Only the records the header counts are read: entries stop at ListedCount() or at the
+// end of the file, whichever comes first; CountPastRecords() tells which.
 QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file);
 
 // Walks the MASTER tree below directory depth first for key and hands out the entry (dates converted)
@@ -91,9 +96,8 @@ QfStatus ReadMasterFile(const std::string& masterPath, MasterFile& file);
 // open at a time. The walk goes at most MaxMasterDepth levels down, enters each directory at most once
 // (compared by device and inode, so a symbolic link back up or a directory listed twice is caught),
 // and finds a sub-directory in any letter case (the exact name first).
-// names, when given, is the operation's name index, shared with its other lookups.
 QfStatus FindMasterEntry(std::string_view directory, std::string_view key, MasterEntry& entry,
-                         std::string& entryDirectory, NameIndex* names = nullptr);
+                         std::string& entryDirectory);
 
 // The walk of FindMasterEntry with a further scan of each directory: scan is called once for every
 // directory the walk enters, after the directory's MASTER entries gave no match (masterRead false when
@@ -103,8 +107,7 @@ QfStatus FindMasterEntry(std::string_view directory, std::string_view key, Maste
 // entryRecord, when given, receives the found entry's record number in its MASTER.
 using DirectoryScan = std::function<bool(const std::string& directory, bool masterRead)>;
 QfStatus WalkMasterTree(std::string_view directory, std::string_view key, const DirectoryScan& scan,
-                        MasterEntry& entry, std::string& entryDirectory, std::int32_t* entryRecord = nullptr,
-                        NameIndex* names = nullptr);
+                        MasterEntry& entry, std::string& entryDirectory, std::int32_t* entryRecord = nullptr);
 
 // Told of every MASTER file the walk opens (opened = true) and closes (false), so tests can follow the
 // walk's order and see that one MASTER is open at a time. An empty function turns it off.

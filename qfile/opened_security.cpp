@@ -60,15 +60,14 @@ float FieldOf(const std::uint8_t* record, std::int16_t column) {
 
 }  // namespace
 
-QfStatus OpenedSecurity::Open(std::string_view directory, std::string_view key, NameIndex* names) {
-    NameIndex ownNames;
-    NameIndex* listings = names != nullptr ? names : &ownNames;
-    QfStatus status = Locate(directory, key, listings);
+QfStatus OpenedSecurity::Open(std::string_view directory, std::string_view key) {
+    const DirectoryListingScope listings;
+    QfStatus status = Locate(directory, key);
     if (!Failed(status)) {
         status = CheckRecordShape(m_security.Entry, m_layout);
     }
     if (!Failed(status)) {
-        status = OpenDataFile(listings);
+        status = OpenDataFile();
     }
     if (Failed(status)) {
         Close();
@@ -76,24 +75,23 @@ QfStatus OpenedSecurity::Open(std::string_view directory, std::string_view key, 
     return status;
 }
 
-QfStatus OpenedSecurity::Locate(std::string_view directory, std::string_view key, NameIndex* names) {
+QfStatus OpenedSecurity::Locate(std::string_view directory, std::string_view key) {
     Close();
-    NameIndex ownNames;
-    NameIndex* listings = names != nullptr ? names : &ownNames;
-    const QfStatus status = FindSecurity(directory, key, m_security, m_directory, listings);
+    const DirectoryListingScope listings;
+    const QfStatus status = FindSecurity(directory, key, m_security, m_directory);
     if (Failed(status)) {
         return status;
     }
     m_directory = WithTrailingSlash(m_directory);
-    return LoadSecurityLayout(m_directory, m_security, m_layout, listings);
+    return LoadSecurityLayout(m_directory, m_security, m_layout);
 }
 
-QfStatus OpenedSecurity::OpenListed(std::string_view entryDirectory, const SecurityEntry& security,
-                                    NameIndex* names) {
+QfStatus OpenedSecurity::OpenListed(std::string_view entryDirectory, const SecurityEntry& security) {
     Close();
+    const DirectoryListingScope listings;
     m_security = security;
     m_directory = WithTrailingSlash(entryDirectory);
-    QfStatus status = LoadSecurityLayout(m_directory, m_security, m_layout, names);
+    QfStatus status = LoadSecurityLayout(m_directory, m_security, m_layout);
     if (Failed(status)) {
         return status;
     }
@@ -101,17 +99,17 @@ QfStatus OpenedSecurity::OpenListed(std::string_view entryDirectory, const Secur
     if (Failed(status)) {
         return status;
     }
-    status = OpenDataFile(names);
+    status = OpenDataFile();
     if (Failed(status)) {
         Close();
     }
     return status;
 }
 
-QfStatus OpenedSecurity::OpenDataFile(NameIndex* names) {
+QfStatus OpenedSecurity::OpenDataFile() {
     m_data.Close();
     OpenResult opened =
-        OpenNoCase(m_directory, SecurityFileName(m_security.FileNumber(), m_security.DataExtension()), names);
+        OpenNoCase(m_directory, SecurityFileName(m_security.FileNumber(), m_security.DataExtension()));
     if (!opened.File.IsOpen()) {
         return QfStatus::FileOpen;
     }

@@ -15,8 +15,6 @@
 
 namespace qfile {
 
-class NameIndex;
-
 // One bar as read, for a compact array of bars (28 bytes with 16-bit days).
 struct SeriesBar {
     DayNumber Date = 0;
@@ -41,17 +39,17 @@ class OpenedSecurity {
     // securities too), loads its layout, checks its record shape and opens its data file. FileNotFound
     // or FileRead from the lookup, FileOpen for a layout or data file that cannot be opened, FileRead
     // for a record shape CheckRecordShape refuses or a data file shorter than its header's four bytes.
-    // names, when given, is the operation's name index.
-    QfStatus Open(std::string_view directory, std::string_view key, NameIndex* names = nullptr);
+    // Its lookups share one listing of each directory (a DirectoryListingScope, which a caller that
+    // opens many securities holds open around them all).
+    QfStatus Open(std::string_view directory, std::string_view key);
     // The same for a security an index of entryDirectory lists, without a lookup.
-    QfStatus OpenListed(std::string_view entryDirectory, const SecurityEntry& security,
-                        NameIndex* names = nullptr);
+    QfStatus OpenListed(std::string_view entryDirectory, const SecurityEntry& security);
     // The first half of Open: the lookup and the layout alone, with no judgment of the record shape and
     // the data file left closed (a report on files that may not be readable). OpenDataFile then opens
     // the data file and reads its header: FileOpen when it cannot be opened, FileRead when it is
     // shorter than four bytes.
-    QfStatus Locate(std::string_view directory, std::string_view key, NameIndex* names = nullptr);
-    QfStatus OpenDataFile(NameIndex* names = nullptr);
+    QfStatus Locate(std::string_view directory, std::string_view key);
+    QfStatus OpenDataFile();
     void Close();
     bool IsOpen() const { return m_data.IsOpen(); }
 

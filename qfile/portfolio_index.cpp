@@ -62,10 +62,9 @@ struct IndexBytes {
     std::vector<std::uint8_t> Bytes;
 };
 
-IndexBytes ReadIndexBytes(std::string_view directory, SecurityIndex index, std::int64_t recordSize,
-                          NameIndex& names) {
+IndexBytes ReadIndexBytes(std::string_view directory, SecurityIndex index, std::int64_t recordSize) {
     IndexBytes result;
-    OpenResult opened = OpenNoCase(directory, IndexFileName(index), &names);
+    OpenResult opened = OpenNoCase(directory, IndexFileName(index));
     result.Present = opened.Present;
     result.Path = opened.Path;
     if (!opened.File.IsOpen()) {
@@ -93,8 +92,7 @@ std::int64_t RecordsToRead(const IndexBytes& file, std::int64_t count, std::int6
 
 // The rules every reading of the indexes follows, so the list and the lookups agree.
 bool MasterReadable(const IndexBytes& file) {
-    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(MasterRecordSize) &&
-           LoadI16Le(file.Bytes.data()) >= 0;
+    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(MasterRecordSize);
 }
 
 bool EmasterReadable(const IndexBytes& file) {
@@ -112,8 +110,9 @@ std::int64_t ListedRecords(const IndexBytes& file, std::int64_t count, std::int6
     return std::max<std::int64_t>(0, std::min(count, present));
 }
 
+// A negative count claims as many records as its 16 bits say (-1: 65535), as the walk reads it.
 std::int64_t MasterRecords(const IndexBytes& file) {
-    return ListedRecords(file, LoadI16Le(file.Bytes.data()), MasterRecordSize);
+    return ListedRecords(file, DecodeMasterHeader(file.Bytes.data()).ListedCount(), MasterRecordSize);
 }
 std::int64_t EmasterRecords(const IndexBytes& file) {
     return ListedRecords(file, LoadU16Le(file.Bytes.data()), EmasterRecordSize);
@@ -220,16 +219,13 @@ MasterPart ReadMasterPart(const IndexBytes& file, PortfolioIndex& index) {
     }
     const MasterHeader header = DecodeMasterHeader(file.Bytes.data());
     index.MasterEntryCount = header.EntryCount;
-    if (header.EntryCount < 0) {
-        index.Warnings.push_back(file.Path + ": the header's entry count " +
-                                 std::to_string(header.EntryCount) + " is not a count; not used");
-        return part;
-    }
     part.Used = true;
-    const std::int64_t count =
-        RecordsToRead(file, header.EntryCount, MasterRecordSize, "entries", index.Warnings);
+    // A negative count claims as many records as its 16 bits say, as the walk reads it: more than the
+    // file holds, so the records present are read.
+    const std::int64_t listed = header.ListedCount();
+    const std::int64_t count = RecordsToRead(file, listed, MasterRecordSize, "entries", index.Warnings);
     part.Entries.reserve(static_cast<std::size_t>(count));
-    index.Incomplete = index.Incomplete || count < header.EntryCount;
+    index.Incomplete = index.Incomplete || count < listed;
     std::map<std::uint16_t, std::vector<std::int32_t>> records;
     for (std::int32_t r = 1; r <= count; ++r) {
         const MasterEntry entry =
@@ -431,8 +427,8 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
 
 // EMASTER's long name for a MASTER entry of directory: from its first record of the entry's number,
 // when that names the same symbol.
-void AddLongName(std::string_view directory, SecurityEntry& security, NameIndex& names) {
-    const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize, names);
+void AddLongName(std::string_view directory, SecurityEntry& security) {
+    const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
     if (!EmasterReadable(emaster)) {
         return;
     }
@@ -453,20 +449,20 @@ void AddLongName(std::string_view directory, SecurityEntry& security, NameIndex&
 
 // The first security of directory's list with the file number, read the way ReadPortfolioIndex
 // reads the list.
-bool FindByNumber(std::string_view directory, std::uint16_t number, SecurityEntry& security, NameIndex& names) {
-    const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize, names);
+bool FindByNumber(std::string_view directory, std::uint16_t number, SecurityEntry& security) {
+    const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize);
     if (MasterReadable(master)) {
         const std::int64_t n = MasterRecords(master);
         for (std::int64_t r = 1; r <= n; ++r) {
             const MasterEntry entry = DecodeMasterEntry(RecordAt(master, r, MasterRecordSize));
             if (entry.FileNumber == number && ListsNumber(entry)) {
                 security = FromMaster(entry, static_cast<std::int32_t>(r));
-                AddLongName(directory, security, names);
+                AddLongName(directory, security);
                 return true;
             }
         }
     } else {
-        const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize, names);
+        const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
         if (EmasterReadable(emaster)) {
             const std::int64_t n = EmasterRecords(emaster);
             for (std::int64_t r = 1; r <= n; ++r) {
@@ -479,7 +475,7 @@ bool FindByNumber(std::string_view directory, std::uint16_t number, SecurityEntr
         }
     }
     // A number MASTER or EMASTER lists has been found above; XMASTER's first record of it is listed.
-    const IndexBytes xmaster = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize, names);
+    const IndexBytes xmaster = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize);
     if (XmasterReadable(xmaster)) {
         const std::int64_t n = XmasterRecords(xmaster);
         for (std::int64_t r = 1; r <= n; ++r) {
@@ -495,9 +491,9 @@ bool FindByNumber(std::string_view directory, std::uint16_t number, SecurityEntr
 
 // The first security of directory's list after MASTER's entries that key names: EMASTER's (when
 // there is no usable MASTER), then XMASTER's.
-std::optional<SecurityEntry> ScanAfterMaster(std::string_view directory, std::string_view key, NameIndex& names) {
+std::optional<SecurityEntry> ScanAfterMaster(std::string_view directory, std::string_view key) {
     std::vector<bool> listed(65536, false);
-    const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize, names);
+    const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize);
     if (MasterReadable(master)) {
         const std::int64_t n = MasterRecords(master);
         for (std::int64_t r = 1; r <= n; ++r) {
@@ -507,7 +503,7 @@ std::optional<SecurityEntry> ScanAfterMaster(std::string_view directory, std::st
             }
         }
     } else {
-        const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize, names);
+        const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
         if (EmasterReadable(emaster)) {
             const std::int64_t n = EmasterRecords(emaster);
             for (std::int64_t r = 1; r <= n; ++r) {
@@ -523,7 +519,7 @@ std::optional<SecurityEntry> ScanAfterMaster(std::string_view directory, std::st
             }
         }
     }
-    const IndexBytes xmaster = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize, names);
+    const IndexBytes xmaster = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize);
     if (XmasterReadable(xmaster)) {
         const std::int64_t n = XmasterRecords(xmaster);
         for (std::int64_t r = 1; r <= n; ++r) {
@@ -555,13 +551,11 @@ const char* IndexFileName(SecurityIndex index) {
     return "";
 }
 
-QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index, NameIndex* listings) {
+QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index) {
     index = PortfolioIndex{};
-    NameIndex ownNames;
-    NameIndex& names = listings != nullptr ? *listings : ownNames;
-    const IndexBytes masterFile = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize, names);
-    const IndexBytes emasterFile = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize, names);
-    const IndexBytes xmasterFile = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize, names);
+    const IndexBytes masterFile = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize);
+    const IndexBytes emasterFile = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
+    const IndexBytes xmasterFile = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize);
     index.MasterPath = masterFile.Path;
     index.EmasterPath = emasterFile.Path;
     index.XmasterPath = xmasterFile.Path;
@@ -588,6 +582,14 @@ QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index, N
         return QfStatus::FileNotFound;
     }
     return QfStatus::FileRead;
+}
+
+std::string EmasterSymbolOf(const MasterEntry& entry) {
+    return MasterSymbolForPairing(entry);
+}
+
+std::string IndexText(const std::uint8_t* field, std::size_t width) {
+    return std::string(TextView(field, width));
 }
 
 std::optional<std::uint16_t> FileNumberKey(std::string_view key) {
@@ -619,12 +621,10 @@ bool SecurityMatchesKey(const SecurityEntry& security, std::string_view key) {
 }
 
 QfStatus FindSecurity(std::string_view directory, std::string_view key, SecurityEntry& security,
-                      std::string& entryDirectory, NameIndex* listings) {
-    NameIndex ownNames;
-    NameIndex& names = listings != nullptr ? *listings : ownNames;
+                      std::string& entryDirectory) {
     const std::string top = WithTrailingSlash(directory);
     if (const std::optional<std::uint16_t> number = FileNumberKey(key)) {
-        if (!FindByNumber(top, *number, security, names)) {
+        if (!FindByNumber(top, *number, security)) {
             return QfStatus::FileNotFound;
         }
         entryDirectory = top;
@@ -633,18 +633,18 @@ QfStatus FindSecurity(std::string_view directory, std::string_view key, Security
 
     std::optional<SecurityEntry> scanned;
     const DirectoryScan scan = [&](const std::string& path, bool) {
-        scanned = ScanAfterMaster(path, key, names);
+        scanned = ScanAfterMaster(path, key);
         return scanned.has_value();
     };
     MasterEntry entry;
     std::int32_t record = 0;
-    const QfStatus status = WalkMasterTree(top, key, scan, entry, entryDirectory, &record, &names);
+    const QfStatus status = WalkMasterTree(top, key, scan, entry, entryDirectory, &record);
     if (status == QfStatus::Success) {
         if (scanned) {
             security = std::move(*scanned);
         } else {
             security = FromMaster(entry, record);
-            AddLongName(entryDirectory, security, names);
+            AddLongName(entryDirectory, security);
         }
         return status;
     }
@@ -653,7 +653,7 @@ QfStatus FindSecurity(std::string_view directory, std::string_view key, Security
     }
     // The last resort: a long name of the portfolio's own list.
     PortfolioIndex index;
-    if (Failed(ReadPortfolioIndex(top, index, &names))) {
+    if (Failed(ReadPortfolioIndex(top, index))) {
         return status;
     }
     for (SecurityEntry& candidate : index.Securities) {

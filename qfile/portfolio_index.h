@@ -51,7 +51,7 @@ struct PortfolioIndex {
     bool MasterUsed = false;
     bool EmasterUsed = false;
     bool XmasterUsed = false;
-    std::int32_t MasterEntryCount = 0;  // MASTER's header count as read
+    std::int32_t MasterEntryCount = 0;  // MASTER's header count as read (signed 16-bit)
     // MASTER's records in file order (sub-directory entries included), each with EMASTER's long name
     // where an EMASTER record has the same file number and symbol; or, without a usable MASTER,
     // EMASTER's records in file order. Then XMASTER's records in file order.
@@ -69,7 +69,13 @@ struct PortfolioIndex {
 // listed twice (XMASTER's and EMASTER's later ones are left out; MASTER's stay as they are), text
 // fields with bytes after their terminating NUL. Success when at least one index was read;
 // FileNotFound when the directory holds none; FileRead when none of those it holds could be read.
-QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index, NameIndex* names = nullptr);
+QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index);
+
+// The symbol of a MASTER entry as EMASTER records it: its first 14 bytes up to a NUL, trailing blanks
+// removed. An EMASTER record belongs to a MASTER entry when its file number and symbol are the entry's.
+std::string EmasterSymbolOf(const MasterEntry& entry);
+// An index record's text field as the list reads it: up to its first NUL, trailing blanks removed.
+std::string IndexText(const std::uint8_t* field, std::size_t width);
 
 // "@N" names the security of file number N (1..65535, decimal digits only).
 std::optional<std::uint16_t> FileNumberKey(std::string_view key);
@@ -86,6 +92,6 @@ bool SecurityMatchesKey(const SecurityEntry& security, std::string_view key);
 // ignored). entryDirectory receives the directory whose index lists it, ending with "/". Statuses as
 // FindMasterEntry's.
 QfStatus FindSecurity(std::string_view directory, std::string_view key, SecurityEntry& security,
-                      std::string& entryDirectory, NameIndex* names = nullptr);
+                      std::string& entryDirectory);
 
 }  // namespace qfile

@@ -33,11 +33,11 @@ std::string LastName(const std::string& path) {
 
 class TreeWalk {
   public:
-    TreeWalk(const PortfolioFolderVisit& visit, NameIndex& names) : m_visit(visit), m_names(names) {}
+    explicit TreeWalk(const PortfolioFolderVisit& visit) : m_visit(visit) {}
 
     void Enter(PortfolioFolder folder) {
         PortfolioIndex index;
-        folder.Status = ReadPortfolioIndex(folder.Directory, index, &m_names);
+        folder.Status = ReadPortfolioIndex(folder.Directory, index);
         if (Failed(folder.Status)) {
             index = PortfolioIndex{};
         }
@@ -50,7 +50,7 @@ class TreeWalk {
                 continue;
             }
             const std::string name = *SubdirectoryName(security.Entry);
-            const std::optional<std::string> found = m_names.FindDirectory(folder.Directory, name);
+            const std::optional<std::string> found = FindDirectoryNoCase(folder.Directory, name);
             PortfolioFolder below;
             below.Depth = folder.Depth + 1;
             below.Directory = WithTrailingSlash(found.value_or(folder.Directory + name));
@@ -82,15 +82,14 @@ class TreeWalk {
 
   private:
     const PortfolioFolderVisit& m_visit;
-    NameIndex& m_names;
     std::set<DirectoryId> m_visited;
 };
 
 }  // namespace
 
-void WalkPortfolioTree(std::string_view directory, const PortfolioFolderVisit& visit, NameIndex* names) {
-    NameIndex ownNames;
-    TreeWalk walk(visit, names != nullptr ? *names : ownNames);
+void WalkPortfolioTree(std::string_view directory, const PortfolioFolderVisit& visit) {
+    const DirectoryListingScope listings;
+    TreeWalk walk(visit);
     PortfolioFolder top{WithTrailingSlash(directory), std::string(1, '.'), 0, QfStatus::Success};
     walk.MarkVisited(top.Directory);
     walk.Enter(std::move(top));

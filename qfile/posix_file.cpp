@@ -71,19 +71,20 @@ std::size_t PosixFile::ReadAt(std::int64_t offset, void* buffer, std::size_t siz
     return done;
 }
 
-OpenResult OpenNoCase(std::string_view directory, std::string_view name, NameIndex* names) {
+PosixFile OpenRegularFile(const std::string& path) {
+    bool present = false;
+    return OpenRegular(path, present);
+}
+
+OpenResult OpenNoCase(std::string_view directory, std::string_view name) {
     OpenResult result;
-    // The exact name first: one open instead of a directory listing in the common case. Once the
-    // directory is listed, the listing answers.
-    if (names == nullptr || !names->IsListed(directory)) {
-        result.Path = WithTrailingSlash(directory) + std::string(name);
-        result.File = OpenRegular(result.Path, result.Present);
-        if (result.Present) {
-            return result;
-        }
+    // The exact name first: one open instead of a directory listing in the common case.
+    result.Path = WithTrailingSlash(directory) + std::string(name);
+    result.File = OpenRegular(result.Path, result.Present);
+    if (result.Present) {
+        return result;
     }
-    const std::optional<std::string> found =
-        names != nullptr ? names->FindListed(directory, name, false) : FindFileNoCase(directory, name);
+    const std::optional<std::string> found = FindFileNoCase(directory, name);
     if (!found) {
         result.Path.clear();
         return result;

@@ -41,11 +41,12 @@ struct OpenResult {
     std::string Path;
 };
 
-class NameIndex;
+// Opens the file at path for reading if it is a regular file (never blocking on a FIFO); a closed
+// PosixFile otherwise.
+PosixFile OpenRegularFile(const std::string& path);
 
 // Opens directory's regular file named name (found as FindFileNoCase finds it) for reading. Never
-// blocks on a FIFO or device of that name: only regular files are opened. With names, a directory is
-// listed at most once for all the calls that share them.
-OpenResult OpenNoCase(std::string_view directory, std::string_view name, NameIndex* names = nullptr);
+// blocks on a FIFO or device of that name: only regular files are opened.
+OpenResult OpenNoCase(std::string_view directory, std::string_view name);
 
 }  // namespace qfile

@@ -91,21 +91,22 @@ QfStatus AllocateSeries(QuoteSeries& series, std::int16_t n) {
     const std::size_t bars = static_cast<std::size_t>(n);
     if (bars * InterleavedBarSize < static_cast<std::size_t>(InterleavedBlockLimit)) {
         if (void* block = SeriesCalloc(bars, InterleavedBarSize)) {
-            series.Date = Column<std::uint16_t>(block, n, 14, 0);
-            series.Time = Column<std::uint16_t>(block, n, 14, 1);
-            series.Open = Column<float>(block, n, 7, 1);
-            series.High = Column<float>(block, n, 7, 2);
-            series.Low = Column<float>(block, n, 7, 3);
-            series.Close = Column<float>(block, n, 7, 4);
-            series.Volume = Column<float>(block, n, 7, 5);
-            series.OpenInterest = Column<float>(block, n, 7, 6);
+            series.Date = Column<DayNumber>(block, n, 8, 0);
+            series.Time = Column<TimeCode>(block, n, 16, 2);
+            series.Open = Column<float>(block, n, 8, 2);
+            series.High = Column<float>(block, n, 8, 3);
+            series.Low = Column<float>(block, n, 8, 4);
+            series.Close = Column<float>(block, n, 8, 5);
+            series.Volume = Column<float>(block, n, 8, 6);
+            series.OpenInterest = Column<float>(block, n, 8, 7);
             return QfStatus::Success;
         }
     }
 
+    // The first array holds each bar's DayNumber and TimeCode, 8 bytes a bar.
     void* arrays[7] = {};
     for (int i = 0; i < 7; ++i) {
-        arrays[i] = SeriesCalloc(bars, 4);
+        arrays[i] = SeriesCalloc(bars, i == 0 ? 8 : 4);
         if (arrays[i] == nullptr) {
             for (int j = i - 1; j >= 0; --j) {
                 std::free(arrays[j]);
@@ -114,8 +115,8 @@ QfStatus AllocateSeries(QuoteSeries& series, std::int16_t n) {
             return QfStatus::Malloc;
         }
     }
-    series.Date = Column<std::uint16_t>(arrays[0], n, 2, 0);
-    series.Time = Column<std::uint16_t>(arrays[0], n, 2, 1);
+    series.Date = Column<DayNumber>(arrays[0], n, 2, 0);
+    series.Time = Column<TimeCode>(arrays[0], n, 4, 2);
     series.Open = Column<float>(arrays[1], n, 1, 0);
     series.High = Column<float>(arrays[2], n, 1, 0);
     series.Low = Column<float>(arrays[3], n, 1, 0);

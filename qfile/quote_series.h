@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "qfile/date_time.h"
 #include "qfile/status.h"
 
 namespace qfile {
@@ -19,8 +20,9 @@ struct SeriesColumn {
     T& At(std::int32_t bar) const { return Base[bar * Stride + Index]; }
 };
 
-// Bytes of one bar in the interleaved block: DayNumber, TimeCode, six floats.
-inline constexpr int InterleavedBarSize = 28;
+// Bytes of one bar in the interleaved block: DayNumber (32-bit), TimeCode (16-bit, then 2 bytes unused),
+// six floats.
+inline constexpr int InterleavedBarSize = 32;
 // Series whose interleaved block would reach this many bytes use seven arrays instead.
 inline constexpr int InterleavedBlockLimit = 65000;
 // Size of the block SourceInfo points to: the MasterEntry (53 bytes, dates as machine floats) and the
@@ -32,8 +34,8 @@ inline constexpr std::int16_t SourceFormatCT = 3;
 // The in-memory bars of one security. It owns its storage and SourceInfo block; FreeSeries releases
 // them, and so does the destructor, so a forgotten FreeSeries does not leak. Move-only.
 struct QuoteSeries {
-    SeriesColumn<std::uint16_t> Date;
-    SeriesColumn<std::uint16_t> Time;
+    SeriesColumn<DayNumber> Date;
+    SeriesColumn<TimeCode> Time;
     SeriesColumn<float> Open;
     SeriesColumn<float> High;
     SeriesColumn<float> Low;
@@ -56,7 +58,7 @@ struct QuoteSeries {
     QuoteSeries& operator=(QuoteSeries&& other) noexcept;
     ~QuoteSeries();
 
-    bool IsInterleaved() const { return Open.Stride == 7; }
+    bool IsInterleaved() const { return Open.Stride == 8; }
 };
 
 // Storage for n bars (n >= 1; n <= 0 gives Malloc). Storage the series already holds is released first.

@@ -120,7 +120,8 @@ QString ApplicationName() {
 }
 
 QString ApplicationVersionText() {
-    return QCoreApplication::translate("shell::AppResources", "Barvane Version 1.4");
+    return QCoreApplication::translate("shell::AppResources", "Barvane Version %1")
+        .arg(QStringLiteral(BARVANE_VERSION));
 }
 
 }  // namespace shell

@@ -37,6 +37,7 @@ CBarvaneView* CBarvaneApp::View() const {
 bool CBarvaneApp::InitInstance(const QStringList& arguments) {
     m_settings = CBarvaneSettings(SettingsFilePath());
     m_settings.LoadStandard();
+    m_settings.LoadDisplayOptions();
 
     m_doc = std::make_unique<CBarvaneDoc>();
     m_frame = std::make_unique<CMainFrame>();
@@ -54,12 +55,15 @@ bool CBarvaneApp::InitInstance(const QStringList& arguments) {
     SetMainWindow(m_frame.get());
 
     OnFileNew(m_doc.get(), view);
-    m_frame->PlaceOnScreen();
+    // The first start follows the described size and place; later ones how the user left it.
+    if (!m_frame->RestorePlacement(m_settings.WindowGeometry(), m_settings.WindowState()))
+        m_frame->PlaceOnScreen();
     m_frame->show();
     return true;
 }
 
 int CBarvaneApp::ExitInstance(int exitCode) {
+    if (m_frame) m_settings.SaveWindow(m_frame->saveGeometry(), m_frame->saveState());
     m_settings.SaveStandard();
     return exitCode;
 }

@@ -1,7 +1,9 @@
 #include "shell/barvane_settings.h"
 
 #include <QSettings>
+#include <optional>
 
+#include "shell/display_options.h"
 #include "shell/ini_format.h"
 #include "shell/ui_seams.h"
 
@@ -10,6 +12,10 @@ namespace {
 
 const QString kRecentSection = QStringLiteral("Recent File List");
 const QString kSettingsSection = QStringLiteral("Settings");
+const QString kDateFormatKey = QStringLiteral("Settings/DateFormat");
+const QString kCodePageKey = QStringLiteral("Settings/CodePage");
+const QString kGeometryKey = QStringLiteral("Window/Geometry");
+const QString kStateKey = QStringLiteral("Window/State");
 
 }  // namespace
 
@@ -69,6 +75,42 @@ bool CBarvaneSettings::SaveStandard() const {
     file.endGroup();
     if (m_previewPages != 0)
         file.setValue(kSettingsSection + QStringLiteral("/PreviewPages"), QString::number(m_previewPages));
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+void CBarvaneSettings::LoadDisplayOptions() const {
+    QSettings file(m_filePath, PlainIniFormat());
+    const std::optional<editing::DateLayout> layout =
+        editing::DateLayoutFromName(file.value(kDateFormatKey).toString().toStdString());
+    SetShownDateLayout(layout.value_or(editing::DateLayout::MonthDayYear));
+    const QString codePage = file.value(kCodePageKey).toString();
+    if (codePage.isEmpty() || !SetNamesEncoding(codePage)) SetNamesEncoding(OfferedEncodings().first());
+}
+
+bool CBarvaneSettings::SaveDisplayOptions() const {
+    QSettings file(m_filePath, PlainIniFormat());
+    file.setValue(kDateFormatKey, QString::fromLatin1(editing::DateLayoutName(ShownDateLayout())));
+    file.setValue(kCodePageKey, NamesEncoding());
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+// The INI file holds text: the bytes go as hexadecimal digits.
+QByteArray CBarvaneSettings::WindowGeometry() const {
+    return QByteArray::fromHex(
+        QSettings(m_filePath, PlainIniFormat()).value(kGeometryKey).toString().toLatin1());
+}
+
+QByteArray CBarvaneSettings::WindowState() const {
+    return QByteArray::fromHex(
+        QSettings(m_filePath, PlainIniFormat()).value(kStateKey).toString().toLatin1());
+}
+
+bool CBarvaneSettings::SaveWindow(const QByteArray& geometry, const QByteArray& state) const {
+    QSettings file(m_filePath, PlainIniFormat());
+    file.setValue(kGeometryKey, QString::fromLatin1(geometry.toHex()));
+    file.setValue(kStateKey, QString::fromLatin1(state.toHex()));
     file.sync();
     return file.status() == QSettings::NoError;
 }

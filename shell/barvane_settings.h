@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -34,6 +35,17 @@ class CBarvaneSettings {
     void SetRecentFile(int slot, const QString& path);  // slot 0..3; others are ignored
     int PreviewPages() const { return m_previewPages; }
     void SetPreviewPages(int pages) { m_previewPages = pages; }
+
+    // "Settings" DateFormat and CodePage: the View menu's choices (display_options.h), read at start-up
+    // and written when the user changes one. A value the program does not know keeps the default.
+    void LoadDisplayOptions() const;
+    bool SaveDisplayOptions() const;
+
+    // The main window's size, place and state as the user left them (QMainWindow's saveGeometry and
+    // saveState); empty before the first exit.
+    QByteArray WindowGeometry() const;
+    QByteArray WindowState() const;
+    bool SaveWindow(const QByteArray& geometry, const QByteArray& state) const;
 
     // Replaces the section's previous values with these, one per key of EditLogKeys(log), in that
     // order. False when the number of values does not match or the file could not be written.

@@ -13,9 +13,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "browser/master_symbols.h"
+#include "browser/quote_row_text.h"
 #include "browser/volume_list.h"
+#include "qfile/file_names.h"
 #include "shell/command_ids.h"
 #include "shell/dialogs/master_search_dlg.h"
+#include "shell/display_options.h"
 #include "shell/grid_adapter.h"
 #include "shell/portfolio_discovery.h"
 #include "shell/ui_seams.h"
@@ -220,6 +224,63 @@ void CBarvaneView::SetUpGrids() {
     // Numbers line up on their last digit.
     for (int col = 1; col < 7; ++col) quotes.SetColAlignment(col, CGridControl::kAlignRight);
     MutableState().QuotesColCount = quotes.Cols();
+}
+
+void CBarvaneView::SetQuotesColumns(bool withTime) {
+    CGridAdapter& quotes = *m_quotesGrid;
+    QStringList headings = {tr("Date"),  tr("Open"),   tr("High"),         tr("Low"),
+                            tr("Close"), tr("Volume"), tr("Open Interest")};
+    if (withTime) headings.insert(1, tr("Time"));
+    const int cols = static_cast<int>(headings.size());
+    if (quotes.Cols() == cols) return;
+    quotes.SetCols(cols);
+    for (int col = 0; col < cols; ++col) {
+        quotes.SetCellText(0, col, headings[col]);
+        quotes.SetColAlignment(
+            col, col == 0 || (withTime && col == 1) ? CGridControl::kAlignLeft : CGridControl::kAlignRight);
+    }
+    // The described widths, the Time column as wide as the date; a width the user chose stays.
+    std::vector<int> widths = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
+    if (withTime) widths.insert(widths.begin() + 1, 1000);
+    for (int col = 0; col < cols; ++col) {
+        if (!quotes.IsColumnSizedByUser(col)) quotes.SetColWidth(col, widths[static_cast<std::size_t>(col)]);
+    }
+    MutableState().QuotesColCount = cols;
+}
+
+void CBarvaneView::ShowDisplayOptionsChanged() {
+    ViewState& state = MutableState();
+    if (!state.QuotesLoaded || !state.PortfolioListed) return;
+    // Names in the new code page, in place: the rows and their keys stay.
+    const std::optional<std::string> master = qfile::FindMasterFile(PortfolioDirectory());
+    if (master) {
+        const browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
+        if (symbols.Outcome == browser::SymbolsRead::Ok &&
+            static_cast<int>(symbols.Rows.size()) == state.SymbolCount) {
+            for (int i = 0; i < state.SymbolCount; ++i) {
+                const browser::SymbolRow& row = symbols.Rows[static_cast<std::size_t>(i)];
+                state.Symbols[i] = DecodeName(row.Symbol);
+                state.Names[i] = DecodeName(row.Name);
+                m_symbolsGrid->SetCellText(i + 1, 0, state.Symbols[i]);
+                m_symbolsGrid->SetCellText(i + 1, 1, state.Names[i]);
+            }
+            m_symbolsGrid->FitColumnsToContents();
+        }
+    }
+    // Dates in the new layout: the bars again, with the same bar current.
+    const int row = state.CurrentQuoteRow;
+    const int count = state.QuoteCount;
+    const bool errorShown = m_quotesErrorShown;
+    m_quotesErrorShown = true;  // a security that cannot be read was told of already
+    FillQuotesGrid();
+    m_quotesErrorShown = m_quotesErrorShown && errorShown;
+    if (row > 1 && row <= m_state.QuoteCount && m_state.QuoteCount == count) {
+        MutableState().Busy = true;
+        m_quotesGrid->SetCurrentCell(row, 0);
+        MutableState().CurrentQuoteRow = row;
+        MutableState().Busy = false;
+        OnUpdate();
+    }
 }
 
 // Volumes stand in for drives. The combo lists them by mount path, a folder given on the command

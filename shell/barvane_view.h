@@ -11,6 +11,7 @@
 #include "qfile/date_time.h"
 #include "qfile/master_directory.h"
 #include "qfile/opened_security.h"
+#include "qfile/portfolio_index.h"
 #include "shell/view_state.h"
 
 class QComboBox;
@@ -79,17 +80,22 @@ class CBarvaneView : public QWidget {
     int ReadSymbols();
     void FillSymbolsGrid();
     void FillQuotesGrid();
+    // Shows the grids again in the date layout and code page now chosen (display_options.h), with
+    // the same security and bar current.
+    void ShowDisplayOptionsChanged();
 
     // The portfolio directory as the library takes it.
     std::string PortfolioDirectory() const;
     // The key that opens data row `symbolRow` (1 = the first security) of the symbols grid: its symbol
-    // when the lookup with it finds the row's own entry, else its trimmed issue name when that does;
-    // nullopt when neither does or there is no such row. Chosen once per row and kept until the next
-    // ReadSymbols.
+    // when the lookup with it finds the row's own entry, else its trimmed issue name when that does,
+    // else "@N" of its file number; nullopt for a sub-directory's row or no such row. Chosen once per
+    // row and kept until the next ReadSymbols.
     std::optional<std::string> RowKey(int symbolRow);
     std::optional<std::string> CurrentKey() { return RowKey(m_state.CurrentSymbolRow); }
-    // The MASTER entry behind a symbols row, or null.
+    // The entry behind a symbols row (for an XMASTER or EMASTER security, in MASTER's terms), or null.
     const qfile::MasterEntry* RowEntry(int symbolRow) const;
+    // The security behind a symbols row as the portfolio's list holds it, or null.
+    const qfile::SecurityEntry* RowSecurity(int symbolRow) const;
     // The day number of the bar shown in data row `quoteRow` of the quotes grid (1 = newest); 0 for
     // no such row.
     qfile::DayNumber QuoteRowDay(int quoteRow) const;
@@ -113,6 +119,12 @@ class CBarvaneView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The quotes grid's columns: Date, [Time,] Open ... Open Interest.
+    void SetQuotesColumns(bool withTime);
+    // The selected security's data cannot be shown: the reason goes to the status bar, and the
+    // message box is shown unless it was for the last security shown.
+    void QuotesUnreadable(const QString& reason);
+    QString UnreadableText(const QString& reason) const;
     void BuildForm();
     void OnTimer();
     void OnDriveChange(int index);
@@ -141,11 +153,14 @@ class CBarvaneView : public QWidget {
 
     // The bars of the quotes grid, newest first; the grid's rows show them.
     std::shared_ptr<QuoteRows> m_quoteRows;
-    // Per security of the current MASTER, in file order: its entry and, once asked for, its key.
-    std::vector<qfile::MasterEntry> m_entries;
+    // Per security of the current portfolio's list, in its order: the security and, once asked for,
+    // its key.
+    std::vector<qfile::SecurityEntry> m_entries;
     std::vector<std::optional<std::optional<std::string>>> m_rowKeys;
     // The security in the quotes grid has a TIME field: its rows' times address single bars.
     bool m_quotesHaveTime = false;
+    // "Error in FillQuotesGrid" was shown, and no readable security since.
+    bool m_quotesErrorShown = false;
 };
 
 }  // namespace shell

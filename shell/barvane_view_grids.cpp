@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "browser/master_symbols.h"
 #include "browser/quote_row_text.h"
+#include "editing/change_recovery.h"
 #include "editing/security_key.h"
 #include "qfile/opened_security.h"
 #include "qfile/file_names.h"
 #include "shell/barvane_view.h"
+#include "shell/display_options.h"
 #include "shell/grid_adapter.h"
 #include "shell/quote_rows.h"
 #include "shell/ui_seams.h"
@@ -56,6 +59,7 @@ void CBarvaneView::ClearGrids(int level) {
             m_quoteRows.reset();
             m_quotesGrid->AddItem(kBlankQuotesRow, 1);
             state.QuoteCount = 0;
+            state.QuotesProblem.clear();
             m_symbolsGrid->Refresh();
             m_quotesGrid->Refresh();
             break;
@@ -67,34 +71,61 @@ void CBarvaneView::ClearGrids(int level) {
 int CBarvaneView::ReadSymbols() {
     m_entries.clear();
     m_rowKeys.clear();
+    // Another portfolio: its first security that cannot be read is told of.
+    m_quotesErrorShown = false;
     if (!m_state.MasterPathSet) return 1;
-    // The marker was found in any letter case; open the file under its own name.
-    const std::optional<std::string> master = qfile::FindMasterFile(PortfolioDirectory());
-    if (!master) return 1;
-    const browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
-    if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
-
+    // Opening a portfolio completes the changes interrupted in it, so the dates shown agree with the
+    // data files.
+    (void)editing::RecoverDirectory(PortfolioDirectory());
+    const std::string directory = PortfolioDirectory();
     ViewState& state = MutableState();
-    if (symbols.EntryCount > browser::kMaxSymbols) {
-        BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
-                              .arg(symbols.EntryCount)
-                              .arg(browser::kMaxSymbols),
-                          MB_OK);
-    }
-    if (symbols.Outcome != browser::SymbolsRead::Ok) {
-        BarvaneMessageBox(tr("File read failed"), MB_OK | MB_ICONSTOP);
-        state.SymbolCount = 0;
-        return 1;
+    std::vector<browser::SymbolRow> rows;
+    if (browser::HasExtendedIndexes(directory)) {
+        // MASTER with EMASTER's long names, then XMASTER's securities: read as far as sound.
+        browser::PortfolioSymbols symbols = browser::ReadPortfolioSymbols(directory);
+        if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
+        if (symbols.MasterEntryCount > browser::kMaxSymbols) {
+            BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
+                                  .arg(symbols.MasterEntryCount)
+                                  .arg(browser::kMaxSymbols),
+                              MB_OK);
+        }
+        if (!symbols.Warnings.empty()) {
+            QString text = tr("Damaged index files, read as far as they are sound:");
+            for (const std::string& warning : symbols.Warnings)
+                text += u'\n' + QString::fromLocal8Bit(warning.data(), static_cast<qsizetype>(warning.size()));
+            BarvaneMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        }
+        rows = std::move(symbols.Rows);
+    } else {
+        // The marker was found in any letter case; open the file under its own name.
+        const std::optional<std::string> master = qfile::FindMasterFile(directory);
+        if (!master) return 1;
+        browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
+        if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
+        if (symbols.EntryCount > browser::kMaxSymbols) {
+            BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
+                                  .arg(symbols.EntryCount)
+                                  .arg(browser::kMaxSymbols),
+                              MB_OK);
+        }
+        if (symbols.Outcome != browser::SymbolsRead::Ok) {
+            BarvaneMessageBox(tr("File read failed"), MB_OK | MB_ICONSTOP);
+            state.SymbolCount = 0;
+            return 1;
+        }
+        rows = std::move(symbols.Rows);
     }
     state.Symbols.clear();
     state.Names.clear();
-    for (const browser::SymbolRow& row : symbols.Rows) {
-        state.Symbols << QString::fromLatin1(row.Symbol.data(), static_cast<qsizetype>(row.Symbol.size()));
-        state.Names << QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
-        m_entries.push_back(row.Entry);
+    m_entries.reserve(rows.size());
+    for (const browser::SymbolRow& row : rows) {
+        state.Symbols << DecodeName(row.Symbol);
+        state.Names << DecodeName(row.Name);
+        m_entries.push_back(row.Security);
     }
     m_rowKeys.resize(m_entries.size());
-    state.SymbolCount = static_cast<int>(symbols.Rows.size());
+    state.SymbolCount = static_cast<int>(rows.size());
     return 0;
 }
 
@@ -111,6 +142,7 @@ void CBarvaneView::FillSymbolsGrid() {
         m_symbolsGrid->SetCurrentCell(1, 0);
         m_symbolsGrid->SetSelection(1, 0, 1, state.SymbolsColCount - 1);
         m_symbolsGrid->SetTopRow(1);
+        m_symbolsGrid->FitColumnsToContents();
     }
     state.CurrentSymbolRow = 1;
     if (!read || state.SymbolCount == 0) {
@@ -126,11 +158,16 @@ void CBarvaneView::FillQuotesGrid() {
     ClearGrids(4);
     ViewState& state = MutableState();
     const std::string directory = PortfolioDirectory();
+    // One operation however many slices are read: each directory on the way is listed at most once.
+    const qfile::DirectoryListingScope listings;
     const std::optional<std::string> key = RowKey(state.CurrentSymbolRow);
+    if (key) {
+        (void)editing::RecoverSecurity(directory, *key);
+    }
     if (!key) {
         // No row there (no securities listed), or a row no lookup finds: its data cannot be shown.
         if (state.CurrentSymbolRow >= 1 && state.CurrentSymbolRow <= state.SymbolCount)
-            BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
+            QuotesUnreadable(tr("neither its symbol nor its name opens it alone"));
         state.Busy = false;
         return;
     }
@@ -143,10 +180,11 @@ void CBarvaneView::FillQuotesGrid() {
     m_quotesHaveTime = !qfile::Failed(status) && security.Layout().Has(qfile::FieldTime);
     state.QuoteCount = total;
     if (qfile::Failed(status)) {
-        BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
+        QuotesUnreadable(QString::fromLatin1(qfile::QfStatusText(status)));
         state.Busy = false;
         return;
     }
+    SetQuotesColumns(m_quotesHaveTime);
     std::vector<qfile::SeriesBar> bars;
     std::vector<qfile::SeriesBar> slice;
     try {
@@ -169,18 +207,28 @@ void CBarvaneView::FillQuotesGrid() {
         bars.insert(bars.end(), slice.rbegin() + (kSliceBars - got), slice.rend());
         if (got < n) {
             BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
+            state.QuotesProblem =
+                UnreadableText(QString::fromLatin1(qfile::QfStatusText(qfile::QfStatus::FileRead)));
             break;
         }
         loaded += n;
     }
     security.Close();
+    // Times show their seconds when any bar has some.
+    browser::QuoteRowLayout rowLayout{ShownDateLayout(), m_quotesHaveTime, false};
+    if (m_quotesHaveTime) {
+        rowLayout.Seconds = std::any_of(bars.begin(), bars.end(),
+                                        [](const qfile::SeriesBar& bar) { return browser::TimeHasSeconds(bar.Time); });
+    }
     const auto shown = static_cast<std::int32_t>(bars.size());
-    m_quoteRows = std::make_shared<QuoteRows>(std::move(bars));
+    m_quoteRows = std::make_shared<QuoteRows>(std::move(bars), rowLayout);
     m_quotesGrid->AddSourceRows(m_quoteRows, 1);
     // The first screenful shows at once.
     m_symbolsGrid->Refresh();
     m_quotesGrid->Refresh();
     state.QuoteCount = shown;
+    // A readable security: the next one that cannot be read is told of again.
+    if (state.QuotesProblem.isEmpty()) m_quotesErrorShown = false;
 
     if (shown > 0) {
         state.LastDateText = m_quotesGrid->CellText(1, 0);
@@ -199,10 +247,26 @@ void CBarvaneView::FillQuotesGrid() {
         state.LastDay = 0;
         state.FirstDay = 0;
     }
+    if (shown > 0) m_quotesGrid->FitColumnsToContents();
     state.QuotesLoaded = true;
     state.CurrentQuoteRow = 1;
     state.Busy = false;
     MessageBeep(MB_ICONASTERISK);
+}
+
+QString CBarvaneView::UnreadableText(const QString& reason) const {
+    const int row = m_state.CurrentSymbolRow;
+    QString name = row >= 1 && row <= m_state.Symbols.size() ? m_state.Symbols[row - 1] : QString();
+    if (name.isEmpty() && row >= 1 && row <= m_state.Names.size()) name = m_state.Names[row - 1].trimmed();
+    return tr("%1 could not be read: %2").arg(name, reason);
+}
+
+void CBarvaneView::QuotesUnreadable(const QString& reason) {
+    // Told once: moving on over rows whose data cannot be read either shows only the reason.
+    MutableState().QuotesProblem = UnreadableText(reason);
+    if (m_quotesErrorShown) return;
+    m_quotesErrorShown = true;
+    BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
 }
 
 std::string CBarvaneView::PortfolioDirectory() const {
@@ -221,6 +285,11 @@ std::optional<std::string> CBarvaneView::RowKey(int symbolRow) {
 }
 
 const qfile::MasterEntry* CBarvaneView::RowEntry(int symbolRow) const {
+    const qfile::SecurityEntry* security = RowSecurity(symbolRow);
+    return security ? &security->Entry : nullptr;
+}
+
+const qfile::SecurityEntry* CBarvaneView::RowSecurity(int symbolRow) const {
     if (symbolRow < 1 || symbolRow > static_cast<int>(m_entries.size())) return nullptr;
     return &m_entries[static_cast<size_t>(symbolRow - 1)];
 }

@@ -57,9 +57,13 @@ CGridControl::CGridControl(QWidget* parent, int rows, int cols)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setMinimumSectionSize(1);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int) {
-        // A width the user dragged is kept in pixels from now on.
-        if (!m_syncing && col >= 0 && col < static_cast<int>(m_colTwips.size()))
+        // A width the user dragged is kept in pixels from now on, and no fit changes it.
+        if (!m_syncing && col >= 0 && col < static_cast<int>(m_colTwips.size())) {
             m_colTwips[static_cast<size_t>(col)] = -1;
+            if (col >= static_cast<int>(m_userSized.size()))
+                m_userSized.resize(static_cast<size_t>(col) + 1, false);
+            m_userSized[static_cast<size_t>(col)] = true;
+        }
     });
 
     ApplyScrollBars();
@@ -394,6 +398,22 @@ bool CGridControl::SetColWidth(int col, int twips) {
     }
     m_colTwips[static_cast<size_t>(col)] = twips;
     return Outcome(true);
+}
+
+void CGridControl::FitColumnsToContents() {
+    m_model->Flush();
+    FlagGuard guard(m_syncing);
+    // The last column takes the width the others leave when the header stretches it.
+    const int last = horizontalHeader()->stretchLastSection() ? Cols() - 1 : Cols();
+    for (int col = 0; col < last; ++col) {
+        if (IsColumnSizedByUser(col)) continue;
+        resizeColumnToContents(col);
+        m_colTwips[static_cast<size_t>(col)] = -1;
+    }
+}
+
+bool CGridControl::IsColumnSizedByUser(int col) const {
+    return col >= 0 && col < static_cast<int>(m_userSized.size()) && m_userSized[static_cast<size_t>(col)];
 }
 
 bool CGridControl::SetScrollBars(int scrollBars) {

@@ -93,6 +93,10 @@ class CGridControl : public QTableView {
     std::int64_t RowHeightsTwips(int first, int end) const;
     int ColWidth(int col) const;
     bool SetColWidth(int col, int twips);
+    // Makes each column as wide as its heading and the cells of its first thousand rows need, except
+    // the columns whose width the user has dragged: those keep it for as long as the grid lives.
+    void FitColumnsToContents();
+    bool IsColumnSizedByUser(int col) const;
     // 0 left, 1 right, 2 centred; the heading follows its column.
     int ColAlignment(int col) const { return m_model->ColAlignment(col); }
     bool SetColAlignment(int col, int alignment);
@@ -175,6 +179,7 @@ class CGridControl : public QTableView {
     int m_selEndCol = 0;
     int m_scrollBars = kScrollBoth;
     std::vector<int> m_colTwips;  // widths as set; 0 where the column keeps its pixel width
+    std::vector<bool> m_userSized;  // columns whose width the user has dragged
     bool m_syncing = false;       // the grid itself is moving Qt's current index or selection
     mutable bool m_lastOutcome = true;
 };

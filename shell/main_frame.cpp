@@ -1,6 +1,7 @@
 #include "shell/main_frame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,10 +14,12 @@
 
 #include "shell/app_resources.h"
 #include "shell/barvane_doc.h"
+#include "shell/barvane_settings.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
 #include "shell/commands/on_app_exit.h"
 #include "shell/commands/on_view_bar.h"
+#include "shell/display_options.h"
 #include "shell/screen_geometry.h"
 #include "shell/status_panes.h"
 
@@ -75,6 +78,10 @@ bool CMainFrame::CreateMenu() {
         action->setEnabled(!item.Grayed);
         popup->addAction(action);
     }
+    for (QAction* popupAction : menuBar()->actions()) {
+        QMenu* menu = popupAction->menu();
+        if (menu && menu->actions().contains(CommandAction(ID_VIEW_STATUS_BAR))) CreateDisplayMenus(menu);
+    }
     if (QAction* help = CommandAction(ID_HELP_INDEX)) help->setShortcut(QKeySequence(Qt::Key_F1));
     for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
         if (QAction* toggle = CommandAction(id)) {
@@ -99,6 +106,58 @@ bool CMainFrame::CreateMenu() {
         addAction(action);
     }
     return true;
+}
+
+void CMainFrame::CreateDisplayMenus(QMenu* viewMenu) {
+    viewMenu->addSeparator();
+    QMenu* dates = viewMenu->addMenu(tr("&Date Format"));
+    dates->menuAction()->setStatusTip(tr("Choose how dates are shown and typed"));
+    auto* dateGroup = new QActionGroup(this);
+    for (const editing::DateLayout layout : editing::DateLayouts) {
+        QAction* action = dates->addAction(QString::fromLatin1(editing::DateLayoutName(layout)));
+        action->setCheckable(true);
+        action->setActionGroup(dateGroup);
+        action->setStatusTip(tr("Show and type dates as %1").arg(action->text()));
+        connect(action, &QAction::triggered, this, [this, layout] {
+            SetShownDateLayout(layout);
+            DisplayOptionsChosen();
+        });
+        m_dateFormatActions.emplace(layout, action);
+    }
+    QMenu* codePages = viewMenu->addMenu(tr("&Code Page"));
+    codePages->menuAction()->setStatusTip(tr("Choose the code page of the names and symbols in the files"));
+    auto* codePageGroup = new QActionGroup(this);
+    for (const QString& name : OfferedEncodings()) {
+        QAction* action = codePages->addAction(EncodingLabel(name));
+        action->setCheckable(true);
+        action->setActionGroup(codePageGroup);
+        action->setStatusTip(tr("Read the names and symbols in the files as %1").arg(name));
+        connect(action, &QAction::triggered, this, [this, name] {
+            SetNamesEncoding(name);
+            DisplayOptionsChosen();
+        });
+        m_codePageActions.emplace(name, action);
+    }
+    for (QMenu* menu : {dates, codePages}) {
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+        connect(menu, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage);
+    }
+}
+
+void CMainFrame::DisplayOptionsChosen() {
+    CBarvaneSettings().SaveDisplayOptions();
+    if (m_view) m_view->ShowDisplayOptionsChanged();
+    UpdateCommandUI();
+}
+
+QAction* CMainFrame::DateFormatAction(editing::DateLayout layout) const {
+    const auto it = m_dateFormatActions.find(layout);
+    return it == m_dateFormatActions.end() ? nullptr : it->second;
+}
+
+QAction* CMainFrame::CodePageAction(const QString& name) const {
+    const auto it = m_codePageActions.find(name);
+    return it == m_codePageActions.end() ? nullptr : it->second;
 }
 
 bool CMainFrame::CreateToolBar() {
@@ -161,7 +220,9 @@ void CMainFrame::PlaceOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : PrimaryScreenSize();
     const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-    const QRect rect = MainFrameRect(screenSize).translated(origin);
+    const QRect room = screen ? screen->availableGeometry() : QRect(origin, screenSize);
+    // The described place and size, but never past the room panels and docks leave.
+    const QRect rect = KeepRectWithin(MainFrameRect(screenSize).translated(origin), room);
     // The rectangle is the whole window, frame included; Qt sizes the inside, so the frame's
     // margins are taken off once the window system has told them.
     resize(rect.size());
@@ -171,6 +232,28 @@ void CMainFrame::PlaceOnScreen() {
         if (!frameExtra.isEmpty()) resize(rect.size() - frameExtra);
         move(rect.topLeft());
     });
+}
+
+bool CMainFrame::RestorePlacement(const QByteArray& savedGeometry, const QByteArray& savedState) {
+    if (savedGeometry.isEmpty() || !restoreGeometry(savedGeometry)) return false;
+    if (!savedState.isEmpty()) restoreState(savedState);
+    KeepOnScreen();
+    // Once shown the window may have grown to its least size, and the frame is known.
+    QTimer::singleShot(0, this, &CMainFrame::KeepOnScreen);
+    return true;
+}
+
+void CMainFrame::KeepOnScreen() {
+    if (isMaximized() || isFullScreen()) return;
+    // On a screen that is there now, and within its room.
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect frame = frameGeometry();
+    const QRect kept = KeepRectWithin(frame, screen->availableGeometry());
+    if (kept == frame) return;
+    resize(size() - (frame.size() - kept.size()));
+    move(kept.topLeft());
 }
 
 void CMainFrame::RouteCommand(int id) {
@@ -189,6 +272,9 @@ void CMainFrame::UpdateCommandUI() {
     if (QAction* toggle = CommandAction(ID_VIEW_TOOLBAR); toggle && m_toolBar)
         toggle->setChecked(!m_toolBar->isHidden());
     if (QAction* toggle = CommandAction(ID_VIEW_STATUS_BAR)) toggle->setChecked(!statusBar()->isHidden());
+    if (QAction* layout = DateFormatAction(ShownDateLayout())) layout->setChecked(true);
+    for (const auto& [name, action] : m_codePageActions)
+        action->setChecked(name.compare(NamesEncoding(), Qt::CaseInsensitive) == 0);
 }
 
 void CMainFrame::UpdateStatusPanes() {
@@ -202,6 +288,10 @@ void CMainFrame::UpdateStatusPanes() {
     }
     const QString symbols = SymbolsPaneText(symbolCount, symbolRow);
     const QString quotes = QuotesPaneText(quoteCount, quoteRow);
+    // Why the quotes grid is blank, for as long as it is; else the idle text.
+    const QString problem = m_view ? m_view->State().QuotesProblem : QString();
+    const QString message = problem.isEmpty() ? IdleMessageText() : problem;
+    if (m_messagePane && m_messagePane->text() != message) m_messagePane->setText(message);
     // Repaint only what changed.
     if (m_symbolsPane->text() != symbols) m_symbolsPane->setText(symbols);
     if (m_quotesPane->text() != quotes) m_quotesPane->setText(quotes);

@@ -3,9 +3,11 @@
 #include <QMainWindow>
 #include <map>
 
+#include "editing/date_layout.h"
 #include "shell/command_map.h"
 
 class QAction;
+class QMenu;
 class QLabel;
 class QToolBar;
 
@@ -34,14 +36,22 @@ class CMainFrame : public QMainWindow {
     void SetAppCommands(const CommandMap* commands) { m_appCommands = commands; }
     CBarvaneView* ActiveView() const { return m_view; }
 
-    // Places and sizes the window for the screen it opens on.
+    // Places and sizes the window for the screen it opens on, within the room the desktop leaves.
     void PlaceOnScreen();
+    // Puts the window back as QMainWindow's saveGeometry and saveState kept it, within a screen's
+    // room; false (and nothing changed) when there is nothing to restore or it does not apply.
+    bool RestorePlacement(const QByteArray& savedGeometry, const QByteArray& savedState);
+    // Moves the window (and shrinks it, when it is larger) into the room of the screen it is on.
+    void KeepOnScreen();
 
     void RouteCommand(int id);
     void UpdateCommandUI();
     void UpdateStatusPanes();
 
     QAction* CommandAction(int id) const;
+    // View > Date Format's item for a layout, View > Code Page's for a code page; null for none.
+    QAction* DateFormatAction(editing::DateLayout layout) const;
+    QAction* CodePageAction(const QString& name) const;
     QToolBar* ToolBar() const { return m_toolBar; }
     // The message pane (0) and panes 1 and 3.
     QLabel* Pane(int id) const;
@@ -49,6 +59,9 @@ class CMainFrame : public QMainWindow {
   private:
     QAction* MakeCommandAction(int id, const QString& text);
     bool CreateMenu();
+    void CreateDisplayMenus(QMenu* viewMenu);
+    // After View > Date Format or Code Page: kept in the settings file, shown by the grids.
+    void DisplayOptionsChosen();
     bool CreateToolBar();
     bool CreateStatusBar();
 
@@ -57,6 +70,8 @@ class CMainFrame : public QMainWindow {
     const CommandMap* m_appCommands = nullptr;
     CommandMap m_commands;
     std::map<int, QAction*> m_actions;
+    std::map<editing::DateLayout, QAction*> m_dateFormatActions;
+    std::map<QString, QAction*> m_codePageActions;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_messagePane = nullptr;
     QLabel* m_symbolsPane = nullptr;

@@ -1,13 +1,11 @@
 #include "shell/quote_rows.h"
 
-#include "browser/quote_row_text.h"
-
 namespace shell {
 
 QString QuoteRows::CellText(int index, int col) const {
     const qfile::SeriesBar* bar = Bar(index);
     if (bar == nullptr) return {};
-    const std::string text = browser::QuoteCellText(*bar, col);
+    const std::string text = browser::QuoteCellText(*bar, col, m_layout);
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 

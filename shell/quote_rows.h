@@ -3,16 +3,18 @@
 #include <QString>
 #include <vector>
 
+#include "browser/quote_row_text.h"
 #include "qfile/opened_security.h"
 #include "shell/grid_row_model.h"
 
 namespace shell {
 
-// The quotes grid's rows over a security's bars as read, newest first: a bar is 28 bytes, and the
-// texts of its seven cells are made only when they are shown or asked for.
+// The quotes grid's rows over a security's bars as read, newest first, in one compact array: the texts
+// of a bar's cells are made only when they are shown or asked for, in the grid's layout.
 class QuoteRows : public GridRowSource {
   public:
-    explicit QuoteRows(std::vector<qfile::SeriesBar> newestFirst) : m_bars(std::move(newestFirst)) {}
+    QuoteRows(std::vector<qfile::SeriesBar> newestFirst, const browser::QuoteRowLayout& layout)
+        : m_bars(std::move(newestFirst)), m_layout(layout) {}
 
     int Count() const override { return static_cast<int>(m_bars.size()); }
     QString CellText(int index, int col) const override;
@@ -21,6 +23,7 @@ class QuoteRows : public GridRowSource {
 
   private:
     std::vector<qfile::SeriesBar> m_bars;
+    browser::QuoteRowLayout m_layout;
 };
 
 }  // namespace shell

@@ -16,6 +16,16 @@ QRect MainFrameRect(QSize screen) {
     return QRect(left, top, kWidth, height);
 }
 
+QRect KeepRectWithin(const QRect& rect, const QRect& room) {
+    if (room.isEmpty()) return rect;
+    QRect kept(rect.topLeft(), rect.size().boundedTo(room.size()));
+    if (kept.right() > room.right()) kept.moveRight(room.right());
+    if (kept.bottom() > room.bottom()) kept.moveBottom(room.bottom());
+    if (kept.left() < room.left()) kept.moveLeft(room.left());
+    if (kept.top() < room.top()) kept.moveTop(room.top());
+    return kept;
+}
+
 QRect CenterRectOnScreen(const QRect& rect, QSize screen) {
     const int w = rect.width();
     const int h = rect.height();

@@ -11,6 +11,10 @@ namespace shell {
 // (the single-precision 0.95, truncated), centred; edges may be negative on a small screen.
 QRect MainFrameRect(QSize screen);
 
+// The rectangle moved (and, when larger, shrunk) to lie within room: the part of a screen the desktop
+// leaves to windows.
+QRect KeepRectWithin(const QRect& rect, const QRect& room);
+
 // Moves a rectangle of the same size to the centre of a screen of the given size. Edges may be
 // negative: a dialog larger than the screen is placed so, never clipped.
 QRect CenterRectOnScreen(const QRect& rect, QSize screen);

@@ -1,6 +1,7 @@
 #include "shell/ui_seam_recorder.h"
 
 #include "shell/command_ids.h"
+#include "shell/display_options.h"
 
 namespace shell {
 
@@ -22,6 +23,12 @@ UiSeamRecorder::UiSeamRecorder()
     });
     SetSettingsFilePath(m_settingsPath);
     browser::SetVolumeSource([this] { return m_volumes; });
+    ResetDisplayOptions();
+}
+
+void UiSeamRecorder::ResetDisplayOptions() {
+    SetShownDateLayout(editing::DateLayout::MonthDayYear);
+    SetNamesEncoding(OfferedEncodings().first());
 }
 
 void UiSeamRecorder::SetVolumes(const QStringList& volumes, const QString& current) {
@@ -36,6 +43,7 @@ UiSeamRecorder::~UiSeamRecorder() {
     SetOpenUrlHook({});
     SetSettingsFilePath({});
     browser::SetVolumeSource({});
+    ResetDisplayOptions();
 }
 
 QStringList UiSeamRecorder::MessageTexts() const {

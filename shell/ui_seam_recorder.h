@@ -14,8 +14,8 @@ namespace shell {
 // For tests: while alive, stands in for the desktop. Message boxes are recorded and answered at once
 // (with queued answers, else IDOK or IDYES), beeps are counted by type, opened pages are recorded,
 // the settings file lives in a temporary folder, and the machine's volumes are hidden: there are none
-// until the test gives some (SetVolumes), so that no test walks a real disk. Restores the real
-// behaviour when destroyed.
+// until the test gives some (SetVolumes), so that no test walks a real disk; the date layout and code
+// page are the defaults. Restores the real behaviour when destroyed.
 class UiSeamRecorder {
   public:
     UiSeamRecorder();
@@ -42,6 +42,9 @@ class UiSeamRecorder {
     QString TempPath() const { return m_dir.path(); }
 
   private:
+    // Dates as MM/DD/YY, names in Windows-1252: the program's defaults, before and after each test.
+    static void ResetDisplayOptions();
+
     QTemporaryDir m_dir;
     QString m_settingsPath;
     std::deque<int> m_answers;

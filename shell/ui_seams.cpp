@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include "shell/command_ids.h"
@@ -32,6 +33,7 @@ int ShowRealMessageBox(const MessageBoxCall& call, QWidget* parent) {
     QMessageBox box(parent);
     box.setWindowTitle(call.Caption);
     box.setText(call.Text);
+    if (!call.Detail.isEmpty()) box.setInformativeText(call.Detail);
     switch (call.Type & MB_ICON_MASK) {
         case MB_ICONSTOP:
             box.setIcon(QMessageBox::Critical);
@@ -81,8 +83,8 @@ int ShowRealMessageBox(const MessageBoxCall& call, QWidget* parent) {
 
 }  // namespace
 
-int BarvaneMessageBox(const QString& text, unsigned type, QWidget* parent) {
-    MessageBoxCall call{text, QStringLiteral("Barvane"), type};
+int BarvaneMessageBox(const QString& text, unsigned type, QWidget* parent, const QString& detail) {
+    MessageBoxCall call{text, QStringLiteral("Barvane"), type, detail};
     if (const auto& hook = TheSeams().MessageBox) return hook(call);
     return ShowRealMessageBox(call, parent ? parent : MainWindow());
 }
@@ -95,9 +97,33 @@ void MessageBeep(unsigned type) {
     QApplication::beep();
 }
 
-bool OpenUrl(const QUrl& url) {
+bool OpenUrl(const QUrl& url, std::function<void()> failed) {
     if (const auto& hook = TheSeams().OpenUrl) return hook(url);
-    return QDesktopServices::openUrl(url);
+    // Qt starts xdg-open and does not wait for it, so a machine without a browser shows nothing.
+    // Run it here and listen for its exit: a failure comes back within a moment; a browser that
+    // stays open keeps it running, and then all is well.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int exitCode, QProcess::ExitStatus status) {
+                         if ((status != QProcess::NormalExit || exitCode != 0) && failed) failed();
+                         process->deleteLater();
+                     });
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        delete process;
+        return false;
+    }
+    // A browser started in the foreground must outlive the program: it is not ended at exit.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, process,
+                     [process] { process->setParent(nullptr); });
+    return true;
 }
 
 QString SettingsFilePath() {

@@ -31,17 +31,21 @@ struct MessageBoxCall {
     QString Text;
     QString Caption;
     unsigned Type = MB_OK;
+    QString Detail;  // shown below the text: the reason in words, or empty
 };
 
 // Shows a modal message box with the program's name as caption; returns the button pressed
-// (IDOK, IDCANCEL, IDYES or IDNO). A parent of null means the program's main window.
-int BarvaneMessageBox(const QString& text, unsigned type = MB_OK, QWidget* parent = nullptr);
+// (IDOK, IDCANCEL, IDYES or IDNO). A parent of null means the program's main window. detail, when
+// given, stands below the text in smaller words (why a command failed).
+int BarvaneMessageBox(const QString& text, unsigned type = MB_OK, QWidget* parent = nullptr,
+                      const QString& detail = QString());
 
 // Sounds the desktop's beep; the type says which event it stands for.
 void MessageBeep(unsigned type);
 
-// Opens a page in the desktop's browser; false when nothing could open it.
-bool OpenUrl(const QUrl& url);
+// Opens a page in the desktop's browser; false when nothing could start to open it. Where the desktop's
+// opener (xdg-open) runs and then finds no program to show the page, failed runs a moment later.
+bool OpenUrl(const QUrl& url, std::function<void()> failed = {});
 
 // The settings file BARVANE.INI in the user's configuration folder.
 QString SettingsFilePath();

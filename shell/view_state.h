@@ -36,8 +36,11 @@ struct ViewState {
     int CurrentQuoteRow = 1;       // selected data row of the quotes grid (1 = newest bar)
     QString FirstDateText;         // date of the oldest bar on display
     QString LastDateText;          // date of the newest bar on display
-    std::uint16_t FirstDay = 0;    // DayNumber of the oldest bar on display (0: none)
-    std::uint16_t LastDay = 0;     // DayNumber of the newest bar on display
+    std::int32_t FirstDay = 0;     // DayNumber of the oldest bar on display (0: none)
+    std::int32_t LastDay = 0;      // DayNumber of the newest bar on display
+    // Why the quotes grid is blank for the selected security ("KEY could not be read: File Open");
+    // empty while it shows a security's bars. The status bar's message pane shows it.
+    QString QuotesProblem;
     bool SplitSearchOpen = false;  // the split search's window is open
     QString StartFolder;           // a folder given on the command line, to browse as a volume
 };

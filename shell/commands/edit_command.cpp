@@ -6,6 +6,7 @@
 
 #include "editing/field_text.h"
 #include "shell/commands/quotes_context.h"
+#include "shell/display_options.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -38,16 +39,12 @@ float FactorValue(const QString& text) {
 }
 
 qfile::DayNumber TypedDay(const QString& text) {
-    return editing::ReadTypedDate(text.toStdString());
-}
-
-bool IsWholeDateText(const QString& text) {
-    return text.size() == 8 && !text.contains(u' ');
+    return ReadShownDate(text);
 }
 
 bool IsShownDateText(const QString& text, qfile::DayNumber firstDay, qfile::DayNumber lastDay) {
     const qfile::DayNumber day = TypedDay(text);
-    return IsWholeDateText(text) && day != 0 && firstDay <= day && day <= lastDay;
+    return day != qfile::NoDate && firstDay <= day && day <= lastDay;
 }
 
 void ShowInvalidData() {
@@ -55,8 +52,55 @@ void ShowInvalidData() {
                              shell::MB_OK);
 }
 
-void ShowCommandFailure(const QString& message) {
-    shell::BarvaneMessageBox(message, shell::MB_OK);
+void ShowCommandFailure(const QString& message, const QString& reason) {
+    shell::BarvaneMessageBox(message, shell::MB_OK, nullptr, reason);
+}
+
+namespace {
+
+QString Words(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+bool TellRewriteOutcome(const editing::RewriteOutcome& outcome, const QString& failureText) {
+    switch (outcome.Result) {
+        case editing::RewriteResult::Done:
+            if (!outcome.Warning.empty()) {
+                shell::BarvaneMessageBox(
+                    QCoreApplication::translate("shell::EditCommand", "The change is made, with a warning"),
+                    shell::MB_OK | shell::MB_ICONEXCLAMATION, nullptr, Words(outcome.Warning));
+            }
+            return true;
+        case editing::RewriteResult::NothingToChange:
+            shell::BarvaneMessageBox(
+                QCoreApplication::translate("shell::EditCommand", "Nothing needed changing"),
+                shell::MB_OK | shell::MB_ICONASTERISK, nullptr,
+                QCoreApplication::translate("shell::EditCommand",
+                                            "Every bar already holds what was asked; no file was written and "
+                                            "the backup is kept as it was."));
+            return true;
+        default:
+            ShowCommandFailure(
+                failureText,
+                Words(outcome.Reason.empty() ? editing::RewriteResultText(outcome.Result) : outcome.Reason));
+            return false;
+    }
+}
+
+bool TellUndoOutcome(const editing::UndoOutcome& outcome, const QString& failureText) {
+    if (outcome.Result != editing::UndoResult::Done) {
+        ShowCommandFailure(failureText, Words(outcome.Reason.empty() ? editing::UndoResultText(outcome.Result)
+                                                                     : outcome.Reason));
+        return false;
+    }
+    if (!outcome.Warning.empty()) {
+        shell::BarvaneMessageBox(
+            QCoreApplication::translate("shell::EditCommand", "The last change is undone, with a warning"),
+            shell::MB_OK | shell::MB_ICONEXCLAMATION, nullptr, Words(outcome.Warning));
+    }
+    return true;
 }
 
 void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeCode> time) {

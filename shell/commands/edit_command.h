@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "editing/edit_request.h"
+#include "editing/series_rewrite.h"
+#include "editing/undo_change.h"
 #include "qfile/date_time.h"
 
 class QWidget;
@@ -35,17 +37,25 @@ bool CheckMaxChars(QWidget* control, const QString& text, int maxChars);
 float FieldValueOrKeep(const QString& text);
 // A ratio or multiplier: the number its text reads as; 0 (refused) when it does not read as one.
 float FactorValue(const QString& text);
-// A typed MM/DD/YY date as a day number (years from 61 on 19YY, below 20YY); 0 for none.
+// A typed date as a day number: the layout shown (two-digit years from 61 on 19YY, below 20YY) or
+// YYYY-MM-DD; 0 for any other text.
 qfile::DayNumber TypedDay(const QString& text);
-// Eight characters, no blank: a date field the user has filled in.
-bool IsWholeDateText(const QString& text);
-// A date field filled in whole with a day from firstDay to lastDay (the series on display).
+// A date field that names a day from firstDay to lastDay (the series on display).
 bool IsShownDateText(const QString& text, qfile::DayNumber firstDay, qfile::DayNumber lastDay);
 // The dialogs' answer to an OK with a value out of bounds: "Invalid Data Entered".
 void ShowInvalidData();
 
-// The command's failure message ("Split Edit Failed"), with an OK button.
-void ShowCommandFailure(const QString& message);
+// The command's failure message ("Split Edit Failed"), with an OK button and, below it, the reason
+// in words when there is one.
+void ShowCommandFailure(const QString& message, const QString& reason = QString());
+
+// Tells how a change ended: a failure as the command's failure text with the reason below it; a change
+// that found every bar already as asked as "Nothing needed changing" (no file written, the backup
+// kept); a change made with a warning (a final flush that failed, a lock the file system does not
+// offer) as that warning. True when the files are as asked (changed, or already so): the command then
+// logs its inputs and reloads.
+bool TellRewriteOutcome(const editing::RewriteOutcome& outcome, const QString& failureText);
+bool TellUndoOutcome(const editing::UndoOutcome& outcome, const QString& failureText);
 
 // After a successful change: reads the security again and makes current the row of `day`, or where
 // that day's bars were the next older bar (the oldest bar when there is none). With time, the row

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
+#include <QWidget>
 
 #include "shell/ui_seams.h"
 
@@ -19,14 +21,17 @@ void OnHelpIndex(QWidget* owner) {
             MB_OK | MB_ICONEXCLAMATION, owner);
         return;
     }
-    if (!OpenUrl(QUrl::fromLocalFile(page))) {
+    // Also when the desktop's opener finds no program to show the page (a machine without a browser).
+    const QPointer<QWidget> parent(owner);
+    const auto cannotShow = [page, parent] {
         BarvaneMessageBox(
             QCoreApplication::translate("shell::OnHelpIndex",
                                         "The help page could not be opened in a web browser.\n\nYou can "
                                         "open it yourself: %1")
                 .arg(QDir::toNativeSeparators(page)),
-            MB_OK | MB_ICONEXCLAMATION, owner);
-    }
+            MB_OK | MB_ICONEXCLAMATION, parent.data());
+    };
+    if (!OpenUrl(QUrl::fromLocalFile(page), cannotShow)) cannotShow();
 }
 
 }  // namespace shell

@@ -13,8 +13,10 @@ class SecurityBrowser;
 // CAboutSeriesDlg, or " about data failed" when the security or its files cannot be read.
 void OnQuotesAbout(const SecurityBrowser& browser, QWidget* owner);
 
-// The report as shown: its path line as a file name of this system, every other byte as the
-// portfolio's own text (one character per byte, as the browser shows names).
+// The report as shown: its path line as a file name of this system, the rest UTF-8 (the names in it
+// decoded from the files' code page by ReportNameField).
 QString SeriesReportText(std::string_view portfolioDirectory, std::string_view report);
+// A name field of the report in the code page chosen (View > Code Page), as UTF-8.
+std::string ReportNameField(std::string_view bytes);
 
 }  // namespace shell

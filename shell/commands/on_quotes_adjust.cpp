@@ -35,8 +35,9 @@ void OnQuotesAdjust(QuotesContext& view) {
     const editing::EditRequest request =
         editing::MakeAdjustRequest(TypedDay(dialog.FromDateText), TypedDay(dialog.ToDateText),
                                    FactorValue(dialog.PriceMultText), FactorValue(dialog.VolumeMultText));
-    if (editing::RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
-        ShowCommandFailure(FailureText());
+    if (!TellRewriteOutcome(
+            editing::RewriteSeriesDetailed(request, view.PortfolioDirectory(), *key, view.QuoteCount()),
+            FailureText())) {
         return;
     }
     shell::CBarvaneSettings().WriteEditLog(

@@ -28,22 +28,30 @@ void OnQuotesDelete(QuotesContext& view) {
     CDeleteDlg dialog(shell::MainWindow());
     BusyScope busy(view);
     const int row = view.CurrentQuoteRow();
-    // The bar is addressed by the day its row carries, not by its two-digit date text.
+    // The bar is addressed by the day its row carries, not by its date text; in a file with times by
+    // its time as well: the one bar shown goes, not every bar of its day.
     const qfile::DayNumber day = view.QuoteRowDay(row);
+    const std::optional<qfile::TimeCode> time = view.QuoteRowTime(row);
     shell::CGridControl& grid = view.QuotesGrid();
     dialog.DateText = grid.CellText(row, 0);
+    if (time && view.HasTimeColumn()) dialog.DateText += u' ' + grid.CellText(row, 1);
     // The grid's current cell goes to the date of the row the command works on, where the keys go on
     // from when the dialog is cancelled.
     grid.SetCurrentCell(row, 0);
     if (dialog.exec() != QDialog::Accepted) return;
 
-    if (day == 0 || editing::RewriteSeries(editing::MakeDeleteRequest(day), view.PortfolioDirectory(), *key,
-                                           view.QuoteCount()) != 0) {
+    if (day == 0) {
         ShowCommandFailure(FailureText());
         return;
     }
+    if (!TellRewriteOutcome(
+            editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(day, time), view.PortfolioDirectory(), *key,
+                                           view.QuoteCount()),
+            FailureText())) {
+        return;
+    }
     shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Delete, {dialog.DateText});
-    ReloadAt(view, day);
+    ReloadAt(view, day, time);
 }
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <array>
+#include <limits>
 
 #include "editing/series_rewrite.h"
 #include "shell/barvane_settings.h"
@@ -33,16 +34,24 @@ void OnQuotesEdit(QuotesContext& view) {
     view.SelectQuoteRow(view.CurrentQuoteRow());
     if (!accepted) return;
 
+    // A field left as shown keeps the bar's stored bytes; only what the user changed is written.
     std::array<float, editing::ValueCount> values{};
     for (int kind = 0; kind < editing::ValueCount; ++kind)
-        values[static_cast<std::size_t>(kind)] = FieldValueOrKeep(dialog.Text(kind + 1));
-    // The bar is addressed by the day its row carries: the two-digit year shown cannot name a day
-    // from 2000 on. In a file with times the row's time picks that one bar of the day.
+        values[static_cast<std::size_t>(kind)] = dialog.Changed(kind + 1)
+                                                     ? FieldValueOrKeep(dialog.Text(kind + 1))
+                                                     : std::numeric_limits<float>::quiet_NaN();
+    // The bar is addressed by the day its row carries, not by its date text. In a file with times the
+    // row's time picks that one bar of the day.
     const qfile::DayNumber day = view.QuoteRowDay(view.CurrentQuoteRow());
     const std::optional<qfile::TimeCode> time = view.QuoteRowTime(view.CurrentQuoteRow());
-    if (day == 0 || editing::RewriteSeries(editing::MakeReplaceRequest(day, values, time),
-                                           view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
+    if (day == 0) {
         ShowCommandFailure(FailureText());
+        return;
+    }
+    if (!TellRewriteOutcome(
+            editing::RewriteSeriesDetailed(editing::MakeReplaceRequest(day, values, time),
+                                           view.PortfolioDirectory(), *key, view.QuoteCount()),
+            FailureText())) {
         return;
     }
     QStringList logged;

@@ -20,6 +20,10 @@ QString FailureText() {
 }  // namespace
 
 void OnQuotesSplit(QuotesContext& view) {
+    OnQuotesSplit(view, 1, 1);
+}
+
+void OnQuotesSplit(QuotesContext& view, int newShares, int oldShares) {
     const std::optional<std::string> key = view.SecurityKey();
     if (!key) {
         ShowCommandFailure(FailureText());
@@ -34,14 +38,15 @@ void OnQuotesSplit(QuotesContext& view) {
     // The grid's current cell goes to the date of the row the command works on, where the keys go on
     // from when the dialog is cancelled.
     grid.SetCurrentCell(row, 0);
-    dialog.NewSharesText = QStringLiteral("1");
-    dialog.OldSharesText = QStringLiteral("1");
+    dialog.NewSharesText = QString::number(newShares);
+    dialog.OldSharesText = QString::number(oldShares);
     if (dialog.exec() != QDialog::Accepted) return;
 
     const editing::EditRequest request = editing::MakeSplitRequest(
         TypedDay(dialog.SplitDateText), FactorValue(dialog.NewSharesText), FactorValue(dialog.OldSharesText));
-    if (editing::RewriteSeries(request, view.PortfolioDirectory(), *key, view.QuoteCount()) != 0) {
-        ShowCommandFailure(FailureText());
+    if (!TellRewriteOutcome(
+            editing::RewriteSeriesDetailed(request, view.PortfolioDirectory(), *key, view.QuoteCount()),
+            FailureText())) {
         return;
     }
     shell::CBarvaneSettings().WriteEditLog(

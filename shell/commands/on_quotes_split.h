@@ -8,5 +8,7 @@ class QuotesContext;
 // scales every bar before the split date: prices by old / new shares, volume and open interest by
 // new / old ("Split Edit Failed" when the rewrite fails); logs the texts in "Split" and reloads.
 void OnQuotesSplit(QuotesContext& view);
+// The same with the ratio filled in (the split search's "Apply Split..."); the user still confirms.
+void OnQuotesSplit(QuotesContext& view, int newShares, int oldShares);
 
 }  // namespace shell

@@ -31,8 +31,7 @@ void OnQuotesUndo(QuotesContext& view) {
 
     BusyScope busy(view);
     const qfile::DayNumber rowDay = view.QuoteRowDay(view.CurrentQuoteRow());
-    if (editing::UndoLastChange(view.PortfolioDirectory(), *key).Result != editing::UndoResult::Done) {
-        ShowCommandFailure(FailureText());
+    if (!TellUndoOutcome(editing::UndoLastChange(view.PortfolioDirectory(), *key), FailureText())) {
         return;
     }
     ReloadAt(view, rowDay);

@@ -28,6 +28,12 @@ class QuotesContext {
     // While set, the view ignores the grid's ROWCOLCHANGE events.
     virtual void SetBusy(bool busy) = 0;
 
+    // The grid has a Time column after Date (a security whose data file has a TIME field).
+    virtual bool HasTimeColumn() const = 0;
+    // The grid column of a field of the dialogs: 0 the date, 1 open ... 6 open interest; with a Time
+    // column the values lie one column further right. The Time column itself is column 1.
+    int QuotesGridColumn(int field) const { return field == 0 ? 0 : field + (HasTimeColumn() ? 1 : 0); }
+
     // The day number of the bar in data row `row`; 0 for no such row.
     virtual qfile::DayNumber QuoteRowDay(int row) const = 0;
     // The time code of that bar when the security's data file has a TIME field (several bars a day);

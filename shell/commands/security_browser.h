@@ -33,6 +33,11 @@ class SecurityBrowser {
     // that date.
     virtual bool SelectQuoteDay(qfile::DayNumber day) = 0;
 
+    // Shows the security and day as SelectSecurity and SelectQuoteDay do, then runs Quotes > Split
+    // there with the ratio filled in, for the user to confirm; false, with nothing run, when either
+    // cannot be shown.
+    virtual bool ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) = 0;
+
     // Raised while the split search's window is open; the view disables the command meanwhile.
     virtual void SetSplitSearchOpen(bool open) = 0;
 };

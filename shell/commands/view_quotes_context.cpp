@@ -25,6 +25,10 @@ void CViewQuotesContext::SetBusy(bool busy) {
     m_view.MutableState().Busy = busy;
 }
 
+bool CViewQuotesContext::HasTimeColumn() const {
+    return m_view.State().QuotesColCount > 7;
+}
+
 qfile::DayNumber CViewQuotesContext::QuoteRowDay(int row) const {
     return m_view.QuoteRowDay(row);
 }

@@ -18,6 +18,7 @@ class CViewQuotesContext : public QuotesContext {
     int CurrentQuoteRow() const override;
     void SetCurrentQuoteRow(int row) override;
     void SetBusy(bool busy) override;
+    bool HasTimeColumn() const override;
     qfile::DayNumber QuoteRowDay(int row) const override;
     std::optional<qfile::TimeCode> QuoteRowTime(int row) const override;
     qfile::DayNumber FirstDay() const override;

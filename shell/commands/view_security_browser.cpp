@@ -5,6 +5,8 @@
 
 #include "editing/security_key.h"
 #include "qfile/master_directory.h"
+#include "shell/commands/on_quotes_split.h"
+#include "shell/commands/view_quotes_context.h"
 #include "shell/grid_adapter.h"
 
 namespace shell {
@@ -28,6 +30,18 @@ void MoveCurrentCell(shell::CBarvaneView& view, shell::CGridAdapter& grid, int r
     state.Busy = busyWas;
 }
 
+// A MASTER entry marked as a sub-directory.
+bool IsDirectoryRow(const qfile::SecurityEntry& security) {
+    return security.Index == qfile::SecurityIndex::Master && qfile::HasDirectoryMark(security.Entry);
+}
+
+// Whether key can be the row's key at all: its symbol text, its name or its "@N". Saves a lookup for
+// every other row of a long list.
+bool MayBeKeyOf(const qfile::SecurityEntry& security, std::string_view key) {
+    return key == editing::EntrySymbolText(security.Entry) || key == security.Name ||
+           key == qfile::EntryIssueName(security.Entry) || key == qfile::FileNumberKeyText(security.FileNumber());
+}
+
 }  // namespace
 
 std::string ViewSecurityBrowser::PortfolioDirectory() const {
@@ -38,13 +52,16 @@ std::vector<editing::SplitSearchSecurity> ViewSecurityBrowser::Securities() cons
     std::vector<editing::SplitSearchSecurity> securities;
     if (!m_view) return securities;
     for (int row = 1; row <= m_view->State().SymbolCount; ++row) {
-        const qfile::MasterEntry* entry = m_view->RowEntry(row);
+        const qfile::SecurityEntry* security = m_view->RowSecurity(row);
         // A sub-directory's entry is listed like a security but has no data of its own.
-        if (entry == nullptr || qfile::HasDirectoryMark(*entry)) continue;
+        if (security == nullptr || IsDirectoryRow(*security)) continue;
         std::optional<std::string> key = m_view->RowKey(row);
-        std::string name = key.value_or(editing::EntrySymbolText(*entry));
-        if (name.empty()) name = qfile::EntryIssueName(*entry);
-        securities.push_back({std::move(name), std::move(key), *entry});
+        std::string name = key.value_or(editing::EntrySymbolText(security->Entry));
+        if (name.empty()) name = security->Name;
+        // A symbol or name opens this very row, which the search then opens as listed.
+        std::optional<qfile::SecurityEntry> listed;
+        if (key && !qfile::FileNumberKey(*key)) listed = *security;
+        securities.push_back({std::move(name), std::move(key), std::move(listed)});
     }
     return securities;
 }
@@ -57,8 +74,10 @@ bool ViewSecurityBrowser::SelectSecurity(std::string_view key) {
     if (!m_view || m_view->SymbolsGrid() == nullptr) return false;
     shell::CBarvaneView& view = *m_view;
     for (int row = 1; row <= view.State().SymbolCount; ++row) {
-        const qfile::MasterEntry* entry = view.RowEntry(row);
-        if (entry == nullptr || qfile::HasDirectoryMark(*entry) || view.RowKey(row) != key) continue;
+        const qfile::SecurityEntry* security = view.RowSecurity(row);
+        if (security == nullptr || IsDirectoryRow(*security) || !MayBeKeyOf(*security, key) ||
+            view.RowKey(row) != key)
+            continue;
         // As a click on the row does: it becomes current and highlighted, and its bars are read.
         MoveCurrentCell(view, *view.SymbolsGrid(), row);
         view.MutableState().CurrentSymbolRow = row;
@@ -84,6 +103,14 @@ bool ViewSecurityBrowser::SelectQuoteDay(qfile::DayNumber day) {
         return true;
     }
     return false;
+}
+
+bool ViewSecurityBrowser::ApplySplit(std::string_view key, qfile::DayNumber day, int newShares,
+                                     int oldShares) {
+    if (!m_view || !SelectSecurity(key) || !SelectQuoteDay(day)) return false;
+    CViewQuotesContext context(*m_view);
+    OnQuotesSplit(context, newShares, oldShares);
+    return true;
 }
 
 void ViewSecurityBrowser::SetSplitSearchOpen(bool open) {

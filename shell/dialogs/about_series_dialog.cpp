@@ -1,5 +1,6 @@
 #include "shell/dialogs/about_series_dialog.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -47,6 +48,8 @@ CAboutSeriesDlg::CAboutSeriesDlg(const QString& report, QWidget* parent)
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The report is laid out in columns of characters.
+    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_text->setPlainText(m_report);
     m_text->setMinimumSize(TextSizeFor(m_report, *m_text));
     (new QVBoxLayout(group))->addWidget(m_text);

@@ -10,11 +10,12 @@
 #include "shell/commands/edit_command.h"
 #include "shell/dialogs/date_edit.h"
 #include "shell/dialogs/number_edit.h"
+#include "shell/display_options.h"
 
 namespace shell {
 namespace {
 
-constexpr int kDateMaxChars = 8;
+constexpr int kDateMaxChars = kMaxDateChars;
 constexpr int kMultiplierMaxChars = 5;
 
 // A labelled field: the label over its field.

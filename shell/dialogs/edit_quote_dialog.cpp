@@ -11,12 +11,13 @@
 #include "shell/commands/edit_command.h"
 #include "shell/commands/quotes_context.h"
 #include "shell/dialogs/number_edit.h"
+#include "shell/display_options.h"
 #include "shell/grid_control.h"
 
 namespace shell {
 namespace {
 
-constexpr int kDateMaxChars = 8;
+constexpr int kDateMaxChars = kMaxDateChars;
 constexpr int kNumberMaxChars = 10;
 
 QPushButton* MakeButton(const QString& text, const QString& name, QWidget* parent) {
@@ -38,6 +39,10 @@ CEditQuoteDlg::CEditQuoteDlg(QuotesContext& view, QWidget* parent) : CCenteredDi
     m_date = new QLabel(tr("date value"), group);
     m_date->setObjectName(QString::number(IDC_DATE));
     form->addRow(tr("Date:"), m_date);
+    m_time = new QLabel(group);
+    m_time->setObjectName(QString::number(IDC_TIME));
+    m_timeLabel = new QLabel(tr("Time:"), group);
+    form->addRow(m_timeLabel, m_time);
     const struct {
         int Column;
         int Id;
@@ -102,9 +107,15 @@ void CEditQuoteDlg::ShowQuote() {
     const int row = m_view.CurrentQuoteRow();
     const int count = m_view.QuoteCount();
     const shell::CGridControl& grid = m_view.QuotesGrid();
+    const bool withTime = m_view.HasTimeColumn();
+    m_timeText = withTime ? grid.CellText(row, 1) : QString();
     for (int column = 0; column < kColumns; ++column)
-        m_texts[static_cast<std::size_t>(column)] = grid.CellText(row, column);
+        m_texts[static_cast<std::size_t>(column)] = grid.CellText(row, m_view.QuotesGridColumn(column));
+    m_shown = m_texts;
     m_date->setText(m_texts[0]);
+    m_time->setText(m_timeText);
+    m_time->setVisible(withTime);
+    m_timeLabel->setVisible(withTime);
     for (int column = 1; column < kColumns; ++column)
         m_fields[static_cast<std::size_t>(column)]->setText(m_texts[static_cast<std::size_t>(column)]);
 

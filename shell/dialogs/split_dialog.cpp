@@ -10,12 +10,13 @@
 #include "shell/commands/edit_command.h"
 #include "shell/dialogs/date_edit.h"
 #include "shell/dialogs/number_edit.h"
+#include "shell/display_options.h"
 
 namespace shell {
 namespace {
 
 constexpr int kSharesMaxChars = 5;
-constexpr int kDateMaxChars = 8;
+constexpr int kDateMaxChars = kMaxDateChars;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,16 +16,24 @@
 #include "editing/split_search.h"
 #include "qfile/date_time.h"
 #include "shell/commands/security_browser.h"
+#include "shell/display_options.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
 namespace {
 
+// A candidate line carries its security's key, the newer bar's day and the ratio.
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kDayRole = Qt::UserRole + 1;
+constexpr int kNewSharesRole = Qt::UserRole + 2;
+constexpr int kOldSharesRole = Qt::UserRole + 3;
 
-QString FromBytes(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+QString CandidateText(const editing::SplitCandidate& candidate) {
+    return CSplitSearchDlg::tr("%1 possible %2 for %3 split on %4")
+        .arg(DecodeName(candidate.Symbol))
+        .arg(candidate.Ratio.NewShares)
+        .arg(candidate.Ratio.OldShares)
+        .arg(FormatShownDate(candidate.Day));
 }
 
 // The wait cursor for as long as a search runs; restored before any message box.
@@ -56,15 +65,25 @@ class SplitSearchFiller : public editing::SplitSearchObserver {
     }
 
     void CandidateFound(const editing::SplitCandidate& candidate) override {
-        auto* item = new QListWidgetItem(FromBytes(candidate.Line));
+        auto* item = new QListWidgetItem(CandidateText(candidate));
         item->setData(kKeyRole, QByteArray::fromStdString(candidate.Symbol));
-        item->setData(kDayRole, static_cast<unsigned>(candidate.Day));
+        item->setData(kDayRole, static_cast<int>(candidate.Day));
+        item->setData(kNewSharesRole, candidate.Ratio.NewShares);
+        item->setData(kOldSharesRole, candidate.Ratio.OldShares);
         m_list.addItem(item);
         Push(false);
     }
 
+    // Listed in its place, without a security to show: the search goes on.
+    void SecurityUnreadable(const editing::UnreadSecurity& security) override {
+        m_list.addItem(new QListWidgetItem(
+            CSplitSearchDlg::tr("%1 could not be read: %2")
+                .arg(DecodeName(security.Name), QString::fromStdString(security.Reason))));
+        Push(false);
+    }
+
     void SecurityFinished(const std::string& name) override {
-        m_setStatus(FromBytes(name));
+        m_setStatus(DecodeName(name));
         Push(false);
     }
 
@@ -96,9 +115,18 @@ CSplitSearchDlg::CSplitSearchDlg(std::shared_ptr<SecurityBrowser> browser, QWidg
     m_search->setObjectName(QStringLiteral("1024"));
     m_close = new QPushButton(tr("Close"), this);
     m_close->setObjectName(QStringLiteral("IDCANCEL"));
-    m_close->setDefault(true);
+    // Search is what the window is opened for; once a search has run, Close.
+    m_search->setDefault(true);
+    m_search->setAutoDefault(false);
+    m_close->setAutoDefault(false);
+    m_apply = new QPushButton(tr("Apply Split..."), this);
+    m_apply->setObjectName(QStringLiteral("ApplySplit"));
+    m_apply->setAutoDefault(false);
+    m_apply->setEnabled(false);
+    m_apply->setToolTip(tr("Open Quotes > Split for the selected line's security, date and ratio"));
     connect(m_search, &QPushButton::clicked, this, &CSplitSearchDlg::OnSearch);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_apply, &QPushButton::clicked, this, [this] { OnApplySplit(m_list->currentItem()); });
 
     auto* group = new QGroupBox(tr("Search Results"), this);
     m_statusLabel = new QLabel(group);
@@ -112,6 +140,17 @@ CSplitSearchDlg::CSplitSearchDlg(std::shared_ptr<SecurityBrowser> browser, QWidg
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->installEventFilter(this);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &CSplitSearchDlg::OnResultActivated);
+    connect(m_list, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* item) { m_apply->setEnabled(IsCandidate(item) && !m_searching); });
+    // A line's own menu offers the same.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QListWidgetItem* item = m_list->itemAt(at);
+        if (!IsCandidate(item)) return;
+        QMenu menu(this);
+        QAction* apply = menu.addAction(tr("Apply Split..."));
+        if (menu.exec(m_list->viewport()->mapToGlobal(at)) == apply) OnApplySplit(item);
+    });
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_statusLabel);
     groupLayout->addWidget(m_list, 1);
@@ -124,20 +163,25 @@ CSplitSearchDlg::CSplitSearchDlg(std::shared_ptr<SecurityBrowser> browser, QWidg
     buttons->addWidget(m_search);
     buttons->addWidget(m_close);
     buttons->addStretch(1);
+    auto* applying = new QHBoxLayout;
+    applying->addStretch(1);
+    applying->addWidget(m_apply);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(group, 1);
+    layout->addLayout(applying);
     layout->addWidget(notice);
 
     // Room for a line of a long symbol and a dozen lines, so the list rarely needs the scroll bar's
     // help for the width.
     const QFontMetrics metrics(m_list->font());
     m_list->setMinimumSize(
-        metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMMMM possible 4 for 3 split on 00/00/00")),
+        metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMMMM possible 4 for 3 split on 00/00/0000")),
         metrics.lineSpacing() * 12);
     setTabOrder(m_search, m_close);
     setTabOrder(m_close, m_list);
+    setTabOrder(m_list, m_apply);
 
     if (m_browser) m_browser->SetSplitSearchOpen(true);
 }
@@ -175,6 +219,9 @@ void CSplitSearchDlg::OnSearch() {
         *m_list, [this](const QString& text) { TransferStatus(text); }, *m_statusLabel, m_repaintInterval);
     const editing::SplitSearchResult result = SearchSplits(m_searchedDirectory, securities, filler);
     m_searching = false;
+    m_search->setDefault(false);
+    m_close->setDefault(true);
+    m_apply->setEnabled(IsCandidate(m_list->currentItem()));
 
     if (result.End == editing::SplitSearchEnd::NoStorage) {
         wait.Restore();
@@ -196,19 +243,39 @@ void CSplitSearchDlg::OnSearch() {
 
 void CSplitSearchDlg::OnResultActivated(QListWidgetItem* item) {
     if (item == nullptr || m_searching || !m_browser) return;
+    if (!IsCandidate(item)) return;
     const std::string key = item->data(kKeyRole).toByteArray().toStdString();
-    const auto day = static_cast<qfile::DayNumber>(item->data(kDayRole).toUInt());
-    const QString shownKey = FromBytes(key);
+    const auto day = static_cast<qfile::DayNumber>(item->data(kDayRole).toInt());
+    const QString shownKey = DecodeName(key);
     if (m_browser->PortfolioDirectory() != m_searchedDirectory || !m_browser->SelectSecurity(key)) {
         shell::BarvaneMessageBox(tr("%1 is not listed in the portfolio on display.").arg(shownKey),
                                  shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
         return;
     }
     if (!m_browser->SelectQuoteDay(day)) {
-        const QString date = FromBytes(qfile::FormatDateText(day, qfile::DateOrder::MM_DD_YY, '/'));
-        shell::BarvaneMessageBox(tr("%1 has no bar dated %2 any more.").arg(shownKey, date),
+        shell::BarvaneMessageBox(tr("%1 has no bar dated %2 any more.").arg(shownKey, FormatShownDate(day)),
                                  shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
     }
+}
+
+bool CSplitSearchDlg::IsCandidate(const QListWidgetItem* item) {
+    return item != nullptr && item->data(kKeyRole).isValid();
+}
+
+void CSplitSearchDlg::OnApplySplit(QListWidgetItem* item) {
+    if (!IsCandidate(item) || m_searching || !m_browser) return;
+    const std::string key = item->data(kKeyRole).toByteArray().toStdString();
+    const auto day = static_cast<qfile::DayNumber>(item->data(kDayRole).toInt());
+    const QString shownKey = DecodeName(key);
+    if (m_browser->PortfolioDirectory() != m_searchedDirectory) {
+        shell::BarvaneMessageBox(tr("%1 is not listed in the portfolio on display.").arg(shownKey),
+                                 shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
+        return;
+    }
+    if (!m_browser->ApplySplit(key, day, item->data(kNewSharesRole).toInt(),
+                               item->data(kOldSharesRole).toInt()))
+        shell::BarvaneMessageBox(tr("%1 has no bar dated %2 any more.").arg(shownKey, FormatShownDate(day)),
+                                 shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
 }
 
 bool CSplitSearchDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -18,8 +18,10 @@ class SecurityBrowser;
 
 // "Split Search": a modeless window beside the main window. Search walks every security of the
 // portfolio on display and lists, in the order found, each pair of bars that looks like an
-// unrecorded split; the status line names the security last searched. Double-clicking a line, or
-// Enter on it, shows that security's bars with the line's day current, and the window stays open.
+// unrecorded split (and each security that could not be read); the status line names the security
+// last searched. Double-clicking a line, or Enter on it, shows that security's bars with the line's day
+// current, and the window stays open; "Apply Split..." opens Quotes > Split there with the line's
+// ratio. Search is the default button until a search has run, Close after.
 // Close (or Escape, or the title bar) lowers the view's split-search flag and the window deletes
 // itself.
 class CSplitSearchDlg : public shell::CCenteredDialog {
@@ -39,6 +41,9 @@ class CSplitSearchDlg : public shell::CCenteredDialog {
     void OnSearch();
     // Shows the security and day of a result line in the browser.
     void OnResultActivated(QListWidgetItem* item);
+    // "Apply Split..." (a button, and each candidate line's own menu): Quotes > Split for the line's
+    // security on its day, with its ratio filled in.
+    void OnApplySplit(QListWidgetItem* item);
 
   public slots:
     void done(int result) override;
@@ -47,6 +52,8 @@ class CSplitSearchDlg : public shell::CCenteredDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // A line of a split candidate (not one of a security that could not be read).
+    static bool IsCandidate(const QListWidgetItem* item);
     void TransferStatus(const QString& text);
     void LowerFlag();
 
@@ -58,6 +65,7 @@ class CSplitSearchDlg : public shell::CCenteredDialog {
     bool m_flagRaised = true;
     QPushButton* m_search;
     QPushButton* m_close;
+    QPushButton* m_apply;
     QListWidget* m_list;
     QLabel* m_statusLabel;
 };

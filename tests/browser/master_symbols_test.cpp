@@ -19,20 +19,22 @@ std::string MasterOf(const fixtures::TempDir& temp) {
     return (temp.Path() / "MASTER").string();
 }
 
-TEST(MasterSymbols, ListsEveryEntryInFileOrderWithSymbolsCutAtTheirFirstBlank) {
+TEST(MasterSymbols, ListsEveryEntryInFileOrderWithWholeSymbols) {
     fixtures::TempDir temp;
     fixtures::Portfolio portfolio;
     portfolio.Add(Sec(1, "IBM CORP", "IBM"));
     portfolio.Add(Sec(2, "BERKSHIRE A", "BRK A"));
     portfolio.Add(Sec(3, "TICKER IN NAME", ""));     // a blank symbol
-    portfolio.Add(Sec(4, "LEADING BLANK", " XYZ"));  // begins with a blank: empty symbol
+    portfolio.Add(Sec(4, "LEADING BLANK", " XYZ"));  // the blanks around a symbol are not part of it
     portfolio.AddSubDirectory("STOCKS");
     fixtures::Security nulPadded = Sec(5, "NUL PADDED", "NUL");
     nulPadded.TextPad = '\0';
     portfolio.Add(nulPadded);
     fixtures::Security highBytes = Sec(6, "HIGH", "AB");
-    highBytes.EntryPatches[36 + 2] = 0xE9;  // a non-ASCII byte ends the symbol
+    highBytes.EntryPatches[36 + 2] = 0xE9;  // a byte of the code page is kept; a control byte ends it
     highBytes.EntryPatches[36 + 3] = 'C';
+    highBytes.EntryPatches[36 + 4] = 0x01;
+    highBytes.EntryPatches[36 + 5] = 'D';
     portfolio.Add(highBytes);
     fixtures::WritePortfolio(temp.Path(), portfolio);
 
@@ -44,9 +46,15 @@ TEST(MasterSymbols, ListsEveryEntryInFileOrderWithSymbolsCutAtTheirFirstBlank) {
         std::string Symbol, Name;
         int FileNumber;
     } expected[] = {
-        {"IBM", "IBM CORP        ", 1}, {"BRK", "BERKSHIRE A     ", 2}, {"", "TICKER IN NAME  ", 3},
-        {"", "LEADING BLANK   ", 4},    {"", "STOCKS     <DIR>", 0},    {"NUL", "NUL PADDED", 5},
-        {"AB", "HIGH            ", 6},
+        {"IBM", "IBM CORP        ", 1},
+        {"BRK A", "BERKSHIRE A     ", 2},
+        {"", "TICKER IN NAME  ", 3},
+        {"XYZ", "LEADING BLANK   ", 4},
+        {"", "STOCKS     <DIR>", 0},
+        {"NUL", "NUL PADDED", 5},
+        {"AB\xE9"
+         "C",
+         "HIGH            ", 6},
     };
     for (size_t i = 0; i < symbols.Rows.size(); ++i) {
         EXPECT_EQ(symbols.Rows[i].Symbol, expected[i].Symbol) << i;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <cstdlib>
 #include <limits>
 
 #include "qfile/date_time.h"
@@ -19,7 +20,7 @@ struct RowCase {
     std::string Text;
 };
 
-TEST(QuoteRowText, CellsWithFourOrNoDecimalsAndNAForMissingFields) {
+TEST(QuoteRowText, PricesWithFourDecimalsOrAsManyAsTheyNeedCountsWithNone) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const RowCase cases[] = {
         {1995, 3, 15, 12.5F, 12.75F, 12.25F, 12.5F, 15300.0F, -1.0F,
@@ -27,7 +28,7 @@ TEST(QuoteRowText, CellsWithFourOrNoDecimalsAndNAForMissingFields) {
         {2000, 1, 3, -1.0F, 101.125F, 99.0F, 100.0F, 64885000.0F, 1234.0F,
          "01/03/00\tN/A\t101.1250\t99.0000\t100.0000\t64885000\t1234\t"},
         {1961, 1, 1, 0.0F, nan, 0.00006F, -2.5F, 0.4F, nan,
-         "01/01/61\t0.0000\tN/A\t0.0001\t-2.5000\t0\tN/A\t"},
+         "01/01/61\t0.0000\tN/A\t0.00006\t-2.5000\t0\tN/A\t"},
     };
     qfile::QuoteSeries series;
     ASSERT_EQ(qfile::AllocateSeries(series, 3), qfile::QfStatus::Success);
@@ -51,52 +52,107 @@ TEST(QuoteRowText, TheLargestValuesFit) {
     EXPECT_EQ(browser::PriceCellText(std::numeric_limits<float>::infinity()), "inf");
 }
 
-// The cells are made without printf, with printf's very digits: every exponent, halfway values that
-// round to even, negative zero and values that round to it, the largest and smallest floats.
-TEST(QuoteRowText, CellsAreWhatPrintfWrites) {
+TEST(QuoteRowText, EveryPriceReadsBackToTheStoredFloat) {
+    const struct {
+        float Value;
+        const char* Text;
+    } cases[] = {
+        {12.5F, "12.5000"},          {0.00655F, "0.00655"},   {1.23456F, "1.23456"},
+        {12.34567F, "12.34567"},     {100.0F, "100.0000"},    {0.1F, "0.1000"},
+        {1.0F / 3.0F, "0.33333334"}, {-0.00001F, "-0.00001"}, {16777217.0F, "16777216.0000"},
+        {1e-10F, "0.0000000001"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = browser::PriceCellText(c.Value);
+        EXPECT_EQ(text, c.Text);
+        EXPECT_EQ(std::strtof(text.c_str(), nullptr), c.Value) << text;
+    }
+    // A sweep of four- and five-decimal prices.
+    for (int i = 1; i < 200000; i += 7) {
+        const float value = static_cast<float>(i) / 100000.0F;
+        const std::string text = browser::PriceCellText(value);
+        ASSERT_EQ(std::strtof(text.c_str(), nullptr), value) << text;
+        ASSERT_GE(text.size() - text.find('.') - 1, 4U) << text;
+    }
+}
+
+TEST(QuoteRowText, LayoutsTimesAndDatesOutsideTheTwoDigitWindow) {
+    qfile::QuoteSeries series;
+    ASSERT_EQ(qfile::AllocateSeries(series, 2), qfile::QfStatus::Success);
+    series.Date.At(0) = qfile::MakeDayNumber(1950, 3, 1);
+    series.Time.At(0) = qfile::MakeTimeCode(9, 35, 0);
+    series.Date.At(1) = qfile::MakeDayNumber(2061, 1, 3);
+    series.Time.At(1) = qfile::MakeTimeCode(16, 0, 30);
+    for (int i = 0; i < 2; ++i) {
+        for (auto* column : {&series.Open, &series.High, &series.Low, &series.Close}) column->At(i) = 1.5F;
+        series.Volume.At(i) = 10;
+        series.OpenInterest.At(i) = -1;
+    }
+    const std::string values = "1.5000\t1.5000\t1.5000\t1.5000\t10\tN/A\t";
+    EXPECT_EQ(browser::QuoteRowText(series, 0), "03/01/1950\t" + values);
+    EXPECT_EQ(browser::QuoteRowText(series, 1), "01/03/2061\t" + values);
+    browser::QuoteRowLayout iso{editing::DateLayout::YearMonthDay, true, false};
+    EXPECT_EQ(browser::QuoteRowText(series, 0, iso), "1950-03-01\t09:35\t" + values);
+    EXPECT_EQ(browser::QuoteRowText(series, 1, iso), "2061-01-03\t16:00\t" + values);
+    browser::QuoteRowLayout seconds{editing::DateLayout::DayMonthFullYear, true, true};
+    EXPECT_EQ(browser::QuoteRowText(series, 1, seconds), "03/01/2061\t16:00:30\t" + values);
+    EXPECT_FALSE(browser::TimeHasSeconds(series.Time.At(0)));
+    EXPECT_TRUE(browser::TimeHasSeconds(series.Time.At(1)));
+    EXPECT_EQ(browser::QuoteColumnHeadings(iso),
+              (std::vector<std::string>{"Date", "Time", "Open", "High", "Low", "Close", "Volume",
+                                        "Open Interest"}));
+    EXPECT_EQ(browser::QuoteColumnHeadings({}).size(), 7U);
+
+    // The row's data keeps a day before 1961 (a negative number) and the time apart.
+    const std::uint64_t data = browser::QuoteRowData(series, 0);
+    EXPECT_EQ(browser::QuoteRowDataDay(data), qfile::MakeDayNumber(1950, 3, 1));
+    EXPECT_EQ(browser::QuoteRowDataTime(data), qfile::MakeTimeCode(9, 35, 0));
+}
+
+// Counts and times are made without printf, with printf's very text: every exponent, halfway values
+// that round to even, negative zero and values that round to it, the largest and smallest floats.
+TEST(QuoteRowText, CountsAndTimesAreWhatPrintfWrites) {
     std::vector<float> values;
     for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFULL; bits += 65521) {
         values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     }
-    // Every float in the first thousandths above some prices, and exact ties at the fifth decimal
-    // (k / 2^5 with the fifth decimal 5) and at the first (for "%.0f": k + 0.5).
-    for (float base : {0.0F, 1.0F, 12.5F, 99.99F, 1024.0F, 65535.0F}) {
-        float v = base;
-        for (int i = 0; i < 2000; ++i, v = std::nextafter(v, 1e30F)) values.push_back(v);
-    }
     for (int k = -4000; k <= 4000; ++k) {
-        values.push_back(static_cast<float>(k) / 32.0F);
         values.push_back(static_cast<float>(k) + 0.5F);
         values.push_back(static_cast<float>(k) / 1024.0F);
     }
-    for (float v : {-0.0F, -0.00004F, -0.4F, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-                    std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+    for (float v : {-0.0F, -0.4F, 0.5F, 1.5F, 2.5F, std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::lowest(), std::numeric_limits<float>::denorm_min(),
                     std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 64885000.0F,
-                    16777217.0F, 0.00005F, 0.00015F, 2.00005F}) {
+                    16777217.0F}) {
         values.push_back(v);
     }
-    const auto printed = [](const char* format, float value) {
-        char buffer[128];
-        const int length = std::snprintf(buffer, sizeof buffer, format, static_cast<double>(value));
-        return std::string(buffer, static_cast<std::size_t>(length));
-    };
     int compared = 0;
     for (float v : values) {
         if (v == -1.0F || std::isnan(v)) continue;
-        ASSERT_EQ(browser::PriceCellText(v), printed("%.4f", v)) << std::bit_cast<std::uint32_t>(v);
-        ASSERT_EQ(browser::CountCellText(v), printed("%.0f", v)) << std::bit_cast<std::uint32_t>(v);
+        char buffer[128];
+        const int length = std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(v));
+        ASSERT_EQ(browser::CountCellText(v), std::string(buffer, static_cast<std::size_t>(length)))
+            << std::bit_cast<std::uint32_t>(v);
         ++compared;
     }
-    EXPECT_GT(compared, 100000);
-    EXPECT_EQ(browser::PriceCellText(-1.0F), "N/A");
-    EXPECT_EQ(browser::CountCellText(std::numeric_limits<float>::quiet_NaN()), "N/A");
+    EXPECT_GT(compared, 70000);
+    for (int code = 0; code <= 65535; code += 7) {
+        const qfile::TimeParts parts = qfile::SplitTimeCode(static_cast<qfile::TimeCode>(code));
+        char full[32];
+        char shortText[32];
+        std::snprintf(full, sizeof full, "%02d:%02d:%02d", parts.Hours, parts.Minutes, parts.Seconds);
+        std::snprintf(shortText, sizeof shortText, "%02d:%02d", parts.Hours, parts.Minutes);
+        ASSERT_EQ(browser::TimeCellText(static_cast<qfile::TimeCode>(code), true), full) << code;
+        ASSERT_EQ(browser::TimeCellText(static_cast<qfile::TimeCode>(code), false), shortText) << code;
+    }
 }
 
-// A bar's cells are the cells of its row.
+// A bar's cells are the cells of its row, in every layout.
 TEST(QuoteRowText, CellsOfABarAreTheCellsOfItsRow) {
     qfile::QuoteSeries series;
     ASSERT_EQ(qfile::AllocateSeries(series, 1), qfile::QfStatus::Success);
-    const qfile::SeriesBar bar{qfile::MakeDayNumber(2003, 1, 2), 17100, 1.5F, 2.25F, -1.0F, 0.03125F, 1e6F, 7.0F};
+    const qfile::SeriesBar bar{qfile::MakeDayNumber(1950, 1, 2), qfile::MakeTimeCode(9, 35, 30), 1.5F, 0.00655F,
+                               -1.0F, 0.03125F, 1e6F, 7.0F};
     series.Date.At(0) = bar.Date;
     series.Time.At(0) = bar.Time;
     series.Open.At(0) = bar.Open;
@@ -105,11 +161,22 @@ TEST(QuoteRowText, CellsOfABarAreTheCellsOfItsRow) {
     series.Close.At(0) = bar.Close;
     series.Volume.At(0) = bar.Volume;
     series.OpenInterest.At(0) = bar.OpenInterest;
-    std::string row;
-    for (int col = 0; col < browser::kQuoteColumns; ++col) row += browser::QuoteCellText(bar, col) + "\t";
-    EXPECT_EQ(row, browser::QuoteRowText(series, 0));
-    EXPECT_EQ(row, "01/02/03\t1.5000\t2.2500\tN/A\t0.0312\t1000000\t7\t");
-    EXPECT_EQ(browser::QuoteCellText(bar, 7), "");
+    const browser::QuoteRowLayout layouts[] = {
+        {},
+        {editing::DateLayout::YearMonthDay, true, false},
+        {editing::DateLayout::DayMonthFullYear, true, true},
+    };
+    for (const browser::QuoteRowLayout& layout : layouts) {
+        std::string row;
+        for (int col = 0; col < browser::QuoteColumnCount(layout); ++col) {
+            row += browser::QuoteCellText(bar, col, layout) + "\t";
+        }
+        EXPECT_EQ(row, browser::QuoteRowText(series, 0, layout));
+        EXPECT_EQ(browser::QuoteCellText(bar, browser::QuoteColumnCount(layout), layout), "");
+    }
+    EXPECT_EQ(browser::QuoteCellText(bar, 2, layouts[2]), "1.5000");
+    EXPECT_EQ(browser::QuoteCellText(bar, 1, layouts[2]), "09:35:30");
+    EXPECT_EQ(browser::QuoteCellText(bar, 2, layouts[0]), "0.00655");
 }
 
 }  // namespace

@@ -65,7 +65,11 @@ TEST(BarFormat, MasterDates) {
     EXPECT_EQ(cli::IsoDateFromFileDate(950315.0F), "1995-03-15");
     EXPECT_EQ(cli::IsoDateFromFileDate(1000101.0F), "2000-01-01");
     EXPECT_EQ(cli::IsoDateFromFileDate(19950316.0F), "1995-03-16");
-    for (float none : {0.0F, -1.0F, 950431.0F, 951301.0F, 500101.0F, 950300.0F,
+    EXPECT_EQ(cli::IsoDateFromFileDate(500101.0F), "1950-01-01");
+    EXPECT_EQ(cli::IsoDateFromFileDate(102.0F), "1900-01-02");
+    EXPECT_EQ(cli::IsoDateFromFileDate(1991230.0F), "2099-12-30");
+    EXPECT_EQ(cli::IsoDateFromFileDate(19000102.0F), "1900-01-02");
+    for (float none : {0.0F, -1.0F, -8770.0F, 950431.0F, 951301.0F, 950300.0F, 2000101.0F, 229.0F,
                        std::numeric_limits<float>::quiet_NaN(), 1e30F}) {
         EXPECT_EQ(cli::IsoDateFromFileDate(none), "") << none;
     }

@@ -148,8 +148,8 @@ TEST(Symbols, MasterHoldingFewerEntriesThanItListsFails) {
     const Result r = RunTool({"symbols", dir.Path().string()});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(Lines(r.Out).size(), 1U);
-    EXPECT_EQ(r.Err, "barvane-cli: symbols: " + dir.Text() +
-                         "MASTER: the header lists 3 entries but the file holds 1; those are read\n");
+    EXPECT_EQ(r.Err,
+              "barvane-cli: symbols: " + dir.Text() + "MASTER lists 3 entries but holds 1: File Read\n");
 }
 
 TEST(Bars, LongSeriesReadsBackBitForBit) {

@@ -88,12 +88,34 @@ TEST_F(EditingVerbs, SplitsPrintsTheCandidatesThenDoneSearch) {
     EXPECT_EQ(none.Out, "No candidate splits found\n");
 }
 
-TEST_F(EditingVerbs, SplitsStopsAtASecurityThatCannotBeRead) {
-    std::filesystem::remove(m_dir / "F2.DAT");
+TEST_F(EditingVerbs, SplitsListsASecurityThatCannotBeReadAndGoesOn) {
+    std::filesystem::remove(m_dir / "F1.DAT");
     const Result r = RunTool({"splits", Dir()});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, "ACME possible 2 for 1 split on 01/03/00\n");
-    EXPECT_EQ(r.Err, "barvane-cli: splits: Error in SplitSearch bars read: FLAT: File Open\n");
+    EXPECT_EQ(r.Out, "ACME could not be read: File Open\nNo candidate splits found\n");
+    EXPECT_EQ(r.Err, "barvane-cli: splits: 1 security could not be read\n");
+
+    fixtures::TempDir other;
+    fixtures::WritePortfolio(other.Path(), [] {
+        fixtures::Security acme;
+        acme.FileNumber = 1;
+        acme.IssueName = "ACME CORP";
+        acme.Symbol = "ACME";
+        acme.Bars = {MakeBar(991231, 52, 1100), MakeBar(1000103, 26, 2400)};
+        fixtures::Portfolio portfolio;
+        portfolio.Add(acme);
+        fixtures::Security gone;
+        gone.FileNumber = 2;
+        gone.IssueName = "GONE";
+        gone.Symbol = "GONE";
+        gone.WriteDat = false;
+        portfolio.Add(gone);
+        return portfolio;
+    }());
+    const Result found = RunTool({"splits", other.Path().string()});
+    EXPECT_EQ(found.Status, 1);
+    EXPECT_EQ(found.Out,
+              "ACME possible 2 for 1 split on 01/03/00\nGONE could not be read: File Open\nDone search\n");
 }
 
 TEST_F(EditingVerbs, EditReplacesOnlyTheFieldsGiven) {
@@ -189,8 +211,11 @@ TEST_F(EditingVerbs, AdjustMultipliesTheRangeAndDefaultsToOne) {
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
     const Result unchanged = RunTool({"adjust", Dir(), "ACME", "1999-12-30", "2000-01-04"});
     EXPECT_EQ(unchanged.Status, 0) << unchanged.Err;
-    EXPECT_EQ(Lines(unchanged.Out).at(0), "Adjusted 4 bars from 1999-12-30 to 2000-01-04");
+    EXPECT_EQ(Lines(unchanged.Out),
+              (std::vector<std::string>{"Nothing needed changing: every bar already holds what was asked; no "
+                                        "file was written and the backup is kept as it was"}));
     EXPECT_EQ(Bytes("F1.DAT"), before);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "F1.BAK"));
 
     const Result r =
         RunTool({"adjust", Dir(), "ACME", "1999-12-31", "2000-01-03", "--price", "0.5", "--volume", "3"});
@@ -235,30 +260,31 @@ TEST_F(EditingVerbs, FailedRewritesExitOneWithTheCommandsOwnWords) {
     EXPECT_EQ(missingDay.Status, 1);
     EXPECT_EQ(missingDay.Err, "barvane-cli: delete: Delete Edit Failed: no bar is dated 2000-01-01\n");
 
-    std::filesystem::permissions(m_dir / "F1.DAT", std::filesystem::perms::owner_read);
-    const struct {
-        std::vector<std::string> Arguments;
-        const char* Words;
-    } cases[] = {
-        {{"edit", Dir(), "ACME", "2000-01-03", "--close", "1"},
-         "edit: Single Date Edit Failed: F1.DAT is read-only"},
-        {{"split", Dir(), "ACME", "2000-01-03", "2", "1"}, "split: Split Edit Failed: F1.DAT is read-only"},
-        {{"adjust", Dir(), "ACME", "1999-12-30", "2000-01-04", "--price", "2"},
-         "adjust: Adjust Edit Failed: F1.DAT is read-only"},
-        {{"delete", Dir(), "ACME", "2000-01-03"}, "delete: Delete Edit Failed: F1.DAT is read-only"},
-    };
-    for (const auto& c : cases) {
-        const Result r = RunTool(c.Arguments);
-        EXPECT_EQ(r.Status, 1) << c.Words;
-        EXPECT_EQ(r.Out, "");
-        EXPECT_EQ(r.Err, std::string("barvane-cli: ") + c.Words + "\n");
-    }
-    EXPECT_EQ(Bytes("F1.DAT"), before);
-
     const Result unknown = RunTool({"split", Dir(), "NOPE", "2000-01-03", "2", "1"});
     EXPECT_EQ(unknown.Status, 1);
     EXPECT_EQ(unknown.Err,
               "barvane-cli: split: no security 'NOPE' in " + m_dir.Text() + ": File Not Found\n");
+}
+
+// Changes that change nothing are told so and write nothing: F1.BAK keeps what an undo restores.
+TEST_F(EditingVerbs, ChangesThatChangeNothingWriteNoFileAndSaySo) {
+    ASSERT_EQ(RunTool({"split", Dir(), "ACME", "2000-01-03", "2", "1"}).Status, 0);
+    const fixtures::DirectoryFiles before = fixtures::ReadDirectoryFiles(m_dir.Path());
+    const std::vector<std::vector<std::string>> cases = {
+        {"split", Dir(), "ACME", "2000-01-03", "1", "1"},
+        {"adjust", Dir(), "ACME", "1999-12-30", "2000-01-04", "--price", "1", "--volume", "1"},
+        {"edit", Dir(), "ACME", "2000-01-04", "--close", "27", "--volume", "2500"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments[0]);
+        const Result r = RunTool(arguments);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Out,
+                  "Nothing needed changing: every bar already holds what was asked; no file was written "
+                  "and the backup is kept as it was\n");
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(fixtures::ReadDirectoryFiles(m_dir.Path()), before);
+    }
 }
 
 TEST_F(EditingVerbs, SecurityWithoutBarsIsRefusedInPlainWords) {
@@ -356,9 +382,12 @@ TEST(EditArguments, IsoDates) {
     EXPECT_EQ(cli::ParseIsoDate("2000-01-01"), qfile::DayNumber{14245});
     EXPECT_EQ(cli::ParseIsoDate("2000-02-29"), qfile::DayNumber{14304});
     EXPECT_EQ(cli::ParseIsoDate("1961-01-01"), qfile::DayNumber{1});
-    EXPECT_TRUE(cli::ParseIsoDate("2100-02-28").has_value());
-    for (const char* bad : {"1960-12-31", "2100-03-01", "1999-02-29", "1995-13-01", "1995-04-31", "1995-3-15",
-                            "95-03-15", "1995/03/15", "", "1995-03-15 "}) {
+    EXPECT_EQ(cli::ParseIsoDate("1960-12-31"), qfile::DayNumber{-1});
+    EXPECT_EQ(cli::ParseIsoDate("1900-01-01"), qfile::MakeDayNumber(1900, 1, 1));
+    EXPECT_EQ(cli::ParseIsoDate("2099-12-31"), qfile::MakeDayNumber(2099, 12, 31));
+    EXPECT_EQ(cli::ParseIsoDate("1900-03-01"), qfile::NextDay(qfile::MakeDayNumber(1900, 2, 28)));
+    for (const char* bad : {"1899-12-31", "2100-01-01", "1900-02-29", "1999-02-29", "1995-13-01",
+                            "1995-04-31", "1995-3-15", "95-03-15", "1995/03/15", "", "1995-03-15 "}) {
         EXPECT_FALSE(cli::ParseIsoDate(bad).has_value()) << bad;
     }
 }

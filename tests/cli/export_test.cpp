@@ -98,10 +98,14 @@ class ExportTree : public ::testing::Test {
 };
 
 TEST_F(ExportTree, EverySecurityInWalkOrderWithItsBarsAsBarsWritesThem) {
-    const std::int64_t listings = qfile::DirectoryListingsTaken();
+    std::map<std::string, int> listings;
+    qfile::SetListingTrace([&](const std::string& directory) { ++listings[directory]; });
     const Result r = RunTool({"export", Dir()});
-    // Four folders, none with EMASTER or XMASTER, one security without F<n>.DOP: each listed once.
-    EXPECT_EQ(qfile::DirectoryListingsTaken() - listings, 4);
+    qfile::SetListingTrace({});
+    // Four folders, none with EMASTER or XMASTER, one security without F<n>.DOP: the walk that
+    // completes interrupted changes and the export itself list each at most once.
+    EXPECT_LE(listings.size(), 4U);
+    for (const auto& [directory, count] : listings) EXPECT_LE(count, 2) << directory;
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Out, Expected());

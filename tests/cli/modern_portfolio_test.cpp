@@ -139,4 +139,54 @@ TEST(ModernSymbols, PortfoliosWithoutMaster) {
                             ": File Not Found\n");
 }
 
+// Every changing verb reaches an .MWD security by @N, and a delete of its first bar moves XMASTER's
+// first date while MASTER and EMASTER stay as they are.
+TEST(ModernVerbs, EveryChangingVerbReachesAnMwdSecurityByItsFileNumber) {
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), fixtures::ModernPortfolio(3, 3, 6));
+    const std::string d = dir.Path().string();
+    const std::vector<fixtures::Bar> bars = fixtures::MakeDailyBars(6, 2005, 1 + 258 % 12, 1 + 258 % 28);
+    const std::vector<std::uint8_t> master = fixtures::ReadFileBytes(dir / "MASTER");
+    const std::vector<std::uint8_t> emaster = fixtures::ReadFileBytes(dir / "EMASTER");
+
+    const Result edit = RunTool({"edit", d, "@258", Iso(bars[2].Date), "--close", "77.5"});
+    EXPECT_EQ(edit.Status, 0) << edit.Err;
+    EXPECT_EQ(Lines(edit.Out).back(), "Backup of the data as it was: " + dir.Text() + "F258.BAK");
+    EXPECT_EQ(Lines(RunTool({"bars", d, "@258"}).Out).at(3).substr(0, 11), Iso(bars[2].Date) + ",");
+    EXPECT_NE(RunTool({"bars", d, "@258"}).Out.find(",77.5,"), std::string::npos);
+
+    EXPECT_EQ(RunTool({"split", d, "@258", Iso(bars[3].Date), "2", "1"}).Status, 0);
+    EXPECT_EQ(RunTool({"adjust", d, "X258", Iso(bars[0].Date), Iso(bars[1].Date), "--price", "2"}).Status, 0);
+
+    const Result del = RunTool({"delete", d, "@258", Iso(bars[0].Date)});
+    EXPECT_EQ(del.Status, 0) << del.Err;
+    EXPECT_EQ(Lines(del.Out),
+              (std::vector<std::string>{"Deleted 1 bar dated " + Iso(bars[0].Date),
+                                        "First date in XMASTER is now " + Iso(bars[1].Date),
+                                        "Backup of the data as it was: " + dir.Text() + "F258.BAK"}));
+    const fixtures::DecodedXmaster xmaster =
+        fixtures::DecodeXmaster(fixtures::ReadFileBytes(dir / "XMASTER"));
+    EXPECT_EQ(xmaster.Records.at(2).FirstDate, fixtures::FullDate(bars[1].Date));
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "MASTER"), master);
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "EMASTER"), emaster);
+
+    const Result undo = RunTool({"undo", d, "@258"});
+    EXPECT_EQ(undo.Status, 0) << undo.Err;
+    EXPECT_EQ(Lines(undo.Out).back(), "First date in XMASTER is now " + Iso(bars[0].Date));
+    EXPECT_EQ(Lines(RunTool({"bars", d, "@258"}).Out).size(), 7U);
+
+    const Result report = RunTool({"report", d, "@258"});
+    EXPECT_EQ(report.Status, 0) << report.Err;
+    EXPECT_NE(report.Out.find("Listed in                 XMASTER record 3\n"), std::string::npos)
+        << report.Out;
+
+    // A MASTER security's first-bar delete moves MASTER's and EMASTER's dates.
+    const std::vector<fixtures::Bar> first = fixtures::MakeDailyBars(6, 2001, 2, 2);
+    const Result both = RunTool({"delete", d, "@1", Iso(first[0].Date)});
+    EXPECT_EQ(both.Status, 0) << both.Err;
+    EXPECT_EQ(Lines(both.Out).at(1), "First date in MASTER and EMASTER is now " + Iso(first[1].Date));
+    EXPECT_EQ(fixtures::DecodeEmaster(fixtures::ReadFileBytes(dir / "EMASTER")).Records.at(0).FirstDate,
+              static_cast<float>(first[1].Date));
+}
+
 }  // namespace

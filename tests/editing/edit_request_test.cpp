@@ -10,13 +10,22 @@ using editing::EditAction;
 TEST(EditRequest, SplitScalesPricesByOldOverNewAndVolumeByNewOverOld) {
     const editing::EditRequest twoForOne = editing::MakeSplitRequest(12492, 2, 1);
     EXPECT_EQ(twoForOne.Values, (std::array<float, 6>{0.5F, 0.5F, 0.5F, 0.5F, 2, 2}));
-    EXPECT_EQ(twoForOne.FromDay, 0);
+    EXPECT_EQ(twoForOne.FromDay, qfile::EarliestDayNumber);
     EXPECT_EQ(twoForOne.ToDay, 12491);
     EXPECT_EQ(twoForOne.Action, EditAction::ScaleValues);
 
     const editing::EditRequest threeForOne = editing::MakeSplitRequest(12492, 3, 1);
     EXPECT_EQ(threeForOne.Values[0], 0.33333334F);
     EXPECT_EQ(threeForOne.Values[4], 3.0F);
+}
+
+TEST(EditRequest, ASplitReachesBack1900AndStepsOverTheMissingDayZero) {
+    const qfile::DayNumber earliest = qfile::MakeDayNumber(1900, 1, 1);
+    const editing::EditRequest on1961 = editing::MakeSplitRequest(1, 2, 1);
+    EXPECT_LE(on1961.FromDay, earliest);
+    EXPECT_EQ(on1961.ToDay, qfile::MakeDayNumber(1960, 12, 31));
+    const editing::EditRequest on1950 = editing::MakeSplitRequest(qfile::MakeDayNumber(1950, 3, 1), 2, 1);
+    EXPECT_EQ(on1950.ToDay, qfile::MakeDayNumber(1950, 2, 28));
 }
 
 TEST(EditRequest, ASplitOnDayZeroCoversNoBar) {

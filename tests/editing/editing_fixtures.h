@@ -6,11 +6,24 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "editing/series_rewrite.h"
+#include "editing/undo_change.h"
 #include "qfile/date_time.h"
 #include "tests/support/portfolio_fixture.h"
+
+// Results print as their words in failure messages.
+namespace editing {
+inline void PrintTo(RewriteResult result, std::ostream* out) {
+    *out << RewriteResultText(result);
+}
+inline void PrintTo(UndoResult result, std::ostream* out) {
+    *out << UndoResultText(result);
+}
+}  // namespace editing
 
 namespace editing_test {
 

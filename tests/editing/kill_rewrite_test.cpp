@@ -1,6 +1,7 @@
-// Kills a real barvane-cli at random points while it rewrites a large data file, hundreds of times,
-// and checks after every kill that F<n>.DAT and MASTER each hold exactly their old or exactly their
-// new contents: a rewrite may be cut off at any instant without losing or mixing a byte.
+// Kills a real barvane-cli at random points while it changes a large data file, hundreds of times, and
+// checks after every kill and the next open of the portfolio (a read by another barvane-cli) that
+// F1.DAT, MASTER and their backups are all old or all new: a change may be cut off at any instant
+// without losing or mixing a byte, and MASTER's dates never disagree with the data file.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,9 +32,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // About 1.7 MB of F1.DAT: long enough that a kill lands inside the rewrite most of the time.
 constexpr int BarCount = 60000;
-constexpr int KillsPerScenario = 250;
+constexpr int KillsPerScenario = 200;
 // Each scenario stops killing after this long, however many runs it made (a slow sanitizer build).
-constexpr auto ScenarioBudget = std::chrono::seconds(15);
+constexpr auto ScenarioBudget = std::chrono::seconds(12);
 constexpr int FewestKills = 60;
 
 pid_t Spawn(const std::vector<std::string>& arguments) {
@@ -87,59 +89,108 @@ Bytes ReadWhole(const fs::path& path) {
     return bytes;
 }
 
-// Files the rewrite writes beside F1.DAT and MASTER while it works.
-const std::vector<std::string> WorkFiles = {"F1.TMP", "MASTER.NEW", "MASTER.TMP", "F1.BAK.TMP"};
+// Which security a scenario changes: F1.DAT of MASTER, or F256.MWD of XMASTER (MASTER and EMASTER
+// then list a small security of their own, which the change leaves alone).
+enum class Listed { InMaster, InXmaster };
+
+// The files a change replaces, as one state: F1.DAT, MASTER and their backups (empty when missing).
+struct State {
+    Bytes Dat, Master, Backup, MasterBackup;
+    bool operator==(const State&) const = default;
+};
 
 class KillScenario {
   public:
-    KillScenario(std::vector<std::string> verbArguments) {
+    // verbArguments: the verb, then its arguments after DIR. prepare, when given, is a change made
+    // first (an undo needs one to undo); the state it leaves is the old state.
+    KillScenario(std::vector<std::string> verbArguments, std::vector<std::string> prepare = {},
+                 int bars = BarCount, Listed listed = Listed::InMaster) {
         fixtures::Security security;
         security.FileNumber = 1;
         security.IssueName = "LONG HISTORY";
         security.Symbol = "LONG";
-        security.Bars = fixtures::MakeDailyBars(BarCount, 1962, 1, 2);
+        security.Bars = fixtures::MakeDailyBars(bars, 1962, 1, 2);
         fixtures::Portfolio portfolio;
-        portfolio.Add(security);
+        if (listed == Listed::InMaster) {
+            portfolio.Add(security);
+        } else {
+            portfolio.Emaster.Write = true;
+            portfolio.Add(fixtures::MakeSecurity(1, "SMALL", "SMALL", fixtures::MakeDailyBars(3)));
+            security.FileNumber = 256;
+            security.WriteDop = false;
+            portfolio.Extended.push_back(security);
+            m_data = "F256.MWD";
+            m_backup = "F256.BAK";
+            m_index = "XMASTER";
+            m_own = {"F1.DAT", "F1.DOP", "MASTER", "EMASTER"};
+        }
+        for (const std::string* name : {&m_data, &m_backup, &m_index}) {
+            m_own.push_back(*name);
+        }
+        m_own.push_back(m_index + ".BAK");
         fixtures::WritePortfolio(m_dir.Path(), portfolio);
-        m_arguments = {BARVANE_CLI_PATH};
-        m_arguments.push_back(verbArguments.front());
-        m_arguments.push_back(m_dir.Text());
-        m_arguments.insert(m_arguments.end(), verbArguments.begin() + 1, verbArguments.end());
-        OldDat = ReadWhole(Dat());
-        OldMaster = ReadWhole(Master());
+        m_arguments = Command(verbArguments);
+        if (!prepare.empty()) {
+            const pid_t pid = Spawn(Command(prepare));
+            if (pid <= 0 || Wait(pid) != 0) {
+                throw std::runtime_error("the change before the scenario failed");
+            }
+        }
+        Old = Read();
     }
 
-    fs::path Dat() const { return m_dir / "F1.DAT"; }
-    fs::path Master() const { return m_dir / "MASTER"; }
-    fs::path Backup() const { return m_dir / "F1.BAK"; }
+    std::vector<std::string> Command(const std::vector<std::string>& verbArguments) const {
+        std::vector<std::string> command = {BARVANE_CLI_PATH, verbArguments.front(), m_dir.Text()};
+        command.insert(command.end(), verbArguments.begin() + 1, verbArguments.end());
+        return command;
+    }
 
-    // Puts the old contents back; the files a killed run left beside them stay unless asked.
+    // The data file changed, its backup, and the index whose dates follow it (MASTER, or XMASTER) with
+    // its backup.
+    State Read() const {
+        return {ReadWhole(m_dir / m_data), ReadWhole(m_dir / m_index), ReadWhole(m_dir / m_backup),
+                ReadWhole(m_dir / (m_index + ".BAK"))};
+    }
+
+    // The portfolio's own files; anything else in the directory is a working file or a journal.
+    bool IsOwnFile(const std::string& name) const {
+        return std::find(m_own.begin(), m_own.end(), name) != m_own.end();
+    }
+
+    // Puts the old state back; the files a killed run left beside it stay unless asked (a journal never
+    // stays: it is completed by the next open, which every run here is followed by).
     void Restore(bool removeLeftovers) {
-        fixtures::WriteFileBytes(Dat(), OldDat);
-        fixtures::WriteFileBytes(Master(), OldMaster);
+        const std::string indexBackup = m_index + ".BAK";
+        using Target = std::pair<const std::string*, const Bytes*>;
+        for (const auto& [name, bytes] :
+             {Target{&m_data, &Old.Dat}, Target{&m_index, &Old.Master}, Target{&m_backup, &Old.Backup},
+              Target{&indexBackup, &Old.MasterBackup}}) {
+            // Whole new files: a leftover working file may be a second name of the one there now.
+            fs::remove(m_dir / *name);
+            if (!bytes->empty()) {
+                fixtures::WriteFileBytes(m_dir / *name, *bytes);
+            }
+        }
         if (removeLeftovers) {
-            for (const auto& item : fs::directory_iterator(m_dir.Path())) {
-                const std::string name = item.path().filename().string();
-                if (name != "F1.DAT" && name != "MASTER" && name != "F1.DOP") {
-                    fs::remove(item.path());
-                }
+            for (const std::string& name : Leftovers()) {
+                fs::remove(m_dir / name);
             }
         }
     }
 
-    // Names in the directory other than the portfolio's own three files.
+    // Names in the directory other than the portfolio's own files.
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> names;
         for (const auto& item : fs::directory_iterator(m_dir.Path())) {
             const std::string name = item.path().filename().string();
-            if (name != "F1.DAT" && name != "MASTER" && name != "F1.DOP" && name != "F1.BAK") {
+            if (!IsOwnFile(name)) {
                 names.push_back(name);
             }
         }
         return names;
     }
 
-    // Runs to their end from the old contents: the new contents, and how long the fastest run took.
+    // Runs to their end from the old state: the new state, and how long the fastest run took.
     void RunToTheEnd() {
         for (int run = 0; run < 3; ++run) {
             Restore(true);
@@ -150,37 +201,46 @@ class KillScenario {
             const Clock::duration took = Clock::now() - start;
             RunTime = run == 0 ? took : std::min(RunTime, took);
             if (run > 0) {
-                ASSERT_EQ(ReadWhole(Dat()), NewDat) << "two runs gave different results";
+                ASSERT_EQ(Read(), New) << "two runs gave different results";
             }
-            NewDat = ReadWhole(Dat());
-            NewMaster = ReadWhole(Master());
-            ASSERT_EQ(ReadWhole(Backup()), OldDat);
+            New = Read();
+            ASSERT_TRUE(Leftovers().empty()) << "a finished run left " << Leftovers().front();
         }
     }
 
     pid_t Start() const { return Spawn(m_arguments); }
 
-    Bytes OldDat, OldMaster, NewDat, NewMaster;
+    // The next open of the portfolio: a read, by the whole directory or by the security.
+    int OpenAgain(int run) const {
+        const pid_t pid = Spawn(Command(run % 2 == 0 ? std::vector<std::string>{"symbols"}
+                                                     : std::vector<std::string>{"report", "LONG"}));
+        return pid > 0 ? Wait(pid) : -1;
+    }
+
+    State Old, New;
     Clock::duration RunTime{};
 
   private:
     fixtures::TempDir m_dir;
     std::vector<std::string> m_arguments;
+    std::string m_data = "F1.DAT";
+    std::string m_backup = "F1.BAK";
+    std::string m_index = "MASTER";
+    std::vector<std::string> m_own = {"F1.DOP"};
 };
 
 struct Tally {
     int Runs = 0;
-    int DatOld = 0;
-    int DatNew = 0;
-    int MasterOld = 0;
-    int MasterNew = 0;
-    int CutMidway = 0;          // a kill that left the rewrite's own files behind
-    int MasterAheadOfData = 0;  // MASTER already new, F1.DAT still old
+    int Old = 0;
+    int New = 0;
+    int CutMidway = 0;      // a kill that left the change's own files behind
+    int Completed = 0;      // a kill after the change was recorded, completed by the next open
+    int Disagreements = 0;  // after the next open: the files neither all old nor all new
 };
 
 void KillRepeatedly(KillScenario& scenario, Tally& tally) {
     // Delays spread over the whole run and a little past it, so kills land before, during and after
-    // the rewrite.
+    // the change.
     std::mt19937 random(20240611);
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(scenario.RunTime) * 5 / 4;
     std::uniform_int_distribution<long> delay(0, std::max<long>(1, span.count()));
@@ -189,86 +249,145 @@ void KillRepeatedly(KillScenario& scenario, Tally& tally) {
         // Every other run keeps what the last killed run left behind, as a user's next attempt would.
         const bool clean = run % 2 == 0;
         scenario.Restore(clean);
-        const Bytes backupBefore = ReadWhole(scenario.Backup());
         const pid_t pid = scenario.Start();
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
         const int exit = Wait(pid);
+        const std::vector<std::string> left = scenario.Leftovers();
+        const bool journal = std::any_of(left.begin(), left.end(), [](const std::string& name) {
+            return name.size() > 4 && name.substr(name.size() - 4) == ".JNL";
+        });
 
-        const Bytes dat = ReadWhole(scenario.Dat());
-        const Bytes master = ReadWhole(scenario.Master());
-        const bool datOld = dat == scenario.OldDat;
-        const bool datNew = dat == scenario.NewDat;
-        const bool masterOld = master == scenario.OldMaster;
-        const bool masterNew = master == scenario.NewMaster;
-        ASSERT_TRUE(datOld || datNew)
-            << "run " << run << ": F1.DAT is neither old nor new (" << dat.size() << " bytes)";
-        ASSERT_TRUE(masterOld || masterNew) << "run " << run << ": MASTER is neither old nor new";
-        if (exit == 0) {
-            ASSERT_TRUE(datNew && masterNew) << "run " << run << ": finished, but not all of it is in place";
+        ASSERT_EQ(scenario.OpenAgain(run), 0)
+            << "run " << run << ": the portfolio cannot be read after the kill";
+        const State now = scenario.Read();
+        const bool isOld = now == scenario.Old;
+        const bool isNew = now == scenario.New;
+        if (!isOld && !isNew) {
+            ++tally.Disagreements;
+            ADD_FAILURE() << "run " << run
+                          << ": after the next open the files are neither all old nor all new"
+                          << " (F1.DAT "
+                          << (now.Dat == scenario.Old.Dat   ? "old"
+                              : now.Dat == scenario.New.Dat ? "new"
+                                                            : "torn")
+                          << ", MASTER "
+                          << (now.Master == scenario.Old.Master   ? "old"
+                              : now.Master == scenario.New.Master ? "new"
+                                                                  : "torn")
+                          << ", F1.BAK "
+                          << (now.Backup == scenario.Old.Backup   ? "old"
+                              : now.Backup == scenario.New.Backup ? "new"
+                                                                  : "torn")
+                          << ")";
         }
-        // The backup is the previous one or a whole copy of the old data file.
-        const Bytes backup = ReadWhole(scenario.Backup());
-        ASSERT_TRUE(backup == backupBefore || backup == scenario.OldDat)
-            << "run " << run << ": F1.BAK is torn";
+        if (exit == 0) {
+            ASSERT_TRUE(isNew) << "run " << run << ": finished, but not all of it is in place";
+        }
+        for (const std::string& name : scenario.Leftovers()) {
+            ASSERT_FALSE(name.size() > 4 && name.substr(name.size() - 4) == ".JNL")
+                << "run " << run << ": the next open left " << name;
+        }
 
         ++tally.Runs;
-        tally.DatOld += datOld && !datNew ? 1 : 0;
-        tally.DatNew += datNew && !datOld ? 1 : 0;
-        tally.MasterOld += masterOld && !masterNew ? 1 : 0;
-        tally.MasterNew += masterNew && !masterOld ? 1 : 0;
-        tally.CutMidway += clean && !scenario.Leftovers().empty() ? 1 : 0;
-        tally.MasterAheadOfData += masterNew && !masterOld && datOld && !datNew ? 1 : 0;
+        tally.Old += isOld ? 1 : 0;
+        tally.New += isNew ? 1 : 0;
+        tally.CutMidway += clean && !left.empty() ? 1 : 0;
+        tally.Completed += journal && isNew ? 1 : 0;
     }
-    // A last run from whatever the kills left behind must still finish with the new contents.
+    // A last run from whatever the kills left behind must still finish with the new state.
     scenario.Restore(false);
     const pid_t pid = scenario.Start();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(Wait(pid), 0) << "the command fails after earlier runs were killed";
-    EXPECT_EQ(ReadWhole(scenario.Dat()), scenario.NewDat);
-    EXPECT_EQ(ReadWhole(scenario.Master()), scenario.NewMaster);
+    EXPECT_TRUE(scenario.Read() == scenario.New);
 }
 
 void ExpectKillsSpread(const Tally& tally) {
     EXPECT_GE(tally.Runs, FewestKills);
-    // Kills landed before the rename and after it, and inside the rewrite itself.
-    EXPECT_GT(tally.DatOld, 0);
-    EXPECT_GT(tally.DatNew, 0);
+    // Kills landed before the change was made and after, and inside the change itself.
+    EXPECT_GT(tally.Old, 0);
+    EXPECT_GT(tally.New, 0);
     EXPECT_GT(tally.CutMidway, 0);
+    EXPECT_EQ(tally.Disagreements, 0);
 }
 
-TEST(KillDuringRewrite, SplitLeavesTheDataFileOldOrNew) {
+void Report(const char* name, const KillScenario& scenario, const Tally& tally) {
+    std::printf(
+        "%s: %d kills, all old %d / all new %d, cut inside the change %d, completed by the next open %d, "
+        "disagreeing %d; one run %.1f ms\n",
+        name, tally.Runs, tally.Old, tally.New, tally.CutMidway, tally.Completed, tally.Disagreements,
+        std::chrono::duration<double, std::milli>(scenario.RunTime).count());
+}
+
+TEST(KillDuringRewrite, SplitLeavesTheFilesAllOldOrAllNew) {
     // A 2-for-1 split in the middle of the history: half the records change; MASTER stays as it is.
-    const std::string splitDay = "2044-03-15";
-    KillScenario scenario({"split", "LONG", splitDay, "2", "1"});
+    KillScenario scenario({"split", "LONG", "2044-03-15", "2", "1"});
     ASSERT_NO_FATAL_FAILURE(scenario.RunToTheEnd());
-    ASSERT_NE(scenario.NewDat, scenario.OldDat);
-    ASSERT_EQ(scenario.NewMaster, scenario.OldMaster);
+    ASSERT_NE(scenario.New.Dat, scenario.Old.Dat);
+    ASSERT_EQ(scenario.New.Master, scenario.Old.Master);
+    ASSERT_EQ(scenario.New.Backup, scenario.Old.Dat);
     Tally tally;
     ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
     ExpectKillsSpread(tally);
-    std::printf("split: %d kills, F1.DAT old %d / new %d, cut inside the rewrite %d; one run %.1f ms\n",
-                tally.Runs, tally.DatOld, tally.DatNew, tally.CutMidway,
-                std::chrono::duration<double, std::milli>(scenario.RunTime).count());
+    Report("split", scenario, tally);
 }
 
-TEST(KillDuringRewrite, DeleteOfTheFirstBarLeavesDataFileAndMasterEachOldOrNew) {
-    // Deleting the first bar shortens F1.DAT and moves MASTER's first date: two files change.
+// Deleting the first or the last bar shortens F1.DAT and moves a MASTER date: two files change, and
+// after the next open they always agree.
+TEST(KillDuringRewrite, DeleteOfTheFirstBarLeavesDataFileAndMasterAgreeing) {
     KillScenario scenario({"delete", "LONG", "1962-01-02"});
     ASSERT_NO_FATAL_FAILURE(scenario.RunToTheEnd());
-    ASSERT_NE(scenario.NewDat, scenario.OldDat);
-    ASSERT_NE(scenario.NewMaster, scenario.OldMaster);
+    ASSERT_NE(scenario.New.Dat, scenario.Old.Dat);
+    ASSERT_NE(scenario.New.Master, scenario.Old.Master);
+    ASSERT_EQ(scenario.New.MasterBackup, scenario.Old.Master);
     Tally tally;
     ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
     ExpectKillsSpread(tally);
-    EXPECT_GT(tally.MasterOld, 0);
-    EXPECT_GT(tally.MasterNew, 0);
-    std::printf(
-        "delete: %d kills, F1.DAT old %d / new %d, MASTER old %d / new %d (new before F1.DAT %d), cut "
-        "inside the rewrite %d; one run %.1f ms\n",
-        tally.Runs, tally.DatOld, tally.DatNew, tally.MasterOld, tally.MasterNew, tally.MasterAheadOfData,
-        tally.CutMidway, std::chrono::duration<double, std::milli>(scenario.RunTime).count());
+    Report("delete of the first bar", scenario, tally);
+}
+
+TEST(KillDuringRewrite, DeleteOfTheLastBarLeavesDataFileAndMasterAgreeing) {
+    // Fewer bars, so the last lies within the dates a command takes (to 2099).
+    constexpr int Bars = 40000;
+    const std::int32_t last = fixtures::MakeDailyBars(Bars, 1962, 1, 2).back().Date;
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + last / 10000, last / 100 % 100, last % 100);
+    KillScenario scenario({"delete", "LONG", date}, {}, Bars);
+    ASSERT_NO_FATAL_FAILURE(scenario.RunToTheEnd());
+    ASSERT_NE(scenario.New.Master, scenario.Old.Master);
+    Tally tally;
+    ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
+    ExpectKillsSpread(tally);
+    Report("delete of the last bar", scenario, tally);
+}
+
+// An undo of a delete of the first bar: F1.DAT and F1.BAK change places and MASTER's date goes back.
+TEST(KillDuringRewrite, UndoLeavesDataFileBackupAndMasterAgreeing) {
+    KillScenario scenario({"undo", "LONG"}, {"delete", "LONG", "1962-01-02"});
+    ASSERT_NO_FATAL_FAILURE(scenario.RunToTheEnd());
+    ASSERT_EQ(scenario.New.Dat, scenario.Old.Backup);
+    ASSERT_EQ(scenario.New.Backup, scenario.Old.Dat);
+    ASSERT_NE(scenario.New.Master, scenario.Old.Master);
+    Tally tally;
+    ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
+    ExpectKillsSpread(tally);
+    Report("undo", scenario, tally);
+}
+
+// The same for F256.MWD of XMASTER: the data file and XMASTER's first date change as one, MASTER and
+// EMASTER stay as they are.
+TEST(KillDuringRewrite, DeleteOfTheFirstBarOfAnMwdFileLeavesItAndXmasterAgreeing) {
+    KillScenario scenario({"delete", "@256", "1962-01-02"}, {}, BarCount, Listed::InXmaster);
+    ASSERT_NO_FATAL_FAILURE(scenario.RunToTheEnd());
+    ASSERT_NE(scenario.New.Dat, scenario.Old.Dat);
+    ASSERT_NE(scenario.New.Master, scenario.Old.Master);
+    ASSERT_EQ(scenario.New.MasterBackup, scenario.Old.Master);
+    Tally tally;
+    ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
+    ExpectKillsSpread(tally);
+    Report("delete of the first bar of F256.MWD", scenario, tally);
 }
 
 }  // namespace

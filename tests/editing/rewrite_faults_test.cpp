@@ -1,11 +1,12 @@
 // Every call the rewrite makes to the file system is made to fail in turn: the rewrite either fails
-// and leaves F<n>.DAT and MASTER exactly as they were, or (for the few calls whose failure loses
-// nothing) completes; never anything in between.
+// and leaves the portfolio exactly as it was, or (for the few calls whose failure loses nothing)
+// completes; never anything in between.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "editing/change_recovery.h"
 #include "editing/edit_request.h"
 #include "editing/master_date.h"
 #include "editing/series_rewrite.h"
@@ -36,16 +37,28 @@ std::vector<Scenario> Scenarios() {
     };
 }
 
-bool IsTemporary(const std::string& name) {
-    return name == "F1.TMP" || name == "F1.TMB" || name == "MASTER.NEW";
+constexpr FileCall AllCalls[] = {FileCall::OpenDirectory, FileCall::OpenSubdirectory,
+                                 FileCall::OpenRead,      FileCall::OpenReadWrite,
+                                 FileCall::Create,        FileCall::Stat,
+                                 FileCall::StatAt,        FileCall::Access,
+                                 FileCall::Lock,          FileCall::ReadAt,
+                                 FileCall::WriteAt,       FileCall::Seek,
+                                 FileCall::Truncate,      FileCall::SetOwner,
+                                 FileCall::SetMode,       FileCall::Sync,
+                                 FileCall::Close,         FileCall::Rename,
+                                 FileCall::Link,          FileCall::Unlink,
+                                 FileCall::List};
+
+// A failure of these calls must stop the change.
+bool MustFail(FileCall call) {
+    return call == FileCall::OpenReadWrite || call == FileCall::Create || call == FileCall::WriteAt ||
+           call == FileCall::Truncate || call == FileCall::Access || call == FileCall::Link;
 }
 
-constexpr FileCall AllCalls[] = {FileCall::OpenDirectory, FileCall::OpenRead, FileCall::Create,
-                                 FileCall::Stat,          FileCall::Read,     FileCall::Write,
-                                 FileCall::WriteAt,       FileCall::Sync,     FileCall::Close,
-                                 FileCall::Rename,        FileCall::Unlink};
-
-TEST(RewriteFaults, EveryFailingCallLeavesDataAndMasterAsTheyWere) {
+// Every call made to fail in turn: the rewrite either fails and leaves every file of the portfolio as
+// it was (no backup refreshed, no working file left), or completes, and then the files are exactly
+// those of a rewrite without faults once the next open has completed what the journal records.
+TEST(RewriteFaults, EveryFailingCallLeavesTheFilesAllOldOrAllNew) {
     for (const Scenario& scenario : Scenarios()) {
         SCOPED_TRACE(scenario.Name);
         fixtures::TempDir reference;
@@ -55,10 +68,12 @@ TEST(RewriteFaults, EveryFailingCallLeavesDataAndMasterAsTheyWere) {
         const editing::RewriteOutcome clean =
             editing::RewriteSeriesDetailed(scenario.Request, reference.Text(), "ACME", 30, counter);
         ASSERT_EQ(clean.Result, editing::RewriteResult::Done) << clean.Reason;
+        EXPECT_TRUE(clean.Warning.empty()) << clean.Warning;
         const DirectoryFiles expected = ReadDirectoryFiles(reference.Path());
         ASSERT_NE(expected.at("F1.DAT"), original.at("F1.DAT"));
-        for (FileCall call : {FileCall::OpenDirectory, FileCall::OpenRead, FileCall::Create, FileCall::Read,
-                              FileCall::Write, FileCall::Sync, FileCall::Close, FileCall::Rename}) {
+        for (FileCall call : {FileCall::OpenDirectory, FileCall::OpenReadWrite, FileCall::Create,
+                              FileCall::ReadAt, FileCall::WriteAt, FileCall::Sync, FileCall::Close,
+                              FileCall::Rename, FileCall::Link, FileCall::Lock, FileCall::Access}) {
             EXPECT_GT(counter.Calls(call), 0) << FileCallName(call);
         }
 
@@ -72,42 +87,25 @@ TEST(RewriteFaults, EveryFailingCallLeavesDataAndMasterAsTheyWere) {
                 const editing::RewriteOutcome outcome =
                     editing::RewriteSeriesDetailed(scenario.Request, dir.Text(), "ACME", 30, faulty);
                 ASSERT_TRUE(faulty.Injected());
-                const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
-
                 if (outcome.Result != editing::RewriteResult::Done) {
                     EXPECT_FALSE(outcome.Reason.empty());
-                    EXPECT_EQ(files.at("F1.DAT"), original.at("F1.DAT"));
-                    EXPECT_EQ(files.at("MASTER"), original.at("MASTER"));
-                    for (const auto& [name, bytes] : files) {
-                        EXPECT_FALSE(IsTemporary(name)) << name << " left behind";
-                        // Backups may have been refreshed; nothing else changes.
-                        const bool asBefore = original.count(name) != 0 && original.at(name) == bytes;
-                        const bool asAfter = expected.count(name) != 0 && expected.at(name) == bytes;
-                        EXPECT_TRUE(asBefore || asAfter) << name;
-                    }
+                    EXPECT_EQ(ReadDirectoryFiles(dir.Path()), original);
                     for (const std::string& step : faulty.Log()) {
-                        if (step.rfind("Unlink ", 0) == 0) {
-                            EXPECT_TRUE(IsTemporary(step.substr(7))) << step;
+                        if (step.rfind("Rename ", 0) == 0) {
+                            EXPECT_EQ(step, "Rename F1.JNT F1.JNL");
                         }
                     }
-                    // The backup an undo restores is replaced only by a rewrite that got as far as
-                    // its last renames.
-                    if (files.count("F1.BAK") != 0) {
-                        EXPECT_EQ(call, FileCall::Rename);
-                        EXPECT_EQ(files.at("F1.BAK"), original.at("F1.DAT"));
-                    }
-                } else {
-                    // Only a failing close of a file that was only read, or a failing flush of the
-                    // directory after the last rename, may leave the change made.
-                    const bool lastSync = call == FileCall::Sync && nth == counter.Calls(FileCall::Sync);
-                    EXPECT_TRUE(call == FileCall::Close || lastSync);
-                    EXPECT_EQ(lastSync, !outcome.Warning.empty());
-                    EXPECT_EQ(files, expected);
+                    continue;
                 }
-                const bool mustFail = call != FileCall::Close && call != FileCall::Sync;
-                if (mustFail) {
-                    EXPECT_NE(outcome.Result, editing::RewriteResult::Done);
+                EXPECT_FALSE(MustFail(call)) << "the change went on after the failure";
+                // Only a failing flush after the renames, or a lock the file system refuses, is worth a
+                // warning.
+                if (!outcome.Warning.empty()) {
+                    EXPECT_TRUE(call == FileCall::Sync || call == FileCall::Lock) << outcome.Warning;
                 }
+                const editing::RecoveryOutcome recovered = editing::RecoverSecurity(dir.Text(), "ACME");
+                EXPECT_TRUE(recovered.Problems.empty());
+                EXPECT_EQ(ReadDirectoryFiles(dir.Path()), expected);
             }
         }
     }
@@ -121,32 +119,67 @@ TEST(RewriteFaults, TheDataFileIsReplacedByOneRenameAndNeverDeleted) {
         editing::MakeDeleteRequest(Day(fixtures::MakeDailyBars(1)[0].Date)), dir.Text(), "ACME", 30, layer);
     ASSERT_EQ(outcome.Result, editing::RewriteResult::Done) << outcome.Reason;
 
-    std::vector<std::string> renames;
+    std::vector<std::string> steps;
     for (const std::string& step : layer.Log()) {
-        EXPECT_NE(step.rfind("Unlink ", 0), 0U) << step;
-        if (step.rfind("Rename ", 0) == 0) {
-            renames.push_back(step);
+        if (step.rfind("Rename ", 0) == 0 || step.rfind("Link ", 0) == 0 || step.rfind("Unlink ", 0) == 0) {
+            steps.push_back(step);
         }
     }
-    EXPECT_EQ(renames, (std::vector<std::string>{"Rename MASTER.NEW MASTER.BAK", "Rename F1.TMB F1.BAK",
-                                                 "Rename MASTER.NEW MASTER", "Rename F1.TMP F1.DAT"}));
-    EXPECT_EQ(layer.Calls(FileCall::Unlink), 0);
+    // The backups are second names for the files as they were; the journal goes in place whole, then
+    // the renames it records, then the journal goes.
+    EXPECT_EQ(steps, (std::vector<std::string>{"Link MASTER MASTER.TMB", "Link F1.DAT F1.TMB",
+                                               "Rename F1.JNT F1.JNL", "Rename F1.TMP F1.DAT",
+                                               "Rename MASTER.NEW MASTER", "Rename MASTER.TMB MASTER.BAK",
+                                               "Rename F1.TMB F1.BAK", "Unlink F1.JNL"}));
+    EXPECT_EQ(
+        Names(ReadDirectoryFiles(dir.Path())),
+        (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "F2.DAT", "F2.DOP", "MASTER", "MASTER.BAK"}));
 }
 
-TEST(RewriteFaults, AFailedDataRenamePutsBackTheMasterItReplaced) {
-    fixtures::TempDir dir;
-    fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
-    const DirectoryFiles original = ReadDirectoryFiles(dir.Path());
-    FaultInjectingFileLayer layer;
-    layer.FailAt(FileCall::Rename, 4, EACCES);  // F1.TMP over F1.DAT, after the MASTER went in place
-    const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
-        editing::MakeDeleteRequest(Day(fixtures::MakeDailyBars(1)[0].Date)), dir.Text(), "ACME", 30, layer);
-    EXPECT_EQ(outcome.Result, editing::RewriteResult::RenameFailed);
-    EXPECT_NE(outcome.Reason.find("F1.TMP"), std::string::npos) << outcome.Reason;
-    const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
-    EXPECT_EQ(files.at("MASTER"), original.at("MASTER"));
-    EXPECT_EQ(files.at("F1.DAT"), original.at("F1.DAT"));
-    EXPECT_EQ(files.count("F1.TMP"), 0U);
+// A rename that fails every time it is tried.
+class FailingRenameLayer : public FaultInjectingFileLayer {
+  public:
+    explicit FailingRenameLayer(std::string from) : m_from(std::move(from)) {}
+    int Rename(int directoryFd, const std::string& from, const std::string& to) override {
+        if (from == m_from) {
+            errno = EIO;
+            return -1;
+        }
+        return FaultInjectingFileLayer::Rename(directoryFd, from, to);
+    }
+
+  private:
+    std::string m_from;
+};
+
+TEST(RewriteFaults, ARenameThatFailsAfterTheChangeIsRecordedIsCompletedByTheNextOpen) {
+    for (const char* from : {"F1.TMP", "MASTER.NEW", "F1.TMB"}) {
+        SCOPED_TRACE(from);
+        fixtures::TempDir reference;
+        fixtures::WritePortfolio(reference.Path(), SamplePortfolio());
+        const editing::EditRequest request =
+            editing::MakeDeleteRequest(Day(fixtures::MakeDailyBars(1)[0].Date));
+        ASSERT_EQ(editing::RewriteSeriesDetailed(request, reference.Text(), "ACME", 30).Result,
+                  editing::RewriteResult::Done);
+        const DirectoryFiles expected = ReadDirectoryFiles(reference.Path());
+
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
+        FailingRenameLayer layer(from);
+        const editing::RewriteOutcome outcome =
+            editing::RewriteSeriesDetailed(request, dir.Text(), "ACME", 30, layer);
+        EXPECT_EQ(outcome.Result, editing::RewriteResult::RenameFailed);
+        EXPECT_NE(outcome.Reason.find(from), std::string::npos) << outcome.Reason;
+        EXPECT_NE(outcome.Reason.find("completed when the portfolio is next opened"), std::string::npos)
+            << outcome.Reason;
+        EXPECT_TRUE(std::filesystem::exists(dir / "F1.JNL"));
+
+        // Any read of the security completes the change.
+        const editing::RecoveryOutcome recovered = editing::RecoverSecurity(dir.Text(), "ACME");
+        EXPECT_EQ(recovered.Completed, 1);
+        EXPECT_TRUE(recovered.Problems.empty());
+        EXPECT_EQ(ReadDirectoryFiles(dir.Path()), expected);
+    }
 }
 
 TEST(RewriteFaults, ShortWritesGiveTheSameFiles) {
@@ -156,12 +189,13 @@ TEST(RewriteFaults, ShortWritesGiveTheSameFiles) {
         fixtures::TempDir pieces;
         fixtures::WritePortfolio(whole.Path(), SamplePortfolio());
         fixtures::WritePortfolio(pieces.Path(), SamplePortfolio());
-        ASSERT_EQ(editing::RewriteSeriesDetailed(scenario.Request, whole.Text(), "ACME", 30).Result, editing::RewriteResult::Done);
+        ASSERT_EQ(editing::RewriteSeriesDetailed(scenario.Request, whole.Text(), "ACME", 30).Result,
+                  editing::RewriteResult::Done);
         FaultInjectingFileLayer layer;
         layer.LimitWrites(5);
         ASSERT_EQ(editing::RewriteSeriesDetailed(scenario.Request, pieces.Text(), "ACME", 30, layer).Result,
                   editing::RewriteResult::Done);
-        EXPECT_GT(layer.Calls(FileCall::Write), 100);
+        EXPECT_GT(layer.Calls(FileCall::WriteAt), 100);
         EXPECT_EQ(ReadDirectoryFiles(pieces.Path()), ReadDirectoryFiles(whole.Path()));
     }
 }
@@ -186,12 +220,11 @@ TEST(RewriteFaults, UpdateMasterDateLeavesTheMasterWhenAStepFails) {
             faulty.FailAt(call, nth);
             const std::int16_t status = editing::UpdateMasterDate(
                 dir.Text() + "MASTER", editing::MasterDateField::Last, 1, value, faulty);
-            const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
             if (status != 0) {
-                EXPECT_EQ(files.at("MASTER"), original.at("MASTER"));
-                EXPECT_EQ(files.count("MASTER.NEW"), 0U);
+                EXPECT_EQ(ReadDirectoryFiles(dir.Path()), original);
             } else {
-                EXPECT_EQ(files, expected);
+                (void)editing::RecoverDirectory(dir.Text());
+                EXPECT_EQ(ReadDirectoryFiles(dir.Path()), expected);
             }
         }
     }

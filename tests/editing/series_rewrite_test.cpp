@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include "editing/edit_request.h"
 #include "qfile/status.h"
 #include "tests/editing/editing_fixtures.h"
+#include "tests/editing/fault_injecting_file_layer.h"
 
 namespace editing_test {
 namespace {
@@ -112,23 +114,49 @@ TEST_F(SeriesRewrite, SplitOfAFileWithoutOpenInterestAddsNoField) {
     EXPECT_TRUE(decoded.Trailing.empty());
 }
 
-TEST_F(SeriesRewrite, ReplaceOnADateNotInTheFileKeepsEveryByteAndRefreshesTheBackup) {
-    Write(WithAcme(Acme()));
-    fixtures::WriteFileBytes(Path("F1.BAK"), {'o', 'l', 'd'});
-    const auto before = Bytes("F1.DAT");
-
-    const RewriteOutcome outcome = Rewrite(MakeReplaceRequest(Day(950107), {1, 2, 3, 4, 5, 6}));
-    ASSERT_EQ(outcome.Result, RewriteResult::Done) << outcome.Reason;
-    EXPECT_EQ(outcome.RecordsInRange, 0);
-    EXPECT_EQ(Bytes("F1.DAT"), before);
-    EXPECT_EQ(Bytes("F1.BAK"), before);
+// A change that changes nothing writes nothing: F1.BAK keeps the state an undo restores, and the
+// caller is told nothing needed changing.
+TEST_F(SeriesRewrite, AChangeThatChangesNothingWritesNoFileAndKeepsTheBackup) {
+    const std::vector<fixtures::Bar> bars = Acme().Bars;
+    const fixtures::Bar& third = bars[2];
+    const struct {
+        const char* Name;
+        editing::EditRequest Request;
+        std::int32_t InRange;
+    } cases[] = {
+        {"a replace on a date no bar has", MakeReplaceRequest(Day(950107), {1, 2, 3, 4, 5, 6}), 0},
+        {"an edit to the values the bar holds",
+         MakeReplaceRequest(Day(third.Date), {third.Open, third.High, third.Low, third.Close, third.Volume,
+                                              third.OpenInterest}),
+         1},
+        {"an adjust by 1 and 1", MakeAdjustRequest(Day(bars.front().Date), Day(bars.back().Date), 1, 1), 5},
+        {"a split of 1 for 1", MakeSplitRequest(Day(bars[3].Date), 1, 1), 3},
+        {"an adjust of an empty range", MakeAdjustRequest(Day(bars[3].Date), Day(bars[1].Date), 2, 2), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), WithAcme(Acme()));
+        fixtures::WriteFileBytes(dir / "F1.BAK", {'o', 'l', 'd'});
+        const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
+        FaultInjectingFileLayer layer;
+        const RewriteOutcome outcome = RewriteSeriesDetailed(c.Request, dir.Text(), "ACME", 5, layer);
+        EXPECT_EQ(outcome.Result, RewriteResult::NothingToChange) << outcome.Reason;
+        EXPECT_EQ(editing::RewriteStatusCode(outcome.Result), 0);
+        EXPECT_EQ(outcome.RecordsInRange, c.InRange);
+        EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);
+        EXPECT_EQ(layer.Calls(FileCall::Create), 0);
+        EXPECT_EQ(layer.Calls(FileCall::Rename), 0);
+        EXPECT_EQ(layer.Calls(FileCall::Link), 0);
+    }
 }
 
 TEST_F(SeriesRewrite, ReplaceSetsEveryGivenFieldOfTheDayAndKeepsTheOthers) {
     Write(WithAcme(Acme()));
     const auto old = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
 
-    ASSERT_EQ(Rewrite(MakeReplaceRequest(Day(950105), {NaN, 60, NaN, 58.5F, 7777, NaN})).Result, RewriteResult::Done);
+    ASSERT_EQ(Rewrite(MakeReplaceRequest(Day(950105), {NaN, 60, NaN, 58.5F, 7777, NaN})).Result,
+              RewriteResult::Done);
     const auto now = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
     EXPECT_EQ(now.Records[2], (std::vector<float>{950105, 52, 60, 51, 58.5F, 7777, 320}));
     for (int field : {0, 1, 3, 6}) {
@@ -251,7 +279,8 @@ TEST_F(SeriesRewrite, DeleteLowersHeaderCountsAboveOneByte) {
         ASSERT_EQ(before.LastRecord, bars + 1);
         const std::int32_t date = fixtures::MakeDailyBars(bars)[100].Date;
 
-        ASSERT_EQ(RewriteSeriesDetailed(MakeDeleteRequest(Day(date)), dir.Text(), "ACME", bars).Result, RewriteResult::Done);
+        ASSERT_EQ(RewriteSeriesDetailed(MakeDeleteRequest(Day(date)), dir.Text(), "ACME", bars).Result,
+                  RewriteResult::Done);
         const auto now = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 28, 7);
         EXPECT_EQ(now.LastRecord, bars);
         EXPECT_EQ(now.Records.size(), static_cast<std::size_t>(bars - 1));
@@ -337,7 +366,6 @@ TEST_F(SeriesRewrite, ReplaceWithATimeChangesOnlyThatIntradayBar) {
         {"the 11:00 bar", qfile::MakeTimeCode(11, 0, 0), {5}},
         {"the day's first bar", qfile::MakeTimeCode(9, 0, 0), {4}},
         {"the day's last bar", qfile::MakeTimeCode(15, 0, 0), {7}},
-        {"a time no bar has", qfile::MakeTimeCode(12, 0, 0), {}},
         {"no time: the whole day", std::nullopt, {4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
@@ -382,14 +410,49 @@ TEST_F(SeriesRewrite, ATimeIsIgnoredWithoutATimeFieldAndByOtherActions) {
     EXPECT_EQ(now.Records[2], (std::vector<float>{950105, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(now.RecordBytes[1], daily.RecordBytes[1]);
 
-    // A delete stays a whole day's, whatever time the request carries.
+    // A scale stays a whole range's, whatever time the request carries.
     fixtures::TempDir dir;
     fixtures::WritePortfolio(dir.Path(), WithAcme(IntradayAcme()));
-    editing::EditRequest remove = MakeDeleteRequest(Day(1030103));
-    remove.Time = qfile::MakeTimeCode(11, 0, 0);
-    const RewriteOutcome deleted = RewriteSeriesDetailed(remove, dir.Text(), "ACME", 12);
-    ASSERT_EQ(deleted.Result, RewriteResult::Done) << deleted.Reason;
-    EXPECT_EQ(deleted.BarsRemoved, 4);
+    editing::EditRequest scale = editing::MakeAdjustRequest(Day(1030103), Day(1030103), 2, 1);
+    scale.Time = qfile::MakeTimeCode(11, 0, 0);
+    const RewriteOutcome scaled = RewriteSeriesDetailed(scale, dir.Text(), "ACME", 12);
+    ASSERT_EQ(scaled.Result, RewriteResult::Done) << scaled.Reason;
+    EXPECT_EQ(scaled.RecordsInRange, 4);
+}
+
+TEST_F(SeriesRewrite, ADeleteWithATimeRemovesThatIntradayBarOnly) {
+    // Four bars a day at 09:00, 11:00, 13:00 and 15:00 on 2, 3 and 4 January 2003.
+    struct Case {
+        std::int32_t Date;
+        int Hours;
+        std::size_t Index;  // of the bar removed
+    } cases[] = {{1030103, 11, 5}, {1030102, 9, 0}, {1030104, 15, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Date);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), WithAcme(IntradayAcme()));
+        const auto master = ReadFileBytes(dir / "MASTER");
+        const auto before = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 32, 8);
+        const RewriteOutcome deleted = RewriteSeriesDetailed(
+            MakeDeleteRequest(Day(c.Date), qfile::MakeTimeCode(c.Hours, 0, 0)), dir.Text(), "ACME", 12);
+        ASSERT_EQ(deleted.Result, RewriteResult::Done) << deleted.Reason;
+        EXPECT_EQ(deleted.BarsRemoved, 1);
+        const auto now = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 32, 8);
+        EXPECT_EQ(now.LastRecord, 12);
+        std::vector<std::vector<std::uint8_t>> kept = before.RecordBytes;
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(c.Index));
+        EXPECT_EQ(now.RecordBytes, kept);
+        // The day keeps other bars: the MASTER dates stay the same, byte for byte.
+        EXPECT_EQ(ReadFileBytes(dir / "MASTER"), master);
+    }
+    // No bar at that time: refused, nothing changed.
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), WithAcme(IntradayAcme()));
+    const auto data = ReadFileBytes(dir / "F1.DAT");
+    const RewriteOutcome missing = RewriteSeriesDetailed(
+        MakeDeleteRequest(Day(1030103), qfile::MakeTimeCode(12, 0, 0)), dir.Text(), "ACME", 12);
+    EXPECT_EQ(missing.Result, RewriteResult::DeleteRejected);
+    EXPECT_EQ(ReadFileBytes(dir / "F1.DAT"), data);
 }
 
 TEST_F(SeriesRewrite, FilesLongerThanOneReadBlockAreRewrittenWhole) {
@@ -466,7 +529,8 @@ TEST_F(SeriesRewrite, LayoutsWithUnknownFieldsOrOwnOrderAreWrittenFieldForField)
     shuffled.RecordLength = 20;
     shuffled.Records = {{50, 950103, 1000, 52, 48}, {52, 950104, 1100, 53, 50}, {26, 950105, 2400, 27, 25}};
     fixtures::WritePortfolio(dir.Path(), WithAcme(shuffled));
-    ASSERT_EQ(RewriteSeriesDetailed(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), "ACME", 3).Result, RewriteResult::Done);
+    ASSERT_EQ(RewriteSeriesDetailed(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), "ACME", 3).Result,
+              RewriteResult::Done);
     const auto split = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 20, 5);
     EXPECT_EQ(split.Records[0], (std::vector<float>{25, 950103, 2000, 26, 24}));
     EXPECT_EQ(split.Records[2], (std::vector<float>{26, 950105, 2400, 27, 25}));
@@ -492,7 +556,8 @@ TEST_F(SeriesRewrite, ValuesTheActionDoesNotChangeKeepTheirBytes) {
     std::copy(oddSmall, oddSmall + 4, data.begin() + 28 * 3 + 24);
     fixtures::WriteFileBytes(Path("F1.DAT"), data);
 
-    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950109), 1, 1)).Result, RewriteResult::Done);
+    ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950103), Day(950109), 1, 1)).Result,
+              RewriteResult::NothingToChange);
     EXPECT_EQ(Bytes("F1.DAT"), data);
 
     ASSERT_EQ(Rewrite(MakeAdjustRequest(Day(950104), Day(950105), 0.5F, 1)).Result, RewriteResult::Done);
@@ -545,18 +610,57 @@ TEST_F(SeriesRewrite, ASecurityInASubDirectoryIsRewrittenThere) {
     EXPECT_EQ(DecodeDataFile(Bytes("STOCKS/F1.DAT"), 28, 7).Records.size(), 4U);
 }
 
-TEST_F(SeriesRewrite, AReadOnlyDataFileIsRefused) {
-    Write(WithAcme(Acme()));
-    const auto data = Bytes("F1.DAT");
-    std::filesystem::permissions(Path("F1.DAT"),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+// Whether the user may change a file is the kernel's answer (which here says no), not the mode bits.
+class DeniedLayer : public FaultInjectingFileLayer {
+  public:
+    explicit DeniedLayer(std::string name) : m_name(std::move(name)) {}
+    int Access(int directoryFd, const std::string& name, int mode) override {
+        if (name == m_name && (mode & W_OK) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return FaultInjectingFileLayer::Access(directoryFd, name, mode);
+    }
+    int OpenReadWrite(int directoryFd, const std::string& name) override {
+        if (name == m_name) {
+            errno = EACCES;
+            return -1;
+        }
+        return FaultInjectingFileLayer::OpenReadWrite(directoryFd, name);
+    }
 
-    const RewriteOutcome outcome = Rewrite(MakeSplitRequest(Day(950105), 2, 1));
-    EXPECT_EQ(outcome.Result, RewriteResult::OpenFailed);
-    EXPECT_NE(outcome.Reason.find("read-only"), std::string::npos) << outcome.Reason;
-    EXPECT_EQ(Bytes("F1.DAT"), data);
-    EXPECT_FALSE(Exists("F1.BAK"));
-    EXPECT_FALSE(Exists("F1.TMP"));
+  private:
+    std::string m_name;
+};
+
+TEST_F(SeriesRewrite, AFileTheUserMayNotChangeIsRefused) {
+    const struct {
+        const char* Name;
+        editing::EditRequest Request;
+        const char* Words;
+    } cases[] = {
+        {"F1.DAT", MakeSplitRequest(Day(950105), 2, 1), "you may not change F1.DAT: Permission denied"},
+        {".", MakeSplitRequest(Day(950105), 2, 1), "you may not change files in "},
+        // A split leaves MASTER alone; a delete of the first bar would replace it.
+        {"MASTER", MakeDeleteRequest(Day(950103)), "you may not change MASTER: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), WithAcme(Acme()));
+        const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
+        DeniedLayer layer(c.Name);
+        const RewriteOutcome outcome = RewriteSeriesDetailed(c.Request, dir.Text(), "ACME", 5, layer);
+        EXPECT_EQ(outcome.Result, RewriteResult::NotPermitted);
+        EXPECT_NE(outcome.Reason.find(c.Words), std::string::npos) << outcome.Reason;
+        EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);
+    }
+    // MASTER that may not be changed does not stop a change that leaves it alone.
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), WithAcme(Acme()));
+    DeniedLayer layer("MASTER");
+    EXPECT_EQ(RewriteSeriesDetailed(MakeSplitRequest(Day(950105), 2, 1), dir.Text(), "ACME", 5, layer).Result,
+              RewriteResult::Done);
 }
 
 TEST_F(SeriesRewrite, TheNewFileTakesTheOldFilesPermissions) {
@@ -629,14 +733,13 @@ TEST(RewriteStatusCode, EachResultHasItsOwnTextAndTheDescribedStatus) {
     }
 }
 
-TEST_F(SeriesRewrite, AnUnknownActionRewritesTheFileUnchanged) {
+TEST_F(SeriesRewrite, AnUnknownActionChangesNothingAndWritesNothing) {
     Write(WithAcme(Acme()));
-    const auto data = Bytes("F1.DAT");
+    const DirectoryFiles before = ReadDirectoryFiles(m_dir.Path());
     editing::EditRequest request = MakeReplaceRequest(Day(950105), {1, 1, 1, 1, 1, 1});
     request.Action = static_cast<editing::EditAction>(7);
     ASSERT_EQ(editing::RewriteSeries(request, m_dir.Text(), "ACME", 5), 0);
-    EXPECT_EQ(Bytes("F1.DAT"), data);
-    EXPECT_EQ(Bytes("F1.BAK"), data);
+    EXPECT_EQ(ReadDirectoryFiles(m_dir.Path()), before);
 }
 
 }  // namespace

@@ -22,6 +22,10 @@ class RecordingObserver : public editing::SplitSearchObserver {
     void ReadFailed(const std::string& name, qfile::QfStatus status) override {
         Failures.push_back(name + " " + std::to_string(qfile::StatusCode(status)));
     }
+    void SecurityUnreadable(const editing::UnreadSecurity& security) override {
+        Lines.push_back(editing::UnreadSecurityLine(security));
+        Unreadable.push_back(security.Name + " " + std::to_string(qfile::StatusCode(security.Status)));
+    }
     void BarsRead(const std::string& name, std::int32_t start, std::int32_t count) override {
         Reads[name].emplace_back(start, count);
     }
@@ -29,6 +33,7 @@ class RecordingObserver : public editing::SplitSearchObserver {
     std::vector<std::string> Lines;
     std::vector<std::string> Finished;
     std::vector<std::string> Failures;
+    std::vector<std::string> Unreadable;
     std::map<std::string, Chunks> Reads;
 };
 
@@ -107,7 +112,7 @@ TEST(SplitSearch, NothingFound) {
     EXPECT_EQ(observer.Finished, (std::vector<std::string>{"ACME", "BETA"}));
 }
 
-TEST(SplitSearch, AReadErrorEndsTheSearchAndKeepsTheLinesFound) {
+TEST(SplitSearch, ASecurityThatCannotBeReadIsListedAndTheSearchGoesOn) {
     const std::vector<fixtures::Bar> acme = Levels(10, [](int i) { return i < 5 ? 100.0F : 50.0F; });
     fixtures::Security missing = MakeSecurity(2, "GONE", "NO DATA", Flat(10));
     missing.WriteDat = false;
@@ -120,14 +125,19 @@ TEST(SplitSearch, AReadErrorEndsTheSearchAndKeepsTheLinesFound) {
 
     RecordingObserver observer;
     const editing::SplitSearchResult result = editing::SearchPortfolioSplits(dir.Text(), observer);
-    EXPECT_EQ(result.End, editing::SplitSearchEnd::ReadError);
-    EXPECT_EQ(result.FailedSecurity, "GONE");
-    EXPECT_EQ(result.Status, qfile::QfStatus::FileOpen);
+    EXPECT_EQ(result.End, editing::SplitSearchEnd::Done);
     EXPECT_TRUE(result.Found);
+    EXPECT_EQ(result.Candidates, 2);
     EXPECT_EQ(observer.Lines,
-              (std::vector<std::string>{"ACME possible 2 for 1 split on " + DateOf(acme, 5)}));
-    EXPECT_EQ(observer.Finished, (std::vector<std::string>{"ACME"}));
-    EXPECT_EQ(observer.Failures, (std::vector<std::string>{"GONE -2"}));
+              (std::vector<std::string>{"ACME possible 2 for 1 split on " + DateOf(acme, 5),
+                                        "GONE could not be read: File Open",
+                                        "LATER possible 2 for 1 split on " + DateOf(acme, 5)}));
+    EXPECT_EQ(observer.Finished, (std::vector<std::string>{"ACME", "LATER"}));
+    EXPECT_TRUE(observer.Failures.empty());
+    EXPECT_EQ(observer.Unreadable, (std::vector<std::string>{"GONE -2"}));
+    ASSERT_EQ(result.Unreadable.size(), 1U);
+    EXPECT_EQ(result.Unreadable[0].Name, "GONE");
+    EXPECT_EQ(result.Unreadable[0].Status, qfile::QfStatus::FileOpen);
 }
 
 TEST(SplitSearch, SecuritiesAreNamedAndOpenedByTheirOwnKeys) {
@@ -141,12 +151,14 @@ TEST(SplitSearch, SecuritiesAreNamedAndOpenedByTheirOwnKeys) {
 
     RecordingObserver observer;
     const editing::SplitSearchResult result = editing::SearchPortfolioSplits(dir.Text(), observer);
+    // The third row's symbol and name both open other securities: its file number opens its own.
     EXPECT_EQ(observer.Lines,
-              (std::vector<std::string>{"BERKSHIRE B possible 2 for 1 split on " + DateOf(split, 5)}));
-    // The third row's symbol and name both open other securities: it cannot be read.
-    EXPECT_EQ(result.End, editing::SplitSearchEnd::ReadError);
-    EXPECT_EQ(result.FailedSecurity, "BRK");
-    EXPECT_EQ(observer.Finished, (std::vector<std::string>{"BRK", "BERKSHIRE B"}));
+              (std::vector<std::string>{"BERKSHIRE B possible 2 for 1 split on " + DateOf(split, 5),
+                                        "@3 possible 2 for 1 split on " + DateOf(split, 5)}));
+    EXPECT_EQ(result.End, editing::SplitSearchEnd::Done);
+    EXPECT_TRUE(result.Unreadable.empty());
+    EXPECT_TRUE(observer.Unreadable.empty());
+    EXPECT_EQ(observer.Finished, (std::vector<std::string>{"BRK", "BERKSHIRE B", "@3"}));
 }
 
 // Each security is opened once and the portfolio's directory listed once, however many securities lack
@@ -166,15 +178,17 @@ TEST(SplitSearch, EachSecurityIsOpenedOnceAndTheDirectoryListedOnce) {
 
     int masterOpens = 0;
     qfile::SetMasterTrace([&](const std::string&, bool opened) { masterOpens += opened ? 1 : 0; });
-    const std::int64_t listings = qfile::DirectoryListingsTaken();
+    int listings = 0;
+    qfile::SetListingTrace([&](const std::string&) { ++listings; });
     RecordingObserver observer;
     const editing::SplitSearchResult result = editing::SearchPortfolioSplits(dir.Text(), observer);
     qfile::SetMasterTrace({});
+    qfile::SetListingTrace({});
     EXPECT_EQ(result.End, editing::SplitSearchEnd::Done);
     EXPECT_EQ(observer.Lines.size(), 40U);
     EXPECT_EQ(observer.Lines.back(), "S40 possible 2 for 1 split on " + DateOf(split, 450));
     EXPECT_EQ(observer.Reads["S7"], (Chunks{{0, 400}, {399, 400}, {798, 102}}));
-    EXPECT_EQ(qfile::DirectoryListingsTaken() - listings, 1);
+    EXPECT_EQ(listings, 1);
     // The securities are opened as their MASTER lists them: no walk of the MASTER per security.
     EXPECT_EQ(masterOpens, 0);
 }

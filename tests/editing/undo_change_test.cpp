@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "editing/change_recovery.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
 #include "qfile/status.h"
@@ -17,13 +18,15 @@ namespace {
 using editing::UndoLastChange;
 using editing::UndoOutcome;
 
-// The real file system on which the exchange in one step is not offered, as on file systems without
-// RENAME_EXCHANGE.
-class NoExchangeLayer : public FaultInjectingFileLayer {
+// The kernel says the user may not write the data file (whatever its mode bits say).
+class DeniedDataLayer : public FaultInjectingFileLayer {
   public:
-    int Exchange(int, const std::string&, const std::string&) override {
-        errno = EINVAL;
-        return -1;
+    int Access(int directoryFd, const std::string& name, int mode) override {
+        if (name == "F1.DAT" && (mode & W_OK) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return FaultInjectingFileLayer::Access(directoryFd, name, mode);
     }
 };
 
@@ -46,15 +49,16 @@ float EntryDate(const std::filesystem::path& dir, int entry, bool first) {
 
 struct Mode {
     const char* Name;
-    bool Atomic;
+    bool Links;
 };
-constexpr Mode Modes[] = {{"in one step", true}, {"through copies", false}};
+constexpr Mode Modes[] = {{"by second names", true}, {"through copies", false}};
 
 UndoOutcome Undo(const Mode& mode, const fixtures::TempDir& dir, const char* key = "ACME") {
-    if (mode.Atomic) {
+    if (mode.Links) {
         return UndoLastChange(dir.Text(), key);
     }
-    NoExchangeLayer layer;
+    FaultInjectingFileLayer layer;
+    layer.WithoutLinks();
     return UndoLastChange(dir.Text(), key, layer);
 }
 
@@ -72,7 +76,7 @@ TEST(UndoChange, UndoRestoresTheDataAsItWasAndASecondUndoRedoes) {
 
         UndoOutcome outcome = Undo(mode, dir);
         ASSERT_EQ(outcome.Result, editing::UndoResult::Done) << outcome.Reason;
-        EXPECT_EQ(outcome.Atomic, mode.Atomic);
+        EXPECT_EQ(outcome.Copied, !mode.Links);
         EXPECT_EQ(outcome.BarsRestored, 12);
         EXPECT_FALSE(outcome.NewFirstDay);
         EXPECT_FALSE(outcome.NewLastDay);
@@ -132,15 +136,15 @@ TEST(UndoChange, RefusedUndosChangeNothing) {
         const char* Name;
         void (*Prepare)(const fixtures::TempDir& dir);
         editing::UndoResult Result;
+        bool DenyData = false;
     };
     const Case cases[] = {
         {"no backup", [](const fixtures::TempDir&) {}, editing::UndoResult::NoBackup},
-        {"a read-only data file",
+        {"a data file the user may not change",
          [](const fixtures::TempDir& dir) {
              fixtures::WriteFileBytes(dir / "F1.BAK", fixtures::ReadFileBytes(dir / "F1.DAT"));
-             std::filesystem::permissions(dir / "F1.DAT", std::filesystem::perms::owner_read);
          },
-         editing::UndoResult::OpenFailed},
+         editing::UndoResult::NotPermitted, true},
         {"a backup shorter than its header",
          [](const fixtures::TempDir& dir) {
              fixtures::WriteFileBytes(dir / "F1.BAK", {1, 2, 3});
@@ -156,11 +160,13 @@ TEST(UndoChange, RefusedUndosChangeNothing) {
         fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
         c.Prepare(dir);
         const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
-        const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME");
+        DeniedDataLayer denied;
+        FaultInjectingFileLayer plain;
+        const UndoOutcome outcome = UndoLastChange(
+            dir.Text(), "ACME", c.DenyData ? static_cast<FaultInjectingFileLayer&>(denied) : plain);
         EXPECT_EQ(outcome.Result, c.Result);
         EXPECT_FALSE(outcome.Reason.empty());
         EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);
-        std::filesystem::permissions(dir / "F1.DAT", std::filesystem::perms::owner_all);
     }
     fixtures::TempDir dir;
     fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
@@ -184,76 +190,82 @@ TEST(UndoChange, TheBackupIsFoundInAnyLetterCaseAndKeepsItsName) {
               (std::vector<std::string>{"f1.bak", "f1.dat", "f1.dop", "f2.dat", "f2.dop", "master"}));
 }
 
-// Every call made to fail in turn, in both ways of exchanging: the undo either fails and leaves
-// F1.DAT, F1.BAK and MASTER as they were, or completes (a failing close of a file only read, or the
-// last flush of the directory).
-TEST(UndoChange, EveryFailingCallLeavesTheFilesAsTheyWere) {
+// Every call made to fail in turn, with second names and through copies: the undo either fails and
+// leaves every file as it was, or completes, and then the files are those of an undo without faults
+// once the next open has completed what the journal records.
+TEST(UndoChange, EveryFailingCallLeavesTheFilesAllOldOrAllNew) {
     const auto prepare = [](const fixtures::TempDir& dir) {
         fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
         ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(BarDay(0)), dir.Text(), "ACME", 12), 0);
     };
-    constexpr FileCall calls[] = {FileCall::OpenDirectory, FileCall::OpenRead, FileCall::Create,
-                                  FileCall::Stat,          FileCall::Read,     FileCall::Write,
-                                  FileCall::WriteAt,       FileCall::Sync,     FileCall::Close,
-                                  FileCall::Rename,        FileCall::Unlink,   FileCall::Exchange};
     for (const Mode& mode : Modes) {
         SCOPED_TRACE(mode.Name);
         fixtures::TempDir reference;
         prepare(reference);
         const DirectoryFiles original = ReadDirectoryFiles(reference.Path());
-        std::unique_ptr<FaultInjectingFileLayer> counter =
-            mode.Atomic ? std::make_unique<FaultInjectingFileLayer>() : std::make_unique<NoExchangeLayer>();
-        ASSERT_EQ(UndoLastChange(reference.Text(), "ACME", *counter).Result, editing::UndoResult::Done);
+        FaultInjectingFileLayer counter;
+        if (!mode.Links) {
+            counter.WithoutLinks();
+        }
+        ASSERT_EQ(UndoLastChange(reference.Text(), "ACME", counter).Result, editing::UndoResult::Done);
         const DirectoryFiles expected = ReadDirectoryFiles(reference.Path());
         ASSERT_NE(expected.at("MASTER"), original.at("MASTER"));
 
-        for (FileCall call : calls) {
-            for (int nth = 1; nth <= counter->Calls(call); ++nth) {
+        for (int kind = 0; kind < FileCallKinds; ++kind) {
+            const auto call = static_cast<FileCall>(kind);
+            for (int nth = 1; nth <= counter.Calls(call); ++nth) {
                 SCOPED_TRACE(std::string(FileCallName(call)) + " #" + std::to_string(nth));
                 fixtures::TempDir dir;
                 prepare(dir);
-                std::unique_ptr<FaultInjectingFileLayer> faulty =
-                    mode.Atomic ? std::make_unique<FaultInjectingFileLayer>()
-                                : std::make_unique<NoExchangeLayer>();
-                faulty->FailAt(call, nth, EIO);
-                const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME", *faulty);
-                ASSERT_TRUE(faulty->Injected());
-                const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
+                FaultInjectingFileLayer faulty;
+                if (!mode.Links) {
+                    faulty.WithoutLinks();
+                }
+                faulty.FailAt(call, nth, EIO);
+                const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME", faulty);
+                ASSERT_TRUE(faulty.Injected());
                 if (outcome.Result != editing::UndoResult::Done) {
                     EXPECT_FALSE(outcome.Reason.empty());
-                    for (const char* name : {"F1.DAT", "F1.BAK", "MASTER"}) {
-                        EXPECT_EQ(files.at(name), original.at(name)) << name;
-                    }
-                    for (const char* name : {"F1.TMP", "F1.TMB", "MASTER.NEW"}) {
-                        EXPECT_EQ(files.count(name), 0U) << name << " left behind";
-                    }
+                    EXPECT_EQ(ReadDirectoryFiles(dir.Path()), original);
                 } else {
-                    const bool lastSync = call == FileCall::Sync && nth == counter->Calls(FileCall::Sync);
-                    EXPECT_TRUE(call == FileCall::Close || lastSync);
-                    EXPECT_EQ(lastSync, !outcome.Warning.empty());
-                    EXPECT_EQ(files, expected);
+                    (void)editing::RecoverSecurity(dir.Text(), "ACME");
+                    EXPECT_EQ(ReadDirectoryFiles(dir.Path()), expected);
                 }
             }
         }
     }
 }
 
-TEST(UndoChange, AnExchangeRefusedForAnotherReasonIsNotRetriedThroughCopies) {
+// A backup that is a second name of the data file itself (made by hand): undo and a change both work,
+// and leave no working name behind.
+TEST(UndoChange, ABackupThatIsTheDataFileItselfLeavesNothingBehind) {
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
+    std::filesystem::create_hard_link(dir / "F1.DAT", dir / "F1.BAK");
+    const std::vector<std::uint8_t> data = fixtures::ReadFileBytes(dir / "F1.DAT");
+    ASSERT_EQ(UndoLastChange(dir.Text(), "ACME").Result, editing::UndoResult::Done);
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.DAT"), data);
+    EXPECT_EQ(Names(ReadDirectoryFiles(dir.Path())),
+              (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "F2.DAT", "F2.DOP", "MASTER"}));
+    ASSERT_EQ(editing::RewriteSeries(editing::MakeSplitRequest(BarDay(6), 2, 1), dir.Text(), "ACME", 12), 0);
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.BAK"), data);
+    EXPECT_EQ(Names(ReadDirectoryFiles(dir.Path())),
+              (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "F2.DAT", "F2.DOP", "MASTER"}));
+}
+
+TEST(UndoChange, ALinkRefusedForAnotherReasonIsNotRetriedThroughCopies) {
     fixtures::TempDir dir;
     fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
     ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(BarDay(11)), dir.Text(), "ACME", 12), 0);
     const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
     FaultInjectingFileLayer layer;
-    layer.FailAt(FileCall::Exchange, 1, EACCES);
+    layer.FailAt(FileCall::Link, 1, EACCES);
     const UndoOutcome outcome = UndoLastChange(dir.Text(), "ACME", layer);
-    EXPECT_EQ(outcome.Result, editing::UndoResult::RenameFailed);
-    EXPECT_NE(outcome.Reason.find("F1.DAT"), std::string::npos) << outcome.Reason;
-    const DirectoryFiles files = ReadDirectoryFiles(dir.Path());
-    for (const char* name : {"F1.DAT", "F1.BAK", "MASTER"}) {
-        EXPECT_EQ(files.at(name), before.at(name)) << name;
-    }
+    EXPECT_EQ(outcome.Result, editing::UndoResult::WriteFailed);
+    EXPECT_NE(outcome.Reason.find("F1.BAK"), std::string::npos) << outcome.Reason;
+    EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before);
     for (const std::string& step : layer.Log()) {
-        EXPECT_EQ(step.find("F1.TMP"), std::string::npos) << step;
+        EXPECT_NE(step, "Create F1.TMP");
     }
 }
 

@@ -149,6 +149,33 @@ TEST_F(TwoHundredFiftyBars, FindBarByDateBeforeAndAfterTheBars) {
               qfile::StatusCode(QfStatus::FileNotFound));
 }
 
+TEST(FindBarByDate, DatesFrom1900To2099AreReadAndFound) {
+    fixtures::TempDir dir;
+    fixtures::Security s = Daily(0);
+    const std::int32_t dates[] = {
+        fixtures::FileDate(1900, 1, 2),   fixtures::FileDate(1950, 3, 1),  fixtures::FileDate(1960, 12, 30),
+        fixtures::FileDate(1961, 1, 2),   fixtures::FileDate(1999, 12, 31), fixtures::FileDate(2000, 1, 3),
+        fixtures::FileDate(2060, 12, 31), fixtures::FileDate(2061, 1, 3),  fixtures::FileDate(2099, 12, 30),
+    };
+    for (const std::int32_t date : dates) {
+        s.Bars.push_back(fixtures::MakeBar(date, 1, 2, 0.5F, 1.5F, 10, 0));
+    }
+    const std::string directory = WriteOne(dir, s);
+    qfile::QuoteSeries series;
+    ASSERT_EQ(qfile::AllocateSeries(series, 9), QfStatus::Success);
+    ASSERT_EQ(qfile::ReadSeries(series, directory, "ACME", 0, 9), QfStatus::Success);
+    ASSERT_EQ(series.Count, 9);
+    for (int i = 0; i < 9; ++i) {
+        const std::int32_t date = dates[i];
+        const qfile::DayNumber day = series.Date.At(i);
+        EXPECT_EQ(day, qfile::MakeDayNumber(date / 10000 + 1900, (date / 100) % 100, date % 100)) << date;
+        EXPECT_EQ(qfile::FindBarByDate(directory, "ACME", day, 0), i) << date;
+        if (i > 0) {
+            EXPECT_GT(day, series.Date.At(i - 1)) << date;
+        }
+    }
+}
+
 TEST(FindBarByDate, MissingDatesEndOnANeighbour) {
     fixtures::TempDir dir;
     fixtures::Security s = Daily(0);

@@ -48,7 +48,60 @@ TEST(DayNumber, EveryDayFrom1To50828RoundTripsAndIsTheRealCalendarDay) {
     }
 }
 
-TEST(DayNumber, MonthOutsideTheTableStaysA16BitNumber) {
+// The dates a file can hold: 1 January 1900 to 31 December 2099, in the real calendar.
+TEST(DayNumber, EveryDayFrom1900To2099HasItsOwnNumberInCalendarOrder) {
+    std::int32_t calendar = fixtures::FileDate(1900, 1, 1);
+    qfile::DayNumber previous = qfile::EarliestDayNumber;
+    int days = 0;
+    while (calendar <= fixtures::FileDate(2099, 12, 31)) {
+        const int year = calendar / 10000 + 1900;
+        const int month = (calendar / 100) % 100;
+        const int dayOfMonth = calendar % 100;
+        const qfile::DayNumber day = qfile::MakeDayNumber(year, month, dayOfMonth);
+        ASSERT_NE(day, qfile::NoDate) << calendar;
+        ASSERT_GT(day, previous) << calendar;
+        if (previous != qfile::EarliestDayNumber) {
+            ASSERT_EQ(qfile::NextDay(previous), day) << calendar;
+            ASSERT_EQ(qfile::PreviousDay(day), previous) << calendar;
+        }
+        ASSERT_EQ(qfile::MakeDayNumber(year - 1900, month, dayOfMonth), day) << calendar;
+        const qfile::DateParts parts = qfile::SplitDayNumber(day);
+        ASSERT_EQ((parts.Year * 100 + parts.Month) * 100 + parts.Day, calendar) << "day " << day;
+        ASSERT_EQ(qfile::FileDateFromDayNumber(day), static_cast<float>(calendar));
+        ASSERT_EQ(qfile::DayNumberFromFileDate(static_cast<float>(calendar)), day);
+        ASSERT_TRUE(qfile::IsCalendarDay(year, month, dayOfMonth));
+        previous = day;
+        calendar = fixtures::AddDays(calendar, 1);
+        ++days;
+    }
+    EXPECT_EQ(days, 73049);
+}
+
+TEST(DayNumber, Before1961TheNumbersCountDownFromMinusOne) {
+    EXPECT_EQ(qfile::MakeDayNumber(1960, 12, 31), -1);
+    EXPECT_EQ(qfile::MakeDayNumber(60, 12, 30), -2);
+    EXPECT_EQ(qfile::MakeDayNumber(1900, 1, 1), -22280);
+    EXPECT_EQ(qfile::MakeDayNumber(0, 1, 1), -22280);
+    EXPECT_EQ(qfile::NextDay(-1), 1);
+    EXPECT_EQ(qfile::PreviousDay(1), -1);
+    // 1900 has no 29 February: 1 March follows 28 February.
+    EXPECT_EQ(qfile::MakeDayNumber(1900, 3, 1), qfile::NextDay(qfile::MakeDayNumber(1900, 2, 28)));
+    EXPECT_FALSE(qfile::IsCalendarDay(1900, 2, 29));
+    EXPECT_TRUE(qfile::IsCalendarDay(2000, 2, 29));
+    EXPECT_FALSE(qfile::IsCalendarDay(1995, 4, 31));
+    EXPECT_FALSE(qfile::IsCalendarDay(1995, 13, 1));
+    EXPECT_FALSE(qfile::IsCalendarDay(1995, 1, 0));
+    const qfile::DateParts parts = qfile::SplitDayNumber(qfile::MakeDayNumber(1950, 3, 1));
+    EXPECT_EQ(parts.Year, 50);
+    EXPECT_EQ(parts.Month, 3);
+    EXPECT_EQ(parts.Day, 1);
+    // The day is added unchecked, also across the missing 0.
+    EXPECT_EQ(qfile::MakeDayNumber(61, 1, 0), -1);
+    EXPECT_EQ(qfile::MakeDayNumber(60, 12, 32), 1);
+    EXPECT_EQ(qfile::MakeDayNumber(1995, 1, 32), qfile::MakeDayNumber(1995, 2, 1));
+}
+
+TEST(DayNumber, MonthOutsideTheTableStaysAPlainNumber) {
     // No table entry: nothing is added for the month, and no memory outside the table is read.
     EXPECT_EQ(qfile::MakeDayNumber(95, 0, 1), qfile::MakeDayNumber(95, 1, 1));
     EXPECT_EQ(qfile::MakeDayNumber(95, 13, 1), qfile::MakeDayNumber(95, 1, 1));
@@ -78,6 +131,35 @@ TEST(FileDate, ExamplesAndFullYears) {
     EXPECT_EQ(qfile::DayNumberFromFileDate(950315.0F), 12492);
     EXPECT_EQ(qfile::DayNumberFromFileDate(19950316.0F), 12493);  // a full year is accepted too
     EXPECT_EQ(qfile::FileDateFromDayNumber(14245), 1000101.0F);
+}
+
+struct FileDateCase {
+    float FileDate;
+    int Year;  // full year; 0: no date
+    int Month;
+    int Day;
+};
+
+TEST(FileDate, DatesOf1900To2099AndTheMarksOfNoDate) {
+    const FileDateCase cases[] = {
+        {102.0F, 1900, 1, 2},       {500301.0F, 1950, 3, 1},   {601230.0F, 1960, 12, 30},
+        {610102.0F, 1961, 1, 2},    {991231.0F, 1999, 12, 31}, {1000103.0F, 2000, 1, 3},
+        {1601231.0F, 2060, 12, 31}, {1610103.0F, 2061, 1, 3},  {1991230.0F, 2099, 12, 30},
+        {19500302.0F, 1950, 3, 2},  {-8770.0F, 0, 0, 0},       {0.0F, 0, 0, 0},
+        {-1.0F, 0, 0, 0},           {-101.0F, 0, 0, 0},        {0.5F, 0, 0, 0},
+    };
+    for (const FileDateCase& c : cases) {
+        const qfile::DayNumber day = qfile::DayNumberFromFileDate(c.FileDate);
+        if (c.Year == 0) {
+            EXPECT_EQ(day, qfile::NoDate) << c.FileDate;
+            continue;
+        }
+        EXPECT_EQ(day, qfile::MakeDayNumber(c.Year, c.Month, c.Day)) << c.FileDate;
+        EXPECT_EQ(qfile::FileDateFromDayNumber(day),
+                  static_cast<float>(fixtures::FileDate(c.Year, c.Month, c.Day)))
+            << c.FileDate;
+    }
+    EXPECT_EQ(qfile::FileDateFromDayNumber(qfile::NoDate), 0.0F);
 }
 
 TEST(FileDate, ValuesWithoutAnIntegerGiveNoDate) {
@@ -163,6 +245,55 @@ TEST(ParseDateText, FormattedTextReadsBackInEveryLayout) {
             }
         }
     }
+}
+
+struct ShownCase {
+    int Order;
+    int Year;
+    int Month;
+    int Day;
+    const char* Text;
+};
+
+TEST(FormatShownDate, TwoDigitYearsOnlyFor1961To2060) {
+    const ShownCase cases[] = {
+        {3, 1900, 1, 2, "01/02/1900"}, {3, 1950, 3, 1, "03/01/1950"},  {3, 1960, 12, 30, "12/30/1960"},
+        {3, 1961, 1, 2, "01/02/61"},   {3, 1999, 12, 31, "12/31/99"},  {3, 2000, 1, 3, "01/03/00"},
+        {3, 2060, 12, 31, "12/31/60"}, {3, 2061, 1, 3, "01/03/2061"},  {3, 2099, 12, 30, "12/30/2099"},
+        {5, 1950, 3, 1, "01/03/1950"}, {5, 1995, 3, 15, "15/03/95"},   {1, 1950, 3, 1, "1950/03/01"},
+        {7, 2061, 1, 3, "20610103"},   {2, 1995, 3, 15, "1995/03/15"}, {4, 1995, 3, 15, "03/15/1995"},
+        {11, 1900, 1, 2, "02011900"},  {9, 2000, 1, 3, "010300"},
+    };
+    for (const ShownCase& c : cases) {
+        const qfile::DayNumber day = qfile::MakeDayNumber(c.Year, c.Month, c.Day);
+        EXPECT_EQ(qfile::FormatShownDate(day, static_cast<DateOrder>(c.Order), '/'), c.Text)
+            << c.Year << "-" << c.Month << "-" << c.Day << " order " << c.Order;
+    }
+    EXPECT_EQ(qfile::FormatShownDate(qfile::NoDate, DateOrder::MM_DD_YY, '/'), "00/00/00");
+    EXPECT_EQ(qfile::FormatShownDate(12492, static_cast<DateOrder>(13), '/'), "");
+}
+
+TEST(FormatShownDate, ShownTextReadsBackWithTheTypedCenturyRule) {
+    // What is shown with two digits is 1961..2060, the span a typed two-digit year names.
+    for (int yy = 0; yy <= 99; ++yy) {
+        const int year = qfile::FullYearOfTwoDigits(yy);
+        EXPECT_GE(year, 1961);
+        EXPECT_LE(year, 2060);
+        EXPECT_EQ(year % 100, yy);
+    }
+    EXPECT_EQ(qfile::FullYearOfTwoDigits(61), 1961);
+    EXPECT_EQ(qfile::FullYearOfTwoDigits(60), 2060);
+}
+
+TEST(FormatDateText, DatesBefore1961KeepTheirDescribedLayout) {
+    EXPECT_EQ(qfile::FormatDateText(qfile::MakeDayNumber(1950, 3, 1), DateOrder::MM_DD_YY, '/'), "03/01/50");
+    EXPECT_EQ(qfile::FormatDateText(qfile::MakeDayNumber(1900, 1, 2), DateOrder::CCYY_MM_DD, '-'),
+              "1900-01-02");
+    EXPECT_EQ(qfile::FormatDateText(qfile::MakeDayNumber(2099, 12, 30), DateOrder::MM_DD_CCYY, '/'),
+              "12/30/2099");
+    // Two-digit years still read as 1900 + YY in ParseDateText itself.
+    EXPECT_EQ(qfile::ParseDateText("03/01/50", DateOrder::MM_DD_YY), qfile::MakeDayNumber(1950, 3, 1));
+    EXPECT_EQ(qfile::ParseDateText("03/01/1950", DateOrder::MM_DD_CCYY), qfile::MakeDayNumber(1950, 3, 1));
 }
 
 }  // namespace

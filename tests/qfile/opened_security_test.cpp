@@ -53,7 +53,7 @@ class OpenedSecurityTest : public ::testing::Test {
 std::vector<std::vector<std::uint32_t>> SliceBits(const qfile::QuoteSeries& series) {
     std::vector<std::vector<std::uint32_t>> bars;
     for (int i = 0; i < series.Count; ++i) {
-        std::vector<std::uint32_t> bar = {series.Date.At(i), series.Time.At(i)};
+        std::vector<std::uint32_t> bar = {static_cast<std::uint32_t>(series.Date.At(i)), series.Time.At(i)};
         for (const auto* column :
              {&series.Open, &series.High, &series.Low, &series.Close, &series.Volume, &series.OpenInterest}) {
             bar.push_back(std::bit_cast<std::uint32_t>(column->At(i)));
@@ -79,7 +79,7 @@ TEST_F(OpenedSecurityTest, OneOpenReadsEverySliceAsReadSeriesDoes) {
         expectedSlices.push_back(SliceBits(expected));
     }
     ASSERT_EQ(qfile::ReadSeries(expected, Dir(), "TU2", 0, 0), QfStatus::Success);
-    const qfile::DayNumber day = expectedSlices[0][100][0];
+    const auto day = static_cast<qfile::DayNumber>(expectedSlices[0][100][0]);
     const qfile::TimeCode time = static_cast<qfile::TimeCode>(expectedSlices[0][100][1]);
     qfile::DayNumber foundByName = 0;
     const std::int32_t foundIndex = qfile::FindBarByDate(Dir(), "TU2", day, time, &foundByName);
@@ -116,7 +116,7 @@ TEST_F(OpenedSecurityTest, OneOpenReadsEverySliceAsReadSeriesDoes) {
     for (std::size_t i = 0; i < expectedSlices[2].size(); ++i) {
         const qfile::SeriesBar& bar = bars[800 + i];
         const std::vector<std::uint32_t>& want = expectedSlices[2][i];
-        ASSERT_EQ(bar.Date, want[0]);
+        ASSERT_EQ(static_cast<std::uint32_t>(bar.Date), want[0]);
         ASSERT_EQ(bar.Time, want[1]);
         ASSERT_EQ(std::bit_cast<std::uint32_t>(bar.Close), want[5]);
         ASSERT_EQ(std::bit_cast<std::uint32_t>(bar.OpenInterest), want[7]);
@@ -131,23 +131,35 @@ TEST_F(OpenedSecurityTest, OneOpenReadsEverySliceAsReadSeriesDoes) {
     EXPECT_EQ(opens.Count, 1);
 }
 
-// One operation's lookups share one name index: the directory without F1.DOP, EMASTER and XMASTER is
-// listed once however many times they are looked for.
+// Listings of directories, counted.
+struct ListingCount {
+    ListingCount() {
+        qfile::SetListingTrace([this](const std::string&) { ++Count; });
+    }
+    ~ListingCount() { qfile::SetListingTrace({}); }
+    int Count = 0;
+};
+
+// Opening a security is one operation: the directory without F1.DOP, EMASTER and XMASTER is listed
+// once, not once per file it lacks; and opens inside one outer operation share that one listing.
 TEST_F(OpenedSecurityTest, AMissingDopCostsOneListingPerOperation) {
-    qfile::NameIndex names;
-    const std::int64_t before = qfile::DirectoryListingsTaken();
+    {
+        ListingCount listings;
+        qfile::OpenedSecurity security;
+        ASSERT_EQ(security.Open(Dir(), "TU2"), QfStatus::Success);
+        EXPECT_EQ(listings.Count, 1);
+    }
+    ListingCount listings;
+    const qfile::DirectoryListingScope operation;
     for (int i = 0; i < 5; ++i) {
         qfile::OpenedSecurity security;
-        ASSERT_EQ(security.Open(Dir(), "TU2", &names), QfStatus::Success);
-        ASSERT_EQ(security.Open(Dir(), "ACME", &names), QfStatus::Success);
+        ASSERT_EQ(security.Open(Dir(), "TU2"), QfStatus::Success);
+        ASSERT_EQ(security.Open(Dir(), "ACME"), QfStatus::Success);
     }
-    EXPECT_EQ(qfile::DirectoryListingsTaken() - before, 1);
-    // A single ReadSeries is an operation of its own: one listing too, not one per missing file.
     qfile::QuoteSeries series;
     ASSERT_EQ(qfile::AllocateSeries(series, 10), QfStatus::Success);
-    const std::int64_t single = qfile::DirectoryListingsTaken();
     ASSERT_EQ(qfile::ReadSeries(series, Dir(), "TU2", 0, 10), QfStatus::Success);
-    EXPECT_EQ(qfile::DirectoryListingsTaken() - single, 1);
+    EXPECT_EQ(listings.Count, 1);
 }
 
 TEST_F(OpenedSecurityTest, AListedSecurityOpensWithoutALookup) {

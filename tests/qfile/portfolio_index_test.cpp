@@ -506,17 +506,28 @@ TEST(PortfolioIndex, StrayBytesAfterTheNulAreNotPartOfTheText) {
 TEST(PortfolioIndex, UnusableIndexesLeaveTheOthersReadable) {
     fixtures::TempDir dir;
     fixtures::Portfolio portfolio = fixtures::ModernPortfolio(3, 2, 2);
-    portfolio.HeaderBytes = std::array<std::uint8_t, 53>{};
-    portfolio.EntryCount = -4;  // no count at all: MASTER is not used, EMASTER stands in
+    portfolio.EntryCount = -4;  // 65532 entries claimed: the three held are read
     portfolio.Emaster.CutTo = 192 * 3;
     fixtures::WritePortfolio(dir.Path(), portfolio);
     qfile::PortfolioIndex index;
     ASSERT_EQ(qfile::ReadPortfolioIndex(dir.Text(), index), QfStatus::Success);
+    EXPECT_TRUE(index.MasterUsed);
+    EXPECT_TRUE(index.Incomplete);
+    EXPECT_TRUE(Mentions(index.Warnings, dir.Text() + "MASTER", "lists 65532 entries but the file holds 3"))
+        << Joined(index.Warnings);
+    ASSERT_EQ(index.Securities.size(), 3U + 2U);
+    EXPECT_EQ(index.Securities[0].Index, SecurityIndex::Master);
+    EXPECT_EQ(index.Securities[2].LongName, "");  // EMASTER holds only its first two records
+    EXPECT_EQ(index.Securities[3].Index, SecurityIndex::Xmaster);
+
+    // MASTER too short for its header: EMASTER stands in.
+    fixtures::WriteFileBytes(dir / "MASTER", {3, 0, 0});
+    ASSERT_EQ(qfile::ReadPortfolioIndex(dir.Text(), index), QfStatus::Success);
     EXPECT_FALSE(index.MasterUsed);
-    EXPECT_TRUE(Mentions(index.Warnings, dir.Text() + "MASTER", "not a count")) << Joined(index.Warnings);
+    EXPECT_TRUE(Mentions(index.Warnings, dir.Text() + "MASTER", "shorter than its header"))
+        << Joined(index.Warnings);
     ASSERT_EQ(index.Securities.size(), 2U + 2U);
     EXPECT_EQ(index.Securities[0].Index, SecurityIndex::Emaster);
-    EXPECT_EQ(index.Securities[2].Index, SecurityIndex::Xmaster);
 
     // Nothing usable at all.
     fixtures::TempDir broken;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,11 +12,17 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 #include <QSignalSpy>
 
 #include "browser/quote_row_text.h"
+#include "editing/change_journal.h"
+#include "editing/content_digest.h"
+#include "editing/edit_request.h"
+#include "editing/series_rewrite.h"
+#include "qfile/date_time.h"
 #include "qfile/master_directory.h"
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
@@ -24,7 +31,6 @@
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
 #include "shell/portfolio_discovery.h"
-#include "qfile/date_time.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/support/portfolio_fixture.h"
 #include "tests/support/widget_wait.h"
@@ -153,13 +159,17 @@ TEST_F(BrowserTest, StartUpOpensTheAlphabeticallyFirstPortfolioAndShowsItsFirstS
     EXPECT_EQ(view->State().LastDateText, Quotes().CellText(1, 0));
     EXPECT_EQ(view->State().FirstDateText, "01/02/95");
 
-    // The grids' set-up: widths in twips (the last column also takes what the others leave), Arial 10
-    // not bold, seven quote columns.
-    EXPECT_EQ(Symbols().ColWidth(0), 1000);
-    EXPECT_GE(Symbols().ColWidth(1), 2000);
-    const int widths[] = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
-    for (int col = 0; col < 6; ++col) EXPECT_EQ(Quotes().ColWidth(col), widths[col]) << col;
-    EXPECT_GE(Quotes().ColWidth(6), widths[6]);
+    // The grids' set-up: columns as wide as their contents once filled (the last column also takes
+    // what the others leave), Arial 10 not bold, seven quote columns.
+    for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
+        const QFontMetrics metrics(grid->font());
+        for (int col = 0; col < grid->Cols(); ++col) {
+            for (int row : {0, 1, grid->Rows() - 1}) {
+                EXPECT_GE(grid->columnWidth(col), metrics.horizontalAdvance(grid->CellText(row, col)))
+                    << "row " << row << " col " << col;
+            }
+        }
+    }
     EXPECT_EQ(view->State().SymbolsColCount, 2);
     EXPECT_EQ(view->State().QuotesColCount, 7);
     for (const CGridControl* grid : {&Symbols(), &Quotes()}) {
@@ -319,15 +329,17 @@ TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
     ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(Symbols().CellText(3, 0), "") << "a blank symbol lists as an empty cell";
-    EXPECT_EQ(Symbols().CellText(1, 0), "BRK");
-    EXPECT_EQ(Symbols().CellText(2, 0), "BRK");
+    // The whole symbol: the two rows read apart.
+    EXPECT_EQ(Symbols().CellText(1, 0), "BRK A");
+    EXPECT_EQ(Symbols().CellText(2, 0), "BRK B");
 
     const struct {
         int Row;
         std::optional<std::string> Key;
         int Bars;
     } rows[] = {
-        {1, "BRK", 5}, {2, "BERKSHIRE B", 7}, {3, "TICKER", 9}, {4, "SAME", 11}, {5, std::nullopt, 0},
+        // Row 5's symbol and name both find row 4's entry: its file number opens its own.
+        {1, "BRK", 5}, {2, "BERKSHIRE B", 7}, {3, "TICKER", 9}, {4, "SAME", 11}, {5, "@5", 13},
     };
     for (const auto& row : rows) {
         seams.Clear();
@@ -335,17 +347,66 @@ TEST_F(BrowserTest, ARowAlwaysShowsItsOwnSecurity) {
         EXPECT_EQ(view->State().CurrentSymbolRow, row.Row);
         EXPECT_EQ(view->RowKey(row.Row), row.Key) << row.Row;
         EXPECT_EQ(view->State().QuoteCount, row.Bars) << row.Row;
-        if (row.Key) {
-            EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << row.Row;
-            EXPECT_EQ(Quotes().Rows(), row.Bars + 1) << row.Row;
-        } else {
-            // Both lookups find row 4's entry: row 5 cannot be opened, and nothing else is shown.
-            EXPECT_EQ(seams.MessageTexts(), QStringList{"Error in FillQuotesGrid"});
-            EXPECT_EQ(Quotes().Rows(), 2);
-            EXPECT_EQ(Quotes().CellText(1, 0), " ");
-        }
+        EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << row.Row;
+        EXPECT_EQ(Quotes().Rows(), row.Bars + 1) << row.Row;
     }
     EXPECT_EQ(view->RowEntry(2)->FileNumber, 2);
+}
+
+TEST_F(BrowserTest, APortfolioOf300ListsThemAllWithTheirLongNames) {
+    fixtures::WritePortfolio(drive / "P", fixtures::ModernPortfolio(255, 45, 4));
+    Start();
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << seams.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(view->State().SymbolCount, 300);
+    EXPECT_EQ(Symbols().Rows(), 301);
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "Symbol 1 of 300");
+    EXPECT_EQ(RowCells(Symbols(), 2), (QStringList{"S2", "SECURITY 2      "}));
+    EXPECT_EQ(RowCells(Symbols(), 3), (QStringList{"S3", "SECURITY 3 WITH A LONG NAME OF ITS OWN"}));
+    EXPECT_EQ(RowCells(Symbols(), 256), (QStringList{"X256", "EXTENDED SECURITY 256"}));
+    EXPECT_EQ(RowCells(Symbols(), 300), (QStringList{"X300", "EXTENDED SECURITY 300"}));
+
+    // Row 300 shows F300.MWD's bars, newest first.
+    ClickCell(Symbols(), 300, 1);
+    EXPECT_EQ(view->State().CurrentSymbolRow, 300);
+    EXPECT_EQ(view->RowKey(300), "X300");
+    EXPECT_EQ(view->RowEntry(300)->FileNumber, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_SYMBOLS)->text(), "Symbol 300 of 300");
+    const std::vector<fixtures::Bar> bars = fixtures::MakeDailyBars(4, 2005, 1 + 300 % 12, 1 + 300 % 28);
+    ASSERT_EQ(view->State().QuoteCount, 4);
+    EXPECT_EQ(Quotes().CellText(1, 0).toStdString(),
+              qfile::FormatDateText(qfile::DayNumberFromFileDate(static_cast<float>(bars[3].Date)),
+                                    qfile::DateOrder::MM_DD_YY, '/'));
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
+}
+
+TEST_F(BrowserTest, FoldersWithOnlyXmasterOrEmasterArePortfolios) {
+    fixtures::Portfolio extended = fixtures::ModernPortfolio(0, 3, 5);
+    extended.WriteMaster = false;
+    fixtures::WritePortfolio(drive / "A", extended);
+    fixtures::Portfolio emaster = fixtures::ModernPortfolio(2, 0, 5);
+    emaster.WriteMaster = false;
+    fixtures::WritePortfolio(drive / "B", emaster);
+    Start();
+    EXPECT_EQ(PortfolioEntries(), (QStringList{At("A"), At("B")}));
+    EXPECT_EQ(view->State().SymbolCount, 3);
+    EXPECT_EQ(RowCells(Symbols(), 1), (QStringList{"X256", "EXTENDED SECURITY 256"}));
+    EXPECT_EQ(view->State().QuoteCount, 5);
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << seams.MessageTexts().join("|").toStdString();
+}
+
+TEST_F(BrowserTest, DamagedIndexesAreShownOnceAndTheRestIsListed) {
+    fixtures::Portfolio portfolio = fixtures::ModernPortfolio(3, 2, 5);
+    portfolio.Xmaster.CutTo = 150 * 2 + 40;  // the second XMASTER record cut short
+    fixtures::WritePortfolio(drive / "P", portfolio);
+    Start();
+    ASSERT_EQ(seams.MessageTexts().size(), 1);
+    EXPECT_EQ(seams.MessageTexts()[0],
+              "Damaged index files, read as far as they are sound:\n" + At("P") +
+                  "/XMASTER: the header lists 2 records but the file holds 1; those are "
+                  "read");
+    EXPECT_EQ(view->State().SymbolCount, 4);
+    EXPECT_EQ(RowCells(Symbols(), 4), (QStringList{"X256", "EXTENDED SECURITY 256"}));
 }
 
 TEST_F(BrowserTest, EachQuoteRowCarriesItsDayNumberAlsoFrom2000On) {
@@ -383,6 +444,37 @@ TEST_F(BrowserTest, AShortDataFileShowsAndCountsTheBarsItHolds) {
     EXPECT_EQ(Quotes().CellText(250, 5), "1000");
     EXPECT_TRUE(seams.MessageBoxes().isEmpty());
     EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 250 of 250");
+}
+
+// A delete of the last bar that was recorded but cut off before its renames (the program killed, the
+// power gone): opening the portfolio completes it, so the grid and MASTER agree on the new last bar.
+TEST_F(BrowserTest, OpeningAPortfolioCompletesAChangeThatWasInterrupted) {
+    WriteSecurities(drive.Path(), {MakeSecurity(1, "ACME", "ACM", 12)});
+    fixtures::TempDir reference;
+    WriteSecurities(reference.Path(), {MakeSecurity(1, "ACME", "ACM", 12)});
+    const qfile::DayNumber last =
+        qfile::DayNumberFromFileDate(static_cast<float>(fixtures::MakeDailyBars(12).back().Date));
+    ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(last), reference.Text(), "ACM", 12), 0);
+
+    // What the change left: its working files, whole, and its journal; no rename made yet.
+    editing::Journal journal{"F1.DAT", {}};
+    for (const auto& [working, target, bytes] :
+         {std::tuple{"F1.TMP", "F1.DAT", fixtures::ReadFileBytes(reference / "F1.DAT")},
+          std::tuple{"MASTER.NEW", "MASTER", fixtures::ReadFileBytes(reference / "MASTER")},
+          std::tuple{"F1.TMB", "F1.BAK", fixtures::ReadFileBytes(drive / "F1.DAT")},
+          std::tuple{"MASTER.TMB", "MASTER.BAK", fixtures::ReadFileBytes(drive / "MASTER")}}) {
+        fixtures::WriteFileBytes(drive / working, bytes);
+        editing::ContentDigest digest;
+        digest.Add(bytes.data(), bytes.size());
+        journal.Steps.push_back({working, target, bytes.size(), digest.Value()});
+    }
+    const std::string text = editing::EncodeJournal(journal);
+    fixtures::WriteFileBytes(drive / "F1.JNL", std::vector<std::uint8_t>(text.begin(), text.end()));
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(view->State().QuoteCount, 11);
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(drive.Path()), fixtures::ReadDirectoryFiles(reference.Path()));
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
 }
 
 TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
@@ -430,19 +522,21 @@ TEST_F(BrowserTest, AFillIsOneResetOverTheBarsAsRead) {
     view->FillQuotesGrid();
     qfile::SetMasterTrace({});
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(masterOpens, 1) << "the security is looked up once, not once per slice";
+    // Once to complete an interrupted change, once to read: not once per slice of 400.
+    EXPECT_EQ(masterOpens, 2);
     ASSERT_EQ(Quotes().Rows(), 1201);
     const fixtures::Bar& newest = security.Bars.back();
     const fixtures::Bar& oldest = security.Bars.front();
     EXPECT_EQ(view->QuoteRowDay(1), qfile::DayNumberFromFileDate(static_cast<float>(newest.Date)));
     EXPECT_EQ(view->QuoteRowTime(1), qfile::TimeCodeFromFileTime(static_cast<float>(newest.Time)));
     EXPECT_EQ(view->QuoteRowTime(1200), qfile::TimeCodeFromFileTime(static_cast<float>(oldest.Time)));
-    EXPECT_EQ(Quotes().CellText(1200, 4), QString::fromStdString(browser::PriceCellText(oldest.Close)));
+    // Date, Time, Open, High, Low, Close: the sixth column.
+    EXPECT_EQ(Quotes().CellText(1200, 5), QString::fromStdString(browser::PriceCellText(oldest.Close)));
     // A row whose text is set keeps its bar's day and time.
     const qfile::DayNumber day = view->QuoteRowDay(7);
     const std::optional<qfile::TimeCode> time = view->QuoteRowTime(7);
-    Quotes().SetCellText(7, 4, "12.0000");
-    EXPECT_EQ(Quotes().CellText(7, 4), "12.0000");
+    Quotes().SetCellText(7, 5, "12.0000");
+    EXPECT_EQ(Quotes().CellText(7, 5), "12.0000");
     EXPECT_EQ(view->QuoteRowDay(7), day);
     EXPECT_EQ(view->QuoteRowTime(7), time);
 }

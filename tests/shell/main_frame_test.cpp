@@ -4,21 +4,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
-#include "shell/dialogs/about_dlg.h"
 #include "shell/app_resources.h"
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
+#include "shell/dialogs/about_dlg.h"
+#include "shell/display_options.h"
 #include "shell/screen_geometry.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/support/widget_wait.h"
@@ -72,7 +76,7 @@ class MainFrameTest : public ::testing::Test {
 TEST_F(MainFrameTest, MenuTreeAndInitialStates) {
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&Barvane", {"E&xit 57665 on"}},
-        {"&View", {"&Toolbar 59392 on", "&Status Bar 59393 on"}},
+        {"&View", {"&Toolbar 59392 on", "&Status Bar 59393 on", "-", "&Date Format 0 on", "&Code Page 0 on"}},
         {"&Portfolio", {"&Split Search... 32776 off"}},
         {"&Quotes",
          {"&Edit... 32771 off", "&Split... 32772 off", "&Adjust... 32773 off", "&Delete... 32775 off",
@@ -271,6 +275,45 @@ TEST_F(MainFrameTest, HelpSaysSoWhenNoBrowserOpensThePage) {
     EXPECT_TRUE(seams.MessageTexts().first().contains(HelpPagePath()));
 }
 
+// The desktop's own opener, as on a machine without a browser: xdg-open starts, finds no program to
+// show the page and exits with a failure a moment later. A stand-in xdg-open on PATH plays it.
+TEST_F(MainFrameTest, HelpSaysSoWhenTheDesktopsOpenerFindsNoBrowser) {
+    const QString bin = seams.TempPath() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString called = seams.TempPath() + "/called";
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ":" + savedPath);
+    SetOpenUrlHook({});  // the program's own opening, not the recorder's
+    for (const int exitCode : {3, 0}) {
+        SCOPED_TRACE(exitCode);
+        QFile::remove(called);
+        QFile script(bin + "/xdg-open");
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(
+            QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\nexit %2\n").arg(called).arg(exitCode).toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        seams.Clear();
+        QTest::keyClick(frame, Qt::Key_F1);
+        ASSERT_EVENTUALLY(QFile::exists(called));
+        if (exitCode != 0) {
+            ASSERT_EVENTUALLY_EQ(seams.MessageBoxes().size(), 1);
+            EXPECT_TRUE(seams.MessageTexts().first().startsWith(
+                "The help page could not be opened in a web browser."));
+            EXPECT_TRUE(seams.MessageTexts().first().contains(HelpPagePath()));
+        } else {
+            // The opener's exit is heard; no message follows it.
+            QTest::qWait(300);
+            EXPECT_TRUE(seams.MessageBoxes().isEmpty());
+        }
+        QFile file(called);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()).trimmed(),
+                  QUrl::fromLocalFile(HelpPagePath()).toString());
+    }
+    qputenv("PATH", savedPath);
+}
+
 TEST_F(MainFrameTest, HelpSaysSoWhenThePageIsMissing) {
     SetHelpPagePath(seams.TempPath() + "/no-such-page.html");
     frame->CommandAction(ID_HELP_INDEX)->trigger();
@@ -325,7 +368,80 @@ TEST_F(MainFrameTest, ExitWritesTheStandardSettings) {
     EXPECT_EQ(app.ExitInstance(0), 0);
     QFile file(seams.SettingsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), "[Recent File List]\nFile2=/data/portfolio\n");
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith("[Recent File List]\nFile2=/data/portfolio\n\n[Window]\nGeometry="))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("\nState=")) << text.toStdString();
+}
+
+TEST_F(MainFrameTest, LaterStartsRestoreTheSizeAndPlaceTheUserLeft) {
+    QCoreApplication::processEvents();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect chosen(room.left() + 40, room.top() + 30, 600, 420);
+    frame->setGeometry(chosen);
+    QCoreApplication::processEvents();
+    const QRect placed = frame->geometry();
+    frame->close();
+    app.ExitInstance(0);
+
+    CBarvaneApp second;
+    ASSERT_TRUE(second.InitInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.MainFrame()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second.MainFrame()->geometry(), placed);
+    second.MainFrame()->close();
+
+    // A place no screen shows any more: the window comes back on the screen, within its room.
+    CMainFrame away;
+    away.setGeometry(room.right() + 3000, room.bottom() + 2000, 500, 400);
+    ASSERT_TRUE(second.Settings().SaveWindow(away.saveGeometry(), away.saveState()));
+    CBarvaneApp third;
+    ASSERT_TRUE(third.InitInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(third.MainFrame()));
+    QCoreApplication::processEvents();
+    const QRect back = third.MainFrame()->frameGeometry();
+    EXPECT_TRUE(room.contains(back)) << back.x() << "," << back.y() << " " << back.width() << "x"
+                                     << back.height();
+}
+
+TEST_F(MainFrameTest, DateFormatAndCodePageAreChosenInTheViewMenuAndKept) {
+    EXPECT_TRUE(frame->DateFormatAction(editing::DateLayout::MonthDayYear)->isChecked());
+    EXPECT_TRUE(frame->CodePageAction("windows-1252")->isChecked());
+    QStringList dateTexts;
+    for (const editing::DateLayout layout : editing::DateLayouts)
+        dateTexts << frame->DateFormatAction(layout)->text();
+    EXPECT_EQ(dateTexts, (QStringList{"MM/DD/YY", "MM/DD/YYYY", "DD/MM/YYYY", "YYYY-MM-DD"}));
+    EXPECT_EQ(frame->CodePageAction("windows-1251")->text(), "Cyrillic (Windows-1251)");
+    EXPECT_EQ(frame->CodePageAction("ISO-8859-5")->text(), "Cyrillic (ISO 8859-5)");
+
+    frame->DateFormatAction(editing::DateLayout::YearMonthDay)->trigger();
+    frame->CodePageAction("windows-1251")->trigger();
+    EXPECT_EQ(ShownDateLayout(), editing::DateLayout::YearMonthDay);
+    EXPECT_EQ(NamesEncoding(), "windows-1251");
+    EXPECT_TRUE(frame->DateFormatAction(editing::DateLayout::YearMonthDay)->isChecked());
+    EXPECT_FALSE(frame->DateFormatAction(editing::DateLayout::MonthDayYear)->isChecked());
+    QFile file(seams.SettingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()),
+              "[Settings]\nCodePage=windows-1251\nDateFormat=YYYY-MM-DD\n");
+
+    // The next start reads them back; a value it does not know leaves the default.
+    SetShownDateLayout(editing::DateLayout::MonthDayYear);
+    SetNamesEncoding("windows-1252");
+    CBarvaneApp second;
+    ASSERT_TRUE(second.InitInstance());
+    EXPECT_EQ(ShownDateLayout(), editing::DateLayout::YearMonthDay);
+    EXPECT_EQ(NamesEncoding(), "windows-1251");
+    EXPECT_TRUE(second.MainFrame()->CodePageAction("windows-1251")->isChecked());
+    {
+        QFile bad(seams.SettingsPath());
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bad.write("[Settings]\nCodePage=no-such-code-page\nDateFormat=YY.MM.DD\n");
+    }
+    CBarvaneApp third;
+    ASSERT_TRUE(third.InitInstance());
+    EXPECT_EQ(ShownDateLayout(), editing::DateLayout::MonthDayYear);
+    EXPECT_EQ(NamesEncoding(), "windows-1252");
 }
 
 TEST_F(MainFrameTest, StartUpReadsTheSettingsAndKeepsAFolderFromTheCommandLine) {

@@ -25,7 +25,7 @@ class AdjustCommand : public CommandTest {
                 if (!date) continue;
                 auto* field = Control<QLineEdit>(d, id);
                 field->selectAll();
-                QTest::keyClicks(field, QString::fromLatin1(date).remove(u'/'));
+                QTest::keyClicks(field, QString::fromLatin1(date));
             }
             if (price) TypeOver(Control<QLineEdit>(d, "1022"), price);
             if (volume) TypeOver(Control<QLineEdit>(d, "1021"), volume);
@@ -68,14 +68,18 @@ TEST_F(AdjustCommand, TheDialogIsSeededWithTheWholeSeriesAndMultipliersOfOne) {
     EXPECT_FALSE(Exists("F1.BAK"));
 }
 
-TEST_F(AdjustCommand, TheDefaultsRewriteTheFileWithEveryValueUnchanged) {
+// The defaults change nothing: no file is written (the backup an undo restores stays), and the user
+// is told that nothing needed changing.
+TEST_F(AdjustCommand, TheDefaultsChangeNothingAndWriteNoFile) {
     Open(AcmePortfolio(Bars(5)));
-    const std::vector<std::uint8_t> before = Bytes("F1.DAT");
+    const fixtures::DirectoryFiles before = fixtures::ReadDirectoryFiles(Dir());
     SelectRow(4);
     ASSERT_TRUE(RunAdjust(nullptr, nullptr, nullptr, nullptr));
-    EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
-    EXPECT_TRUE(Exists("F1.BAK"));
-    EXPECT_EQ(Bytes("F1.DAT"), before);
+    EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Nothing needed changing"});
+    EXPECT_EQ(
+        LastDetail(),
+        "Every bar already holds what was asked; no file was written and the backup is kept as it was.");
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(Dir()), before);
     EXPECT_EQ(Logged("Adjust/Date1"), "01/03/95");
     EXPECT_EQ(Logged("Adjust/Date2"), "01/07/95");
     EXPECT_EQ(Logged("Adjust/PriceMult"), "1");
@@ -128,8 +132,11 @@ TEST_F(AdjustCommand, RangesAndMultipliersThatAreRefusedOrChangeNothing) {
         Open(AcmePortfolio(Bars(6)));
         const std::vector<std::uint8_t> before = Bytes("F1.DAT");
         EXPECT_EQ(RunAdjust(c.From, c.To, c.Price, c.Volume), c.Accepted);
-        EXPECT_EQ(m_seams.MessageTexts(), c.Accepted ? QStringList{} : QStringList{"Invalid Data Entered"});
-        EXPECT_EQ(Exists("F1.BAK"), c.Accepted);
+        const QStringList expected = !c.Accepted  ? QStringList{"Invalid Data Entered"}
+                                     : !c.Changed ? QStringList{"Nothing needed changing"}
+                                                  : QStringList{};
+        EXPECT_EQ(m_seams.MessageTexts(), expected);
+        EXPECT_EQ(Exists("F1.BAK"), c.Changed);
         EXPECT_EQ(Bytes("F1.DAT") != before, c.Changed);
     }
 }
@@ -146,9 +153,11 @@ TEST_F(AdjustCommand, ARangeIn2024IsReadAsTyped) {
 TEST_F(AdjustCommand, AFailedRewriteSaysSoAndChangesNothing) {
     Open(AcmePortfolio(Bars(4)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
-    std::filesystem::permissions(Dir() / "F1.DAT", std::filesystem::perms::owner_read);
+    MakeTheDataFileALink();
     ASSERT_TRUE(RunAdjust(nullptr, nullptr, "2", nullptr));
+    // The described failure text, and below it why.
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Adjust Edit Failed"});
+    EXPECT_EQ(LastDetail(), "F1.DAT is a symbolic link: a change does not write through links");
     EXPECT_EQ(Bytes("F1.DAT"), before);
     EXPECT_EQ(View().Fills(), 1);
     EXPECT_EQ(Logged("Adjust/Date1"), "");

@@ -122,6 +122,31 @@ TEST_F(DeleteCommand, DeletesOfTheFirstAndLastBarFrom2000OnFollowTheMasterDates)
     }
 }
 
+TEST_F(DeleteCommand, InAFileWithTimesTheBarShownGoesWithItsTimeInTheQuestion) {
+    // Four bars a day, at 09:00, 11:00, 13:00 and 15:00, on 2, 3 and 4 January 2003.
+    Open(AcmePortfolio(fixtures::MakeIntradayBars(12, 2003, 1, 2, 7200), fixtures::StandardFields(7, true)));
+    const std::vector<std::uint8_t> before = Bytes("F1.DAT");
+    SelectRow(6);  // 01/03/03 at 13:00, bars[6]
+    WhenOpen<shell::CDeleteDlg> open([&](CDeleteDlg& d) {
+        EXPECT_EQ(Control<QLabel>(d, "1022")->text(), "01/03/03 13:00:00");
+        Click(d, "IDOK");
+    });
+    shell::OnQuotesDelete(View());
+    ASSERT_TRUE(open.Ran());
+    ASSERT_EQ(m_seams.MessageTexts().size(), 1);
+    EXPECT_EQ(m_seams.MessageTexts()[0],
+              "You are about to delete the data for date\n01/03/03 13:00:00\nAre you sure?");
+    // That one record of 32 bytes is gone, the header counts one bar less, the rest is as it was.
+    const std::vector<std::uint8_t> after = Bytes("F1.DAT");
+    ASSERT_EQ(after.size(), before.size() - 32);
+    std::vector<std::uint8_t> expected = before;
+    expected.erase(expected.begin() + 32 * 7, expected.begin() + 32 * 8);
+    expected[2] = static_cast<std::uint8_t>(expected[2] - 1);
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(View().QuoteCount(), 11);
+    EXPECT_EQ(Logged("Delete/Date"), "01/03/03 13:00:00");
+}
+
 TEST_F(DeleteCommand, OnASeriesOfTwoBarsTheDeleteFailsAndRemovesNothing) {
     Open(AcmePortfolio(Bars(2)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");

@@ -144,36 +144,69 @@ TEST_F(EditCommand, WithOneBarNoButtonSteps) {
     EXPECT_TRUE(open.Ran());
 }
 
-TEST_F(EditCommand, OkWithoutChangeWritesTheValuesAsDisplayedAndReloadsOnThatDay) {
+TEST_F(EditCommand, OkWithoutChangeKeepsEveryStoredByteAndReloadsOnThatDay) {
     std::vector<fixtures::Bar> bars = Bars(4);
     bars[2] = MakeBar(950105, 12.34567F, 13.98765F, 11.11111F, 12.5F, 1500.6F, 300.25F);
     Open(AcmePortfolio(bars));
-    const std::vector<std::vector<float>> before = Records();
+    const std::vector<std::uint8_t> before = Bytes("F1.DAT");
     SelectRow(2);  // bars[2]
     const QString shown = View().RowText(2);
-    EXPECT_EQ(shown, "01/05/95\t12.3457\t13.9876\t11.1111\t12.5000\t1501\t300");
+    // Prices as stored, volume and open interest without decimals.
+    EXPECT_EQ(shown, "01/05/95\t12.34567\t13.98765\t11.11111\t12.5000\t1501\t300");
     WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) { Click(d, "IDOK"); });
     shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
-    EXPECT_TRUE(m_seams.MessageTexts().isEmpty()) << m_seams.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Nothing needed changing"});
 
-    const std::vector<std::vector<float>> after = Records();
-    EXPECT_EQ(after[2], (std::vector<float>{950105, 12.3457F, 13.9876F, 11.1111F, 12.5F, 1501, 300}));
-    for (int i : {0, 1, 3})
-        EXPECT_EQ(after[static_cast<std::size_t>(i)], before[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(DataRecords(Dir() / "F1.BAK"), before);
-
+    // Not one field was changed: not one byte is, the volume's fraction and all, and no file is
+    // written (the backup an undo restores stays).
+    EXPECT_EQ(Bytes("F1.DAT"), before);
+    EXPECT_FALSE(Exists("F1.BAK"));
     EXPECT_EQ(View().Fills(), 2);
     EXPECT_EQ(View().CurrentQuoteRow(), 2);
     EXPECT_EQ(View().RowText(2), shown);
     EXPECT_EQ(View().EventsWhileIdle(), 0);
     EXPECT_EQ(Logged("Edit/Date"), "01/05/95");
-    EXPECT_EQ(Logged("Edit/Open"), "12.3457");
-    EXPECT_EQ(Logged("Edit/Hi"), "13.9876");
-    EXPECT_EQ(Logged("Edit/Lo"), "11.1111");
+    EXPECT_EQ(Logged("Edit/Open"), "12.34567");
+    EXPECT_EQ(Logged("Edit/Hi"), "13.98765");
+    EXPECT_EQ(Logged("Edit/Lo"), "11.11111");
     EXPECT_EQ(Logged("Edit/Close"), "12.5000");
     EXPECT_EQ(Logged("Edit/Vol"), "1501");
     EXPECT_EQ(Logged("Edit/OI"), "300");
+}
+
+TEST_F(EditCommand, ChangingOnlyTheVolumeLeavesFiveDecimalPricesExactlyAsStored) {
+    // An FX rate and a penny stock: five decimals, beyond the described four.
+    std::vector<fixtures::Bar> bars = Bars(3);
+    bars[1] = MakeBar(950104, 1.23456F, 1.23467F, 1.23401F, 1.23455F, 1500.6F, 0);
+    bars[2] = MakeBar(950105, 0.00655F, 0.00661F, 0.00649F, 0.00657F, 250.25F, 0);
+    Open(AcmePortfolio(bars));
+    const std::vector<std::uint8_t> before = Bytes("F1.DAT");
+    for (const int row : {2, 1}) {
+        SCOPED_TRACE(row);
+        SelectRow(row);
+        WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+            EXPECT_EQ(Control<QLineEdit>(d, "1007")->text(), row == 2 ? "1.23456" : "0.00655");
+            TypeOver(Control<QLineEdit>(d, "1011"), "9000");
+            Click(d, "IDOK");
+        });
+        shell::OnQuotesEdit(View());
+        ASSERT_TRUE(open.Ran());
+    }
+    EXPECT_TRUE(m_seams.MessageTexts().isEmpty()) << m_seams.MessageTexts().join("|").toStdString();
+    // Only the two volume fields differ: bytes 20..23 of records 2 and 3 (after the header).
+    const std::vector<std::uint8_t> after = Bytes("F1.DAT");
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const bool volume = (i >= 28 * 2 + 20 && i < 28 * 2 + 24) || (i >= 28 * 3 + 20 && i < 28 * 3 + 24);
+        if (!volume) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
+    const std::vector<std::vector<float>> records = Records();
+    EXPECT_EQ(records[1], (std::vector<float>{950104, 1.23456F, 1.23467F, 1.23401F, 1.23455F, 9000, 0}));
+    EXPECT_EQ(records[2], (std::vector<float>{950105, 0.00655F, 0.00661F, 0.00649F, 0.00657F, 9000, 0}));
+    EXPECT_EQ(View().RowText(1), "01/05/95\t0.00655\t0.00661\t0.00649\t0.00657\t9000\t0");
 }
 
 TEST_F(EditCommand, TypedValuesAreWrittenAndFieldsThatReadAsNoNumberKeepTheStoredValue) {
@@ -266,9 +299,13 @@ TEST_F(EditCommand, InAFileWithTimesOnlyTheShownBarOfTheDayChanges) {
     SelectRow(6);  // 01/03/03 at 13:00, bars[6]
     ASSERT_EQ(View().QuoteRowTime(6), qfile::MakeTimeCode(13, 0, 0));
     WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
-        // Step one bar older and back: the bar shown last is the one written.
+        // Step one bar older and back: the bar shown last is the one written. The dialog shows its time.
         Click(d, "1014");
+        EXPECT_EQ(Control<QLabel>(d, "1017")->text(), "15:00:00");
         Click(d, "1013");
+        EXPECT_EQ(Control<QLabel>(d, "1006")->text(), "01/03/03");
+        EXPECT_EQ(Control<QLabel>(d, "1017")->text(), "13:00:00");
+        EXPECT_TRUE(Control<QLabel>(d, "1017")->isVisible());
         TypeOver(Control<QLineEdit>(d, "1010"), "77.25");
         Click(d, "IDOK");
     });
@@ -288,9 +325,9 @@ TEST_F(EditCommand, InAFileWithTimesOnlyTheShownBarOfTheDayChanges) {
     EXPECT_EQ(records[6][0], 1030103.0F);
     EXPECT_EQ(records[6][1], 130000.0F);
     EXPECT_EQ(records[6][5], 77.25F);
-    // The view comes back on the edited bar.
+    // The view comes back on the edited bar; its close is the fifth column, after the time.
     EXPECT_EQ(View().CurrentQuoteRow(), 6);
-    EXPECT_EQ(View().QuotesGrid().CellText(6, 4), "77.2500");
+    EXPECT_EQ(View().QuotesGrid().CellText(6, 5), "77.2500");
 }
 
 TEST_F(EditCommand, RowsOfAFileWithoutTimesCarryNoTime) {
@@ -302,7 +339,7 @@ TEST_F(EditCommand, RowsOfAFileWithoutTimesCarryNoTime) {
 TEST_F(EditCommand, AFailedRewriteSaysSoAndChangesNothing) {
     Open(AcmePortfolio(Bars(3)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
-    std::filesystem::permissions(Dir() / "F1.DAT", std::filesystem::perms::owner_read);
+    MakeTheDataFileALink();
     SelectRow(2);
     WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         TypeOver(Control<QLineEdit>(d, "1010"), "1");
@@ -310,7 +347,9 @@ TEST_F(EditCommand, AFailedRewriteSaysSoAndChangesNothing) {
     });
     shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
+    // The described failure text, and below it why.
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Single Date Edit Failed"});
+    EXPECT_EQ(LastDetail(), "F1.DAT is a symbolic link: a change does not write through links");
     EXPECT_EQ(Bytes("F1.DAT"), before);
     EXPECT_EQ(View().Fills(), 1);
     EXPECT_EQ(View().CurrentQuoteRow(), 2);
@@ -336,9 +375,10 @@ TEST_F(EditCommand, AFieldTheFileLacksShowsNaAndWhateverItHoldsIsNotWritten) {
     });
     shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
-    EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
-    EXPECT_EQ(Bytes("F1.DAT").size(), before.size());
-    EXPECT_EQ(Records("F1.DAT", 6), DataRecords(Dir() / "F1.BAK", 6));
+    // The other fields keep the values shown: nothing to write, and the user is told so.
+    EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Nothing needed changing"});
+    EXPECT_EQ(Bytes("F1.DAT"), before);
+    EXPECT_FALSE(Exists("F1.BAK"));
     EXPECT_EQ(Logged("Edit/OI"), "77");
 }
 

@@ -52,7 +52,20 @@ class FakeSecurityBrowser : public shell::SecurityBrowser {
         }
         return false;
     }
+    bool ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) override {
+        if (!SelectSecurity(key) || !SelectQuoteDay(day)) return false;
+        AppliedSplits.push_back({std::string(key), day, newShares, oldShares});
+        return true;
+    }
     void SetSplitSearchOpen(bool open) override { FlagChanges.push_back(open); }
+
+    struct AppliedSplit {
+        std::string Key;
+        qfile::DayNumber Day;
+        int NewShares, OldShares;
+        bool operator==(const AppliedSplit&) const = default;
+    };
+    std::vector<AppliedSplit> AppliedSplits;
 
     void SetDirectory(std::string directory) { m_directory = std::move(directory); }
 

@@ -4,10 +4,12 @@
 #include <QSettings>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 
 #include "browser/quote_row_text.h"
 #include "qfile/data_file.h"
 #include "qfile/quote_series.h"
+#include "shell/display_options.h"
 #include "shell/ini_format.h"
 
 namespace shell_command_test {
@@ -20,11 +22,21 @@ QString Cell(float value, const char* format) {
     return QString::fromLatin1(text);
 }
 
+// Four decimals, or the fewest more that read back to the same float.
+QString Price(float value) {
+    if (value == -1.0F || value != value) return QStringLiteral("N/A");
+    char text[256];
+    for (int decimals = 4;; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value || decimals > 150) return QString::fromLatin1(text);
+    }
+}
+
 }  // namespace
 
 TestQuotesView::TestQuotesView(std::string directory, std::optional<std::string> key)
     : m_directory(std::move(directory)), m_key(std::move(key)) {
-    m_grid.SetCols(7);
+    m_grid.SetCols(8);
     QObject::connect(&m_grid, &shell::CGridControl::ROWCOLCHANGE, [this] {
         if (!m_busy) ++m_eventsWhileIdle;
     });
@@ -56,16 +68,19 @@ void TestQuotesView::FillQuotesGrid() {
     if (read) {
         for (int i = series.Count - 1; i >= 0; --i) {
             const qfile::DayNumber day = series.Date.At(i);
-            QStringList cells = {
-                QString::fromStdString(qfile::FormatDateText(day, qfile::DateOrder::MM_DD_YY, '/')),
-                Cell(series.Open.At(i), "%.4f"),
-                Cell(series.High.At(i), "%.4f"),
-                Cell(series.Low.At(i), "%.4f"),
-                Cell(series.Close.At(i), "%.4f"),
-                Cell(series.Volume.At(i), "%.0f"),
-                Cell(series.OpenInterest.At(i), "%.0f")};
+            QStringList cells = {shell::FormatShownDate(day),
+                                 Price(series.Open.At(i)),
+                                 Price(series.High.At(i)),
+                                 Price(series.Low.At(i)),
+                                 Price(series.Close.At(i)),
+                                 Cell(series.Volume.At(i), "%.0f"),
+                                 Cell(series.OpenInterest.At(i), "%.0f")};
+            if (m_hasTime) {
+                const qfile::TimeParts time = qfile::SplitTimeCode(series.Time.At(i));
+                cells.insert(1, QString::asprintf("%02d:%02d:%02d", time.Hours, time.Minutes, time.Seconds));
+            }
             m_grid.AddItem(cells.join(u'\t') + u'\t', m_count + 1,
-                           QVariant::fromValue<uint>(browser::QuoteRowData(series, i)));
+                           QVariant::fromValue<qulonglong>(browser::QuoteRowData(series, i)));
             ++m_count;
         }
     }
@@ -98,17 +113,17 @@ void TestQuotesView::SelectQuoteRow(int row) {
 
 qfile::DayNumber TestQuotesView::QuoteRowDay(int row) const {
     if (row < 1 || row > m_count) return 0;
-    return browser::QuoteRowDataDay(m_grid.RowData(row).toUInt());
+    return browser::QuoteRowDataDay(m_grid.RowData(row).toULongLong());
 }
 
 std::optional<qfile::TimeCode> TestQuotesView::QuoteRowTime(int row) const {
     if (!m_hasTime || row < 1 || row > m_count) return std::nullopt;
-    return browser::QuoteRowDataTime(m_grid.RowData(row).toUInt());
+    return browser::QuoteRowDataTime(m_grid.RowData(row).toULongLong());
 }
 
 QString TestQuotesView::RowText(int row) const {
     QStringList cells;
-    for (int c = 0; c < 7; ++c) cells << m_grid.CellText(row, c);
+    for (int c = 0; c < (m_hasTime ? 8 : 7); ++c) cells << m_grid.CellText(row, c);
     return cells.join(u'\t');
 }
 
@@ -179,6 +194,13 @@ fixtures::Portfolio AcmePortfolio(std::vector<fixtures::Bar> bars, std::vector<f
     fixtures::Portfolio portfolio;
     portfolio.Add(acme).Add(beta);
     return portfolio;
+}
+
+void CommandTest::MakeTheDataFileALink() {
+    const std::filesystem::path elsewhere = m_root.Path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::rename(m_dir / "F1.DAT", elsewhere / "F1.DAT");
+    std::filesystem::create_symlink(elsewhere / "F1.DAT", m_dir / "F1.DAT");
 }
 
 }  // namespace shell_command_test

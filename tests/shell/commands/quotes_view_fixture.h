@@ -34,6 +34,7 @@ class TestQuotesView : public shell::QuotesContext {
     int CurrentQuoteRow() const override { return m_row; }
     void SetCurrentQuoteRow(int row) override { m_row = row; }
     void SetBusy(bool busy) override { m_busy = busy; }
+    bool HasTimeColumn() const override { return m_hasTime; }
     qfile::DayNumber QuoteRowDay(int row) const override;
     std::optional<qfile::TimeCode> QuoteRowTime(int row) const override;
     qfile::DayNumber FirstDay() const override { return m_firstDay; }
@@ -133,6 +134,13 @@ class CommandTest : public ::testing::Test {
     QString Logged(const QString& key) const { return LoggedValue(m_seams.SettingsPath(), key); }
     // Selects the row of the view as a click would.
     void SelectRow(int row) { m_view->SelectQuoteRow(row); }
+    // Moves F1.DAT out of the portfolio and leaves a symbolic link to it in its place: it reads as
+    // before, and every change of it is refused.
+    void MakeTheDataFileALink();
+    // The words the last message box shows below its text.
+    QString LastDetail() const {
+        return m_seams.MessageBoxes().isEmpty() ? QString() : m_seams.MessageBoxes().back().Detail;
+    }
 
     fixtures::TempDir m_root;
     std::filesystem::path m_dir;

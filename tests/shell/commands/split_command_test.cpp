@@ -25,7 +25,7 @@ class SplitCommand : public CommandTest {
             if (date) {
                 auto* field = Control<QLineEdit>(d, "1018");
                 field->selectAll();
-                QTest::keyClicks(field, QString::fromLatin1(date).remove(u'/'));
+                QTest::keyClicks(field, QString::fromLatin1(date));
             }
             TypeOver(Control<QLineEdit>(d, "1015"), newShares);
             TypeOver(Control<QLineEdit>(d, "1016"), oldShares);
@@ -137,8 +137,12 @@ TEST_F(SplitCommand, SplitDatesAtBeforeAndAfterTheSeriesAndRatiosOfZero) {
         const std::vector<std::uint8_t> before = Bytes("F1.DAT");
         EXPECT_EQ(RunSplit(c.Date, c.New, c.Old), c.Accepted);
         if (c.Accepted) {
-            EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
-            EXPECT_TRUE(Exists("F1.BAK"));
+            // A split on the first bar has no earlier bar to scale: nothing is written, and the user
+            // is told so.
+            const bool changes = std::string(c.Name) != "on the first bar";
+            EXPECT_EQ(m_seams.MessageTexts(),
+                      changes ? QStringList{} : QStringList{"Nothing needed changing"});
+            EXPECT_EQ(Exists("F1.BAK"), changes);
             EXPECT_EQ(View().Fills(), 2);
             EXPECT_EQ(Logged("Split/Date"), c.Date);
         } else {
@@ -158,7 +162,7 @@ TEST_F(SplitCommand, InvalidInputStaysAsTypedAndAllConditionsGiveOneMessage) {
     WhenOpen<shell::CSplitDlg> open([&](CSplitDlg& d) {
         auto* date = Control<QLineEdit>(d, "1018");
         date->selectAll();
-        QTest::keyClicks(date, "123199");
+        QTest::keyClicks(date, "12/31/99");
         TypeOver(Control<QLineEdit>(d, "1015"), "0");
         TypeOver(Control<QLineEdit>(d, "1016"), "0");
         Click(d, "IDOK");
@@ -237,23 +241,25 @@ TEST_F(SplitCommand, TheSplitChangesTheRowsOwnSecurityNotOneSharingItsFirstWord)
 TEST_F(SplitCommand, AFailedRewriteSaysSoAndChangesNothing) {
     Open(AcmePortfolio(Bars(4)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
-    std::filesystem::permissions(Dir() / "F1.DAT", std::filesystem::perms::owner_read);
+    MakeTheDataFileALink();
     SelectRow(2);
     ASSERT_TRUE(RunSplit(nullptr, "2", "1"));
+    // The described failure text, and below it why.
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Split Edit Failed"});
+    EXPECT_EQ(LastDetail(), "F1.DAT is a symbolic link: a change does not write through links");
     EXPECT_EQ(Bytes("F1.DAT"), before);
     EXPECT_EQ(View().Fills(), 1);
     EXPECT_EQ(Logged("Split/Date"), "");
 }
 
-TEST_F(SplitCommand, ASecurityWithoutBarsShowsZeroDatesAndAcceptsNoSplit) {
+TEST_F(SplitCommand, ASecurityWithoutBarsShowsNoDateAndAcceptsNoSplit) {
     Open(AcmePortfolio({}));
     ASSERT_EQ(View().QuoteCount(), 0);
     WhenOpen<shell::CSplitDlg> open([&](CSplitDlg& d) {
         auto* date = Control<QLineEdit>(d, "1018");
-        EXPECT_EQ(date->text(), "00/00/00");
+        EXPECT_EQ(date->text(), "");
         date->selectAll();
-        QTest::keyClicks(date, "010395");
+        QTest::keyClicks(date, "01/03/95");
         EXPECT_EQ(date->text(), "01/03/95");
         Click(d, "IDOK");
         EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Invalid Data Entered"});

@@ -18,6 +18,7 @@
 #include "shell/main_frame.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/shell/commands/quotes_view_fixture.h"
+#include "tests/shell/commands/ui_fixtures.h"
 #include "tests/support/widget_wait.h"
 
 namespace shell_command_test {
@@ -186,7 +187,60 @@ TEST_F(ViewCommands, AnEditOfOneIntradayBarThroughTheView) {
     EXPECT_EQ(DataRecords(Dir() / "F1.DAT", 8)[5][2], 61.5F);
     EXPECT_NE(before[5][2], 61.5F);
     EXPECT_EQ(m_view->State().CurrentQuoteRow, 7);
-    EXPECT_EQ(Quotes().CellText(7, 1), "61.5000");
+    // The grid's Time column tells the bars of a day apart.
+    EXPECT_EQ(Quotes().CellText(0, 1), "Time");
+    EXPECT_EQ(Quotes().CellText(7, 0), "01/03/03");
+    EXPECT_EQ(Quotes().CellText(7, 1), "11:00");
+    EXPECT_EQ(Quotes().CellText(7, 2), "61.5000");
+}
+
+// The portfolio of 300 securities (255 in MASTER and EMASTER, 45 in XMASTER): a delete of the oldest
+// bar on row 300 shortens F300.MWD and moves XMASTER's first date, MASTER and EMASTER as they were;
+// Undo puts both back.
+TEST_F(ViewCommands, ADeleteOnRow300ChangesF300AndXmaster) {
+    Start(fixtures::ModernPortfolio(255, 45, 6));
+    const std::vector<std::uint8_t> data = fixtures::ReadFileBytes(Dir() / "F300.MWD");
+    const std::vector<std::uint8_t> xmaster = fixtures::ReadFileBytes(Dir() / "XMASTER");
+    const std::vector<std::uint8_t> master = fixtures::ReadFileBytes(Dir() / "MASTER");
+    const std::vector<std::uint8_t> emaster = fixtures::ReadFileBytes(Dir() / "EMASTER");
+    const std::vector<fixtures::Bar> bars = fixtures::MakeDailyBars(6, 2005, 1 + 300 % 12, 1 + 300 % 28);
+
+    ClickCell(*m_view->SymbolsGrid(), 300, 0);
+    ASSERT_EQ(m_view->State().CurrentSymbolRow, 300);
+    ASSERT_EQ(m_view->State().QuoteCount, 6);
+    ClickCell(Quotes(), 6, 0);  // the oldest bar
+    WhenOpen<shell::CDeleteDlg> open([&](shell::CDeleteDlg& d) { Click(d, "IDOK"); });
+    Trigger(shell::ID_QUOTES_DELETE);
+    ASSERT_TRUE(open.Ran());
+    ASSERT_EQ(m_seams.MessageTexts().size(), 1) << m_seams.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(m_seams.MessageTexts()[0],
+              QString::fromStdString("You are about to delete the data for date\n" +
+                                     ui_test::DateText(bars[0].Date) + "\nAre you sure?"));
+
+    std::vector<float> dates;
+    for (const std::vector<float>& record : DataRecords(Dir() / "F300.MWD")) dates.push_back(record[0]);
+    ASSERT_EQ(dates.size(), 5U);
+    EXPECT_EQ(dates.front(), static_cast<float>(bars[1].Date));
+    EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "F300.BAK"), data);
+    const fixtures::DecodedXmaster after =
+        fixtures::DecodeXmaster(fixtures::ReadFileBytes(Dir() / "XMASTER"));
+    EXPECT_EQ(after.Records.at(44).FileNumber, 300);
+    EXPECT_EQ(after.Records.at(44).FirstDate, fixtures::FullDate(bars[1].Date));
+    EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "XMASTER.BAK"), xmaster);
+    EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "MASTER"), master);
+    EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "EMASTER"), emaster);
+    EXPECT_EQ(m_view->State().CurrentSymbolRow, 300);
+    EXPECT_EQ(m_view->State().QuoteCount, 5);
+
+    m_seams.Clear();
+    ASSERT_TRUE(Enabled(shell::ID_QUOTES_UNDO));
+    Trigger(shell::ID_QUOTES_UNDO);
+    ASSERT_EQ(m_seams.MessageTexts().size(), 1);
+    EXPECT_EQ(m_seams.MessageTexts()[0],
+              "You are about to restore the data of X300 as it was before the last change\nAre you sure?");
+    EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "F300.MWD"), data);
+    EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "XMASTER"), xmaster);
+    EXPECT_EQ(m_view->State().QuoteCount, 6);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include <optional>
 
 #include "shell/commands/on_quotes_about.h"
+#include "shell/display_options.h"
 #include "shell/screen_geometry.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/shell/commands/fake_security_browser.h"
@@ -174,11 +177,40 @@ TEST(AboutSeriesCommand, ADataFileThatIsADirectoryIsAFailure) {
     EXPECT_EQ(seams.MessageTexts(), QStringList{" about data failed"});
 }
 
-TEST(AboutSeriesCommand, ThePathLineIsAFileNameAndTheEntryTextsOneCharacterPerByte) {
+TEST(AboutSeriesCommand, ThePathLineIsAFileNameAndTheNamesAreInTheChosenCodePage) {
+    shell::UiSeamRecorder seams;
     const std::string directory = "/data/m\xc3\xa4rkte/";
-    const std::string report = "Path      " + directory + "\nName of issue             CAF\xc9\n";
+    const std::string report =
+        "Path      " + directory + "\nName of issue             " + shell::ReportNameField("CAF\xc9") + "\n";
     EXPECT_EQ(shell::SeriesReportText(directory, report),
               QString::fromUtf8("Path      /data/m\xc3\xa4rkte/\nName of issue             CAF\xc3\x89\n"));
+    shell::SetNamesEncoding("windows-1251");
+    EXPECT_EQ(shell::ReportNameField("\xD1\xC1\xC5\xD0"), "СБЕР");
+}
+
+TEST(AboutSeriesCommand, TheReportIsInAFixedPitchFontWithACyrillicName) {
+    shell::UiSeamRecorder seams;
+    shell::SetNamesEncoding("windows-1251");
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio;
+    portfolio.Add(
+        MakeSecurity(7, "\xD1\xC1\xC5\xD0", "\xD1\xC1\xC5\xD0\xC1\xC0\xCD\xCA", fixtures::MakeDailyBars(3)));
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    FakeSecurityBrowser browser(dir.Text());
+    browser.Selected = "\xD1\xC1\xC5\xD0";
+    WhenModalOpens<shell::CAboutSeriesDlg> about([&](shell::CAboutSeriesDlg* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        auto* text = dialog->findChild<QPlainTextEdit*>("1005");
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
+        const QFontMetrics metrics(text->font());
+        EXPECT_EQ(metrics.horizontalAdvance("i"), metrics.horizontalAdvance("W"));
+        EXPECT_TRUE(text->toPlainText().contains("Name of issue             СБЕРБАНК        \n"));
+        EXPECT_TRUE(text->toPlainText().contains("Data service use          СБЕР            \n"));
+        dialog->accept();
+    });
+    shell::OnQuotesAbout(browser, nullptr);
+    EXPECT_TRUE(about.Ran());
 }
 
 }  // namespace

@@ -78,7 +78,13 @@ TEST_F(SplitSearchTest, TheWindowAndItsControls) {
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(search->text(), "Search");
     EXPECT_EQ(close->text(), "Close");
-    EXPECT_TRUE(close->isDefault());
+    // Search is the default button until a search has run, then Close.
+    EXPECT_TRUE(search->isDefault());
+    EXPECT_FALSE(close->isDefault());
+    const auto* apply = m_dialog->findChild<QPushButton*>("ApplySplit");
+    ASSERT_NE(apply, nullptr);
+    EXPECT_EQ(apply->text(), "Apply Split...");
+    EXPECT_FALSE(apply->isEnabled());
 
     const auto* group = m_dialog->findChild<QGroupBox*>();
     ASSERT_NE(group, nullptr);
@@ -100,6 +106,12 @@ TEST_F(SplitSearchTest, TheWindowAndItsControls) {
 
     const QRect expected = shell::CenterRectOnScreen(m_dialog->frameGeometry(), shell::PrimaryScreenSize());
     EXPECT_EQ(m_dialog->frameGeometry().topLeft(), expected.topLeft());
+    // Enter searches, and then Close is the default.
+    QTest::keyClick(m_dialog, Qt::Key_Return);
+    EXPECT_EQ(m_dialog->StatusText(), "Done search");
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_FALSE(search->isDefault());
+    EXPECT_TRUE(close->isDefault());
 }
 
 TEST_F(SplitSearchTest, FindsTheTwoForOneButNotThePairWhoseGapIsTooSmall) {
@@ -169,7 +181,7 @@ TEST_F(SplitSearchTest, ACleanPortfolioEndsWithNoCandidateSplitsFound) {
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"No candidate splits found"});
 }
 
-TEST_F(SplitSearchTest, AReadErrorEndsTheSearchAndKeepsTheLinesFoundSoFar) {
+TEST_F(SplitSearchTest, ASecurityThatCannotBeReadIsListedAndTheSearchGoesOn) {
     const std::vector<fixtures::Bar> split = BarsWithCloses({100, 50});
     fixtures::Portfolio portfolio;
     portfolio.Add(MakeSecurity(1, "FIRST", "FIRST", split));
@@ -179,10 +191,37 @@ TEST_F(SplitSearchTest, AReadErrorEndsTheSearchAndKeepsTheLinesFoundSoFar) {
     portfolio.Add(MakeSecurity(3, "LAST", "LAST", split));
     Open(portfolio);
     ClickSearch();
-    EXPECT_EQ(ListLines(*m_dialog), QStringList{Line("FIRST", 2, 1, Day(1))});
-    EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Error in SplitSearch bars read"});
-    EXPECT_EQ(m_dialog->StatusText(), "FIRST");  // neither "Done search" nor the beep
-    EXPECT_TRUE(m_seams.Beeps().isEmpty());
+    EXPECT_EQ(ListLines(*m_dialog),
+              (QStringList{Line("FIRST", 2, 1, Day(1)), "BROKEN could not be read: File Open",
+                           Line("LAST", 2, 1, Day(1))}));
+    EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
+    EXPECT_EQ(m_dialog->StatusText(), "Done search");
+    EXPECT_EQ(m_seams.Beeps(), QList<unsigned>{shell::MB_ICONASTERISK});
+}
+
+TEST_F(SplitSearchTest, ApplySplitOpensTheSplitForTheLinesSecurityDayAndRatio) {
+    fixtures::Portfolio portfolio;
+    fixtures::Security broken = MakeSecurity(1, "BROKEN", "NO DATA FILE", BarsWithCloses({100, 50}));
+    broken.WriteDat = false;
+    portfolio.Add(broken);
+    portfolio.Add(MakeSecurity(2, "SPLT", "SPLIT CO", BarsWithCloses({30, 30, 10})));
+    Open(portfolio);
+    ClickSearch();
+    auto* list = m_dialog->findChild<QListWidget*>("1023");
+    auto* apply = m_dialog->findChild<QPushButton*>("ApplySplit");
+    ASSERT_EQ(ListLines(*m_dialog),
+              (QStringList{"BROKEN could not be read: File Open", Line("SPLT", 3, 1, Day(2))}));
+    // The line of a security that could not be read offers nothing.
+    list->setCurrentRow(0);
+    EXPECT_FALSE(apply->isEnabled());
+    list->setCurrentRow(1);
+    ASSERT_TRUE(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    using Applied = FakeSecurityBrowser::AppliedSplit;
+    EXPECT_EQ(
+        m_browser->AppliedSplits,
+        (std::vector<Applied>{{"SPLT", qfile::DayNumberFromFileDate(static_cast<float>(Day(2))), 3, 1}}));
+    EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
 }
 
 TEST_F(SplitSearchTest, EachSearchStartsWithAnEmptyList) {

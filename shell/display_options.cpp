@@ -1,0 +1,70 @@
+#include "shell/display_options.h"
+
+#include <QCoreApplication>
+#include <QStringDecoder>
+
+#include "qfile/text_encoding.h"
+
+namespace shell {
+namespace {
+
+struct Options {
+    editing::DateLayout Layout = editing::DateLayout::MonthDayYear;
+    QString Encoding = QString::fromLatin1(qfile::DefaultEncoding);
+};
+
+Options& TheOptions() {
+    static Options options;
+    return options;
+}
+
+}  // namespace
+
+editing::DateLayout ShownDateLayout() {
+    return TheOptions().Layout;
+}
+
+void SetShownDateLayout(editing::DateLayout layout) {
+    TheOptions().Layout = layout;
+}
+
+QString NamesEncoding() {
+    return TheOptions().Encoding;
+}
+
+bool SetNamesEncoding(const QString& name) {
+    const QByteArray latin = name.toLatin1();
+    if (name.isEmpty() || !QStringDecoder(latin.constData()).isValid()) return false;
+    TheOptions().Encoding = name;
+    return true;
+}
+
+QStringList OfferedEncodings() {
+    QStringList names;
+    for (const qfile::KnownEncoding& known : qfile::KnownEncodings) names << QString::fromLatin1(known.Name);
+    return names;
+}
+
+QString EncodingLabel(const QString& name) {
+    for (const qfile::KnownEncoding& known : qfile::KnownEncodings) {
+        if (name.compare(QString::fromLatin1(known.Name), Qt::CaseInsensitive) == 0)
+            return QCoreApplication::translate("shell::CodePages", known.Label);
+    }
+    return name;
+}
+
+QString DecodeName(std::string_view bytes) {
+    QStringDecoder decoder(TheOptions().Encoding.toLatin1().constData());
+    if (!decoder.isValid()) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+QString FormatShownDate(qfile::DayNumber day) {
+    return QString::fromStdString(editing::FormatLayoutDate(day, TheOptions().Layout));
+}
+
+qfile::DayNumber ReadShownDate(const QString& text) {
+    return editing::ReadTypedDate(text.toStdString(), TheOptions().Layout);
+}
+
+}  // namespace shell

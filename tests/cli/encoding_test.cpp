@@ -1,0 +1,151 @@
+// Names and symbols in the files' own code page: --encoding on every verb, UTF-8 out, UTF-8 keys in.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/command_table.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/portfolio_fixture.h"
+
+namespace {
+
+using fixtures::Lines;
+using fixtures::RunTool;
+using Result = fixtures::ToolResult;
+
+// Windows-1251 bytes of СБЕРБАНК and СБЕР; Windows-1252 bytes of CAFÉ MÜLLER and CAFÉ.
+constexpr const char* SberName1251 = "\xD1\xC1\xC5\xD0\xC1\xC0\xCD\xCA";
+constexpr const char* Sber1251 = "\xD1\xC1\xC5\xD0";
+constexpr const char* CafeName1252 = "CAF\xC9 M\xDCLLER";
+constexpr const char* Cafe1252 = "CAF\xC9";
+
+// A 2-for-1 drop on 1995-01-04.
+std::vector<fixtures::Bar> SplitBars() {
+    return {fixtures::MakeBar(950103, 100, 102, 98, 100, 1000, 0),
+            fixtures::MakeBar(950104, 50, 52, 49, 50, 2000, 0),
+            fixtures::MakeBar(950105, 51, 52, 50, 51, 2100, 0)};
+}
+
+class Encodings : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixtures::Portfolio portfolio;
+        portfolio.Add(fixtures::MakeSecurity(1, Sber1251, SberName1251, SplitBars()));
+        portfolio.Add(fixtures::MakeSecurity(2, Cafe1252, CafeName1252, SplitBars()));
+        fixtures::WritePortfolio(m_dir.Path(), portfolio);
+    }
+    std::string Dir() const { return m_dir.Path().string(); }
+
+    fixtures::TempDir m_dir;
+};
+
+TEST_F(Encodings, SymbolsDecodeNamesInTheChosenCodePage) {
+    const Result western = RunTool({"symbols", Dir()});
+    ASSERT_EQ(western.Status, 0) << western.Err;
+    // Windows-1252 by default: the Cyrillic bytes read as Latin letters, the café as it is.
+    EXPECT_EQ(Lines(western.Out)[0], "1\tÑÁÅÐ\tÑÁÅÐÁÀÍÊ\tD\t1995-01-03\t1995-01-05\t7");
+    EXPECT_EQ(Lines(western.Out)[1], "2\tCAFÉ\tCAFÉ MÜLLER\tD\t1995-01-03\t1995-01-05\t7");
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"symbols", Dir(), "--encoding", "windows-1251"},
+          std::vector<std::string>{"--encoding=CP1251", "symbols", Dir()},
+          std::vector<std::string>{"symbols", "--encoding", "WINDOWS-1251", Dir()}}) {
+        const Result cyrillic = RunTool(arguments);
+        ASSERT_EQ(cyrillic.Status, 0) << cyrillic.Err;
+        EXPECT_EQ(Lines(cyrillic.Out)[0], "1\tСБЕР\tСБЕРБАНК\tD\t1995-01-03\t1995-01-05\t7");
+    }
+}
+
+TEST_F(Encodings, AKeyTypedInUtf8FindsItsSecurity) {
+    const Result bars = RunTool({"bars", Dir(), "СБЕР", "--encoding", "windows-1251"});
+    ASSERT_EQ(bars.Status, 0) << bars.Err;
+    EXPECT_EQ(Lines(bars.Out).size(), 4U);
+    const Result byName = RunTool({"bars", Dir(), "СБЕРБАНК", "--encoding", "windows-1251"});
+    EXPECT_EQ(byName.Status, 0) << byName.Err;
+    const Result cafe = RunTool({"bars", Dir(), "CAFÉ"});
+    EXPECT_EQ(cafe.Status, 0) << cafe.Err;
+
+    // In another code page the same key names nothing, and the message shows it as typed.
+    const Result missing = RunTool({"bars", Dir(), "СБЕР"});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Err, "barvane-cli: bars: no security 'СБЕР' in " + m_dir.Text() + ": File Not Found\n");
+}
+
+TEST_F(Encodings, ReportAndSplitsShowNamesInUtf8) {
+    const Result report = RunTool({"report", Dir(), "СБЕР", "--encoding", "windows-1251"});
+    ASSERT_EQ(report.Status, 0) << report.Err;
+    EXPECT_NE(report.Out.find("Name of issue             СБЕРБАНК        \n"), std::string::npos)
+        << report.Out;
+    EXPECT_NE(report.Out.find("Data service use          СБЕР            \n"), std::string::npos)
+        << report.Out;
+
+    const Result splits = RunTool({"splits", Dir(), "--encoding", "windows-1251"});
+    ASSERT_EQ(splits.Status, 0) << splits.Err;
+    EXPECT_EQ(splits.Out,
+              "СБЕРБАНК possible 2 for 1 split on 01/04/95\nCAFЙ MЬLLER possible 2 for 1 split on 01/04/95\n"
+              "Done search\n");
+    const Result western = RunTool({"splits", Dir()});
+    EXPECT_EQ(Lines(western.Out)[1], "CAFÉ MÜLLER possible 2 for 1 split on 01/04/95");
+}
+
+TEST_F(Encodings, AChangeByAUtf8KeyChangesThatSecurityOnly) {
+    const std::vector<std::uint8_t> cafe = fixtures::ReadFileBytes(m_dir / "F2.DAT");
+    const Result r = RunTool({"split", Dir(), "сбер", "1995-01-04", "2", "1", "--encoding", "windows-1251"});
+    // Case is matched for ASCII letters only: the key as stored, СБЕР, is what finds it.
+    EXPECT_EQ(r.Status, 1);
+    const Result split =
+        RunTool({"split", Dir(), "СБЕР", "1995-01-04", "2", "1", "--encoding", "windows-1251"});
+    ASSERT_EQ(split.Status, 0) << split.Err;
+    std::vector<fixtures::Bar> expected = SplitBars();
+    expected[0] = fixtures::MakeBar(950103, 50, 51, 49, 50, 2000, 0);
+    fixtures::TempDir want;
+    fixtures::Portfolio portfolio;
+    portfolio.Add(fixtures::MakeSecurity(1, Sber1251, SberName1251, expected));
+    fixtures::WritePortfolio(want.Path(), portfolio);
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir / "F1.DAT"), fixtures::ReadFileBytes(want / "F1.DAT"));
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir / "F2.DAT"), cafe);
+}
+
+TEST_F(Encodings, EveryVerbTakesTheOption) {
+    fixtures::TempDir demo;
+    const std::vector<std::vector<std::string>> commands = {
+        {"symbols", Dir()},
+        {"bars", Dir(), "СБЕР"},
+        {"report", Dir(), "СБЕР"},
+        {"splits", Dir()},
+        {"edit", Dir(), "СБЕР", "1995-01-05", "--close", "51.5"},
+        {"undo", Dir(), "СБЕР"},
+        {"split", Dir(), "СБЕР", "1995-01-04", "2", "1"},
+        {"adjust", Dir(), "СБЕР", "1995-01-03", "1995-01-04", "--price", "2"},
+        {"delete", Dir(), "СБЕР", "1995-01-04"},
+        {"demo", (demo.Path() / "new").string()},
+    };
+    for (std::vector<std::string> command : commands) {
+        command.push_back("--encoding");
+        command.push_back("windows-1251");
+        const Result r = RunTool(command);
+        EXPECT_EQ(r.Status, 0) << command[0] << ": " << r.Err;
+    }
+}
+
+TEST_F(Encodings, ABadOptionIsAUsageError) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"symbols", Dir(), "--encoding", "no-such-code-page"},
+        {"symbols", Dir(), "--encoding", "UTF-16"},
+        {"symbols", Dir(), "--encoding"},
+        {"symbols", Dir(), "--encoding=", "x"},
+        {"symbols", Dir(), "--encoding", "CP1251", "--encoding=CP1252"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        const Result r = RunTool(command);
+        EXPECT_EQ(r.Status, 2) << command.back();
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err.rfind("barvane-cli: ", 0), 0U) << r.Err;
+    }
+    EXPECT_NE(RunTool({"symbols", Dir(), "--encoding", "nope"}).Err.find("unknown encoding 'nope'"),
+              std::string::npos);
+}
+
+}  // namespace
