@@ -1,7 +1,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -18,9 +17,9 @@
 
 // The floor of the export figures: a plain loop that decodes a data file and formats the CSV that
 // bars and export write, as fast as it can. It knows each file's layout from the fixture that wrote it
-// (DATE [TIME] OPEN HIGH LOW CLOSE VOL OI), reads the file in one call and formats each record
-// straight into one buffer, with the same number formatting as the program; so the ratio of the
-// program's time to it is the program's own overhead.
+// (DATE [TIME] OPEN HIGH LOW CLOSE VOL OI), reads the records in pieces that stay in the cache and
+// formats each straight into one buffer, with the same number formatting as the program; so the ratio
+// of the program's time to it is the program's own overhead.
 namespace bench {
 
 struct FloorFile {
@@ -46,55 +45,70 @@ class FloorCsv {
         if (descriptor < 0) {
             return false;
         }
-        struct stat info {};
-        ::fstat(descriptor, &info);
-        m_bytes.resize(static_cast<std::size_t>(info.st_size));
-        const ssize_t got = ::read(descriptor, m_bytes.data(), m_bytes.size());
-        ::close(descriptor);
-        if (got != static_cast<ssize_t>(m_bytes.size()) || m_bytes.size() < 4) {
-            return false;
-        }
         const int fields = file.WithTime ? 8 : 7;
         const std::size_t length = 4 * static_cast<std::size_t>(fields);
-        const std::size_t inHeader = qfile::LoadU16Le(m_bytes.data() + 2);
-        const std::size_t present = m_bytes.size() / length;
-        const std::size_t records = std::min(inHeader, present);
-
+        std::uint8_t header[4];
+        if (::pread(descriptor, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+            ::close(descriptor);
+            return false;
+        }
+        std::size_t left = qfile::LoadU16Le(header + 2);
+        left = left > 0 ? left - 1 : 0;
+        off_t offset = static_cast<off_t>(length);
+        // Records in pieces that stay in the cache while they are formatted.
+        m_bytes.resize(RecordsPerRead * length);
         std::uint32_t lastDate = 0;
+        bool haveDate = false;
         char date[16];
         int dateLength = 0;
-        for (std::size_t r = 1; r < records; ++r) {
-            const std::uint8_t* record = m_bytes.data() + r * length;
-            char row[256];
-            char* p = row;
-            const std::uint32_t dateBits = qfile::MbfBitsToIeeeBits(qfile::LoadU32Le(record));
-            if (r == 1 || dateBits != lastDate) {
-                lastDate = dateBits;
-                const qfile::DayNumber day = qfile::DayNumberFromFileDate(std::bit_cast<float>(dateBits));
-                dateLength = day == 0 ? 0 : static_cast<int>(cli::WriteIsoDate(date, day) - date);
+        while (left > 0) {
+            const std::size_t want = std::min(left, RecordsPerRead) * length;
+            const ssize_t got = ::pread(descriptor, m_bytes.data(), want, offset);
+            if (got <= 0) {
+                break;
             }
-            for (int k = 0; k < dateLength; ++k) {
-                *p++ = date[k];
-            }
-            *p++ = ',';
-            int field = 1;
-            if (file.WithTime) {
-                const float time = std::bit_cast<float>(qfile::MbfBitsToIeeeBits(qfile::LoadU32Le(record + 4)));
-                p = cli::WriteIsoTime(p, qfile::TimeCodeFromFileTime(time));
-                field = 2;
-            }
-            for (; field < fields; ++field) {
+            const std::size_t records = static_cast<std::size_t>(got) / length;
+            for (std::size_t r = 0; r < records; ++r) {
+                const std::uint8_t* record = m_bytes.data() + r * length;
+                char row[256];
+                char* p = row;
+                const std::uint32_t dateBits = qfile::MbfBitsToIeeeBits(qfile::LoadU32Le(record));
+                if (!haveDate || dateBits != lastDate) {
+                    haveDate = true;
+                    lastDate = dateBits;
+                    const qfile::DayNumber day = qfile::DayNumberFromFileDate(std::bit_cast<float>(dateBits));
+                    dateLength = day == 0 ? 0 : static_cast<int>(cli::WriteIsoDate(date, day) - date);
+                }
+                for (int k = 0; k < dateLength; ++k) {
+                    *p++ = date[k];
+                }
                 *p++ = ',';
-                const std::uint32_t bits = qfile::MbfBitsToIeeeBits(qfile::LoadU32Le(record + 4 * field));
-                p = cli::WriteShortestFloat(p, std::bit_cast<float>(bits));
+                int field = 1;
+                if (file.WithTime) {
+                    const float time =
+                        std::bit_cast<float>(qfile::MbfBitsToIeeeBits(qfile::LoadU32Le(record + 4)));
+                    p = cli::WriteIsoTime(p, qfile::TimeCodeFromFileTime(time));
+                    field = 2;
+                }
+                for (; field < fields; ++field) {
+                    *p++ = ',';
+                    const std::uint32_t bits = qfile::MbfBitsToIeeeBits(qfile::LoadU32Le(record + 4 * field));
+                    p = cli::WriteShortestFloat(p, std::bit_cast<float>(bits));
+                }
+                *p++ = '\n';
+                m_out.append(file.Prefix);
+                m_out.append(row, p);
             }
-            *p++ = '\n';
-            m_out.append(file.Prefix);
-            m_out.append(row, p);
             if (m_out.size() >= FlushSize) {
                 Flush();
             }
+            if (records == 0) {
+                break;
+            }
+            left -= records;
+            offset += static_cast<off_t>(records * length);
         }
+        ::close(descriptor);
         return true;
     }
 
@@ -113,6 +127,7 @@ class FloorCsv {
 
   private:
     static constexpr std::size_t FlushSize = 1 << 16;
+    static constexpr std::size_t RecordsPerRead = 2048;
 
     std::FILE* m_sink = nullptr;
     std::string* m_text = nullptr;

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/bench_floor.h"
@@ -56,16 +57,21 @@ inline std::vector<fixtures::Bar> DailyBarsWithSplits(int count, int splits) {
     return bars;
 }
 
-inline const fixtures::TempDir& SplitSearchPortfolio(int splits) {
-    static std::map<int, std::unique_ptr<fixtures::TempDir>> directories;
-    auto& directory = directories[splits];
+// With withDop false no security has its F<n>.DOP (the standard layout of its entry applies); with
+// securities below SplitSearchSecurities, that many.
+inline const fixtures::TempDir& SplitSearchPortfolio(int splits, bool withDop = true,
+                                                     int securities = SplitSearchSecurities) {
+    static std::map<std::tuple<int, bool, int>, std::unique_ptr<fixtures::TempDir>> directories;
+    auto& directory = directories[{splits, withDop, securities}];
     if (!directory) {
         directory = std::make_unique<fixtures::TempDir>();
         const std::vector<fixtures::Bar> bars = DailyBarsWithSplits(SplitSearchBarsEach, splits);
         fixtures::Portfolio p;
-        for (int n = 1; n <= SplitSearchSecurities; ++n) {
-            p.Add(fixtures::MakeSecurity(static_cast<std::uint8_t>(n), "S" + std::to_string(n),
-                                         "SECURITY " + std::to_string(n), bars));
+        for (int n = 1; n <= securities; ++n) {
+            fixtures::Security s = fixtures::MakeSecurity(static_cast<std::uint8_t>(n), "S" + std::to_string(n),
+                                                          "SECURITY " + std::to_string(n), bars);
+            s.WriteDop = withDop;
+            p.Add(std::move(s));
         }
         fixtures::WritePortfolio(directory->Path(), p);
     }

@@ -32,7 +32,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (!run.run_name.args.empty()) {
                 name += "/" + run.run_name.args;
             }
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") {
                     m_medians[name] = seconds;
@@ -59,7 +60,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const double value = *name / *reference;
             std::printf("  %-44s / %-36s %7.3f", ratio.Name.c_str(), ratio.Reference.c_str(), value);
             if (ratio.Limit > 0) {
-                std::printf("   target at most %.2f: %s", ratio.Limit, value <= ratio.Limit ? "met" : "NOT MET");
+                std::printf("   target at most %.2f: %s", ratio.Limit,
+                            value <= ratio.Limit ? "met" : "NOT MET");
             }
             std::printf("\n");
         }

@@ -1,5 +1,7 @@
 #include "cli/bar_rows.h"
 
+#include <vector>
+
 #include "cli/bar_format.h"
 
 namespace cli {
@@ -7,11 +9,11 @@ namespace cli {
 BarRowWriter::BarRowWriter(const qfile::FieldLayout& layout, std::string prefix)
     : m_layout(layout), m_prefix(std::move(prefix)) {}
 
-void BarRowWriter::Append(std::string& out, const qfile::QuoteSeries& series, std::int32_t i) {
+void BarRowWriter::Append(std::string& out, const qfile::SeriesBar& bar) {
     // Date (10), time (8), six values, eight separators and the line end.
     char row[10 + 8 + 6 * MaxFloatText + 8];
     char* p = row;
-    const qfile::DayNumber day = series.Date.At(i);
+    const qfile::DayNumber day = bar.Date;
     if (!m_haveDay || day != m_day) {
         m_day = day;
         m_haveDay = true;
@@ -22,25 +24,46 @@ void BarRowWriter::Append(std::string& out, const qfile::QuoteSeries& series, st
     }
     *p++ = ',';
     if (m_layout.Has(qfile::FieldTime)) {
-        p = WriteIsoTime(p, series.Time.At(i));
+        p = WriteIsoTime(p, bar.Time);
     }
     const struct {
         qfile::FieldKind Kind;
-        const qfile::SeriesColumn<float>& Column;
+        float Value;
     } values[] = {
-        {qfile::FieldOpen, series.Open},  {qfile::FieldHigh, series.High},
-        {qfile::FieldLow, series.Low},    {qfile::FieldClose, series.Close},
-        {qfile::FieldVol, series.Volume}, {qfile::FieldOI, series.OpenInterest},
+        {qfile::FieldOpen, bar.Open},   {qfile::FieldHigh, bar.High},  {qfile::FieldLow, bar.Low},
+        {qfile::FieldClose, bar.Close}, {qfile::FieldVol, bar.Volume}, {qfile::FieldOI, bar.OpenInterest},
     };
     for (const auto& value : values) {
         *p++ = ',';
         if (m_layout.Has(value.Kind)) {
-            p = WriteShortestFloat(p, value.Column.At(i));
+            p = WriteShortestFloat(p, value.Value);
         }
     }
     *p++ = '\n';
     out.append(m_prefix);
     out.append(row, p);
+}
+
+std::int32_t WriteBarRows(qfile::OpenedSecurity& security, const DateRange& range, BarRowWriter& rows,
+                          Output& out) {
+    constexpr std::int32_t SliceBars = 2048;
+    std::vector<qfile::SeriesBar> bars(SliceBars);
+    std::int32_t loaded = 0;
+    while (loaded < security.Bars()) {
+        const std::int32_t got = security.ReadBars(loaded, SliceBars, bars.data());
+        if (got == 0) {
+            break;
+        }
+        std::string& buffer = out.Buffer();
+        for (std::int32_t i = 0; i < got; ++i) {
+            if (range.Contains(bars[i].Date)) {
+                rows.Append(buffer, bars[i]);
+            }
+        }
+        out.FlushIfFull();
+        loaded += got;
+    }
+    return loaded;
 }
 
 bool ReadDateRange(const VerbArguments& arguments, DateRange& range, std::string& error) {

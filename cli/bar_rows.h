@@ -5,9 +5,10 @@
 #include <string_view>
 
 #include "cli/edit_arguments.h"
+#include "cli/output.h"
 #include "qfile/date_time.h"
 #include "qfile/field_layout.h"
-#include "qfile/quote_series.h"
+#include "qfile/opened_security.h"
 
 // The CSV rows of bars as `bars` and `export` write them: one line per bar, the date YYYY-MM-DD, the
 // time HH:MM:SS (empty without a TIME field), then the six values as their shortest text (empty for a
@@ -35,14 +36,14 @@ struct DateRange {
 // is not one, or a --from after the --to.
 bool ReadDateRange(const VerbArguments& arguments, DateRange& range, std::string& error);
 
-// Writes the rows of one security. Bars of one day follow each other, so each date is formatted once.
+// Writes the rows of one security, the fields its layout lacks as empty cells. Bars of one day follow
+// each other, so each date is formatted once.
 class BarRowWriter {
   public:
     // prefix is written before every row as it is (for export's Portfolio,FileNumber,Symbol, cells).
     explicit BarRowWriter(const qfile::FieldLayout& layout, std::string prefix = {});
 
-    // Appends bar i of the series.
-    void Append(std::string& out, const qfile::QuoteSeries& series, std::int32_t i);
+    void Append(std::string& out, const qfile::SeriesBar& bar);
 
   private:
     qfile::FieldLayout m_layout;
@@ -52,6 +53,11 @@ class BarRowWriter {
     char m_date[16] = {};
     int m_dateLength = 0;
 };
+
+// Writes every bar of the security (those of range only) as rows into out, reading them in slices;
+// returns the bars read, which is security.Bars() unless the file is cut short meanwhile.
+std::int32_t WriteBarRows(qfile::OpenedSecurity& security, const DateRange& range, BarRowWriter& rows,
+                          Output& out);
 
 // A cell of a CSV line: the text as it is, or in double quotes (inner quotes doubled) when it holds a
 // comma, a quote or a line end.

@@ -5,20 +5,21 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/bar_format.h"
 #include "cli/bar_rows.h"
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
-#include "qfile/data_file.h"
 #include "qfile/file_names.h"
+#include "qfile/opened_security.h"
 #include "qfile/portfolio_index.h"
 #include "qfile/portfolio_tree.h"
 
 namespace cli {
 namespace {
 
-constexpr std::int16_t SliceBars = 400;
 constexpr std::string_view ExportCsvHeader =
     "Portfolio,FileNumber,Symbol,Date,Time,Open,High,Low,Close,Volume,OpenInterest\n";
 
@@ -47,7 +48,7 @@ std::string CsvFileName(const qfile::SecurityEntry& security) {
     return name + ".csv";
 }
 
-// Where the rows of one security go, and what became of them.
+// What became of one security's bars.
 struct SecurityRead {
     std::int32_t Total = 0;
     std::int32_t Loaded = 0;
@@ -55,42 +56,19 @@ struct SecurityRead {
 };
 
 // Writes the security's bars as rows into out, oldest first.
-SecurityRead WriteSecurityRows(const std::string& directory, const qfile::SecurityEntry& security,
+SecurityRead WriteSecurityRows(const std::string& directory, const qfile::SecurityEntry& listed,
                                const DateRange& range, const std::string& prefix, Output& out) {
     SecurityRead read;
-    const std::string key = qfile::FileNumberKeyText(security.FileNumber());
-    qfile::QuoteSeries series;
-    read.Status = qfile::AllocateSeries(series, SliceBars);
-    if (!qfile::Failed(read.Status)) {
-        read.Status = qfile::ReadSeries(series, directory, key, 0, 0);
-    }
+    qfile::OpenedSecurity security;
+    read.Status = security.OpenListed(directory, listed);
     if (qfile::Failed(read.Status)) {
         return read;
     }
-    const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(series);
-    if (!source) {
-        read.Status = qfile::QfStatus::Malloc;
-        return read;
-    }
-    read.Total = series.TotalBars;
-    BarRowWriter rows(source->Layout, prefix);
-    while (read.Loaded < read.Total) {
-        const auto n = static_cast<std::int16_t>(std::min<std::int32_t>(SliceBars, read.Total - read.Loaded));
-        read.Status = qfile::ReadSeries(series, directory, key, read.Loaded, n);
-        if (!qfile::Failed(read.Status) && series.Count == 0) {
-            read.Status = qfile::QfStatus::FileRead;
-        }
-        if (qfile::Failed(read.Status)) {
-            return read;
-        }
-        std::string& buffer = out.Buffer();
-        for (int i = 0; i < series.Count; ++i) {
-            if (range.Contains(series.Date.At(i))) {
-                rows.Append(buffer, series, i);
-            }
-        }
-        out.FlushIfFull();
-        read.Loaded += series.Count;
+    read.Total = security.Bars();
+    BarRowWriter rows(security.Layout(), prefix);
+    read.Loaded = WriteBarRows(security, range, rows, out);
+    if (read.Loaded < read.Total) {
+        read.Status = qfile::QfStatus::FileRead;
     }
     return read;
 }
@@ -108,8 +86,9 @@ class Export {
             // The top directory without an index is reported by the caller.
             if (folder.Depth > 0) {
                 Fail("export: the sub-directory " + folder.Relative + " cannot be read: " +
-                     (folder.Status == qfile::QfStatus::FileNotFound ? "no such directory or no index in it"
-                                                                     : "none of its index files can be read"));
+                     (folder.Status == qfile::QfStatus::FileNotFound
+                          ? "no such directory or no index in it"
+                          : "none of its index files can be read"));
             }
             return;
         }
@@ -126,9 +105,9 @@ class Export {
             } else {
                 const std::string prefix = CsvCell(CellText(folder.Relative)) + "," +
                                            std::to_string(security.FileNumber()) + "," +
-                                           CsvCell(CellText(security.Symbol)) + ",";
-                Report(folder, security, WriteSecurityRows(folder.Directory, security, m_range, prefix,
-                                                           m_invocation.Out));
+                                           CsvCell(CellText(m_invocation.Shown(security.Symbol))) + ",";
+                Report(folder, security,
+                       WriteSecurityRows(folder.Directory, security, m_range, prefix, m_invocation.Out));
             }
         }
     }
@@ -146,7 +125,7 @@ class Export {
     std::string Describe(const qfile::PortfolioFolder& folder, const qfile::SecurityEntry& security) const {
         std::string text = "F" + std::to_string(security.FileNumber());
         if (!security.Symbol.empty()) {
-            text += " '" + CellText(security.Symbol) + "'";
+            text += " '" + CellText(m_invocation.Shown(security.Symbol)) + "'";
         }
         return text + " in " + folder.Directory;
     }
@@ -159,7 +138,8 @@ class Export {
         std::string message = "export: cannot read security " + Describe(folder, security) + ": " +
                               qfile::QfStatusText(read.Status);
         if (read.Loaded > 0) {
-            message += " (after " + std::to_string(read.Loaded) + " of " + std::to_string(read.Total) + " bars)";
+            message +=
+                " (after " + std::to_string(read.Loaded) + " of " + std::to_string(read.Total) + " bars)";
         }
         Fail(message);
     }
@@ -241,25 +221,37 @@ int RunExport(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
 
+    // Changes interrupted in any folder of the tree are completed first, so that every index and data
+    // file read agree. The walk that follows is one operation: each directory is listed once.
+    std::vector<std::string> folders;
+    qfile::WalkPortfolioTree(directory,
+                             [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex&) {
+                                 if (!qfile::Failed(folder.Status)) {
+                                     folders.push_back(folder.Directory);
+                                 }
+                             });
+    for (const std::string& folder : folders) {
+        CompleteInterruptedChanges(invocation, "export", folder);
+    }
+
     Export run(invocation, range, outFolder);
     bool topRead = true;
-    qfile::WalkPortfolioTree(directory, [&](const qfile::PortfolioFolder& folder,
-                                            const qfile::PortfolioIndex& index) {
-        if (folder.Depth == 0 && qfile::Failed(folder.Status)) {
-            topRead = false;
-            PrintError(invocation.Err,
-                       folder.Status == qfile::QfStatus::FileNotFound
-                           ? "export: no MASTER, EMASTER or XMASTER file in " + directory + ": " +
-                                 qfile::QfStatusText(folder.Status)
-                           : "export: none of the index files in " + directory +
-                                 " can be read: " + qfile::QfStatusText(folder.Status));
-            return;
-        }
-        if (folder.Depth == 0 && !outFolder) {
-            invocation.Out.Write(ExportCsvHeader);
-        }
-        run.Folder(folder, index);
-    });
+    qfile::WalkPortfolioTree(
+        directory, [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex& index) {
+            if (folder.Depth == 0 && qfile::Failed(folder.Status)) {
+                topRead = false;
+                PrintError(invocation.Err, folder.Status == qfile::QfStatus::FileNotFound
+                                               ? "export: no MASTER, EMASTER or XMASTER file in " +
+                                                     directory + ": " + qfile::QfStatusText(folder.Status)
+                                               : "export: none of the index files in " + directory +
+                                                     " can be read: " + qfile::QfStatusText(folder.Status));
+                return;
+            }
+            if (folder.Depth == 0 && !outFolder) {
+                invocation.Out.Write(ExportCsvHeader);
+            }
+            run.Folder(folder, index);
+        });
     if (!topRead) {
         return ExitFailure;
     }

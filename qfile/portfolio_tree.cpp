@@ -88,6 +88,7 @@ class TreeWalk {
 }  // namespace
 
 void WalkPortfolioTree(std::string_view directory, const PortfolioFolderVisit& visit) {
+    const DirectoryListingScope listings;
     TreeWalk walk(visit);
     PortfolioFolder top{WithTrailingSlash(directory), std::string(1, '.'), 0, QfStatus::Success};
     walk.MarkVisited(top.Directory);

@@ -25,6 +25,7 @@ struct PortfolioFolder {
 
 // Called for every folder entered, with its indexes as read (empty unless Status is Success).
 using PortfolioFolderVisit = std::function<void(const PortfolioFolder& folder, const PortfolioIndex& index)>;
+// The walk, the visits included, is one operation: each directory is listed at most once.
 void WalkPortfolioTree(std::string_view directory, const PortfolioFolderVisit& visit);
 
 }  // namespace qfile

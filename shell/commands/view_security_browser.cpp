@@ -58,7 +58,10 @@ std::vector<editing::SplitSearchSecurity> ViewSecurityBrowser::Securities() cons
         std::optional<std::string> key = m_view->RowKey(row);
         std::string name = key.value_or(editing::EntrySymbolText(security->Entry));
         if (name.empty()) name = security->Name;
-        securities.push_back({std::move(name), std::move(key)});
+        // A symbol or name opens this very row, which the search then opens as listed.
+        std::optional<qfile::SecurityEntry> listed;
+        if (key && !qfile::FileNumberKey(*key)) listed = *security;
+        securities.push_back({std::move(name), std::move(key), std::move(listed)});
     }
     return securities;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qfile/file_names.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/portfolio_fixture.h"
 
@@ -48,7 +49,8 @@ class ExportTree : public ::testing::Test {
         metals->Add(fixtures::MakeSecurity(1, "SI", "SILVER", fixtures::MakeDailyBars(3, 2001, 6, 1)));
 
         auto futures = std::make_shared<fixtures::Portfolio>();
-        fixtures::Security crude = fixtures::MakeSecurity(1, "CL", "CRUDE", fixtures::MakeDailyBars(5, 1999, 12, 29));
+        fixtures::Security crude =
+            fixtures::MakeSecurity(1, "CL", "CRUDE", fixtures::MakeDailyBars(5, 1999, 12, 29));
         crude.Fields = fixtures::StandardFields(5);
         futures->Add(crude)
             .Add(fixtures::MakeSecurity(2, "GC", "GOLD", fixtures::MakeDailyBars(4, 2000, 1, 3)))
@@ -96,7 +98,14 @@ class ExportTree : public ::testing::Test {
 };
 
 TEST_F(ExportTree, EverySecurityInWalkOrderWithItsBarsAsBarsWritesThem) {
+    std::map<std::string, int> listings;
+    qfile::SetListingTrace([&](const std::string& directory) { ++listings[directory]; });
     const Result r = RunTool({"export", Dir()});
+    qfile::SetListingTrace({});
+    // Four folders, none with EMASTER or XMASTER, one security without F<n>.DOP: the walk that
+    // completes interrupted changes and the export itself list each at most once.
+    EXPECT_LE(listings.size(), 4U);
+    for (const auto& [directory, count] : listings) EXPECT_LE(count, 2) << directory;
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Out, Expected());
@@ -183,7 +192,8 @@ TEST_F(ExportTree, OutWritesOneFileOfBarsPerSecurityInFoldersLikeThePortfolios) 
               header + BarsRows(Dir() + "FUTURES", "GC", from));
     EXPECT_EQ(fixtures::ReadFileText(folder / "FUTURES" / "metals" / "F1-SI.csv"),
               header + BarsRows(Dir() + "FUTURES/metals", "SI", from));
-    EXPECT_EQ(fixtures::ReadFileText(folder / "FUNDS" / "F1-IDX.csv"), header + BarsRows(Dir() + "FUNDS", "IDX", from));
+    EXPECT_EQ(fixtures::ReadFileText(folder / "FUNDS" / "F1-IDX.csv"),
+              header + BarsRows(Dir() + "FUNDS", "IDX", from));
     EXPECT_EQ(fixtures::ReadDirectoryFiles(folder / "FUTURES").size(), 2U);
 
     // Again into the same folder: the files are written anew, not added to.

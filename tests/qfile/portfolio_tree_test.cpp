@@ -30,9 +30,11 @@ struct Visit {
 
 std::vector<Visit> Walk(const std::string& directory) {
     std::vector<Visit> visits;
-    qfile::WalkPortfolioTree(directory, [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex& index) {
-        visits.push_back({folder.Relative, folder.Directory, folder.Depth, folder.Status, index.Securities.size()});
-    });
+    qfile::WalkPortfolioTree(
+        directory, [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex& index) {
+            visits.push_back(
+                {folder.Relative, folder.Directory, folder.Depth, folder.Status, index.Securities.size()});
+        });
     return visits;
 }
 
