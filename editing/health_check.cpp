@@ -383,7 +383,8 @@ class DirectoryChecker {
         return finding;
     }
 
-    // The security's field layout, as the reader takes it; the problems found on the way go to
+    // The security's field layout by the reader's rule (qfile::LoadSecurityLayout), decided from the
+    // directory's one listing rather than a lookup per file; the problems found on the way go to
     // problems. nullopt when there is none to read the bars by.
     std::optional<qfile::FieldLayout> CheckLayout(const qfile::SecurityEntry& security,
                                                   std::vector<std::string>& problems) {
@@ -546,7 +547,8 @@ class DirectoryChecker {
         }
         // No more than were read (a file that shrank meanwhile holds fewer).
         const auto held = static_cast<std::int64_t>(m_data.size() / length) - 1;
-        const auto bars = static_cast<std::int32_t>(std::min<std::int64_t>({header.HeaderBars(), whole, held}));
+        const auto bars =
+            static_cast<std::int32_t>(std::min<std::int64_t>({header.HeaderBars(), whole, held}));
         m_result.Bars += bars;
 
         const BarDecoder decode(m_data.data(), length, layout);
@@ -717,53 +719,63 @@ class DirectoryChecker {
         if (dated && bars > 0 && Wanted(HealthCheck::IndexDates)) {
             const BarValues first = decode(0);
             const BarValues last = decode(bars - 1);
-            CheckIndexDates(i, first.Date, barFinding(0, first, HealthCheck::IndexDates), last.Date,
-                            barFinding(bars - 1, last, HealthCheck::IndexDates));
+            CheckIndexDates(i, first.Date, last.Date, [&](bool isFirst) {
+                return isFirst ? barFinding(0, first, HealthCheck::IndexDates)
+                               : barFinding(bars - 1, last, HealthCheck::IndexDates);
+            });
         }
     }
 
-    void CheckIndexDates(std::size_t i, float first, const HealthFinding& firstBar, float last,
-                         const HealthFinding& lastBar) {
+    // The dates of every index that lists the security against its first and last bar; barFinding
+    // makes the finding of the first (true) or last bar, only once an index disagrees.
+    template <typename BarFinding>
+    void CheckIndexDates(std::size_t i, float first, float last, const BarFinding& barFinding) {
         const qfile::SecurityEntry& security = m_index.Securities[i];
-        auto report = [&](qfile::SecurityIndex which, const HealthFinding& bar, const char* end,
-                          const std::string& indexDate) {
+        auto report = [&](qfile::SecurityIndex which, bool isFirst, const std::string& indexDate) {
+            const float date = isFirst ? first : last;
             // A bar whose date is no date is a fault of the bar; no index date would be right.
-            if (!FindingFileDate(end[0] == 'f' ? first : last)) {
+            if (!FindingFileDate(date)) {
                 return;
             }
-            HealthFinding finding = bar;
+            const char* end = isFirst ? "first" : "last";
+            HealthFinding finding = barFinding(isFirst);
             finding.Index = which;
             finding.Detail = std::string(qfile::IndexFileName(which)) + "'s " + end + " date " + indexDate +
-                             ", the " + end + " bar's " + DateText(end[0] == 'f' ? first : last);
+                             ", the " + end + " bar's " + DateText(date);
             finding.Repairable = true;
             Emit(std::move(finding));
         };
         if (security.Index == qfile::SecurityIndex::Master) {
             if (security.Entry.FirstDate != first) {
-                report(qfile::SecurityIndex::Master, firstBar, "first", DateText(security.Entry.FirstDate));
+                report(qfile::SecurityIndex::Master, true, DateText(security.Entry.FirstDate));
             }
             if (security.Entry.LastDate != last) {
-                report(qfile::SecurityIndex::Master, lastBar, "last", DateText(security.Entry.LastDate));
+                report(qfile::SecurityIndex::Master, false, DateText(security.Entry.LastDate));
             }
         }
+        // The dates alone are read of the index records: a record is decoded whole only for a finding.
         if (const std::uint8_t* record = EmasterRecordBytes(security.EmasterRecord)) {
-            const qfile::EmasterRecord emaster = qfile::DecodeEmasterRecord(record);
-            if (emaster.FirstDate != first) {
-                report(qfile::SecurityIndex::Emaster, firstBar, "first", DateText(emaster.FirstDate));
+            const float held[2] = {
+                std::bit_cast<float>(qfile::LoadU32Le(record + qfile::EmasterFirstDateOffset)),
+                std::bit_cast<float>(qfile::LoadU32Le(record + qfile::EmasterLastDateOffset))};
+            if (held[0] != first) {
+                report(qfile::SecurityIndex::Emaster, true, DateText(held[0]));
             }
-            if (emaster.LastDate != last) {
-                report(qfile::SecurityIndex::Emaster, lastBar, "last", DateText(emaster.LastDate));
+            if (held[1] != last) {
+                report(qfile::SecurityIndex::Emaster, false, DateText(held[1]));
             }
         }
         if (security.Index == qfile::SecurityIndex::Xmaster) {
             if (const std::uint8_t* record = XmasterRecordBytes(security.Record)) {
-                const qfile::XmasterRecord xmaster = qfile::DecodeXmasterRecord(record);
-                if (xmaster.FirstDate != qfile::YyyymmddFromFileDate(first)) {
-                    report(qfile::SecurityIndex::Xmaster, firstBar, "first",
-                           XmasterDateText(xmaster.FirstDate));
+                const auto held0 =
+                    static_cast<std::int32_t>(qfile::LoadU32Le(record + qfile::XmasterFirstDateOffset));
+                const auto held1 =
+                    static_cast<std::int32_t>(qfile::LoadU32Le(record + qfile::XmasterLastDateOffset));
+                if (held0 != qfile::YyyymmddFromFileDate(first)) {
+                    report(qfile::SecurityIndex::Xmaster, true, XmasterDateText(held0));
                 }
-                if (xmaster.LastDate != qfile::YyyymmddFromFileDate(last)) {
-                    report(qfile::SecurityIndex::Xmaster, lastBar, "last", XmasterDateText(xmaster.LastDate));
+                if (held1 != qfile::YyyymmddFromFileDate(last)) {
+                    report(qfile::SecurityIndex::Xmaster, false, XmasterDateText(held1));
                 }
             }
         }
