@@ -11,15 +11,17 @@
 #include "qfile/file_names.h"
 #include "qfile/little_endian.h"
 #include "qfile/mbf.h"
+#include "qfile/opened_security.h"
 #include "qfile/portfolio_index.h"
 #include "qfile/posix_file.h"
 #include "tests/support/portfolio_fixture.h"
 
 // The health check of a portfolio of 3,000 securities and about a million bars (255 in MASTER and
-// EMASTER, 2,745 in XMASTER with their data in F<n>.MWD, 334 daily bars each), against a plain read
-// of the same bars: the indexes read once, then every data file read whole and every field of every
-// bar decoded from MBF. The check reads the same files and tests every bar; the ratio is its cost over
-// reading the data.
+// EMASTER, 2,745 in XMASTER with their data in F<n>.MWD, 334 daily bars each), against two reads of
+// the same bars: the program's own reader (each security opened once from the list, its layout
+// found, all its bars read) and a floor (the indexes read once, then every data file read whole and
+// every field of every bar decoded from MBF, nothing else). The check reads the same files once and
+// tests every bar.
 namespace {
 
 constexpr int MasterSecurities = 255;
@@ -95,8 +97,44 @@ void PlainRead3000(benchmark::State& state) {
 }
 BENCHMARK(PlainRead3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The program's own reader over the same bars: each security opened once from the list (its layout,
+// F<n>.DOP where it has one, its data file) and all its bars read.
+void ReaderRead3000(benchmark::State& state) {
+    const std::string directory = ThePortfolio().Text();
+    std::vector<qfile::SeriesBar> bars;
+    for (auto _ : state) {
+        const qfile::DirectoryListingScope listings;
+        qfile::PortfolioIndex index;
+        if (qfile::Failed(qfile::ReadPortfolioIndex(directory, index))) {
+            state.SkipWithError("the portfolio cannot be read");
+            return;
+        }
+        std::int64_t read = 0;
+        for (const qfile::SecurityEntry& security : index.Securities) {
+            if (security.IsSubdirectory()) {
+                continue;
+            }
+            qfile::OpenedSecurity opened;
+            if (qfile::Failed(opened.OpenListed(directory, security))) {
+                state.SkipWithError("a security cannot be opened");
+                return;
+            }
+            bars.resize(static_cast<std::size_t>(opened.Bars()));
+            read += opened.ReadBars(0, opened.Bars(), bars.data());
+        }
+        if (read != Bars) {
+            state.SkipWithError("the read missed bars");
+            return;
+        }
+        benchmark::DoNotOptimize(bars.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Bars);
+}
+BENCHMARK(ReaderRead3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"HealthCheck3000", "PlainRead3000", 2.0}});
+    return bench::RunWithRatios(
+        argc, argv, {{"HealthCheck3000", "ReaderRead3000", 1.2}, {"HealthCheck3000", "PlainRead3000", 2.0}});
 }
