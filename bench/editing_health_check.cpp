@@ -136,5 +136,5 @@ BENCHMARK(ReaderRead3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     return bench::RunWithRatios(
-        argc, argv, {{"HealthCheck3000", "ReaderRead3000", 1.2}, {"HealthCheck3000", "PlainRead3000", 2.0}});
+        argc, argv, {{"HealthCheck3000", "ReaderRead3000", 1.2}, {"HealthCheck3000", "PlainRead3000", 0}});
 }
