@@ -8,6 +8,7 @@ namespace cli {
 extern const Verb SymbolsVerb;
 extern const Verb BarsVerb;
 extern const Verb ExportVerb;
+extern const Verb ChartVerb;
 extern const Verb ReportVerb;
 extern const Verb SplitsVerb;
 extern const Verb CheckVerb;
@@ -17,5 +18,9 @@ extern const Verb AdjustVerb;
 extern const Verb DeleteVerb;
 extern const Verb UndoVerb;
 extern const Verb DemoVerb;
+extern const Verb NewVerb;
+extern const Verb ImportVerb;
+extern const Verb AppendVerb;
+extern const Verb RenameVerb;
 
 }  // namespace cli

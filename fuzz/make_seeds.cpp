@@ -167,6 +167,22 @@ void FieldLayoutSeeds(const fs::path& out) {
     seeds.Add(std::string("\"DATE\",99999999999,-99999999999\n\"DATE\",1,2\n"));
 }
 
+void CsvSeeds(const fs::path& out) {
+    SeedWriter seeds(out / "csv_bars");
+    seeds.Add(std::string(
+        "Date,Time,Open,High,Low,Close,Volume,OpenInterest\n1995-01-02,,19.75,20.5,19.5,20,1000,\n"
+        "1995-01-03,,20,20.625,19.625,20.125,1001,\n"));
+    seeds.Add(
+        std::string("Date;Time;Open;High;Low;Close;Vol;OI\n20240102;093000;1.5;2;1;1.75;10;3\n"
+                    "20240102;93100;1.75;2;1.5;1.5;20;4\n"));
+    seeds.Add(std::string(
+        "\xEF\xBB\xBF\"Date\"\t\"High\"\t\"Low\"\t\"Close\"\r\n\"2099-12-31\"\t\"2\"\t\"1\"\t\"1e1\"\r\n"
+        "1900-01-01\t3.4e38\t1e-40\tx\r\n"));
+    seeds.Add(
+        std::string("Datetime,Open,High,Low,Close,Adj Close,Volume\n2024-01-02 09:30:00,1,2,0.5,1.5,1.4,1\n"
+                    "2024-01-02T09:35,1,2,0.5,1.5,1.4,\n2024-02-30,,,,,,\n"));
+}
+
 // The packing of the data file target: entry bytes, DOP text, DAT bytes, parameters.
 std::vector<std::uint8_t> PackDataFile(const fixtures::Security& security, std::uint8_t flags,
                                        std::uint16_t capacity, std::uint16_t day) {
@@ -351,6 +367,7 @@ int main(int argc, char** argv) {
     try {
         const fs::path out = argv[1];
         MasterTreeSeeds(out);
+        CsvSeeds(out);
         FieldLayoutSeeds(out);
         DataFileSeeds(out);
         PortfolioIndexSeeds(out);

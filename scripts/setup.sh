@@ -10,6 +10,7 @@ packages=(
   xdg-utils fonts-dejavu-core
   locales
   dpkg-dev desktop-file-utils appstream man-db
+  xvfb xauth
 )
 
 missing=()

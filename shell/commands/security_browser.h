@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser/chart_marks.h"
 #include "editing/split_search.h"
 #include "qfile/date_time.h"
 
@@ -37,6 +38,9 @@ class SecurityBrowser {
     // grid; false when the security shown has no such bar, or (day not 0) its day is another.
     virtual bool SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) = 0;
 
+    // Reads the portfolio's list of securities again (after a change of its indexes) and makes the row
+    // of file number fileNumber the selected one, showing its bars; false when no row lists it.
+    virtual bool ReloadAndSelect(std::uint16_t fileNumber) = 0;
     // Shows the security and day as SelectSecurity and SelectQuoteDay do, then runs Quotes > Split
     // there with the ratio filled in, for the user to confirm; false, with nothing run, when either
     // cannot be shown.
@@ -44,6 +48,15 @@ class SecurityBrowser {
 
     // Raised while the split search's window is open; the view disables the command meanwhile.
     virtual void SetSplitSearchOpen(bool open) = 0;
+
+    // What a search or check found, as marks on the charts of the portfolio in directory; replaces
+    // the marks the same source gave before. A browser without a chart keeps none.
+    virtual void SetChartMarks(browser::MarkSource source, const std::string& directory,
+                               std::vector<browser::SecurityMark> marks) {
+        (void)source;
+        (void)directory;
+        (void)marks;
+    }
 };
 
 }  // namespace shell

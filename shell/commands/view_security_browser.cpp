@@ -5,6 +5,7 @@
 
 #include "editing/security_key.h"
 #include "qfile/master_directory.h"
+#include "shell/chart_pane.h"
 #include "shell/commands/on_quotes_split.h"
 #include "shell/commands/view_quotes_context.h"
 #include "shell/grid_adapter.h"
@@ -39,7 +40,8 @@ bool IsDirectoryRow(const qfile::SecurityEntry& security) {
 // every other row of a long list.
 bool MayBeKeyOf(const qfile::SecurityEntry& security, std::string_view key) {
     return key == editing::EntrySymbolText(security.Entry) || key == security.Name ||
-           key == qfile::EntryIssueName(security.Entry) || key == qfile::FileNumberKeyText(security.FileNumber());
+           key == qfile::EntryIssueName(security.Entry) ||
+           key == qfile::FileNumberKeyText(security.FileNumber());
 }
 
 }  // namespace
@@ -79,6 +81,26 @@ bool ViewSecurityBrowser::SelectSecurity(std::string_view key) {
             view.RowKey(row) != key)
             continue;
         // As a click on the row does: it becomes current and highlighted, and its bars are read.
+        MoveCurrentCell(view, *view.SymbolsGrid(), row);
+        view.MutableState().CurrentSymbolRow = row;
+        view.MutableState().SymbolsCol = 0;
+        view.OnUpdate();
+        view.FillQuotesGrid();
+        return true;
+    }
+    return false;
+}
+
+bool ViewSecurityBrowser::ReloadAndSelect(std::uint16_t fileNumber) {
+    if (!m_view || m_view->SymbolsGrid() == nullptr) return false;
+    shell::CBarvaneView& view = *m_view;
+    view.MutableState().Busy = true;
+    view.FillSymbolsGrid();
+    view.MutableState().Busy = false;
+    for (int row = 1; row <= view.State().SymbolCount; ++row) {
+        const qfile::SecurityEntry* security = view.RowSecurity(row);
+        if (security == nullptr || IsDirectoryRow(*security) || security->FileNumber() != fileNumber)
+            continue;
         MoveCurrentCell(view, *view.SymbolsGrid(), row);
         view.MutableState().CurrentSymbolRow = row;
         view.MutableState().SymbolsCol = 0;
@@ -130,6 +152,11 @@ bool ViewSecurityBrowser::ApplySplit(std::string_view key, qfile::DayNumber day,
 
 void ViewSecurityBrowser::SetSplitSearchOpen(bool open) {
     if (m_view) m_view->MutableState().SplitSearchOpen = open;
+}
+
+void ViewSecurityBrowser::SetChartMarks(browser::MarkSource source, const std::string& directory,
+                                        std::vector<browser::SecurityMark> marks) {
+    if (m_view && m_view->ChartPane() != nullptr) m_view->ChartPane()->SetMarks(source, directory, std::move(marks));
 }
 
 }  // namespace shell

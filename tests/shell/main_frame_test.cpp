@@ -76,11 +76,14 @@ class MainFrameTest : public ::testing::Test {
 TEST_F(MainFrameTest, MenuTreeAndInitialStates) {
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&Barvane", {"E&xit 57665 on"}},
-        {"&View", {"&Toolbar 59392 on", "&Status Bar 59393 on", "-", "&Date Format 0 on", "&Code Page 0 on"}},
-        {"&Portfolio", {"&Split Search... 32776 off", "&Check Data... 32778 off"}},
+        {"&View",
+         {"&Toolbar 59392 on", "&Status Bar 59393 on", "-", "&Chart 32800 on", "Chart St&yle 0 on", "-",
+          "&Date Format 0 on", "&Code Page 0 on"}},
+        {"&Portfolio",
+         {"&New Security from CSV... 32778 off", "&Split Search... 32776 off", "&Check Data... 32780 off"}},
         {"&Quotes",
          {"&Edit... 32771 off", "&Split... 32772 off", "&Adjust... 32773 off", "&Delete... 32775 off",
-          "&Undo Last Change 32777 off", "-", "A&bout... 32774 off"}},
+          "Append from &CSV... 32779 off", "&Undo Last Change 32777 off", "-", "A&bout... 32774 off"}},
         {"&Help", {"&Index\tF1 57666 on", "-", "&About Barvane... 57664 on"}},
     };
     EXPECT_EQ(MenuTree(), expected);

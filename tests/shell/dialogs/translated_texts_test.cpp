@@ -22,6 +22,7 @@
 #include "shell/dialogs/about_series_dialog.h"
 #include "shell/dialogs/adjust_dialog.h"
 #include "shell/dialogs/check_data_dialog.h"
+#include "shell/dialogs/csv_import_dialog.h"
 #include "shell/dialogs/delete_dialog.h"
 #include "shell/dialogs/edit_quote_dialog.h"
 #include "shell/dialogs/master_search_dlg.h"
@@ -73,6 +74,18 @@ TEST_F(TranslatedTexts, DialogCaptionsButtonsGroupsAndLabels) {
         {"master search", [] { return std::make_unique<shell::CMasterSearchDlg>(); }, {"1029", "1030"}},
         {"split search", [] { return std::make_unique<shell::CSplitSearchDlg>(nullptr, nullptr); }, {"1028"}},
         {"check data", [] { return std::make_unique<shell::CCheckDataDlg>(nullptr, nullptr); }, {"1043"}},
+        {"new security from csv",
+         [this] {
+             return std::make_unique<shell::CCsvImportDlg>(shell::CCsvImportDlg::Kind::NewSecurity,
+                                                           DirText());
+         },
+         {}},
+        {"append from csv",
+         [this] {
+             return std::make_unique<shell::CCsvImportDlg>(shell::CCsvImportDlg::Kind::Append, DirText(),
+                                                           "ACME");
+         },
+         {"1115"}},
     };
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.Name);
