@@ -1,18 +1,49 @@
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QTest>
+#include <vector>
 
-#include "shell/barvane_view.h"
 #include "bench/bench_portfolio.h"
+#include "qfile/opened_security.h"
+#include "shell/barvane_view.h"
 #include "shell/grid_adapter.h"
 #include "shell/portfolio_discovery.h"
 #include "shell/ui_seam_recorder.h"
 
-// FillQuotesGrid of a security of 65,000 bars on the offscreen platform: the whole fill, and the time
-// until the quotes grid first paints a screenful of rows (the repaint after the 30th row).
+// FillQuotesGrid of a security of 65,000 bars on the offscreen platform: the whole fill, the time
+// until the quotes grid first paints a screenful of rows, the heap the filled grid takes over an empty
+// one, and Down at the grid's bottom edge deep in the rows; beside them the reading of the same bars
+// alone, as the fill reads them.
 namespace {
+
+// Heap in use, mapped blocks included.
+double HeapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// A view on the long series' portfolio, its grids set up, nothing filled yet.
+struct LongSeriesView {
+    shell::UiSeamRecorder seams;
+    shell::CBarvaneView view;
+
+    bool Open() {
+        view.OnInitialUpdate();
+        view.resize(720, 900);
+        view.show();
+        QCoreApplication::processEvents();
+        view.SetUpGrids();
+        shell::SetMasterPath(view, bench::LongSeriesPortfolio().Path().string() + "/MASTER");
+        view.MutableState().PortfolioListed = true;
+        if (view.ReadSymbols() != 0) return false;
+        view.MutableState().CurrentSymbolRow = 1;
+        return true;
+    }
+};
 
 // Notes when the watched grid first paints with more than a screenful of rows.
 class FirstScreenWatch : public QObject {
@@ -34,20 +65,19 @@ class FirstScreenWatch : public QObject {
 };
 
 void FillQuotesGrid65000(benchmark::State& state) {
-    shell::UiSeamRecorder seams;
-    shell::CBarvaneView view;
-    view.OnInitialUpdate();
-    view.resize(720, 900);
-    view.show();
-    QCoreApplication::processEvents();
-    view.SetUpGrids();
-    shell::SetMasterPath(view, bench::LongSeriesPortfolio().Path().string() + "/MASTER");
-    view.MutableState().PortfolioListed = true;
-    if (view.ReadSymbols() != 0) {
+    LongSeriesView opened;
+    shell::CBarvaneView& view = opened.view;
+    if (!opened.Open()) {
         state.SkipWithError("cannot read the benchmark portfolio");
         return;
     }
-    view.MutableState().CurrentSymbolRow = 1;
+    // The grid's heap: emptied as a fill empties it, then filled.
+    view.ClearGrids(4);
+    QCoreApplication::processEvents();
+    const double emptyHeap = HeapBytes();
+    view.FillQuotesGrid();
+    QCoreApplication::processEvents();
+    const double filledHeap = HeapBytes();
 
     QElapsedTimer clock;
     FirstScreenWatch watch(view.QuotesGrid(), &clock);
@@ -67,9 +97,77 @@ void FillQuotesGrid65000(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["first_screen_ms"] = firstScreenMs / static_cast<double>(state.iterations());
+    state.counters["grid_heap_MiB"] = (filledHeap - emptyHeap) / (1024.0 * 1024.0);
     state.SetItemsProcessed(state.iterations() * bench::LongSeriesBars);
 }
 BENCHMARK(FillQuotesGrid65000)->Unit(benchmark::kMillisecond);
+
+// What the fill reads: the security opened once, its bars in 400-bar slices, newest slice first.
+void ReadQuoteBars65000(benchmark::State& state) {
+    const std::string directory = bench::LongSeriesPortfolio().Text();
+    std::vector<qfile::SeriesBar> slice(400);
+    for (auto _ : state) {
+        qfile::OpenedSecurity security;
+        if (qfile::Failed(security.Open(directory, bench::LongSeriesKey))) {
+            state.SkipWithError("cannot read the benchmark portfolio");
+            return;
+        }
+        std::vector<qfile::SeriesBar> bars;
+        bars.reserve(static_cast<size_t>(security.Bars()));
+        for (std::int32_t loaded = 0; loaded < security.Bars();) {
+            const std::int32_t n = std::min<std::int32_t>(400, security.Bars() - loaded);
+            const std::int32_t got = security.ReadBars(security.Bars() - loaded - n, n, slice.data());
+            bars.insert(bars.end(), slice.rbegin() + (400 - got), slice.rend());
+            loaded += n;
+        }
+        benchmark::DoNotOptimize(bars.data());
+    }
+    state.SetItemsProcessed(state.iterations() * bench::LongSeriesBars);
+}
+BENCHMARK(ReadQuoteBars65000)->Unit(benchmark::kMillisecond);
+
+// Down on the filled quotes grid with the current cell on the last row shown, deep in the rows: the
+// edge test, a one-row scroll and the move.
+void DownAtTheEdgeOfTheQuotesGrid65000(benchmark::State& state) {
+    LongSeriesView opened;
+    shell::CBarvaneView& view = opened.view;
+    if (!opened.Open()) {
+        state.SkipWithError("cannot read the benchmark portfolio");
+        return;
+    }
+    view.FillQuotesGrid();
+    shell::CGridAdapter& grid = *view.QuotesGrid();
+    grid.setFocus();
+    QCoreApplication::processEvents();
+    const int top = bench::LongSeriesBars / 2;
+    int edge = top;
+    grid.SetTopRow(top);
+    while (edge < grid.Rows() - 1 && !grid.IsRowPastBottom(edge)) ++edge;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid.SetTopRow(top);
+        grid.SetCurrentCell(edge, 0);
+        state.ResumeTiming();
+        QTest::keyClick(&grid, Qt::Key_Down);
+    }
+    if (grid.Row() != edge + 1 || grid.TopRow() != top + 1)
+        state.SkipWithError("Down did not scroll at the edge");
+}
+BENCHMARK(DownAtTheEdgeOfTheQuotesGrid65000)->Unit(benchmark::kMicrosecond);
+
+// Refresh of the filled quotes grid (a screenful of cells drawn at once), which the view's update
+// after every move of the current cell asks for; most of a move of the view's current cell.
+void RefreshTheFilledQuotesGrid65000(benchmark::State& state) {
+    LongSeriesView opened;
+    if (!opened.Open()) {
+        state.SkipWithError("cannot read the benchmark portfolio");
+        return;
+    }
+    opened.view.FillQuotesGrid();
+    QCoreApplication::processEvents();
+    for (auto _ : state) opened.view.QuotesGrid()->Refresh();
+}
+BENCHMARK(RefreshTheFilledQuotesGrid65000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

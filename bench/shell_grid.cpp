@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <memory>
 
 #include "shell/grid_adapter.h"
 
@@ -40,6 +41,39 @@ void FillQuotesGrid(benchmark::State& state) {
 }
 BENCHMARK(FillQuotesGrid)->Arg(1000)->Arg(8000)->Arg(65000)->Unit(benchmark::kMillisecond);
 
+// The same fill over a row source, as the browser fills its quotes grid now: the rows in one go, a cell's
+// text made when it is shown.
+class SameRowSource : public shell::GridRowSource {
+  public:
+    explicit SameRowSource(int count) : m_count(count) {}
+    int Count() const override { return m_count; }
+    QString CellText(int, int col) const override { return kBarRow.section(u'\t', col, col); }
+
+  private:
+    int m_count;
+};
+
+void FillQuotesGridFromSource(benchmark::State& state) {
+    const int bars = static_cast<int>(state.range(0));
+    shell::CGridAdapter grid;
+    grid.SetCols(7);
+    grid.resize(600, 400);
+    grid.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearLikeTheBrowser(grid);
+        QCoreApplication::processEvents();
+        auto source = std::make_shared<SameRowSource>(bars);
+        state.ResumeTiming();
+        grid.AddSourceRows(source, 1);
+        grid.Refresh();
+        grid.SetRows(bars + 1);
+        grid.Refresh();
+    }
+    state.SetItemsProcessed(state.iterations() * bars);
+}
+BENCHMARK(FillQuotesGridFromSource)->Arg(1000)->Arg(65000)->Unit(benchmark::kMillisecond);
+
 // Emptying a full grid from its last row up, as the browser does before each fill.
 void ClearQuotesGrid(benchmark::State& state) {
     const int bars = static_cast<int>(state.range(0));
@@ -61,7 +95,7 @@ void ClearQuotesGrid(benchmark::State& state) {
 }
 BENCHMARK(ClearQuotesGrid)->Arg(8000)->Arg(65000)->Unit(benchmark::kMillisecond);
 
-// Down at the bottom edge deep in a long grid: the edge test walks every row's height once.
+// Down at the bottom edge deep in a long grid: the edge test, a one-row scroll and the move.
 void DownKeyDeepInALongGrid(benchmark::State& state) {
     const int bars = static_cast<int>(state.range(0));
     shell::CGridAdapter grid;

@@ -60,6 +60,19 @@ void ChartSeriesBuilder::Add(const qfile::QuoteSeries& series, std::int32_t bar)
     m_series.Bars.push_back(MakeChartBar(m_layout, series, bar));
 }
 
+void ChartSeriesBuilder::Add(const qfile::SeriesBar& bar) {
+    auto value = [&](qfile::FieldKind kind, float v) { return m_layout.Has(kind) && std::isfinite(v) ? v : kNaN; };
+    ChartBar out;
+    out.Day = bar.Date;
+    out.Time = m_layout.Has(qfile::FieldTime) ? bar.Time : 0;
+    out.Open = value(qfile::FieldOpen, bar.Open);
+    out.High = value(qfile::FieldHigh, bar.High);
+    out.Low = value(qfile::FieldLow, bar.Low);
+    out.Close = value(qfile::FieldClose, bar.Close);
+    out.Volume = value(qfile::FieldVol, bar.Volume);
+    m_series.Bars.push_back(out);
+}
+
 ChartSeries ChartSeriesBuilder::Finish() {
     std::reverse(m_series.Bars.begin(), m_series.Bars.end());
     // The reserve followed the header's count; a short file leaves room unused.

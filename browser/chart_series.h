@@ -8,6 +8,7 @@
 #include "qfile/date_time.h"
 #include "qfile/field_layout.h"
 #include "qfile/master_directory.h"
+#include "qfile/opened_security.h"
 #include "qfile/quote_series.h"
 #include "qfile/status.h"
 
@@ -53,6 +54,8 @@ class ChartSeriesBuilder {
     void Begin(const qfile::FieldLayout& layout, std::int32_t expectedBars);
     // The next row's bar: bar i of the series as read.
     void Add(const qfile::QuoteSeries& series, std::int32_t bar);
+    // The same for a bar read through an opened security.
+    void Add(const qfile::SeriesBar& bar);
     // The bars added since Begin, oldest first; the builder is empty again.
     ChartSeries Finish();
 

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "cli/bar_format.h"
-#include "qfile/data_file.h"
-#include "qfile/quote_series.h"
+#include "qfile/opened_security.h"
 
 namespace cli {
 namespace {
@@ -20,19 +20,6 @@ bool ReadDigits(std::string_view text, int& value) {
         value = value * 10 + (c - '0');
     }
     return !text.empty();
-}
-
-qfile::QfStatus ReadOneBar(qfile::QuoteSeries& series, const std::string& directory, const std::string& key,
-                           std::int32_t bar, qfile::DayNumber& day) {
-    const qfile::QfStatus status = qfile::ReadSeries(series, directory, key, bar, 1);
-    if (qfile::Failed(status)) {
-        return status;
-    }
-    if (series.Count != 1) {
-        return qfile::QfStatus::FileRead;
-    }
-    day = series.Date.At(0);
-    return qfile::QfStatus::Success;
 }
 
 }  // namespace
@@ -123,46 +110,49 @@ bool SplitVerbArguments(const std::vector<std::string>& arguments, const std::ve
 }
 
 qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string& key, SeriesFacts& facts) {
-    qfile::QuoteSeries series;
-    qfile::QfStatus status = qfile::AllocateSeries(series, 1);
-    if (!qfile::Failed(status)) {
-        status = qfile::ReadSeries(series, directory, key, 0, 0);
-    }
+    qfile::OpenedSecurity security;
+    const qfile::QfStatus status = security.Open(directory, key);
     if (qfile::Failed(status)) {
         return status;
     }
-    const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(series);
-    if (!source) {
-        return qfile::QfStatus::Malloc;
-    }
-    facts.Layout = source->Layout;
-    facts.Bars = series.TotalBars;
+    facts.Layout = security.Layout();
+    facts.Bars = security.Bars();
     facts.FirstDay = 0;
     facts.LastDay = 0;
     if (facts.Bars > 0) {
-        status = ReadOneBar(series, directory, key, 0, facts.FirstDay);
-        if (!qfile::Failed(status)) {
-            status = ReadOneBar(series, directory, key, facts.Bars - 1, facts.LastDay);
+        qfile::SeriesBar first;
+        qfile::SeriesBar last;
+        if (security.ReadBars(0, 1, &first) != 1 || security.ReadBars(facts.Bars - 1, 1, &last) != 1) {
+            return qfile::QfStatus::FileRead;
         }
+        facts.FirstDay = first.Date;
+        facts.LastDay = last.Date;
     }
-    return status;
+    return qfile::QfStatus::Success;
 }
 
 qfile::QfStatus HasBarBetween(const std::string& directory, const std::string& key, std::int32_t bars,
                               qfile::DayNumber from, qfile::DayNumber to, bool& found,
                               std::optional<qfile::TimeCode> time) {
     found = false;
-    constexpr std::int16_t Chunk = 4096;
-    qfile::QuoteSeries series;
-    qfile::QfStatus status = qfile::AllocateSeries(series, Chunk);
-    for (std::int32_t start = 0; !qfile::Failed(status) && !found && start < bars; start += Chunk) {
-        status = qfile::ReadSeries(series, directory, key, start, Chunk);
-        for (std::int32_t i = 0; !qfile::Failed(status) && i < series.Count && !found; ++i) {
-            const qfile::DayNumber day = series.Date.At(i);
-            found = day >= from && day <= to && (!time || series.Time.At(i) == *time);
+    qfile::OpenedSecurity security;
+    const qfile::QfStatus status = security.Open(directory, key);
+    if (qfile::Failed(status)) {
+        return status;
+    }
+    constexpr std::int32_t Chunk = 4096;
+    std::vector<qfile::SeriesBar> slice(Chunk);
+    for (std::int32_t start = 0; !found && start < std::min(bars, security.Bars()); start += Chunk) {
+        const std::int32_t got = security.ReadBars(start, Chunk, slice.data());
+        for (std::int32_t i = 0; i < got && !found; ++i) {
+            const qfile::DayNumber day = slice[static_cast<std::size_t>(i)].Date;
+            found = day >= from && day <= to && (!time || slice[static_cast<std::size_t>(i)].Time == *time);
+        }
+        if (got < Chunk) {
+            break;
         }
     }
-    return status;
+    return qfile::QfStatus::Success;
 }
 
 std::string IsoDate(qfile::DayNumber day) {

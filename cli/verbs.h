@@ -7,9 +7,11 @@ namespace cli {
 
 extern const Verb SymbolsVerb;
 extern const Verb BarsVerb;
+extern const Verb ExportVerb;
 extern const Verb ChartVerb;
 extern const Verb ReportVerb;
 extern const Verb SplitsVerb;
+extern const Verb CheckVerb;
 extern const Verb EditVerb;
 extern const Verb SplitVerb;
 extern const Verb AdjustVerb;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qfile/master_directory.h"
 #include "qfile/portfolio_index.h"
@@ -28,5 +29,12 @@ std::optional<std::string> ChooseSecurityKey(std::string_view portfolioDirectory
 // The same for an entry of portfolioDirectory's MASTER.
 std::optional<std::string> ChooseSecurityKey(std::string_view portfolioDirectory,
                                              const qfile::MasterEntry& row);
+
+// The keys of many rows of portfolioDirectory's own list at once, each as ChooseSecurityKey decides
+// it, from one read of the MASTER: a lookup from the portfolio's own directory that matches an entry
+// of that MASTER finds the first one it matches, so those answers follow from the MASTER's entries
+// alone. A row for which a key matches no entry there is decided by ChooseSecurityKey itself.
+std::vector<std::optional<std::string>> ChooseSecurityKeys(std::string_view portfolioDirectory,
+                                                           const std::vector<qfile::SecurityEntry>& rows);
 
 }  // namespace editing

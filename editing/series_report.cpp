@@ -9,6 +9,7 @@
 #include "qfile/field_layout.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
+#include "qfile/opened_security.h"
 #include "qfile/portfolio_index.h"
 
 namespace editing {
@@ -85,28 +86,24 @@ std::string FormatCodeName(int code) {
 
 std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_view key,
                               const FieldDecoder& decode) {
-    qfile::SecurityEntry security;
-    std::string entryDirectory;
-    if (qfile::Failed(qfile::FindSecurity(portfolioDirectory, key, security, entryDirectory))) {
+    // The security found once, its data file opened once; its record shape is not judged here, since
+    // the report is how a user finds out about it.
+    const qfile::DirectoryListingScope listings;
+    qfile::OpenedSecurity opened;
+    if (qfile::Failed(opened.Locate(portfolioDirectory, key))) {
         return {};
     }
-    const qfile::MasterEntry& entry = security.Entry;
-    qfile::FieldLayout layout;
-    if (qfile::Failed(qfile::LoadSecurityLayout(entryDirectory, security, layout))) {
-        return {};
-    }
-    const std::optional<std::string> dataPath =
-        qfile::FindSecurityFile(entryDirectory, entry.FileNumber, security.DataExtension());
-    if (!dataPath) {
-        return {};
-    }
-    qfile::DataFileHeader header;
-    const qfile::QfStatus headerStatus = qfile::ReadDataFileHeader(*dataPath, header);
+    const qfile::QfStatus headerStatus = opened.OpenDataFile();
     if (headerStatus == qfile::QfStatus::FileOpen) {
         return {};
     }
+    const qfile::SecurityEntry& security = opened.Security();
+    const std::string& entryDirectory = opened.Directory();
+    const qfile::MasterEntry& entry = security.Entry;
+    const qfile::FieldLayout& layout = opened.Layout();
+    const std::optional<std::string> dataPath = opened.DataPath();
     // A file shorter than the four header bytes holds no bars.
-    const int quotes = qfile::Failed(headerStatus) ? 0 : header.HeaderBars();
+    const int quotes = qfile::Failed(headerStatus) ? 0 : opened.Header().HeaderBars();
     const bool fromMaster = security.Index == qfile::SecurityIndex::Master;
     const bool hasDop = fromMaster || qfile::FindSecurityFile(entryDirectory, entry.FileNumber, "DOP");
 

@@ -7,6 +7,7 @@
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
+#include "qfile/opened_security.h"
 #include "qfile/portfolio_index.h"
 #include "qfile/quote_series.h"
 
@@ -26,6 +27,8 @@ qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
                                           std::vector<SplitSearchSecurity>& securities,
                                           std::string* countWarning) {
     securities.clear();
+    // One operation: the index files and the keys' lookups list the directory once.
+    const qfile::DirectoryListingScope listings;
     qfile::PortfolioIndex index;
     const qfile::QfStatus status = qfile::ReadPortfolioIndex(portfolioDirectory, index);
     if (status == qfile::QfStatus::FileNotFound) {
@@ -56,16 +59,24 @@ qfile::QfStatus ListSplitSearchSecurities(std::string_view portfolioDirectory,
         }
         *countWarning = text;
     }
-    for (const qfile::SecurityEntry& entry : index.Securities) {
+    // Every row's key from one read of the MASTER.
+    std::vector<std::optional<std::string>> keys = ChooseSecurityKeys(portfolioDirectory, index.Securities);
+    for (std::size_t i = 0; i < index.Securities.size(); ++i) {
+        const qfile::SecurityEntry& entry = index.Securities[i];
         if (entry.Index == qfile::SecurityIndex::Master && qfile::HasDirectoryMark(entry.Entry)) {
             continue;
         }
-        std::optional<std::string> key = ChooseSecurityKey(portfolioDirectory, entry);
+        std::optional<std::string>& key = keys[i];
         std::string name = key.value_or(EntrySymbolText(entry.Entry));
         if (name.empty()) {
             name = entry.Name;
         }
-        securities.push_back({std::move(name), std::move(key)});
+        // A symbol or name opens this very row; "@N" opens the first of its number, which may be another.
+        std::optional<qfile::SecurityEntry> listed;
+        if (key && !qfile::FileNumberKey(*key)) {
+            listed = entry;
+        }
+        securities.push_back({std::move(name), std::move(key), std::move(listed)});
     }
     return qfile::QfStatus::Success;
 }
@@ -87,6 +98,8 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
     };
 
     std::vector<SplitCandidate> found;
+    // One operation: the directory is listed at most once, however many securities lack a file.
+    const qfile::DirectoryListingScope listings;
     for (const SplitSearchSecurity& security : securities) {
         if (!security.Key) {
             unreadable(security.Name, qfile::QfStatus::FileNotFound,
@@ -94,14 +107,19 @@ SplitSearchResult SearchSplits(std::string_view portfolioDirectory,
             continue;
         }
         const std::string& key = *security.Key;
-        qfile::QfStatus status = qfile::ReadSeries(series, portfolioDirectory, key, 0, 0);
+        // Each security is opened once, and its chunks read from the open file.
+        qfile::OpenedSecurity opened;
+        qfile::QfStatus status = security.Listed ? opened.OpenListed(portfolioDirectory, *security.Listed)
+                                                 : opened.Open(portfolioDirectory, key);
+        if (!qfile::Failed(status)) {
+            status = opened.Describe(series, key);
+        }
         if (qfile::Failed(status)) {
             unreadable(security.Name, status, qfile::QfStatusText(status));
             continue;
         }
-        for (const auto& [pos, chunk] : SplitSearchChunks(series.TotalBars)) {
-            status =
-                qfile::ReadSeries(series, portfolioDirectory, key, pos, static_cast<std::int16_t>(chunk));
+        for (const auto& [pos, chunk] : SplitSearchChunks(opened.Bars())) {
+            status = opened.ReadSlice(series, pos, static_cast<std::int16_t>(chunk));
             if (qfile::Failed(status)) {
                 unreadable(security.Name, status, qfile::QfStatusText(status));
                 break;
@@ -136,6 +154,8 @@ std::string UnreadSecurityLine(const UnreadSecurity& security) {
 }
 
 SplitSearchResult SearchPortfolioSplits(std::string_view portfolioDirectory, SplitSearchObserver& observer) {
+    // The listing of the securities and the search are one operation.
+    const qfile::DirectoryListingScope listings;
     std::vector<SplitSearchSecurity> securities;
     std::string countWarning;
     const qfile::QfStatus status = ListSplitSearchSecurities(portfolioDirectory, securities, &countWarning);

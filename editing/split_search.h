@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editing/split_candidate.h"
+#include "qfile/portfolio_index.h"
 #include "qfile/status.h"
 
 // The walk of a split search over a portfolio's securities: each security's bars are read in chunks of
@@ -22,10 +23,12 @@ inline constexpr std::int16_t SplitSearchChunkBars = 400;
 std::vector<std::pair<std::int32_t, std::int32_t>> SplitSearchChunks(std::int32_t totalBars);
 
 // One security to search: the name shown for it, and the key it is opened by (none: it cannot be
-// opened, and is reported as unreadable).
+// opened, and is reported as unreadable). Listed, when given, is the security of the portfolio's own
+// list that the key opens (by its symbol or name): it is then opened as listed, without a lookup.
 struct SplitSearchSecurity {
     std::string Name;
     std::optional<std::string> Key;
+    std::optional<qfile::SecurityEntry> Listed;
 };
 
 // The portfolio's securities in the order of its list (MASTER's, then XMASTER's; qfile::

@@ -302,6 +302,54 @@ void PortfolioIndexSeeds(const fs::path& out) {
     seeds.Add(PackIndexes(stub, 2, "@2", 0));
 }
 
+// A portfolio packed as the health check's input: its indexes, the data file of security fileNumber,
+// its DOP, and the flags.
+std::vector<std::uint8_t> PackHealthCheck(const fixtures::Portfolio& portfolio, int fileNumber,
+                                          std::uint8_t flags) {
+    fuzzing::ScratchDir scratch;
+    const fs::path directory = scratch.Fresh() / "seed";
+    fixtures::WritePortfolio(directory, portfolio);
+    auto bytes = [&](const std::string& name) {
+        return fs::exists(directory / name) ? fuzzing::ReadBytes(directory / name)
+                                            : std::vector<std::uint8_t>{};
+    };
+    std::vector<std::uint8_t> input;
+    for (const char* index : {"MASTER", "EMASTER", "XMASTER"}) {
+        fuzzing::AppendChunk(input, bytes(index));
+    }
+    const char* extension = fileNumber > 255 ? "MWD" : "DAT";
+    fuzzing::AppendChunk(input,
+                         bytes(fixtures::SecurityFileName(fileNumber, extension, fixtures::NameCase::Upper)));
+    fuzzing::AppendChunk(input,
+                         bytes(fixtures::SecurityFileName(fileNumber, "DOP", fixtures::NameCase::Upper)));
+    const std::uint8_t flagBytes[] = {flags};
+    fuzzing::AppendChunk(input, flagBytes);
+    return input;
+}
+
+void HealthCheckSeeds(const fs::path& out) {
+    SeedWriter seeds(out / "health_check");
+    seeds.Add(PackHealthCheck(fixtures::ModernPortfolio(3, 2, 8), 1, 0x03));
+    fixtures::Portfolio damaged = fixtures::ModernPortfolio(3, 2, 8);
+    auto& bars = std::get<fixtures::Security>(damaged.Entries[0]).Bars;
+    std::swap(bars[2], bars[5]);
+    bars.insert(bars.begin() + 4, bars[3]);
+    bars[6].High = bars[6].Low - 1;
+    bars[7].Close = 0;
+    std::get<fixtures::Security>(damaged.Entries[0]).HeaderLastRecord = 7;
+    std::get<fixtures::Security>(damaged.Entries[0]).LastDate = bars[1].Date;
+    seeds.Add(PackHealthCheck(damaged, 1, 0x03));
+    seeds.Add(PackHealthCheck(damaged, 1, 0x06));
+    fixtures::Portfolio intraday;
+    fixtures::Security tick = Listed(1, "TICK", "TICK", 0);
+    tick.Fields = fixtures::StandardFields(7, true);
+    tick.DataFormat = 'I';
+    tick.Bars = fixtures::MakeIntradayBars(12);
+    std::swap(tick.Bars[3], tick.Bars[4]);
+    intraday.Add(tick);
+    seeds.Add(PackHealthCheck(intraday, 1, 0x03));
+}
+
 void RewriteSeeds(const fs::path& out) {
     SeedWriter seeds(out / "rewrite_series");
     for (const std::vector<std::uint8_t>& input : fuzzing::RewriteSeedInputs()) {
@@ -324,6 +372,7 @@ int main(int argc, char** argv) {
         DataFileSeeds(out);
         PortfolioIndexSeeds(out);
         RewriteSeeds(out);
+        HealthCheckSeeds(out);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_seeds: %s\n", error.what());
         return 1;

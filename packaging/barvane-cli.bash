@@ -69,7 +69,7 @@ _barvane_cli() {
         [[ ${line%% *} == "$verb" ]] && spec=${line#"$verb"} && break
     done <<<"$usage"
     [[ -z $spec ]] && return 0
-    local -a positional=() options=(--help) valued=()
+    local -a positional=() options=(--help) valued=() placeholders=()
     local inOption=
     local -a specWords
     read -ra specWords <<<"$spec"
@@ -80,15 +80,22 @@ _barvane_cli() {
             [[ $word == *] ]] || inOption=${word}
         elif [[ -n $inOption ]]; then
             valued+=("$inOption")
+            placeholders+=("${word%]}")
             inOption=
         else
             positional+=("$word")
         fi
     done
 
-    local option
-    for option in "${valued[@]}"; do
-        [[ $prev == "$option" ]] && return 0 # a value: nothing to offer
+    local option n
+    for n in "${!valued[@]}"; do
+        [[ $prev == "${valued[n]}" ]] || continue
+        # A value: a folder is completed as one, anything else has nothing to offer.
+        if [[ ${placeholders[n]} == FOLDER ]]; then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$(_barvane_cli_dequote "$cur")")
+        fi
+        return 0
     done
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "${options[*]}" -- "$cur")

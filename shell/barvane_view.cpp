@@ -183,6 +183,9 @@ std::optional<bool> CBarvaneView::CommandEnabled(int id) const {
             return m_state.PortfolioListed && m_state.SymbolCount > 0;
         case ID_PORTFOLIO_SPLIT_SEARCH:
             return m_state.PortfolioListed && !m_state.SplitSearchOpen;
+        case ID_PORTFOLIO_CHECK_DATA:
+            // An open check window is brought to the front rather than opened twice.
+            return m_state.PortfolioListed;
         case ID_QUOTES_UNDO:
             // Only while the security shown has a backup to restore.
             return m_state.PortfolioListed && m_commands.Enabled(id).value_or(false);

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "shell/command_map.h"
 #include "qfile/date_time.h"
 #include "qfile/master_directory.h"
+#include "qfile/opened_security.h"
 #include "qfile/portfolio_index.h"
 #include "shell/view_state.h"
 
@@ -22,6 +24,7 @@ namespace shell {
 
 class CChartPane;
 class CGridAdapter;
+class QuoteRows;
 class CMasterSearchDlg;
 
 // The one view of the main window: the form that fills the frame's client area and holds the
@@ -156,6 +159,11 @@ class CBarvaneView : public QWidget {
     CMasterSearchDlg* m_searchDlg = nullptr;
     QTimer m_setUpTimer;
 
+    // The bar shown in a quotes row, or null.
+    const qfile::SeriesBar* QuoteRowBar(int quoteRow) const;
+
+    // The bars of the quotes grid, newest first; the grid's rows show them.
+    std::shared_ptr<QuoteRows> m_quoteRows;
     // Per security of the current portfolio's list, in its order: the security and, once asked for,
     // its key.
     std::vector<qfile::SecurityEntry> m_entries;

@@ -3,18 +3,22 @@
 #include <QFile>
 #include <QListWidget>
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "browser/chart_series.h"
 #include "browser/master_symbols.h"
 #include "browser/quote_row_text.h"
 #include "editing/change_recovery.h"
 #include "editing/security_key.h"
-#include "qfile/data_file.h"
+#include "qfile/opened_security.h"
 #include "qfile/file_names.h"
 #include "shell/barvane_view.h"
 #include "shell/chart_pane.h"
 #include "shell/display_options.h"
 #include "shell/grid_adapter.h"
+#include "shell/quote_rows.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -54,6 +58,7 @@ void CBarvaneView::ClearGrids(int level) {
             [[fallthrough]];
         case 4:
             RemoveAllRows(*m_quotesGrid);
+            m_quoteRows.reset();
             m_quotesGrid->AddItem(kBlankQuotesRow, 1);
             m_chartPane->Clear();
             state.QuoteCount = 0;
@@ -170,75 +175,65 @@ void CBarvaneView::FillQuotesGrid() {
         return;
     }
 
-    qfile::QuoteSeries series;
-    qfile::QfStatus status = qfile::AllocateSeries(series, 1);
-    if (!qfile::Failed(status)) status = qfile::ReadSeries(series, directory, *key, 0, 0);
-    const std::int32_t total = qfile::Failed(status) ? 0 : series.TotalBars;
-    m_quotesHaveTime = false;
+    // The security is found once and its bars read from the open file in slices, newest slice first;
+    // the grid then shows them all in one go, each cell's text made when it is shown.
+    qfile::OpenedSecurity security;
+    const qfile::QfStatus status = security.Open(directory, *key);
+    const std::int32_t total = qfile::Failed(status) ? 0 : security.Bars();
+    m_quotesHaveTime = !qfile::Failed(status) && security.Layout().Has(qfile::FieldTime);
     // The chart takes each bar as the grid does, so the file is read once for both.
     browser::ChartSeriesBuilder chartBars;
-    if (!qfile::Failed(status)) {
-        const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(series);
-        m_quotesHaveTime = source && source->Layout.Column[qfile::FieldTime] > 0;
-        chartBars.Begin(source ? source->Layout : qfile::FieldLayout{}, total);
-    }
+    if (!qfile::Failed(status)) chartBars.Begin(security.Layout(), total);
     state.QuoteCount = total;
-    qfile::FreeSeries(series);
     if (qfile::Failed(status)) {
         QuotesUnreadable(QString::fromLatin1(qfile::QfStatusText(status)));
         state.Busy = false;
         return;
     }
     SetQuotesColumns(m_quotesHaveTime);
-    if (qfile::Failed(qfile::AllocateSeries(series, kSliceBars))) {
+    std::vector<qfile::SeriesBar> bars;
+    std::vector<qfile::SeriesBar> slice;
+    try {
+        bars.reserve(static_cast<size_t>(total));
+        slice.resize(kSliceBars);
+    } catch (const std::bad_alloc&) {
         BarvaneMessageBox(tr("Too many bars"), MB_OK);
         state.Busy = false;
         return;
     }
 
-    // Newest slice first; within a slice newest bar first, so row 1 is the newest bar. A file that
-    // turns out shorter than its count shows the bars it gave, and counts only those.
+    // Within a slice newest bar first, so row 1 is the newest bar. A file that turns out shorter than
+    // it was when it was opened shows the bars it gave, and counts only those.
     std::int32_t loaded = 0;
-    std::int32_t shown = 0;
-    // Times show their seconds once any bar has some; rows added before that are mended at the end.
-    browser::QuoteRowLayout rowLayout{ShownDateLayout(), m_quotesHaveTime, false};
-    std::int32_t rowsWithoutSeconds = 0;
     while (loaded != total) {
         MessageBeep(MB_DEFAULT_BEEP);
         const std::int32_t n = std::min<std::int32_t>(kSliceBars, total - loaded);
         const std::int32_t start = total - loaded - n;
-        const qfile::QfStatus sliceStatus =
-            qfile::ReadSeries(series, directory, *key, start, static_cast<std::int16_t>(n));
-        if (qfile::Failed(sliceStatus)) {
+        const std::int32_t got = security.ReadBars(start, n, slice.data());
+        bars.insert(bars.end(), slice.rbegin() + (kSliceBars - got), slice.rend());
+        if (got < n) {
             BarvaneMessageBox(tr("Error in FillQuotesGrid"), MB_OK);
-            state.QuotesProblem = UnreadableText(QString::fromLatin1(qfile::QfStatusText(sliceStatus)));
+            state.QuotesProblem =
+                UnreadableText(QString::fromLatin1(qfile::QfStatusText(qfile::QfStatus::FileRead)));
             break;
-        }
-        const std::int32_t got = std::min<std::int32_t>(series.Count, n);
-        for (std::int32_t i = got - 1; i >= 0; --i) {
-            if (m_quotesHaveTime && !rowLayout.Seconds && browser::TimeHasSeconds(series.Time.At(i))) {
-                rowLayout.Seconds = true;
-                rowsWithoutSeconds = shown;
-            }
-            const std::string text = browser::QuoteRowText(series, i, rowLayout);
-            m_quotesGrid->AddItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                                  shown + 1,
-                                  QVariant::fromValue<qulonglong>(browser::QuoteRowData(series, i)));
-            chartBars.Add(series, i);
-            ++shown;
-            if (shown == kFirstScreenRows) {
-                m_symbolsGrid->Refresh();
-                m_quotesGrid->Refresh();
-            }
         }
         loaded += n;
     }
-    qfile::FreeSeries(series);
-    state.QuoteCount = shown;
-    for (int row = 1; row <= rowsWithoutSeconds; ++row) {
-        const qfile::TimeCode time = browser::QuoteRowDataTime(m_quotesGrid->RowData(row).toULongLong());
-        m_quotesGrid->SetCellText(row, 1, QString::fromStdString(browser::TimeCellText(time, true)));
+    security.Close();
+    // Times show their seconds when any bar has some.
+    browser::QuoteRowLayout rowLayout{ShownDateLayout(), m_quotesHaveTime, false};
+    if (m_quotesHaveTime) {
+        rowLayout.Seconds = std::any_of(bars.begin(), bars.end(),
+                                        [](const qfile::SeriesBar& bar) { return browser::TimeHasSeconds(bar.Time); });
     }
+    const auto shown = static_cast<std::int32_t>(bars.size());
+    for (const qfile::SeriesBar& bar : bars) chartBars.Add(bar);
+    m_quoteRows = std::make_shared<QuoteRows>(std::move(bars), rowLayout);
+    m_quotesGrid->AddSourceRows(m_quoteRows, 1);
+    // The first screenful shows at once.
+    m_symbolsGrid->Refresh();
+    m_quotesGrid->Refresh();
+    state.QuoteCount = shown;
     // A readable security: the next one that cannot be read is told of again.
     if (state.QuotesProblem.isEmpty()) m_quotesErrorShown = false;
     const int symbol = state.CurrentSymbolRow - 1;
@@ -293,9 +288,11 @@ std::string CBarvaneView::PortfolioDirectory() const {
 std::optional<std::string> CBarvaneView::RowKey(int symbolRow) {
     if (symbolRow < 1 || symbolRow > static_cast<int>(m_entries.size())) return std::nullopt;
     auto& cached = m_rowKeys[static_cast<size_t>(symbolRow - 1)];
-    if (!cached)
-        cached =
-            editing::ChooseSecurityKey(PortfolioDirectory(), m_entries[static_cast<size_t>(symbolRow - 1)]);
+    if (!cached) {
+        // Every row's key from one read of the MASTER: the split search asks for all of them.
+        std::vector<std::optional<std::string>> keys = editing::ChooseSecurityKeys(PortfolioDirectory(), m_entries);
+        for (size_t i = 0; i < keys.size(); ++i) m_rowKeys[i] = std::move(keys[i]);
+    }
     return *cached;
 }
 
@@ -309,15 +306,20 @@ const qfile::SecurityEntry* CBarvaneView::RowSecurity(int symbolRow) const {
     return &m_entries[static_cast<size_t>(symbolRow - 1)];
 }
 
+const qfile::SeriesBar* CBarvaneView::QuoteRowBar(int quoteRow) const {
+    if (quoteRow < 1 || quoteRow > m_state.QuoteCount || !m_quoteRows) return nullptr;
+    return m_quoteRows->Bar(m_quotesGrid->SourceIndex(quoteRow));
+}
+
 qfile::DayNumber CBarvaneView::QuoteRowDay(int quoteRow) const {
-    if (quoteRow < 1 || quoteRow > m_state.QuoteCount) return 0;
-    return static_cast<qfile::DayNumber>(
-        browser::QuoteRowDataDay(m_quotesGrid->RowData(quoteRow).toULongLong()));
+    const qfile::SeriesBar* bar = QuoteRowBar(quoteRow);
+    return bar != nullptr ? bar->Date : 0;
 }
 
 std::optional<qfile::TimeCode> CBarvaneView::QuoteRowTime(int quoteRow) const {
-    if (!m_quotesHaveTime || quoteRow < 1 || quoteRow > m_state.QuoteCount) return std::nullopt;
-    return browser::QuoteRowDataTime(m_quotesGrid->RowData(quoteRow).toULongLong());
+    const qfile::SeriesBar* bar = QuoteRowBar(quoteRow);
+    if (!m_quotesHaveTime || bar == nullptr) return std::nullopt;
+    return bar->Time;
 }
 
 }  // namespace shell

@@ -80,6 +80,7 @@ bool CGridAdapter::IsRowPastBottom(int row) const {
     const int bars = ScrollBars();
     in.CrossScrollBar = bars == kScrollVertical || bars == kScrollBoth;
     in.CrossScrollBarExtent = HorizontalScrollBarHeight();
+    in.SumTwips = [this](int first, int end) { return RowHeightsTwips(first, end); };
     return IsPastGridEdge(in, row, [this](int i) { return RowHeight(i); });
 }
 

@@ -111,6 +111,21 @@ bool CGridControl::AddItem(const QString& tabText, int index, const QVariant& ro
     return Outcome(ok);
 }
 
+bool CGridControl::AddSourceRows(const std::shared_ptr<const GridRowSource>& source, int index) {
+    if (index == -1) index = Rows();
+    bool ok;
+    {
+        FlagGuard guard(m_syncing);
+        ok = m_model->InsertSourceRows(index, source);
+    }
+    if (ok) {
+        // The model's reset forgot Qt's current index and selection; the grid's own stand.
+        AfterStructureChange();
+        ApplySelection();
+    }
+    return Outcome(ok);
+}
+
 bool CGridControl::RemoveItem(int index) {
     bool ok;
     {
@@ -344,6 +359,29 @@ int CGridControl::RowHeight(int row) const {
         pixels = rowHeight(row - 1);
     }
     return PixelsToTwips(pixels, logicalDpiY());
+}
+
+std::int64_t CGridControl::RowHeightsTwips(int first, int end) const {
+    first = std::max(first, 0);
+    end = std::min(end, Rows());
+    if (first >= end) return 0;
+    std::int64_t twips = 0;
+    if (first == 0) {
+        twips += RowHeight(0);
+        first = 1;
+    }
+    const int rows = end - first;
+    if (rows <= 0) return twips;
+    m_model->Flush();
+    // Every data row has the header's default size; the header's length tells if one ever had not.
+    const QHeaderView* header = verticalHeader();
+    const int each = header->defaultSectionSize();
+    const int dataRows = Rows() - 1;
+    if (header->count() == dataRows && header->length() == static_cast<qint64>(each) * dataRows &&
+        header->hiddenSectionCount() == 0)
+        return twips + static_cast<std::int64_t>(rows) * PixelsToTwips(each, logicalDpiY());
+    for (int row = first; row < end; ++row) twips += RowHeight(row);
+    return twips;
 }
 
 int CGridControl::ColWidth(int col) const {

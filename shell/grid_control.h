@@ -88,6 +88,9 @@ class CGridControl : public QTableView {
 
     // Twips; 0 for a row or column the grid does not have.
     int RowHeight(int row) const;
+    // The sum of RowHeight over rows first .. end - 1, without asking each row: every data row is as
+    // high as the others (only the font sets row heights).
+    std::int64_t RowHeightsTwips(int first, int end) const;
     int ColWidth(int col) const;
     bool SetColWidth(int col, int twips);
     // Makes each column as wide as its heading and the cells of its first thousand rows need, except
@@ -116,6 +119,12 @@ class CGridControl : public QTableView {
     bool AddItem(const QString& tabText, int index = -1, const QVariant& rowData = {});
     bool RemoveItem(int index);
     void Refresh();
+    // Inserts every row of source at index 1..Rows() as AddItem inserts one row, in one go: the rows'
+    // texts are made from the source when they are shown or asked for. Every property works on them
+    // as on rows of text; a cell whose text is set keeps the new text.
+    bool AddSourceRows(const std::shared_ptr<const GridRowSource>& source, int index = -1);
+    // The source row shown in a row, or -1 for a row of text.
+    int SourceIndex(int row) const { return m_model->SourceIndex(row); }
 
     // Access by property name, for whoever knows the grid by its property list alone; the program's
     // own code uses the typed calls above. An unknown name or a refused value returns false; a failed

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace shell {
@@ -15,6 +16,9 @@ struct GridEdgeInput {
     bool CrossScrollBar = false;   // "ScrollBars" has the bar that runs along this axis (2 or 3 for rows,
                                    // 1 or 3 for columns)
     int CrossScrollBarExtent = 0;  // the height of a horizontal bar (rows), the width of a vertical one
+    // When set, the sum of sizeTwips(i) for first <= i < end, in one call (a long grid's rows are
+    // not asked one by one).
+    std::function<std::int64_t(int first, int end)> SumTwips;
 };
 
 // A size in twips as pixels: times the pixels per inch and 1/1440, truncated toward zero.

@@ -1,14 +1,67 @@
 #include "shell/grid_row_model.h"
 
 #include <QMetaObject>
+#include <algorithm>
+#include <climits>
 
 namespace shell {
 
 GridRowModel::GridRowModel(int rows, int cols, QObject* parent)
-    : QAbstractTableModel(parent),
-      m_rows(static_cast<size_t>(std::max(rows, 1))),
-      m_cols(std::max(cols, 1)),
-      m_alignment(static_cast<size_t>(m_cols), 0) {}
+    : QAbstractTableModel(parent), m_cols(std::max(cols, 1)), m_alignment(static_cast<size_t>(m_cols), 0) {
+    m_refs.push_back(NewTextRow({}));
+    m_refs.resize(static_cast<size_t>(std::max(rows, 1)), kEmptyRow);
+}
+
+GridRowModel::RowRef GridRowModel::NewTextRow(TextRow row) {
+    if (!m_freeTexts.empty()) {
+        const int slot = m_freeTexts.back();
+        m_freeTexts.pop_back();
+        m_texts[static_cast<size_t>(slot)] = std::move(row);
+        return -1 - slot;
+    }
+    m_texts.push_back(std::move(row));
+    return -static_cast<RowRef>(m_texts.size());
+}
+
+void GridRowModel::SourceRowGone() {
+    if (--m_sourceRows == 0) m_source.reset();
+}
+
+void GridRowModel::CompactWhenEmpty() {
+    if (Rows() != 1 || m_texts.size() <= 1) return;
+    // The storage itself is kept for the next fill: giving it back and taking it again costs more.
+    TextRow header = std::move(Materialized(0));
+    m_texts.clear();
+    m_freeTexts.clear();
+    m_refs[0] = NewTextRow(std::move(header));
+}
+
+void GridRowModel::DropRef(RowRef ref) {
+    if (IsSourceRef(ref)) SourceRowGone();
+    if (!IsTextRef(ref)) return;
+    const int slot = -1 - ref;
+    // Rows are mostly added in order and removed from the end: the last slot simply goes.
+    if (slot == static_cast<int>(m_texts.size()) - 1) {
+        m_texts.pop_back();
+        return;
+    }
+    m_texts[static_cast<size_t>(slot)] = TextRow{};
+    m_freeTexts.push_back(slot);
+}
+
+GridRowModel::TextRow& GridRowModel::Materialized(int row) {
+    RowRef& ref = m_refs[static_cast<size_t>(row)];
+    if (IsTextRef(ref)) return Text(ref);
+    TextRow text;
+    const bool fromSource = IsSourceRef(ref);
+    if (fromSource) {
+        text.SourceIndex = ref;
+        for (int col = 0; col < m_cols; ++col) text.Cells.append(m_source->CellText(ref, col));
+    }
+    ref = NewTextRow(std::move(text));
+    if (fromSource) SourceRowGone();
+    return Text(ref);
+}
 
 void GridRowModel::Flush() {
     if (m_pendingTail == 0) return;
@@ -24,11 +77,13 @@ bool GridRowModel::SetRows(int rows) {
     const int old = Rows();
     if (rows < old) {
         beginRemoveRows(QModelIndex(), rows - 1, old - 2);
-        m_rows.resize(static_cast<size_t>(rows));
+        for (int row = rows; row < old; ++row) DropRef(m_refs[static_cast<size_t>(row)]);
+        m_refs.resize(static_cast<size_t>(rows));
+        CompactWhenEmpty();
         endRemoveRows();
     } else if (rows > old) {
         beginInsertRows(QModelIndex(), old - 1, rows - 2);
-        m_rows.resize(static_cast<size_t>(rows));
+        m_refs.resize(static_cast<size_t>(rows), kEmptyRow);
         endInsertRows();
     }
     return true;
@@ -40,7 +95,7 @@ bool GridRowModel::SetCols(int cols) {
     if (cols < m_cols) {
         beginRemoveColumns(QModelIndex(), cols, m_cols - 1);
         m_cols = cols;
-        for (Row& row : m_rows) {
+        for (TextRow& row : m_texts) {
             if (row.Cells.size() > cols) row.Cells.resize(cols);
         }
         endRemoveColumns();
@@ -68,14 +123,17 @@ bool GridRowModel::SetColAlignment(int col, int alignment) {
 
 QString GridRowModel::Cell(int row, int col) const {
     if (row < 0 || row >= Rows() || col < 0 || col >= m_cols) return {};
-    const QStringList& cells = m_rows[static_cast<size_t>(row)].Cells;
+    const RowRef ref = m_refs[static_cast<size_t>(row)];
+    if (IsSourceRef(ref)) return m_source->CellText(ref, col);
+    if (!IsTextRef(ref)) return {};
+    const QStringList& cells = Text(ref).Cells;
     return col < cells.size() ? cells[col] : QString();
 }
 
 bool GridRowModel::SetCell(int row, int col, const QString& text) {
     if (row < 0 || row >= Rows() || col < 0 || col >= m_cols) return false;
     Flush();
-    QStringList& cells = m_rows[static_cast<size_t>(row)].Cells;
+    QStringList& cells = Materialized(row).Cells;
     while (cells.size() <= col) cells.append(QString());
     cells[col] = text;
     if (row == 0) {
@@ -89,13 +147,21 @@ bool GridRowModel::SetCell(int row, int col, const QString& text) {
 
 QVariant GridRowModel::RowData(int row) const {
     if (row < 0 || row >= Rows()) return {};
-    return m_rows[static_cast<size_t>(row)].Data;
+    const RowRef ref = m_refs[static_cast<size_t>(row)];
+    return IsTextRef(ref) ? Text(ref).Data : QVariant();
 }
 
 bool GridRowModel::SetRowData(int row, const QVariant& data) {
     if (row < 0 || row >= Rows()) return false;
-    m_rows[static_cast<size_t>(row)].Data = data;
+    Materialized(row).Data = data;
     return true;
+}
+
+int GridRowModel::SourceIndex(int row) const {
+    if (row < 0 || row >= Rows()) return -1;
+    const RowRef ref = m_refs[static_cast<size_t>(row)];
+    if (IsSourceRef(ref)) return ref;
+    return IsTextRef(ref) ? Text(ref).SourceIndex : -1;
 }
 
 QStringList GridRowModel::SplitCells(const QString& tabText) const {
@@ -108,22 +174,44 @@ bool GridRowModel::InsertRow(int index, const QString& tabText, const QVariant& 
     if (index < 1 || index > Rows()) return false;
     Flush();
     beginInsertRows(QModelIndex(), index - 1, index - 1);
-    m_rows.insert(m_rows.begin() + index, Row{SplitCells(tabText), data});
+    m_refs.insert(m_refs.begin() + index, NewTextRow({SplitCells(tabText), data, -1}));
     endInsertRows();
     return true;
 }
 
 bool GridRowModel::RemoveRow(int index) {
     if (index < 1 || index >= Rows()) return false;
+    DropRef(m_refs[static_cast<size_t>(index)]);
     if (index == Rows() - 1) {
-        m_rows.pop_back();
+        m_refs.pop_back();
+        CompactWhenEmpty();
         if (m_pendingTail++ == 0) QMetaObject::invokeMethod(this, &GridRowModel::Flush, Qt::QueuedConnection);
         return true;
     }
     Flush();
     beginRemoveRows(QModelIndex(), index - 1, index - 1);
-    m_rows.erase(m_rows.begin() + index);
+    m_refs.erase(m_refs.begin() + index);
     endRemoveRows();
+    return true;
+}
+
+bool GridRowModel::InsertSourceRows(int index, std::shared_ptr<const GridRowSource> source) {
+    if (index < 1 || index > Rows() || !source) return false;
+    Flush();
+    beginResetModel();
+    if (m_source != source) {
+        // Rows of the source being replaced keep their texts.
+        for (int row = 1; row < Rows(); ++row) {
+            if (IsSourceRef(m_refs[static_cast<size_t>(row)])) Materialized(row);
+        }
+        m_source = std::move(source);
+    }
+    const int count = m_source->Count();
+    m_sourceRows += count;
+    m_refs.insert(m_refs.begin() + index, static_cast<size_t>(count), 0);
+    for (int i = 0; i < count; ++i) m_refs[static_cast<size_t>(index + i)] = i;
+    if (m_sourceRows == 0) m_source.reset();
+    endResetModel();
     return true;
 }
 

@@ -10,9 +10,9 @@
 #include "editing/split_search.h"
 #include "qfile/date_time.h"
 
-// What the series report and the split search need of the browser: where the portfolio on display
-// lies, its securities in list order with the key that opens each, the selected row's key, and a way
-// to show a security's bars with a given day's row current. The view implements it; tests give a
+// What the series report, the split search and the data check need of the browser: where the
+// portfolio on display lies, its securities in list order with the key that opens each, the selected
+// row's key, and a way to show a security's bars with a given day's or bar's row current. The view implements it; tests give a
 // stand-in.
 namespace shell {
 
@@ -34,6 +34,9 @@ class SecurityBrowser {
     // Makes the row of the bar dated day current in the quotes grid; false when no shown bar has
     // that date.
     virtual bool SelectQuoteDay(qfile::DayNumber day) = 0;
+    // Makes the row of bar number bar (0 the oldest of the security shown) current in the quotes
+    // grid; false when the security shown has no such bar, or (day not 0) its day is another.
+    virtual bool SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) = 0;
 
     // Reads the portfolio's list of securities again (after a change of its indexes) and makes the row
     // of file number fileNumber the selected one, showing its bars; false when no row lists it.

@@ -60,7 +60,10 @@ std::vector<editing::SplitSearchSecurity> ViewSecurityBrowser::Securities() cons
         std::optional<std::string> key = m_view->RowKey(row);
         std::string name = key.value_or(editing::EntrySymbolText(security->Entry));
         if (name.empty()) name = security->Name;
-        securities.push_back({std::move(name), std::move(key)});
+        // A symbol or name opens this very row, which the search then opens as listed.
+        std::optional<qfile::SecurityEntry> listed;
+        if (key && !qfile::FileNumberKey(*key)) listed = *security;
+        securities.push_back({std::move(name), std::move(key), std::move(listed)});
     }
     return securities;
 }
@@ -122,6 +125,21 @@ bool ViewSecurityBrowser::SelectQuoteDay(qfile::DayNumber day) {
         return true;
     }
     return false;
+}
+
+bool ViewSecurityBrowser::SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) {
+    if (!m_view || m_view->QuotesGrid() == nullptr || bar < 0) return false;
+    shell::CBarvaneView& view = *m_view;
+    // Newest first: the oldest bar is the last row.
+    const std::int32_t count = view.State().QuoteCount;
+    if (bar >= count) return false;
+    const int row = static_cast<int>(count - bar);
+    if (day != 0 && view.QuoteRowDay(row) != day) return false;
+    MoveCurrentCell(view, *view.QuotesGrid(), row);
+    view.MutableState().CurrentQuoteRow = row;
+    view.MutableState().QuotesCol = 0;
+    view.OnUpdate();
+    return true;
 }
 
 bool ViewSecurityBrowser::ApplySplit(std::string_view key, qfile::DayNumber day, int newShares,

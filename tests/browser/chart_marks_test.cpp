@@ -114,7 +114,7 @@ TEST(ChartMarks, SplitCandidatesAreThoseTheSplitSearchLists) {
     fixtures::WritePortfolio(dir.Path(), portfolio);
 
     RecordingObserver search;
-    editing::SearchSplits(dir.Text(), {{"JUMPY", std::string("JUMPY")}}, search);
+    editing::SearchSplits(dir.Text(), {{"JUMPY", std::string("JUMPY"), std::nullopt}}, search);
     ASSERT_EQ(search.Lines.size(), 3u);
 
     browser::ChartSeries series;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <limits>
 
@@ -103,6 +107,76 @@ TEST(QuoteRowText, LayoutsTimesAndDatesOutsideTheTwoDigitWindow) {
     const std::uint64_t data = browser::QuoteRowData(series, 0);
     EXPECT_EQ(browser::QuoteRowDataDay(data), qfile::MakeDayNumber(1950, 3, 1));
     EXPECT_EQ(browser::QuoteRowDataTime(data), qfile::MakeTimeCode(9, 35, 0));
+}
+
+// Counts and times are made without printf, with printf's very text: every exponent, halfway values
+// that round to even, negative zero and values that round to it, the largest and smallest floats.
+TEST(QuoteRowText, CountsAndTimesAreWhatPrintfWrites) {
+    std::vector<float> values;
+    for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFULL; bits += 65521) {
+        values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    }
+    for (int k = -4000; k <= 4000; ++k) {
+        values.push_back(static_cast<float>(k) + 0.5F);
+        values.push_back(static_cast<float>(k) / 1024.0F);
+    }
+    for (float v : {-0.0F, -0.4F, 0.5F, 1.5F, 2.5F, std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::lowest(), std::numeric_limits<float>::denorm_min(),
+                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 64885000.0F,
+                    16777217.0F}) {
+        values.push_back(v);
+    }
+    int compared = 0;
+    for (float v : values) {
+        if (v == -1.0F || std::isnan(v)) continue;
+        char buffer[128];
+        const int length = std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(v));
+        ASSERT_EQ(browser::CountCellText(v), std::string(buffer, static_cast<std::size_t>(length)))
+            << std::bit_cast<std::uint32_t>(v);
+        ++compared;
+    }
+    EXPECT_GT(compared, 70000);
+    for (int code = 0; code <= 65535; code += 7) {
+        const qfile::TimeParts parts = qfile::SplitTimeCode(static_cast<qfile::TimeCode>(code));
+        char full[32];
+        char shortText[32];
+        std::snprintf(full, sizeof full, "%02d:%02d:%02d", parts.Hours, parts.Minutes, parts.Seconds);
+        std::snprintf(shortText, sizeof shortText, "%02d:%02d", parts.Hours, parts.Minutes);
+        ASSERT_EQ(browser::TimeCellText(static_cast<qfile::TimeCode>(code), true), full) << code;
+        ASSERT_EQ(browser::TimeCellText(static_cast<qfile::TimeCode>(code), false), shortText) << code;
+    }
+}
+
+// A bar's cells are the cells of its row, in every layout.
+TEST(QuoteRowText, CellsOfABarAreTheCellsOfItsRow) {
+    qfile::QuoteSeries series;
+    ASSERT_EQ(qfile::AllocateSeries(series, 1), qfile::QfStatus::Success);
+    const qfile::SeriesBar bar{qfile::MakeDayNumber(1950, 1, 2), qfile::MakeTimeCode(9, 35, 30), 1.5F, 0.00655F,
+                               -1.0F, 0.03125F, 1e6F, 7.0F};
+    series.Date.At(0) = bar.Date;
+    series.Time.At(0) = bar.Time;
+    series.Open.At(0) = bar.Open;
+    series.High.At(0) = bar.High;
+    series.Low.At(0) = bar.Low;
+    series.Close.At(0) = bar.Close;
+    series.Volume.At(0) = bar.Volume;
+    series.OpenInterest.At(0) = bar.OpenInterest;
+    const browser::QuoteRowLayout layouts[] = {
+        {},
+        {editing::DateLayout::YearMonthDay, true, false},
+        {editing::DateLayout::DayMonthFullYear, true, true},
+    };
+    for (const browser::QuoteRowLayout& layout : layouts) {
+        std::string row;
+        for (int col = 0; col < browser::QuoteColumnCount(layout); ++col) {
+            row += browser::QuoteCellText(bar, col, layout) + "\t";
+        }
+        EXPECT_EQ(row, browser::QuoteRowText(series, 0, layout));
+        EXPECT_EQ(browser::QuoteCellText(bar, browser::QuoteColumnCount(layout), layout), "");
+    }
+    EXPECT_EQ(browser::QuoteCellText(bar, 2, layouts[2]), "1.5000");
+    EXPECT_EQ(browser::QuoteCellText(bar, 1, layouts[2]), "09:35:30");
+    EXPECT_EQ(browser::QuoteCellText(bar, 2, layouts[0]), "0.00655");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "qfile/date_time.h"
+#include "qfile/file_names.h"
+#include "qfile/master_directory.h"
 #include "qfile/quote_series.h"
 #include "tests/editing/editing_fixtures.h"
 
@@ -157,6 +159,38 @@ TEST(SplitSearch, SecuritiesAreNamedAndOpenedByTheirOwnKeys) {
     EXPECT_TRUE(result.Unreadable.empty());
     EXPECT_TRUE(observer.Unreadable.empty());
     EXPECT_EQ(observer.Finished, (std::vector<std::string>{"BRK", "BERKSHIRE B", "@3"}));
+}
+
+// Each security is opened once and the portfolio's directory listed once, however many securities lack
+// their F<n>.DOP: the search costs the same with or without them.
+TEST(SplitSearch, EachSecurityIsOpenedOnceAndTheDirectoryListedOnce) {
+    const std::vector<fixtures::Bar> split = Levels(900, [](int i) { return i < 450 ? 100.0F : 50.0F; });
+    fixtures::Portfolio portfolio;
+    for (int n = 1; n <= 40; ++n) {
+        fixtures::Security s = MakeSecurity(static_cast<std::uint16_t>(n), "S" + std::to_string(n),
+                                            "SECURITY " + std::to_string(n), split);
+        s.WriteDop = n % 2 == 0;
+        s.Fields = fixtures::StandardFields(7);
+        portfolio.Add(s);
+    }
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+
+    int masterOpens = 0;
+    qfile::SetMasterTrace([&](const std::string&, bool opened) { masterOpens += opened ? 1 : 0; });
+    int listings = 0;
+    qfile::SetListingTrace([&](const std::string&) { ++listings; });
+    RecordingObserver observer;
+    const editing::SplitSearchResult result = editing::SearchPortfolioSplits(dir.Text(), observer);
+    qfile::SetMasterTrace({});
+    qfile::SetListingTrace({});
+    EXPECT_EQ(result.End, editing::SplitSearchEnd::Done);
+    EXPECT_EQ(observer.Lines.size(), 40U);
+    EXPECT_EQ(observer.Lines.back(), "S40 possible 2 for 1 split on " + DateOf(split, 450));
+    EXPECT_EQ(observer.Reads["S7"], (Chunks{{0, 400}, {399, 400}, {798, 102}}));
+    EXPECT_EQ(listings, 1);
+    // The securities are opened as their MASTER lists them: no walk of the MASTER per security.
+    EXPECT_EQ(masterOpens, 0);
 }
 
 TEST(SplitSearch, AMasterThatCannotBeReadIsAReadError) {

@@ -58,6 +58,11 @@ expect "undo" barvane-cli help un
 expect "$scratch/my demo
 $scratch/other folder" barvane-cli symbols "$scratch/"
 expect "$scratch/my demo" barvane-cli bars "$scratch/my\\ "
+# The folder export writes into, and its options.
+expect "$scratch/my demo
+$scratch/other folder" barvane-cli export "$demo" --out "$scratch/"
+expect "--from" barvane-cli export "$demo" --fr
+expect "" barvane-cli export "$demo" --from 20
 # The keys of the portfolio on the line: symbols and issue names, in any letter case typed; not
 # the sub-directory entry.
 expect "BERKSHIRE HATH A

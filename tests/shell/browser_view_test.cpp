@@ -15,11 +15,15 @@
 #include <tuple>
 #include <vector>
 
+#include <QSignalSpy>
+
+#include "browser/quote_row_text.h"
 #include "editing/change_journal.h"
 #include "editing/content_digest.h"
 #include "editing/edit_request.h"
 #include "editing/series_rewrite.h"
 #include "qfile/date_time.h"
+#include "qfile/master_directory.h"
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
@@ -498,6 +502,43 @@ TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
     EXPECT_EQ(view->QuoteRowDay(64884), qfile::MakeDayNumber(2003, 1, 2));
     EXPECT_FALSE(view->QuoteRowTime(0).has_value());
     EXPECT_FALSE(view->QuoteRowTime(64886).has_value());
+}
+
+// The fill reads the security once and shows its bars in one go: one model reset, the rows' texts and
+// their days and times from the bars as read, also for rows whose text a command sets.
+TEST_F(BrowserTest, AFillIsOneResetOverTheBarsAsRead) {
+    fixtures::Security security;
+    security.IssueName = "TICKS";
+    security.Symbol = "TICK";
+    security.DataFormat = 'I';
+    security.Fields = fixtures::StandardFields(7, true);
+    security.Bars = fixtures::MakeIntradayBars(1200);
+    WriteSecurities(drive.Path(), {security});
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    int masterOpens = 0;
+    qfile::SetMasterTrace([&](const std::string&, bool opened) { masterOpens += opened ? 1 : 0; });
+    QSignalSpy resets(Quotes().model(), &QAbstractItemModel::modelReset);
+    view->FillQuotesGrid();
+    qfile::SetMasterTrace({});
+    EXPECT_EQ(resets.count(), 1);
+    // Once to complete an interrupted change, once to read: not once per slice of 400.
+    EXPECT_EQ(masterOpens, 2);
+    ASSERT_EQ(Quotes().Rows(), 1201);
+    const fixtures::Bar& newest = security.Bars.back();
+    const fixtures::Bar& oldest = security.Bars.front();
+    EXPECT_EQ(view->QuoteRowDay(1), qfile::DayNumberFromFileDate(static_cast<float>(newest.Date)));
+    EXPECT_EQ(view->QuoteRowTime(1), qfile::TimeCodeFromFileTime(static_cast<float>(newest.Time)));
+    EXPECT_EQ(view->QuoteRowTime(1200), qfile::TimeCodeFromFileTime(static_cast<float>(oldest.Time)));
+    // Date, Time, Open, High, Low, Close: the sixth column.
+    EXPECT_EQ(Quotes().CellText(1200, 5), QString::fromStdString(browser::PriceCellText(oldest.Close)));
+    // A row whose text is set keeps its bar's day and time.
+    const qfile::DayNumber day = view->QuoteRowDay(7);
+    const std::optional<qfile::TimeCode> time = view->QuoteRowTime(7);
+    Quotes().SetCellText(7, 5, "12.0000");
+    EXPECT_EQ(Quotes().CellText(7, 5), "12.0000");
+    EXPECT_EQ(view->QuoteRowDay(7), day);
+    EXPECT_EQ(view->QuoteRowTime(7), time);
 }
 
 TEST_F(BrowserTest, RowChangesReloadQuotesAndAreIgnoredWhileBusy) {

@@ -53,6 +53,16 @@ class FakeSecurityBrowser : public shell::SecurityBrowser {
         }
         return false;
     }
+    bool SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) override {
+        if (!Selected) return false;
+        qfile::QuoteSeries series;
+        if (qfile::Failed(qfile::AllocateSeries(series, 1)) ||
+            qfile::Failed(qfile::ReadSeries(series, m_directory, *Selected, bar, 1)) || series.Count != 1 ||
+            (day != 0 && series.Date.At(0) != day))
+            return false;
+        SelectedBars.emplace_back(bar, day);
+        return true;
+    }
     bool ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) override {
         if (!SelectSecurity(key) || !SelectQuoteDay(day)) return false;
         AppliedSplits.push_back({std::string(key), day, newShares, oldShares});
@@ -87,6 +97,7 @@ class FakeSecurityBrowser : public shell::SecurityBrowser {
     std::vector<std::string> SelectedSecurities;
     std::vector<std::uint16_t> Reloads;
     std::vector<qfile::DayNumber> SelectedDays;
+    std::vector<std::pair<std::int32_t, qfile::DayNumber>> SelectedBars;
     std::vector<bool> FlagChanges;
 
   private:
