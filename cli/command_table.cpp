@@ -62,7 +62,8 @@ void PrintHelp(Output& out) {
         "-2, -5, -7, -9, or any other name iconv knows). Names are printed in UTF-8, and a KEY typed in\n"
         "UTF-8 is looked up in that code page.\n"
         "\nExit status: 0 on success, 1 when a command fails (security not found, unreadable file; one line\n"
-        "on standard error names what failed), 2 for a wrong command line.\n");
+        "on standard error names what failed), 2 for a wrong command line or a value it refuses\n"
+        "(\"Invalid Data Entered\": a date that is not one, a split date outside the bars, ...).\n");
 }
 
 void PrintVerbHelp(Output& out, const Verb& verb) {

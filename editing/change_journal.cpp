@@ -236,7 +236,7 @@ StepStatus ApplyJournal(const DirectoryHandle& directory, const Journal& journal
         struct stat to {};
         if (files.StatAt(directory.Fd(), step.From, from) == 0 &&
             files.StatAt(directory.Fd(), step.To, to) == 0 && SameFile(from, to)) {
-            (void)files.Unlink(directory.Fd(), step.From);
+            directory.RemoveWorkingFile(step.From);
         }
         ++done;
     }

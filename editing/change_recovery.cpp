@@ -159,6 +159,9 @@ RecoveryOutcome RecoverDirectory(std::string_view directoryText, FileLayer& file
             Note(outcome, name, RecoverWithLock(directory, name, deadline, outcome));
         }
     }
+    if (!directory.Leftovers().empty()) {
+        outcome.Problems.push_back(LeftoversText(directory.Leftovers()));
+    }
     if (outcome.Changed()) {
         qfile::DirectoryListingScope::Forget(directory.Path());
     }
@@ -186,6 +189,9 @@ RecoveryOutcome RecoverSecurity(std::string_view directoryText, std::string_view
     }
     Note(outcome, journalName,
          RecoverWithLock(directory, journalName, ChangeClock::now() + ChangeLockWait, outcome));
+    if (!directory.Leftovers().empty()) {
+        outcome.Problems.push_back(LeftoversText(directory.Leftovers()));
+    }
     if (outcome.Changed()) {
         qfile::DirectoryListingScope::Forget(directory.Path());
     }

@@ -140,6 +140,33 @@ StepStatus DirectoryHandle::List(std::vector<std::string>& names) const {
     return {};
 }
 
+void DirectoryHandle::RemoveWorkingFile(const std::string& name) const {
+    if (m_files.Unlink(m_fd, name) != 0 && errno != ENOENT) {
+        m_leftovers.emplace_back(name, ErrnoText());
+    }
+}
+
+std::string LeftoversText(const std::vector<std::pair<std::string, std::string>>& leftovers) {
+    if (leftovers.empty()) {
+        return {};
+    }
+    if (leftovers.size() == 1) {
+        return "the working file " + leftovers[0].first + " could not be removed: " + leftovers[0].second +
+               "; the next change clears it";
+    }
+    std::string names;
+    for (const auto& [name, reason] : leftovers) {
+        names += (names.empty() ? "" : ", ") + name + " (" + reason + ")";
+    }
+    return "the working files " + names + " could not be removed; the next change clears them";
+}
+
+void AppendNote(std::string& text, const std::string& note) {
+    if (!note.empty()) {
+        text += (text.empty() ? "" : "; ") + note;
+    }
+}
+
 OpenFile::~OpenFile() {
     Close();
 }
@@ -379,7 +406,7 @@ void ReplacementFile::Discard() {
         m_fd = -1;
     }
     if (m_created && !m_kept) {
-        (void)m_files.Unlink(m_directory.Fd(), m_name);
+        m_directory.RemoveWorkingFile(m_name);
     }
     m_created = false;
     m_buffer.clear();

@@ -66,6 +66,12 @@ class DirectoryHandle {
     // Makes the directory's entries (new names, renames) durable.
     StepStatus Sync() const;
     StepStatus List(std::vector<std::string>& names) const;
+    // Removes a working file of the change. One that cannot be removed is noted for the change to
+    // report; it stays, never used, until the next change clears its name.
+    void RemoveWorkingFile(const std::string& name) const;
+    // The working files that could not be removed, with the reason (name, "Input/output error"); kept
+    // when the directory is opened again.
+    const std::vector<std::pair<std::string, std::string>>& Leftovers() const { return m_leftovers; }
     void Close();
     int Fd() const { return m_fd; }
     const std::string& Path() const { return m_path; }  // ends with "/"
@@ -75,7 +81,15 @@ class DirectoryHandle {
     FileLayer& m_files;
     int m_fd = -1;
     std::string m_path;
+    mutable std::vector<std::pair<std::string, std::string>> m_leftovers;
 };
+
+// The sentence a change adds to its reason or warning for the working files it could not remove
+// ("the working file F7.TMP could not be removed: ...; the next change clears it"); empty when there
+// are none.
+std::string LeftoversText(const std::vector<std::pair<std::string, std::string>>& leftovers);
+// Adds note to text, after a "; " when both have words.
+void AppendNote(std::string& text, const std::string& note);
 
 // A file of the directory, open by descriptor; closed when it goes.
 class OpenFile {

@@ -272,8 +272,11 @@ HealthCheckSet RepairableChecks() {
     return set;
 }
 
-RepairOutcome RepairSecurity(std::string_view directory, std::string_view key, const HealthCheckSet& repairs,
-                             FileLayer& files) {
+namespace {
+
+// The repair within session; every working file it made is removed or taken over by its end.
+RepairOutcome RepairInSession(ChangeSession& session, std::string_view directory, std::string_view key,
+                              const HealthCheckSet& repairs) {
     RepairOutcome outcome;
     auto failed = [&outcome](const StepStatus& status) {
         outcome.Result = ResultOf(status.Error);
@@ -282,8 +285,6 @@ RepairOutcome RepairSecurity(std::string_view directory, std::string_view key, c
         return outcome;
     };
 
-    const qfile::DirectoryListingScope listings;
-    ChangeSession session(files);
     StepStatus status = session.Open(directory, key);
     if (!status.Ok()) {
         return failed(status);
@@ -439,6 +440,20 @@ RepairOutcome RepairSecurity(std::string_view directory, std::string_view key, c
     }
     outcome.Warning = session.Warning().empty() || warning.empty() ? session.Warning() + warning
                                                                    : session.Warning() + "; " + warning;
+    return outcome;
+}
+
+}  // namespace
+
+RepairOutcome RepairSecurity(std::string_view directory, std::string_view key, const HealthCheckSet& repairs,
+                             FileLayer& files) {
+    const qfile::DirectoryListingScope listings;
+    ChangeSession session(files);
+    RepairOutcome outcome = RepairInSession(session, directory, key, repairs);
+    // A working file that could not be removed stays: the user hears of it.
+    const bool made =
+        outcome.Result == RewriteResult::Done || outcome.Result == RewriteResult::NothingToChange;
+    AppendNote(made ? outcome.Warning : outcome.Reason, LeftoversText(session.Folder().Leftovers()));
     return outcome;
 }
 

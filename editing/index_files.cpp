@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "qfile/emaster.h"
@@ -29,6 +30,14 @@ std::optional<std::size_t> FileNumberOfName(const std::string& name) {
     }
     if (i == 1 || i >= name.size() || name[i] != '.' || number == 0 || number > MaxFileNumber) {
         return std::nullopt;
+    }
+    // A working file a failed change could not remove holds nothing of a security: the next change
+    // that writes the number clears it.
+    const std::string_view extension = std::string_view(name).substr(i + 1);
+    for (const char* working : {"TMP", "TMB", "NEW", "JNT"}) {
+        if (qfile::EqualsNoCase(extension, working)) {
+            return std::nullopt;
+        }
     }
     return number;
 }

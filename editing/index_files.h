@@ -44,7 +44,8 @@ StepStatus CheckIndexSound(qfile::SecurityIndex index, const IndexFile& file);
 void SortIndexNames(std::vector<std::string>& names);
 
 // The file numbers the directory uses: listed by any index (MASTER's sub-directory entries aside),
-// or named by a file on disk (F<n>.DAT, F<n>.DOP, F<n>.MWD, F<n>.BAK, ...).
+// or named by a file on disk (F<n>.DAT, F<n>.DOP, F<n>.MWD, F<n>.BAK, ...; not a working file such as
+// F<n>.TMP, which the change that takes the number clears).
 std::vector<bool> UsedFileNumbers(const IndexFiles& files);
 
 }  // namespace editing

@@ -226,6 +226,9 @@ MasterDateOutcome UpdateMasterDateDetailed(const std::string& masterPath, Master
             status = set.Commit([&] { return CheckMasterUnchanged(master, snapshot); }, warning);
         }
     }
+    if (!status.Ok()) {
+        AppendNote(status.Reason, LeftoversText(directory.Leftovers()));
+    }
     return {ResultOf(status.Error), status.Reason};
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "editing/change_journal.h"
@@ -96,7 +97,11 @@ ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileW
                                              "cannot rename " + working[i]->Name() + " to " + writes[i].Name);
             // What is in place already goes again: the folder holds nothing of the change.
             for (std::size_t j = 0; j < i; ++j) {
-                (void)folder.Files().Unlink(folder.Fd(), writes[j].Name);
+                if (folder.Files().Unlink(folder.Fd(), writes[j].Name) != 0 && errno != ENOENT) {
+                    const std::string error = std::strerror(errno);
+                    outcome.Status.Reason += "; " + writes[j].Name + ", put in place already, cannot be " +
+                                             "removed again (" + error + "): remove it";
+                }
             }
             break;
         }
@@ -115,13 +120,11 @@ std::string JoinWarnings(const std::string& a, const std::string& b) {
     return a.empty() ? b : b.empty() ? a : a + "; " + b;
 }
 
-}  // namespace
-
-ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
-                              FileLayer& files, const std::string& top) {
+// The change within folder (not yet open); every working file it made is removed or taken over by
+// its end.
+ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& directory,
+                            const std::vector<FileWrite>& writes, FileLayer& files, const std::string& top) {
     ChangeOutcome outcome;
-    const qfile::DirectoryListingScope listings;
-    DirectoryHandle folder(files);
     outcome.Status =
         top.empty() ? folder.Open(qfile::WithTrailingSlash(directory))
                     : folder.OpenBelow(qfile::WithTrailingSlash(top), qfile::WithTrailingSlash(directory));
@@ -272,6 +275,18 @@ ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<Fi
         commitWarning);
     qfile::DirectoryListingScope::Forget(folder.Path());
     outcome.Warning = JoinWarnings(warning, commitWarning);
+    return outcome;
+}
+
+}  // namespace
+
+ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
+                              FileLayer& files, const std::string& top) {
+    const qfile::DirectoryListingScope listings;
+    DirectoryHandle folder(files);
+    ChangeOutcome outcome = ApplyInFolder(folder, directory, writes, files, top);
+    // A working file that could not be removed stays: the user hears of it.
+    AppendNote(outcome.Ok() ? outcome.Warning : outcome.Status.Reason, LeftoversText(folder.Leftovers()));
     return outcome;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace editing {
 namespace {
@@ -23,7 +24,7 @@ ReplacementSet::~ReplacementSet() {
         return;
     }
     for (const Entry& entry : m_entries) {
-        (void)m_directory.Files().Unlink(m_directory.Fd(), entry.Working);
+        m_directory.RemoveWorkingFile(entry.Working);
     }
 }
 
@@ -117,11 +118,15 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
                                "cannot rename " + record.Name() + " to " + journalName);
     }
     record.Keep();
+    std::string unflushed;
     status = m_directory.Sync();
     if (!status.Ok()) {
-        // Not surely recorded: take it back, so that nothing of the change is made.
-        (void)files.Unlink(m_directory.Fd(), journalName);
-        return status;
+        // Not surely recorded: take it back, so that nothing of the change is made. A journal that
+        // cannot be taken back stands, and the next open would complete its change: go on with it.
+        if (files.Unlink(m_directory.Fd(), journalName) == 0) {
+            return status;
+        }
+        unflushed = status.Reason;
     }
     // From here on the change is made: the next open completes whatever is not done now.
     m_committed = true;
@@ -137,11 +142,16 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
         return status;
     }
     const StepStatus synced = m_directory.Sync();
-    if (!synced.Ok()) {
-        warning = "the change is made, but " + synced.Reason;
+    if (!unflushed.empty() || !synced.Ok()) {
+        warning = "the change is made, but " + (unflushed.empty() ? synced.Reason : unflushed);
     }
     if (files.Unlink(m_directory.Fd(), journalName) == 0) {
         (void)m_directory.Sync();
+    } else {
+        // Harmless: its renames are all made, so the next open only removes it.
+        const std::string error = std::strerror(errno);
+        warning += (warning.empty() ? "" : "; ") + journalName + " could not be removed (" + error +
+                   "); the next open of the portfolio removes it";
     }
     return {};
 }

@@ -314,10 +314,9 @@ std::string JoinWarnings(const std::string& first, const std::string& second) {
     return first + "; " + second;
 }
 
-}  // namespace
-
-RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_view directory,
-                                     std::string_view key, std::int32_t shownCount, FileLayer& files) {
+// The rewrite within session; every working file it made is removed or taken over by its end.
+RewriteOutcome RewriteInSession(ChangeSession& session, const EditRequest& request,
+                                std::string_view directory, std::string_view key, std::int32_t shownCount) {
     RewriteOutcome outcome;
     auto failed = [&outcome](const StepStatus& status) {
         outcome.Result = ResultOf(status.Error);
@@ -325,8 +324,6 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
         return outcome;
     };
 
-    const qfile::DirectoryListingScope listings;
-    ChangeSession session(files);
     StepStatus status = session.Open(directory, key);
     if (!status.Ok()) {
         return failed(status);
@@ -416,6 +413,20 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
         return failed(status);
     }
     outcome.Warning = JoinWarnings(session.Warning(), warning);
+    return outcome;
+}
+
+}  // namespace
+
+RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_view directory,
+                                     std::string_view key, std::int32_t shownCount, FileLayer& files) {
+    const qfile::DirectoryListingScope listings;
+    ChangeSession session(files);
+    RewriteOutcome outcome = RewriteInSession(session, request, directory, key, shownCount);
+    // A working file that could not be removed stays: the user hears of it.
+    const bool made =
+        outcome.Result == RewriteResult::Done || outcome.Result == RewriteResult::NothingToChange;
+    AppendNote(made ? outcome.Warning : outcome.Reason, LeftoversText(session.Folder().Leftovers()));
     return outcome;
 }
 

@@ -20,8 +20,9 @@
 // locked in its place. Once everything is flushed and
 // the files are checked to be those the change read, the renames are recorded in F<n>.JNL and made (see
 // change_journal.h), so F<n>.DAT is never missing, and after a crash the next open finds the files all
-// old or all new. When a step fails before that, only the working files are removed: F<n>.DAT, MASTER
-// and both backups stay exactly as they were. Holes of a sparse data file stay holes.
+// old or all new. When a step fails before that, only the working files are removed (one that cannot be
+// is named in the reason, and cleared by the next change): F<n>.DAT, MASTER and both backups stay
+// exactly as they were. Holes of a sparse data file stay holes.
 namespace editing {
 
 // How a rewrite ended.

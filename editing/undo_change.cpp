@@ -222,7 +222,11 @@ const char* UndoResultText(UndoResult result) {
     return "unknown result";
 }
 
-UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, FileLayer& files) {
+namespace {
+
+// The undo within session; every working file it made is removed or taken over by its end.
+UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, std::string_view key,
+                          FileLayer& files) {
     UndoOutcome outcome;
     auto failed = [&outcome](const StepStatus& status) {
         outcome.Result = ResultOf(status.Error);
@@ -233,8 +237,6 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
         return outcome;
     };
 
-    const qfile::DirectoryListingScope listings;
-    ChangeSession session(files);
     StepStatus status = session.Open(directory, key);
     if (!status.Ok()) {
         return failed(status);
@@ -355,6 +357,18 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, Fil
             outcome.Warning += (outcome.Warning.empty() ? "" : "; ") + note;
         }
     }
+    return outcome;
+}
+
+}  // namespace
+
+UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, FileLayer& files) {
+    const qfile::DirectoryListingScope listings;
+    ChangeSession session(files);
+    UndoOutcome outcome = UndoInSession(session, directory, key, files);
+    // A working file that could not be removed stays: the user hears of it.
+    AppendNote(outcome.Result == UndoResult::Done ? outcome.Warning : outcome.Reason,
+               LeftoversText(session.Folder().Leftovers()));
     return outcome;
 }
 

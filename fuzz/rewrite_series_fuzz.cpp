@@ -407,17 +407,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckSame(Find(after, path), bytes, "a file the rewrite has no business with changed: " + path);
         }
     }
+    // A working file the rewrite could not remove may stay when the outcome says so, naming it.
+    const std::string said = Lower(outcome.Reason + " " + outcome.Warning);
+    auto reportedLeft = [&](const std::string& path) {
+        const std::string name = path.substr(paths.Prefix.size());
+        return isWorkingFile(path) && path != paths.Jnl &&
+               (said.find("the working file " + name + " could not be removed") != std::string::npos ||
+                (said.find("the working files ") != std::string::npos &&
+                 said.find(name + " (") != std::string::npos));
+    };
     for (const auto& [path, bytes] : after) {
-        fuzzing::Check(before.contains(path) || path == paths.Bak || path == paths.MasterBak,
-                       ("the rewrite left a file behind: " + path).c_str());
+        fuzzing::Check(
+            before.contains(path) || path == paths.Bak || path == paths.MasterBak || reportedLeft(path),
+            ("the rewrite left a file behind: " + path).c_str());
     }
     // Its working files are gone afterwards, or are the leftovers that were there (cleared or left
-    // alone, never used).
+    // alone, never used), or are named as left by the outcome.
     for (const std::string& path :
          {paths.Tmp, paths.Tmb, paths.MasterNew, paths.MasterTmb, paths.Jnl, paths.Jnt}) {
         const Bytes* now = Find(after, path);
         const Bytes* then = Find(before, path);
-        fuzzing::Check(now == nullptr || (then != nullptr && *now == *then),
+        fuzzing::Check(now == nullptr || (then != nullptr && *now == *then) || reportedLeft(path),
                        ("a working file was left behind: " + path).c_str());
     }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <string>
 
 #include "editing/health_check.h"
 #include "editing/undo_change.h"
@@ -349,6 +351,52 @@ TEST(HealthRepair, AFailureOnTheWayLeavesEveryFileAsItWas) {
             EXPECT_EQ(ReadDirectoryFiles(dir.Path()), before) << FileCallName(call) << " " << nth;
         }
     }
+}
+
+// The file system refuses to remove F1.TMP.
+class KeepsDataWorkingFile : public FaultInjectingFileLayer {
+  public:
+    int Unlink(int directoryFd, const std::string& name) override {
+        if (name == "F1.TMP") {
+            errno = EIO;
+            return -1;
+        }
+        return FaultInjectingFileLayer::Unlink(directoryFd, name);
+    }
+};
+
+// A repair that fails after writing F1.TMP, which then cannot be removed: the reason names it, every
+// other file is as it was, and the next repair clears it.
+TEST(HealthRepair, AWorkingFileThatCannotBeRemovedIsNamedAndClearedByTheNextRepair) {
+    HealthyPortfolio portfolio;
+    std::swap(portfolio.Acme().Bars[0], portfolio.Acme().Bars[1]);
+    fixtures::TempDir dir;
+    portfolio.Write(dir.Path());
+    const DirectoryFiles before = ReadDirectoryFiles(dir.Path());
+    const HealthCheckSet repairs = HealthCheckSet::None().Add(HealthCheck::OutOfOrder);
+
+    fixtures::TempDir reference;
+    portfolio.Write(reference.Path());
+    ASSERT_EQ(editing::RepairSecurity(reference.Text(), "ACME", repairs).Result, RewriteResult::Done);
+
+    KeepsDataWorkingFile files;
+    files.FailAt(FileCall::Create, 2, ENOSPC);
+    const editing::RepairOutcome outcome = editing::RepairSecurity(dir.Text(), "ACME", repairs, files);
+    EXPECT_NE(outcome.Result, RewriteResult::Done);
+    EXPECT_NE(outcome.Reason.find("No space left on device"), std::string::npos) << outcome.Reason;
+    EXPECT_NE(
+        outcome.Reason.find(
+            "the working file F1.TMP could not be removed: Input/output error; the next change clears it"),
+        std::string::npos)
+        << outcome.Reason;
+    DirectoryFiles left = ReadDirectoryFiles(dir.Path());
+    EXPECT_TRUE(left.contains("F1.TMP"));
+    left.erase("F1.TMP");
+    EXPECT_EQ(left, before);
+
+    const editing::RepairOutcome again = editing::RepairSecurity(dir.Text(), "ACME", repairs);
+    EXPECT_EQ(again.Result, RewriteResult::Done) << again.Reason;
+    EXPECT_EQ(ReadDirectoryFiles(dir.Path()), ReadDirectoryFiles(reference.Path()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editing/bars_append.h"
@@ -107,6 +108,78 @@ TEST(ImportFaults, EveryFailingCallLeavesEveryFileAsItWasOrAsTheChangeMakesIt) {
                     EXPECT_FALSE(IsWorkingFile(name)) << name << " left behind";
                 }
             }
+        }
+    }
+}
+
+// Another program changes MASTER just before the change would be recorded, and the removal of the
+// first working file fails: the change says so, naming the file, every other file is as the other
+// program left it, and the same change made again clears the name and leaves no working file.
+TEST(ImportFaults, AWorkingFileThatCannotBeRemovedIsNamedAndClearedByTheNextChange) {
+    using Run = std::function<std::pair<bool, std::string>(const std::string&, editing::FileLayer&)>;
+    const struct {
+        const char* Name;
+        Run Change;
+    } cases[] = {
+        {"import",
+         [](const std::string& directory, editing::FileLayer& files) {
+             const editing::ImportOutcome outcome = editing::ImportSecurity(
+                 directory, {"NEW", "A NEW SECURITY"}, editing::ParseCsvBars(NewBars, "new.csv"), files);
+             return std::make_pair(outcome.Ok(), outcome.Reason);
+         }},
+        {"append",
+         [](const std::string& directory, editing::FileLayer& files) {
+             const editing::AppendOutcome outcome = editing::AppendBars(
+                 directory, "@256", editing::ParseCsvBars(NewBars, "more.csv"), {}, files);
+             return std::make_pair(outcome.Ok(), outcome.Reason);
+         }},
+        {"rename",
+         [](const std::string& directory, editing::FileLayer& files) {
+             const editing::RenameOutcome outcome =
+                 editing::RenameSecurity(directory, "S3", {"T3", "THE THIRD"}, files);
+             return std::make_pair(outcome.Ok(), outcome.Reason);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), Before());
+        DirectoryFiles afterOther;
+        FaultInjectingFileLayer layer;
+        layer.FailAt(FileCall::Unlink, 1, ENOSPC);
+        // The backups' second names are the last step before the change is recorded.
+        layer.Before(FileCall::Link, 1, [&] {
+            std::vector<std::uint8_t> master = fixtures::ReadFileBytes(dir / "MASTER");
+            master.push_back(0);
+            fixtures::WriteFileBytes(dir / "MASTER", master);
+            afterOther = fixtures::ReadDirectoryFiles(dir.Path());
+        });
+        const auto [made, reason] = c.Change(dir.Text(), layer);
+        ASSERT_FALSE(afterOther.empty()) << "the other program never ran";
+        EXPECT_FALSE(made);
+        EXPECT_NE(reason.find("was changed by another program"), std::string::npos) << reason;
+        DirectoryFiles left = fixtures::ReadDirectoryFiles(dir.Path());
+        std::vector<std::string> working;
+        for (const auto& [name, bytes] : left) {
+            if (IsWorkingFile(name)) {
+                working.push_back(name);
+            }
+        }
+        ASSERT_EQ(working.size(), 1U) << ::testing::PrintToString(working);
+        EXPECT_NE(reason.find("the working file " + working[0] +
+                              " could not be removed: No space left on device; the next change clears it"),
+                  std::string::npos)
+            << reason;
+        left.erase(working[0]);
+        // Less the working files the change had made by the time the other program ran.
+        std::erase_if(afterOther, [](const auto& file) { return IsWorkingFile(file.first); });
+        EXPECT_EQ(left, afterOther);
+
+        FaultInjectingFileLayer clean;
+        const auto [again, why] = c.Change(dir.Text(), clean);
+        EXPECT_TRUE(again) << why;
+        for (const auto& [name, bytes] : fixtures::ReadDirectoryFiles(dir.Path())) {
+            EXPECT_FALSE(IsWorkingFile(name)) << name << " left behind";
         }
     }
 }

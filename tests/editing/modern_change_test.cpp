@@ -433,8 +433,12 @@ TEST(ModernChange, EveryFailingCallLeavesTheDataFileAndEveryIndexAsTheyWere) {
                     continue;
                 }
                 EXPECT_FALSE(MustFail(call)) << "the change went on after the failure";
+                // A failing flush, a lock refused, or a journal left after its renames (named).
                 if (!warning.empty()) {
-                    EXPECT_TRUE(call == FileCall::Sync || call == FileCall::Lock) << warning;
+                    EXPECT_TRUE(call == FileCall::Sync || call == FileCall::Lock ||
+                                (call == FileCall::Unlink &&
+                                 warning.find(".JNL could not be removed") != std::string::npos))
+                        << warning;
                 }
                 // What the journal records is completed by the next open: then all is new.
                 const editing::RecoveryOutcome recovered = editing::RecoverSecurity(dir.Text(), c.Key);

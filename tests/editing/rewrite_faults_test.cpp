@@ -3,8 +3,13 @@
 // completes; never anything in between.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "editing/change_recovery.h"
 #include "editing/edit_request.h"
@@ -98,10 +103,15 @@ TEST(RewriteFaults, EveryFailingCallLeavesTheFilesAllOldOrAllNew) {
                     continue;
                 }
                 EXPECT_FALSE(MustFail(call)) << "the change went on after the failure";
-                // Only a failing flush after the renames, or a lock the file system refuses, is worth a
-                // warning.
+                // Only a failing flush after the renames, a lock the file system refuses, or a journal
+                // left after its renames is worth a warning.
                 if (!outcome.Warning.empty()) {
-                    EXPECT_TRUE(call == FileCall::Sync || call == FileCall::Lock) << outcome.Warning;
+                    EXPECT_TRUE(call == FileCall::Sync || call == FileCall::Lock || call == FileCall::Unlink)
+                        << outcome.Warning;
+                }
+                if (call == FileCall::Unlink) {
+                    EXPECT_NE(outcome.Warning.find("F1.JNL could not be removed"), std::string::npos)
+                        << outcome.Warning;
                 }
                 const editing::RecoveryOutcome recovered = editing::RecoverSecurity(dir.Text(), "ACME");
                 EXPECT_TRUE(recovered.Problems.empty());
@@ -198,6 +208,153 @@ TEST(RewriteFaults, ShortWritesGiveTheSameFiles) {
         EXPECT_GT(layer.Calls(FileCall::WriteAt), 100);
         EXPECT_EQ(ReadDirectoryFiles(pieces.Path()), ReadDirectoryFiles(whole.Path()));
     }
+}
+
+void WriteDirectoryFiles(const std::filesystem::path& directory, const DirectoryFiles& files) {
+    for (const auto& [name, bytes] : files) {
+        fixtures::WriteFileBytes(directory / name, bytes);
+    }
+}
+
+// A change that stops, and then cannot remove its working file (the removal fails): the failure names
+// the file left, nothing else differs from a change stopped cleanly, and the next change clears the
+// name without using what stands there (here even a second name of the backup).
+TEST(RewriteFaults, AWorkingFileThatCannotBeRemovedIsNamedAndClearedByTheNextChange) {
+    const std::vector<fixtures::Bar> bars = fixtures::MakeDailyBars(30);
+    // No bar on the first day of the range: refused only once the copy is written.
+    editing::EditRequest refusedDelete = editing::MakeDeleteRequest(Day(bars[0].Date));
+    refusedDelete.FromDay = qfile::PreviousDay(Day(bars[0].Date));
+    refusedDelete.ToDay = Day(bars[5].Date);
+    const editing::EditRequest split = editing::MakeSplitRequest(Day(bars[12].Date), 2, 1);
+    const std::vector<std::uint8_t> bar(28, 0x41);
+    auto appendBar = [&bar](const std::filesystem::path& dir) {
+        std::vector<std::uint8_t> data = fixtures::ReadFileBytes(dir / "F1.DAT");
+        data.insert(data.end(), bar.begin(), bar.end());
+        fixtures::WriteFileBytes(dir / "F1.DAT", data);
+    };
+    const struct {
+        const char* Name;
+        bool Undo;
+        const editing::EditRequest* Request;
+        int LinkBeforeCommit;  // the other program changes F1.DAT before this Link (0: no other program)
+        const char* Failure;
+    } cases[] = {
+        {"a delete refused once its copy is written", false, &refusedDelete, 0, "no bar is dated"},
+        {"a split of files another program changed", false, &split, 1, "was changed by another program"},
+        {"an undo of files another program changed", true, nullptr, 2, "was changed by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
+        if (c.Undo) {
+            ASSERT_EQ(editing::RewriteSeriesDetailed(split, dir.Text(), "ACME", 30).Result,
+                      editing::RewriteResult::Done);
+        }
+        DirectoryFiles stopped = ReadDirectoryFiles(dir.Path());
+        FaultInjectingFileLayer layer;
+        layer.FailAt(FileCall::Unlink, 1, EIO);
+        if (c.LinkBeforeCommit > 0) {
+            layer.Before(FileCall::Link, c.LinkBeforeCommit, [&] {
+                appendBar(dir.Path());
+                stopped = ReadDirectoryFiles(dir.Path());
+                stopped.erase("F1.TMP");
+            });
+        }
+        std::string reason;
+        if (c.Undo) {
+            const editing::UndoOutcome outcome = editing::UndoLastChange(dir.Text(), "ACME", layer);
+            EXPECT_EQ(outcome.Result, editing::UndoResult::ChangedElsewhere);
+            reason = outcome.Reason;
+        } else {
+            const editing::RewriteOutcome outcome =
+                editing::RewriteSeriesDetailed(*c.Request, dir.Text(), "ACME", 30, layer);
+            EXPECT_NE(outcome.Result, editing::RewriteResult::Done);
+            reason = outcome.Reason;
+        }
+        ASSERT_TRUE(layer.Injected());
+        EXPECT_NE(reason.find(c.Failure), std::string::npos) << reason;
+        EXPECT_NE(reason.find("the working file F1.TMP could not be removed: Input/output error; the next "
+                              "change clears it"),
+                  std::string::npos)
+            << reason;
+        DirectoryFiles left = ReadDirectoryFiles(dir.Path());
+        ASSERT_TRUE(left.contains("F1.TMP"));
+        left.erase("F1.TMP");
+        EXPECT_EQ(left, stopped);
+
+        // The undo's working file is a second name of the backup: it must not be written through.
+        struct stat leftover {};
+        struct stat backup {};
+        ASSERT_EQ(::lstat((dir / "F1.TMP").c_str(), &leftover), 0);
+        const bool linkedToBackup =
+            ::lstat((dir / "F1.BAK").c_str(), &backup) == 0 && leftover.st_ino == backup.st_ino;
+        EXPECT_EQ(linkedToBackup, c.Undo);
+        ASSERT_EQ(::link((dir / "F1.TMP").c_str(), (dir.Path().parent_path() / "kept.tmp").c_str()), 0)
+            << std::strerror(errno);
+        const std::vector<std::uint8_t> leftoverBytes = fixtures::ReadFileBytes(dir / "F1.TMP");
+
+        // The next change, beside the same change made where nothing was left.
+        fixtures::TempDir reference;
+        WriteDirectoryFiles(reference.Path(), stopped);
+        const editing::EditRequest next = editing::MakeSplitRequest(Day(bars[20].Date), 3, 1);
+        ASSERT_EQ(editing::RewriteSeriesDetailed(next, reference.Text(), "ACME", 30).Result,
+                  editing::RewriteResult::Done);
+        const editing::RewriteOutcome again = editing::RewriteSeriesDetailed(next, dir.Text(), "ACME", 30);
+        EXPECT_EQ(again.Result, editing::RewriteResult::Done) << again.Reason;
+        EXPECT_TRUE(again.Warning.empty()) << again.Warning;
+        EXPECT_EQ(ReadDirectoryFiles(dir.Path()), ReadDirectoryFiles(reference.Path()));
+        EXPECT_EQ(fixtures::ReadFileBytes(dir.Path().parent_path() / "kept.tmp"), leftoverBytes);
+        std::filesystem::remove(dir.Path().parent_path() / "kept.tmp");
+    }
+}
+
+// The flush that makes the journal sure fails, and nothing can be removed (the journal is not taken
+// back, the working files stay): the journal stands, so the change counts as made and is carried out
+// now, saying the flush failed, rather than reported as failed and completed by the next open.
+class UnsureJournalLayer : public FaultInjectingFileLayer {
+  public:
+    int Rename(int directoryFd, const std::string& from, const std::string& to) override {
+        m_journalPlaced = m_journalPlaced || (from == "F1.JNT" && to == "F1.JNL");
+        return FaultInjectingFileLayer::Rename(directoryFd, from, to);
+    }
+    int Sync(int fd) override {
+        if (m_journalPlaced && !m_syncFailed) {
+            m_syncFailed = true;
+            errno = EIO;
+            return -1;
+        }
+        return FaultInjectingFileLayer::Sync(fd);
+    }
+    int Unlink(int, const std::string&) override {
+        errno = EIO;
+        return -1;
+    }
+
+  private:
+    bool m_journalPlaced = false;
+    bool m_syncFailed = false;
+};
+
+TEST(RewriteFaults, AJournalThatCannotBeTakenBackIsCarriedOut) {
+    const editing::EditRequest request = editing::MakeDeleteRequest(Day(fixtures::MakeDailyBars(1)[0].Date));
+    fixtures::TempDir reference;
+    fixtures::WritePortfolio(reference.Path(), SamplePortfolio());
+    ASSERT_EQ(editing::RewriteSeriesDetailed(request, reference.Text(), "ACME", 30).Result,
+              editing::RewriteResult::Done);
+
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), SamplePortfolio());
+    UnsureJournalLayer layer;
+    const editing::RewriteOutcome outcome =
+        editing::RewriteSeriesDetailed(request, dir.Text(), "ACME", 30, layer);
+    EXPECT_EQ(outcome.Result, editing::RewriteResult::Done) << outcome.Reason;
+    EXPECT_NE(outcome.Warning.find("the change is made, but cannot flush the directory"), std::string::npos)
+        << outcome.Warning;
+    EXPECT_NE(outcome.Warning.find("F1.JNL could not be removed"), std::string::npos) << outcome.Warning;
+    const editing::RecoveryOutcome recovered = editing::RecoverSecurity(dir.Text(), "ACME");
+    EXPECT_TRUE(recovered.Problems.empty());
+    EXPECT_EQ(ReadDirectoryFiles(dir.Path()), ReadDirectoryFiles(reference.Path()));
 }
 
 TEST(RewriteFaults, UpdateMasterDateLeavesTheMasterWhenAStepFails) {
