@@ -11,8 +11,8 @@
 #include "browser/quote_row_text.h"
 #include "editing/change_recovery.h"
 #include "editing/security_key.h"
-#include "qfile/opened_security.h"
 #include "qfile/file_names.h"
+#include "qfile/opened_security.h"
 #include "shell/barvane_view.h"
 #include "shell/display_options.h"
 #include "shell/grid_adapter.h"
@@ -217,8 +217,9 @@ void CBarvaneView::FillQuotesGrid() {
     // Times show their seconds when any bar has some.
     browser::QuoteRowLayout rowLayout{ShownDateLayout(), m_quotesHaveTime, false};
     if (m_quotesHaveTime) {
-        rowLayout.Seconds = std::any_of(bars.begin(), bars.end(),
-                                        [](const qfile::SeriesBar& bar) { return browser::TimeHasSeconds(bar.Time); });
+        rowLayout.Seconds = std::any_of(bars.begin(), bars.end(), [](const qfile::SeriesBar& bar) {
+            return browser::TimeHasSeconds(bar.Time);
+        });
     }
     const auto shown = static_cast<std::int32_t>(bars.size());
     m_quoteRows = std::make_shared<QuoteRows>(std::move(bars), rowLayout);
@@ -278,7 +279,8 @@ std::optional<std::string> CBarvaneView::RowKey(int symbolRow) {
     auto& cached = m_rowKeys[static_cast<size_t>(symbolRow - 1)];
     if (!cached) {
         // Every row's key from one read of the MASTER: the split search asks for all of them.
-        std::vector<std::optional<std::string>> keys = editing::ChooseSecurityKeys(PortfolioDirectory(), m_entries);
+        std::vector<std::optional<std::string>> keys =
+            editing::ChooseSecurityKeys(PortfolioDirectory(), m_entries);
         for (size_t i = 0; i < keys.size(); ++i) m_rowKeys[i] = std::move(keys[i]);
     }
     return *cached;
