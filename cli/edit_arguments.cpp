@@ -209,6 +209,13 @@ std::string BarCount(std::int32_t count) {
     return std::to_string(count) + (count == 1 ? " bar" : " bars");
 }
 
+editing::CsvBars ReadCsvArgument(const std::string& argument) {
+    if (argument == "-") {
+        return editing::ReadCsvBarsStream(0, "standard input");
+    }
+    return editing::ReadCsvBarsFile(argument, true);
+}
+
 std::string IndexNames(const std::vector<std::string>& changed) {
     std::string text;
     for (std::size_t i = 0; i < changed.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_table.h"
+#include "editing/csv_bars.h"
 #include "editing/series_rewrite.h"
 #include "qfile/date_time.h"
 #include "qfile/field_layout.h"
@@ -65,6 +66,9 @@ int ReportNothingToChange(const Invocation& invocation, const char* verb,
 int ReportRewriteDone(const Invocation& invocation, const char* verb, const editing::RewriteOutcome& outcome);
 // "VERB: Invalid Data Entered: what" on err; returns ExitUsage.
 int ReportInvalidData(const Invocation& invocation, const char* verb, const std::string& what);
+
+// The bars of the CSV file a verb names: "-" is standard input; a named pipe is read too.
+editing::CsvBars ReadCsvArgument(const std::string& argument);
 
 // "1 bar" / "3 bars".
 std::string BarCount(std::int32_t count);

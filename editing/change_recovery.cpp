@@ -133,7 +133,11 @@ StepStatus RecoverJournalsOfMaster(const DirectoryHandle& directory, const std::
         if (!found || !journal || !TouchesFile(*journal, masterName)) {
             continue;
         }
-        status = RecoverWithLock(directory, name, deadline, outcome);
+        // A change locked by MASTER itself: the caller holds that lock already, and a second lock of
+        // the same file would wait on it.
+        status = qfile::EqualsNoCase(journal->Primary, masterName)
+                     ? CompleteJournal(directory, name, outcome)
+                     : RecoverWithLock(directory, name, deadline, outcome);
         if (!status.Ok()) {
             return status;
         }

@@ -167,6 +167,22 @@ void FieldLayoutSeeds(const fs::path& out) {
     seeds.Add(std::string("\"DATE\",99999999999,-99999999999\n\"DATE\",1,2\n"));
 }
 
+void CsvSeeds(const fs::path& out) {
+    SeedWriter seeds(out / "csv_bars");
+    seeds.Add(std::string(
+        "Date,Time,Open,High,Low,Close,Volume,OpenInterest\n1995-01-02,,19.75,20.5,19.5,20,1000,\n"
+        "1995-01-03,,20,20.625,19.625,20.125,1001,\n"));
+    seeds.Add(
+        std::string("Date;Time;Open;High;Low;Close;Vol;OI\n20240102;093000;1.5;2;1;1.75;10;3\n"
+                    "20240102;93100;1.75;2;1.5;1.5;20;4\n"));
+    seeds.Add(std::string(
+        "\xEF\xBB\xBF\"Date\"\t\"High\"\t\"Low\"\t\"Close\"\r\n\"2099-12-31\"\t\"2\"\t\"1\"\t\"1e1\"\r\n"
+        "1900-01-01\t3.4e38\t1e-40\tx\r\n"));
+    seeds.Add(
+        std::string("Datetime,Open,High,Low,Close,Adj Close,Volume\n2024-01-02 09:30:00,1,2,0.5,1.5,1.4,1\n"
+                    "2024-01-02T09:35,1,2,0.5,1.5,1.4,\n2024-02-30,,,,,,\n"));
+}
+
 // The packing of the data file target: entry bytes, DOP text, DAT bytes, parameters.
 std::vector<std::uint8_t> PackDataFile(const fixtures::Security& security, std::uint8_t flags,
                                        std::uint16_t capacity, std::uint16_t day) {
@@ -286,6 +302,54 @@ void PortfolioIndexSeeds(const fs::path& out) {
     seeds.Add(PackIndexes(stub, 2, "@2", 0));
 }
 
+// A portfolio packed as the health check's input: its indexes, the data file of security fileNumber,
+// its DOP, and the flags.
+std::vector<std::uint8_t> PackHealthCheck(const fixtures::Portfolio& portfolio, int fileNumber,
+                                          std::uint8_t flags) {
+    fuzzing::ScratchDir scratch;
+    const fs::path directory = scratch.Fresh() / "seed";
+    fixtures::WritePortfolio(directory, portfolio);
+    auto bytes = [&](const std::string& name) {
+        return fs::exists(directory / name) ? fuzzing::ReadBytes(directory / name)
+                                            : std::vector<std::uint8_t>{};
+    };
+    std::vector<std::uint8_t> input;
+    for (const char* index : {"MASTER", "EMASTER", "XMASTER"}) {
+        fuzzing::AppendChunk(input, bytes(index));
+    }
+    const char* extension = fileNumber > 255 ? "MWD" : "DAT";
+    fuzzing::AppendChunk(input,
+                         bytes(fixtures::SecurityFileName(fileNumber, extension, fixtures::NameCase::Upper)));
+    fuzzing::AppendChunk(input,
+                         bytes(fixtures::SecurityFileName(fileNumber, "DOP", fixtures::NameCase::Upper)));
+    const std::uint8_t flagBytes[] = {flags};
+    fuzzing::AppendChunk(input, flagBytes);
+    return input;
+}
+
+void HealthCheckSeeds(const fs::path& out) {
+    SeedWriter seeds(out / "health_check");
+    seeds.Add(PackHealthCheck(fixtures::ModernPortfolio(3, 2, 8), 1, 0x03));
+    fixtures::Portfolio damaged = fixtures::ModernPortfolio(3, 2, 8);
+    auto& bars = std::get<fixtures::Security>(damaged.Entries[0]).Bars;
+    std::swap(bars[2], bars[5]);
+    bars.insert(bars.begin() + 4, bars[3]);
+    bars[6].High = bars[6].Low - 1;
+    bars[7].Close = 0;
+    std::get<fixtures::Security>(damaged.Entries[0]).HeaderLastRecord = 7;
+    std::get<fixtures::Security>(damaged.Entries[0]).LastDate = bars[1].Date;
+    seeds.Add(PackHealthCheck(damaged, 1, 0x03));
+    seeds.Add(PackHealthCheck(damaged, 1, 0x06));
+    fixtures::Portfolio intraday;
+    fixtures::Security tick = Listed(1, "TICK", "TICK", 0);
+    tick.Fields = fixtures::StandardFields(7, true);
+    tick.DataFormat = 'I';
+    tick.Bars = fixtures::MakeIntradayBars(12);
+    std::swap(tick.Bars[3], tick.Bars[4]);
+    intraday.Add(tick);
+    seeds.Add(PackHealthCheck(intraday, 1, 0x03));
+}
+
 void RewriteSeeds(const fs::path& out) {
     SeedWriter seeds(out / "rewrite_series");
     for (const std::vector<std::uint8_t>& input : fuzzing::RewriteSeedInputs()) {
@@ -303,10 +367,12 @@ int main(int argc, char** argv) {
     try {
         const fs::path out = argv[1];
         MasterTreeSeeds(out);
+        CsvSeeds(out);
         FieldLayoutSeeds(out);
         DataFileSeeds(out);
         PortfolioIndexSeeds(out);
         RewriteSeeds(out);
+        HealthCheckSeeds(out);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_seeds: %s\n", error.what());
         return 1;

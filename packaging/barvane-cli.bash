@@ -125,6 +125,10 @@ _barvane_cli() {
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$(_barvane_cli_dequote "$cur")")
             ;;
+        CSVFILE)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$(_barvane_cli_dequote "$cur")")
+            ;;
         KEY)
             [[ -z $dir ]] && return 0
             # Keys hold blanks ("BRK A"); as file names, readline quotes them.

@@ -25,6 +25,7 @@ struct EmasterHeader {
 // The fields of one record that are known; every byte is kept in Bytes.
 struct EmasterRecord {
     std::array<std::uint8_t, EmasterRecordSize> Bytes{};
+    std::array<char, 2> Signature{};    // 0: "66", "41" or zero
     std::uint8_t FileNumber = 0;        // 2
     std::uint8_t FieldCount = 0;        // 6
     std::uint8_t FieldBits = 0;         // 7: the field bitset (see FieldLayoutFromBits)
@@ -43,5 +44,15 @@ struct EmasterRecord {
 
 EmasterHeader DecodeEmasterHeader(const std::uint8_t* record);
 EmasterRecord DecodeEmasterRecord(const std::uint8_t* record);
+
+// Write the known fields into a record's bytes; the header's other bytes are left as they are, and a
+// record's come from its Bytes. Texts are cut to their field and NUL-filled after their end.
+void EncodeEmasterHeader(const EmasterHeader& header, std::uint8_t* record);
+void EncodeEmasterRecord(const EmasterRecord& record, std::uint8_t* bytes);
+
+// Widths of the text fields; a text of the full width has no terminating NUL.
+inline constexpr std::size_t EmasterSymbolWidth = 14;
+inline constexpr std::size_t EmasterShortNameWidth = 16;
+inline constexpr std::size_t EmasterLongNameWidth = 53;
 
 }  // namespace qfile

@@ -1,5 +1,6 @@
 #include "qfile/xmaster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,11 @@ std::string TextUpToNul(const std::uint8_t* field, std::size_t width, bool& tail
 
 std::int32_t I32At(const std::uint8_t* bytes) {
     return static_cast<std::int32_t>(LoadU32Le(bytes));
+}
+
+void PutText(std::uint8_t* field, std::size_t width, const std::string& text) {
+    std::memset(field, 0, width);
+    std::memcpy(field, text.data(), std::min(width, text.size()));
 }
 
 }  // namespace
@@ -51,6 +57,30 @@ XmasterRecord DecodeXmasterRecord(const std::uint8_t* record) {
     result.FirstDate = I32At(record + XmasterFirstDateOffset);
     result.LastDate = I32At(record + XmasterLastDateOffset);
     return result;
+}
+
+void EncodeXmasterHeader(const XmasterHeader& header, std::uint8_t* record) {
+    if (header.HasMagic) {
+        std::memcpy(record, XmasterMagic.data(), XmasterMagic.size());
+    }
+    StoreU32Le(record + 6, header.Serial);
+    StoreU16Le(record + 10, header.RecordCount);
+    StoreU16Le(record + 14, header.RecordCountCopy);
+    StoreU16Le(record + 18, header.NextFileNumber);
+}
+
+void EncodeXmasterRecord(const XmasterRecord& record, std::uint8_t* bytes) {
+    std::memcpy(bytes, record.Bytes.data(), record.Bytes.size());
+    bytes[0] = record.RecordType;
+    PutText(bytes + 1, XmasterSymbolWidth, record.Symbol);
+    PutText(bytes + 16, XmasterNameWidth, record.Name);
+    bytes[62] = static_cast<std::uint8_t>(record.Periodicity);
+    StoreU16Le(bytes + 63, record.IntradayMinutes);
+    StoreU16Le(bytes + 65, record.FileNumber);
+    bytes[70] = record.FieldBits;
+    StoreU32Le(bytes + XmasterFirstDateCopyOffset, static_cast<std::uint32_t>(record.FirstDateCopy));
+    StoreU32Le(bytes + XmasterFirstDateOffset, static_cast<std::uint32_t>(record.FirstDate));
+    StoreU32Le(bytes + XmasterLastDateOffset, static_cast<std::uint32_t>(record.LastDate));
 }
 
 float FileDateFromYyyymmdd(std::int32_t date) {

@@ -46,6 +46,15 @@ struct XmasterRecord {
 XmasterHeader DecodeXmasterHeader(const std::uint8_t* record);
 XmasterRecord DecodeXmasterRecord(const std::uint8_t* record);
 
+// Write the known fields into a record's bytes (the mark when HasMagic); the header's other bytes are
+// left as they are, and a record's come from its Bytes. Texts are cut to their field and NUL-filled
+// after their end; the date at 112 and 120 (a time, perhaps) is left alone.
+void EncodeXmasterHeader(const XmasterHeader& header, std::uint8_t* record);
+void EncodeXmasterRecord(const XmasterRecord& record, std::uint8_t* bytes);
+
+inline constexpr std::size_t XmasterSymbolWidth = 14;
+inline constexpr std::size_t XmasterNameWidth = 45;
+
 // A YYYYMMDD date as the YYYMMDD float the data files use; 0 for XmasterNoDate, 0 and anything
 // before 1900.
 float FileDateFromYyyymmdd(std::int32_t date);

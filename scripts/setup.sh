@@ -4,12 +4,13 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   clang libclang-rt-14-dev
   xdg-utils fonts-dejavu-core
   locales
   dpkg-dev desktop-file-utils appstream man-db
+  xvfb xauth
 )
 
 missing=()

@@ -30,6 +30,21 @@ const CommandStrings kCommandStrings[] = {
     {ID_QUOTES_UNDO,
      QT_TRANSLATE_NOOP("shell::AppResources", "Restore the data as it was before the last change"),
      QT_TRANSLATE_NOOP("shell::AppResources", "Undo Last Change")},
+    {ID_PORTFOLIO_CHECK_DATA,
+     QT_TRANSLATE_NOOP("shell::AppResources", "Check this portfolio's data for damaged bars and disagreeing files"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Check Data")},
+    {ID_VIEW_CHART, QT_TRANSLATE_NOOP("shell::AppResources", "Show or hide the price chart under the quotes"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Chart")},
+    {ID_VIEW_CHART_BARS, QT_TRANSLATE_NOOP("shell::AppResources", "Draw the chart as OHLC bars"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "OHLC Bars")},
+    {ID_VIEW_CHART_CANDLES, QT_TRANSLATE_NOOP("shell::AppResources", "Draw the chart as candlesticks"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Candlesticks")},
+    {ID_PORTFOLIO_NEW_FROM_CSV,
+     QT_TRANSLATE_NOOP("shell::AppResources", "Add a security to this portfolio with the bars of a CSV file"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "New Security from CSV")},
+    {ID_QUOTES_APPEND_FROM_CSV,
+     QT_TRANSLATE_NOOP("shell::AppResources", "Add the bars of a CSV file to the selected security"),
+     QT_TRANSLATE_NOOP("shell::AppResources", "Append from CSV")},
     {ID_APP_ABOUT,
      QT_TRANSLATE_NOOP("shell::AppResources", "Display program information, version number and copyright"),
      QT_TRANSLATE_NOOP("shell::AppResources", "About Barvane")},
@@ -60,9 +75,22 @@ const std::vector<MenuItemResource>& MainMenuResource() {
          QT_TRANSLATE_NOOP("shell::AppResources", "&Toolbar"), ID_VIEW_TOOLBAR, false, false},
         {QT_TRANSLATE_NOOP("shell::AppResources", "&View"),
          QT_TRANSLATE_NOOP("shell::AppResources", "&Status Bar"), ID_VIEW_STATUS_BAR, false, false},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&View"), QT_TRANSLATE_NOOP("shell::AppResources", "&Chart"),
+         ID_VIEW_CHART, true, false},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&View"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&OHLC Bars"), ID_VIEW_CHART_BARS, false, false,
+         QT_TRANSLATE_NOOP("shell::AppResources", "Chart St&yle")},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&View"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&Candlesticks"), ID_VIEW_CHART_CANDLES, false, false,
+         QT_TRANSLATE_NOOP("shell::AppResources", "Chart St&yle")},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Portfolio"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&New Security from CSV..."), ID_PORTFOLIO_NEW_FROM_CSV,
+         false, true},
         {QT_TRANSLATE_NOOP("shell::AppResources", "&Portfolio"),
          QT_TRANSLATE_NOOP("shell::AppResources", "&Split Search..."), ID_PORTFOLIO_SPLIT_SEARCH, false,
          true},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Portfolio"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "&Check Data..."), ID_PORTFOLIO_CHECK_DATA, false, true},
         {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
          QT_TRANSLATE_NOOP("shell::AppResources", "&Edit..."), ID_QUOTES_EDIT, false, true},
         {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
@@ -71,6 +99,9 @@ const std::vector<MenuItemResource>& MainMenuResource() {
          QT_TRANSLATE_NOOP("shell::AppResources", "&Adjust..."), ID_QUOTES_ADJUST, false, true},
         {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
          QT_TRANSLATE_NOOP("shell::AppResources", "&Delete..."), ID_QUOTES_DELETE, false, true},
+        {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
+         QT_TRANSLATE_NOOP("shell::AppResources", "Append from &CSV..."), ID_QUOTES_APPEND_FROM_CSV, false,
+         true},
         {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
          QT_TRANSLATE_NOOP("shell::AppResources", "&Undo Last Change"), ID_QUOTES_UNDO, false, true},
         {QT_TRANSLATE_NOOP("shell::AppResources", "&Quotes"),
@@ -88,6 +119,7 @@ const std::vector<ToolbarSlotResource>& ToolbarResource() {
         {ID_APP_EXIT, ":/icons/toolbar/exit.svg"},
         {0, nullptr},
         {ID_PORTFOLIO_SPLIT_SEARCH, ":/icons/toolbar/split_search.svg"},
+        {ID_PORTFOLIO_CHECK_DATA, ":/icons/toolbar/check_data.svg"},
         {0, nullptr},
         {ID_QUOTES_EDIT, ":/icons/toolbar/edit.svg"},
         {ID_QUOTES_SPLIT, ":/icons/toolbar/split.svg"},
@@ -113,6 +145,19 @@ QString CommandPrompt(int id) {
 QString CommandName(int id) {
     const CommandStrings* s = FindStrings(id);
     return s ? ResourceText(s->Name) : QString();
+}
+
+QString SubmenuPrompt(const char* submenu) {
+    static const struct {
+        const char* Text;
+        const char* Prompt;
+    } kSubmenus[] = {
+        {"Chart St&yle", QT_TRANSLATE_NOOP("shell::AppResources", "Choose how the chart draws its bars")},
+    };
+    for (const auto& entry : kSubmenus) {
+        if (qstrcmp(entry.Text, submenu) == 0) return ResourceText(entry.Prompt);
+    }
+    return {};
 }
 
 QString ApplicationName() {

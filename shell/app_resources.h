@@ -14,6 +14,7 @@ struct MenuItemResource {
     int Id;
     bool SeparatorBefore;
     bool Grayed;  // initial state; the view enables these
+    const char* Submenu = nullptr;  // the item sits in this submenu of the popup
 };
 
 struct ToolbarSlotResource {
@@ -29,6 +30,8 @@ const std::vector<ToolbarSlotResource>& ToolbarResource();
 // highlighted, and the command's name shown as the toolbar button's tooltip.
 QString CommandPrompt(int id);
 QString CommandName(int id);
+// The same for a submenu, by its text in the menu table.
+QString SubmenuPrompt(const char* submenu);
 
 // The application's name (a name, never translated) and its version text, as the About box and
 // captions show them.

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <cstring>
+#include <string>
 
 #include "shell/app_icon.h"
 #include "shell/app_resources.h"
 #include "shell/barvane_doc.h"
 #include "shell/barvane_view.h"
+#include "shell/chart_export.h"
 #include "shell/command_line.h"
 #include "shell/command_ids.h"
 #include "shell/commands/on_app_about.h"
@@ -77,6 +80,10 @@ void CBarvaneApp::OnHelpIndex() {
 }
 
 int RunBarvane(int argc, char** argv, std::vector<ViewCommandInstaller> viewCommands) {
+    // A chart drawn into a file needs no window; its arguments are read before Qt sees them.
+    if (argc >= 2 && std::strcmp(argv[1], kChartOption) == 0)
+        return RunChartCommand(argv[0], std::vector<std::string>(argv + 2, argv + argc));
+
     // --help and --version need no display, so they are answered before Qt looks for one.
     QStringList given;
     for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);

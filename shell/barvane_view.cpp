@@ -11,12 +11,17 @@
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "browser/master_symbols.h"
 #include "browser/quote_row_text.h"
 #include "browser/volume_list.h"
 #include "qfile/file_names.h"
+#include "shell/chart_pane.h"
+#include "shell/chart_settings.h"
 #include "shell/command_ids.h"
 #include "shell/dialogs/master_search_dlg.h"
 #include "shell/display_options.h"
@@ -83,10 +88,16 @@ void CBarvaneView::BuildForm() {
     symbols->addWidget(m_symbolsGrid);
 
     m_quotesGroup = new QGroupBox(tr("Quotes"), this);
-    m_quotesGrid = new CGridAdapter(m_quotesGroup);
+    // The chart lies under the grid, in a splitter the user can move.
+    m_quotesSplitter = new QSplitter(Qt::Vertical, m_quotesGroup);
+    m_quotesGrid = new CGridAdapter(m_quotesSplitter);
+    m_chartPane = new CChartPane(m_quotesSplitter);
+    m_quotesSplitter->addWidget(m_quotesGrid);
+    m_quotesSplitter->addWidget(m_chartPane);
+    PlaceChartPane(*m_quotesSplitter, *m_chartPane);
     auto* quotes = new QVBoxLayout(m_quotesGroup);
     quotes->setContentsMargins(2, 6, 2, 2);
-    quotes->addWidget(m_quotesGrid);
+    quotes->addWidget(m_quotesSplitter);
 
     m_layout->addWidget(m_portfoliosGroup, 0, 0);
     m_layout->addWidget(m_symbolsGroup, 0, 1);
@@ -103,12 +114,15 @@ void CBarvaneView::BuildForm() {
     setTabOrder(m_driveCombo, m_portfolioList);
     setTabOrder(m_portfolioList, m_symbolsGrid);
     setTabOrder(m_symbolsGrid, m_quotesGrid);
+    setTabOrder(m_quotesGrid, m_chartPane);
 
     connect(m_driveCombo, &QComboBox::currentIndexChanged, this, &CBarvaneView::OnDriveChange);
     connect(m_driveCombo->lineEdit(), &QLineEdit::returnPressed, this, &CBarvaneView::OnDriveTyped);
     connect(m_portfolioList, &QListWidget::currentRowChanged, this, [this] { OnPortfolioSelect(); });
     connect(m_symbolsGrid, &CGridControl::ROWCOLCHANGE, this, &CBarvaneView::OnSymbolsRowColChange);
     connect(m_quotesGrid, &CGridControl::ROWCOLCHANGE, this, &CBarvaneView::OnQuotesRowColChange);
+    connect(m_chartPane, &CChartPane::BarClicked, this, &CBarvaneView::OnChartBarClicked);
+    connect(this, &CBarvaneView::StateChanged, this, &CBarvaneView::ShowCurrentBarInChart);
 }
 
 ViewState& CBarvaneView::MutableState() {
@@ -133,7 +147,7 @@ void CBarvaneView::OnInitialUpdate() {
     OnUpdate();
     if (m_state.FirstUpdate) {
         m_symbolsGrid->AttachToFormControl(m_symbolsGroup, kSymbolsGridDesign);
-        m_quotesGrid->AttachToFormControl(m_quotesGroup, kQuotesGridDesign);
+        m_quotesGrid->AttachToFormControl(m_quotesSplitter, kQuotesGridDesign);
         // A click picks a whole security or bar, as the view highlights it; the last column takes the
         // width the others leave, so no grid ends in an empty band.
         for (CGridAdapter* grid : {m_symbolsGrid, m_quotesGrid}) {
@@ -163,8 +177,15 @@ std::optional<bool> CBarvaneView::CommandEnabled(int id) const {
         case ID_QUOTES_ABOUT:
         case ID_QUOTES_DELETE:
             return m_state.PortfolioListed;
+        case ID_PORTFOLIO_NEW_FROM_CSV:
+            return m_state.PortfolioListed;
+        case ID_QUOTES_APPEND_FROM_CSV:
+            return m_state.PortfolioListed && m_state.SymbolCount > 0;
         case ID_PORTFOLIO_SPLIT_SEARCH:
             return m_state.PortfolioListed && !m_state.SplitSearchOpen;
+        case ID_PORTFOLIO_CHECK_DATA:
+            // An open check window is brought to the front rather than opened twice.
+            return m_state.PortfolioListed;
         case ID_QUOTES_UNDO:
             // Only while the security shown has a backup to restore.
             return m_state.PortfolioListed && m_commands.Enabled(id).value_or(false);
@@ -366,6 +387,25 @@ void CBarvaneView::OnQuotesRowColChange() {
     state.CurrentQuoteRow = row == 0 ? 1 : row;
     state.QuotesCol = m_quotesGrid->Col();
     OnUpdate();
+}
+
+// Row 1 is the newest bar, the last bar of the chart's series.
+void CBarvaneView::ShowCurrentBarInChart() {
+    const int count = m_state.QuoteCount;
+    if (count <= 0 || m_chartPane->Series().Count() != count) return;
+    m_chartPane->SetCurrentBar(count - std::clamp(m_state.CurrentQuoteRow, 1, count));
+}
+
+void CBarvaneView::OnChartBarClicked(std::int32_t bar) {
+    const int count = m_state.QuoteCount;
+    if (m_state.Busy || count <= 0 || m_chartPane->Series().Count() != count || bar < 0 || bar >= count) return;
+    // As a click on the row would: the grid's event makes it the current, highlighted row. The grid
+    // leaves scrolling to the program: the row is brought to the middle unless it is in view.
+    const int row = count - bar;
+    m_quotesGrid->SetCurrentCell(row, std::max(0, m_quotesGrid->Col()));
+    const int top = m_quotesGrid->TopRow();
+    const int visible = std::max(1, m_quotesGrid->verticalScrollBar()->pageStep());
+    if (row < top || row >= top + visible) m_quotesGrid->SetTopRow(std::max(1, row - visible / 2));
 }
 
 }  // namespace shell

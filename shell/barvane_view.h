@@ -18,9 +18,11 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QListWidget;
+class QSplitter;
 
 namespace shell {
 
+class CChartPane;
 class CGridAdapter;
 class QuoteRows;
 class CMasterSearchDlg;
@@ -110,6 +112,10 @@ class CBarvaneView : public QWidget {
     CGridAdapter* QuotesGrid() const { return m_quotesGrid; }
     QListWidget* PortfolioList() const { return m_portfolioList; }
     QComboBox* DriveCombo() const { return m_driveCombo; }
+    // The price chart under the quotes grid, which shows the bars each quotes fill reads, and the
+    // splitter between the two.
+    CChartPane* ChartPane() const { return m_chartPane; }
+    QSplitter* QuotesSplitter() const { return m_quotesSplitter; }
 
     // The progress window of a running search; null otherwise.
     CMasterSearchDlg* SearchDialog() const { return m_searchDlg; }
@@ -135,6 +141,9 @@ class CBarvaneView : public QWidget {
     void OnPortfolioSelect();
     void OnSymbolsRowColChange();
     void OnQuotesRowColChange();
+    // The chart marks the quotes grid's current bar; a click on the chart makes its bar's row current.
+    void ShowCurrentBarInChart();
+    void OnChartBarClicked(std::int32_t bar);
 
     ViewState m_state;
     CommandMap m_commands;
@@ -148,6 +157,8 @@ class CBarvaneView : public QWidget {
     QComboBox* m_driveCombo = nullptr;
     CGridAdapter* m_quotesGrid = nullptr;
     CGridAdapter* m_symbolsGrid = nullptr;
+    QSplitter* m_quotesSplitter = nullptr;
+    CChartPane* m_chartPane = nullptr;
     CMasterSearchDlg* m_searchDlg = nullptr;
     QTimer m_setUpTimer;
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "browser/chart_series.h"
 #include "browser/master_symbols.h"
 #include "browser/quote_row_text.h"
 #include "editing/change_recovery.h"
@@ -14,6 +15,7 @@
 #include "qfile/file_names.h"
 #include "qfile/opened_security.h"
 #include "shell/barvane_view.h"
+#include "shell/chart_pane.h"
 #include "shell/display_options.h"
 #include "shell/grid_adapter.h"
 #include "shell/quote_rows.h"
@@ -58,6 +60,7 @@ void CBarvaneView::ClearGrids(int level) {
             RemoveAllRows(*m_quotesGrid);
             m_quoteRows.reset();
             m_quotesGrid->AddItem(kBlankQuotesRow, 1);
+            m_chartPane->Clear();
             state.QuoteCount = 0;
             state.QuotesProblem.clear();
             m_symbolsGrid->Refresh();
@@ -178,6 +181,9 @@ void CBarvaneView::FillQuotesGrid() {
     const qfile::QfStatus status = security.Open(directory, *key);
     const std::int32_t total = qfile::Failed(status) ? 0 : security.Bars();
     m_quotesHaveTime = !qfile::Failed(status) && security.Layout().Has(qfile::FieldTime);
+    // The chart takes each bar as the grid does, so the file is read once for both.
+    browser::ChartSeriesBuilder chartBars;
+    if (!qfile::Failed(status)) chartBars.Begin(security.Layout(), total);
     state.QuoteCount = total;
     if (qfile::Failed(status)) {
         QuotesUnreadable(QString::fromLatin1(qfile::QfStatusText(status)));
@@ -222,6 +228,7 @@ void CBarvaneView::FillQuotesGrid() {
         });
     }
     const auto shown = static_cast<std::int32_t>(bars.size());
+    for (const qfile::SeriesBar& bar : bars) chartBars.Add(bar);
     m_quoteRows = std::make_shared<QuoteRows>(std::move(bars), rowLayout);
     m_quotesGrid->AddSourceRows(m_quoteRows, 1);
     // A security of more than a screenful shows its first screenful at once, as when its rows came in
@@ -233,6 +240,11 @@ void CBarvaneView::FillQuotesGrid() {
     state.QuoteCount = shown;
     // A readable security: the next one that cannot be read is told of again.
     if (state.QuotesProblem.isEmpty()) m_quotesErrorShown = false;
+    const int symbol = state.CurrentSymbolRow - 1;
+    const QString title = symbol >= 0 && symbol < state.Symbols.size()
+                              ? (state.Symbols[symbol] + QStringLiteral("  ") + state.Names[symbol]).trimmed()
+                              : QString();
+    m_chartPane->SetSeries(chartBars.Finish(), directory, *key, title);
 
     if (shown > 0) {
         state.LastDateText = m_quotesGrid->CellText(1, 0);

@@ -13,6 +13,13 @@ inline constexpr int ID_QUOTES_ABOUT = 32774;
 inline constexpr int ID_QUOTES_DELETE = 32775;
 inline constexpr int ID_PORTFOLIO_SPLIT_SEARCH = 32776;
 inline constexpr int ID_QUOTES_UNDO = 32777;
+// View menu: the chart pane under the quotes grid, and its style.
+inline constexpr int ID_VIEW_CHART = 32800;
+inline constexpr int ID_VIEW_CHART_BARS = 32801;
+inline constexpr int ID_VIEW_CHART_CANDLES = 32802;
+inline constexpr int ID_PORTFOLIO_NEW_FROM_CSV = 32778;
+inline constexpr int ID_QUOTES_APPEND_FROM_CSV = 32779;
+inline constexpr int ID_PORTFOLIO_CHECK_DATA = 32780;
 
 // Standard commands.
 inline constexpr int ID_FILE_NEW = 57600;

@@ -66,6 +66,7 @@ QString CommandLineHelp() {
         "  barvane [--home] [FOLDER]\n"
         "  barvane --help\n"
         "  barvane --version\n"
+        "  barvane --chart DIR KEY --out FILE.png [--from DATE] [--to DATE] [--size WxH] [--no-marks]\n"
         "\n"
         "Options:\n"
         "  FOLDER\n"
@@ -80,6 +81,12 @@ QString CommandLineHelp() {
         "      Print this help and exit.\n"
         "  --version\n"
         "      Print the program's name and version and exit.\n"
+        "  --chart DIR KEY --out FILE.png\n"
+        "      Draw the price chart of security KEY of the portfolio in DIR into the PNG file FILE.png,\n"
+        "      as the chart pane under the quotes grid draws it, and exit; no window opens and no display\n"
+        "      is needed. --from and --to (YYYY-MM-DD) keep to the bars of those days, --size WxH sets\n"
+        "      the image's size in pixels (1000x600 by default), --no-marks leaves out the marks of the\n"
+        "      split candidates. barvane-cli chart runs it.\n"
         "\n"
         "Files:\n"
         "  ~/.config/barvane/BARVANE.INI\n"
@@ -88,8 +95,8 @@ QString CommandLineHelp() {
         "  PREFIX/share/barvane/barvane.html\n"
         "      The user guide that Help > Index and F1 open, for the program PREFIX/bin/barvane.\n"
         "\n"
-        "Exit status: 0 when the main window was closed, 1 when it could not be built, 2 for a wrong\n"
-        "command line.\n");
+        "Exit status: 0 when the main window was closed (or the chart written), 1 when it could not be\n"
+        "built (or the chart not made or written), 2 for a wrong command line.\n");
 }
 
 QString CommandLineVersion() {

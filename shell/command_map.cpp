@@ -22,6 +22,19 @@ std::optional<bool> CommandMap::Enabled(int id) const {
     return it->second();
 }
 
+void CommandMap::SetCheckedTest(int id, EnabledTest test) {
+    if (test)
+        m_checkedTests[id] = std::move(test);
+    else
+        m_checkedTests.erase(id);
+}
+
+std::optional<bool> CommandMap::Checked(int id) const {
+    const auto it = m_checkedTests.find(id);
+    if (it == m_checkedTests.end()) return std::nullopt;
+    return it->second();
+}
+
 bool CommandMap::Dispatch(int id) const {
     const auto it = m_handlers.find(id);
     if (it == m_handlers.end()) return false;

@@ -21,6 +21,11 @@ class CommandMap {
     void SetEnabledTest(int id, EnabledTest test);
     // The test's answer; nullopt when the command has none.
     std::optional<bool> Enabled(int id) const;
+    // Sets (or removes) whether a command's menu item shows a check mark: a setting it turns on or
+    // off, or the choice in force among several.
+    void SetCheckedTest(int id, EnabledTest test);
+    // The check mark's state; nullopt for a command that shows none.
+    std::optional<bool> Checked(int id) const;
     bool Has(int id) const { return m_handlers.count(id) != 0; }
     // Runs the command's handler; false when this map has none.
     bool Dispatch(int id) const;
@@ -28,6 +33,7 @@ class CommandMap {
   private:
     std::map<int, Handler> m_handlers;
     std::map<int, EnabledTest> m_enabledTests;
+    std::map<int, EnabledTest> m_checkedTests;
 };
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include "qfile/text_encoding.h"
 
@@ -57,6 +58,26 @@ QString DecodeName(std::string_view bytes) {
     QStringDecoder decoder(TheOptions().Encoding.toLatin1().constData());
     if (!decoder.isValid()) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::optional<std::string> EncodeName(const QString& text) {
+    QStringEncoder encoder(TheOptions().Encoding.toLatin1().constData());
+    if (!encoder.isValid()) {
+        return text.toStdString();
+    }
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError() ||
+        DecodeName(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) != text) {
+        return std::nullopt;
+    }
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::string EncodeNameLossy(const QString& text) {
+    if (std::optional<std::string> exact = EncodeName(text)) return *exact;
+    std::string bytes;
+    for (QChar c : text) bytes += EncodeName(QString(c)).value_or("?");
+    return bytes;
 }
 
 QString FormatShownDate(qfile::DayNumber day) {

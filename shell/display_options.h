@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "editing/date_layout.h"
@@ -25,6 +27,11 @@ QString EncodingLabel(const QString& name);
 
 // A name or symbol from a portfolio file, decoded from its code page.
 QString DecodeName(std::string_view bytes);
+// A typed name or symbol in the code page, as the files hold it; nullopt when the code page has no
+// character for one of its characters.
+std::optional<std::string> EncodeName(const QString& text);
+// The same with "?" for each character the code page lacks.
+std::string EncodeNameLossy(const QString& text);
 // A date as the grids and dialogs show it; at most ten characters.
 QString FormatShownDate(qfile::DayNumber day);
 // A typed date: the shown layout or YYYY-MM-DD; 0 for anything else.

@@ -63,20 +63,36 @@ QAction* CMainFrame::MakeCommandAction(int id, const QString& text) {
 bool CMainFrame::CreateMenu() {
     QMenu* popup = nullptr;
     QString popupText;
+    QMenu* submenu = nullptr;
     for (const MenuItemResource& item : MainMenuResource()) {
         const QString text = ResourceText(item.Popup);
         if (!popup || text != popupText) {
             popup = menuBar()->addMenu(text);
             popupText = text;
+            submenu = nullptr;
             // Each opening shows the commands' states as they are now.
             connect(popup, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
             // A closed menu gives the message pane back its idle text, however it was closed.
             connect(popup, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage);
         }
         if (item.SeparatorBefore) popup->addSeparator();
+        QMenu* into = popup;
+        if (item.Submenu) {
+            const QString submenuText = ResourceText(item.Submenu);
+            if (!submenu || submenu->title() != submenuText) {
+                submenu = popup->addMenu(submenuText);
+                submenu->menuAction()->setStatusTip(SubmenuPrompt(item.Submenu));
+                submenu->menuAction()->setToolTip(submenuText);
+                connect(submenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+                connect(submenu, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage);
+            }
+            into = submenu;
+        } else {
+            submenu = nullptr;
+        }
         QAction* action = MakeCommandAction(item.Id, ResourceText(item.Text));
         action->setEnabled(!item.Grayed);
-        popup->addAction(action);
+        into->addAction(action);
     }
     for (QAction* popupAction : menuBar()->actions()) {
         QMenu* menu = popupAction->menu();
@@ -267,6 +283,10 @@ void CMainFrame::UpdateCommandUI() {
     for (const auto& [id, action] : m_actions) {
         if (m_view) {
             if (const std::optional<bool> enabled = m_view->CommandEnabled(id)) action->setEnabled(*enabled);
+            if (const std::optional<bool> checked = m_view->Commands().Checked(id)) {
+                action->setCheckable(true);
+                action->setChecked(*checked);
+            }
         }
     }
     if (QAction* toggle = CommandAction(ID_VIEW_TOOLBAR); toggle && m_toolBar)

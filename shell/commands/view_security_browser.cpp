@@ -5,6 +5,7 @@
 
 #include "editing/security_key.h"
 #include "qfile/master_directory.h"
+#include "shell/chart_pane.h"
 #include "shell/commands/on_quotes_split.h"
 #include "shell/commands/view_quotes_context.h"
 #include "shell/grid_adapter.h"
@@ -39,7 +40,8 @@ bool IsDirectoryRow(const qfile::SecurityEntry& security) {
 // every other row of a long list.
 bool MayBeKeyOf(const qfile::SecurityEntry& security, std::string_view key) {
     return key == editing::EntrySymbolText(security.Entry) || key == security.Name ||
-           key == qfile::EntryIssueName(security.Entry) || key == qfile::FileNumberKeyText(security.FileNumber());
+           key == qfile::EntryIssueName(security.Entry) ||
+           key == qfile::FileNumberKeyText(security.FileNumber());
 }
 
 }  // namespace
@@ -90,6 +92,26 @@ bool ViewSecurityBrowser::SelectSecurity(std::string_view key) {
     return false;
 }
 
+bool ViewSecurityBrowser::ReloadAndSelect(std::uint16_t fileNumber) {
+    if (!m_view || m_view->SymbolsGrid() == nullptr) return false;
+    shell::CBarvaneView& view = *m_view;
+    view.MutableState().Busy = true;
+    view.FillSymbolsGrid();
+    view.MutableState().Busy = false;
+    for (int row = 1; row <= view.State().SymbolCount; ++row) {
+        const qfile::SecurityEntry* security = view.RowSecurity(row);
+        if (security == nullptr || IsDirectoryRow(*security) || security->FileNumber() != fileNumber)
+            continue;
+        MoveCurrentCell(view, *view.SymbolsGrid(), row);
+        view.MutableState().CurrentSymbolRow = row;
+        view.MutableState().SymbolsCol = 0;
+        view.OnUpdate();
+        view.FillQuotesGrid();
+        return true;
+    }
+    return false;
+}
+
 bool ViewSecurityBrowser::SelectQuoteDay(qfile::DayNumber day) {
     if (!m_view || m_view->QuotesGrid() == nullptr || day == 0) return false;
     shell::CBarvaneView& view = *m_view;
@@ -106,6 +128,21 @@ bool ViewSecurityBrowser::SelectQuoteDay(qfile::DayNumber day) {
     return false;
 }
 
+bool ViewSecurityBrowser::SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) {
+    if (!m_view || m_view->QuotesGrid() == nullptr || bar < 0) return false;
+    shell::CBarvaneView& view = *m_view;
+    // Newest first: the oldest bar is the last row.
+    const std::int32_t count = view.State().QuoteCount;
+    if (bar >= count) return false;
+    const int row = static_cast<int>(count - bar);
+    if (day != 0 && view.QuoteRowDay(row) != day) return false;
+    MoveCurrentCell(view, *view.QuotesGrid(), row);
+    view.MutableState().CurrentQuoteRow = row;
+    view.MutableState().QuotesCol = 0;
+    view.OnUpdate();
+    return true;
+}
+
 bool ViewSecurityBrowser::ApplySplit(std::string_view key, qfile::DayNumber day, int newShares,
                                      int oldShares) {
     if (!m_view || !SelectSecurity(key) || !SelectQuoteDay(day)) return false;
@@ -116,6 +153,11 @@ bool ViewSecurityBrowser::ApplySplit(std::string_view key, qfile::DayNumber day,
 
 void ViewSecurityBrowser::SetSplitSearchOpen(bool open) {
     if (m_view) m_view->MutableState().SplitSearchOpen = open;
+}
+
+void ViewSecurityBrowser::SetChartMarks(browser::MarkSource source, const std::string& directory,
+                                        std::vector<browser::SecurityMark> marks) {
+    if (m_view && m_view->ChartPane() != nullptr) m_view->ChartPane()->SetMarks(source, directory, std::move(marks));
 }
 
 }  // namespace shell

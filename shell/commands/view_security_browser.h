@@ -19,8 +19,12 @@ class ViewSecurityBrowser : public SecurityBrowser {
     std::optional<std::string> SelectedKey() const override;
     bool SelectSecurity(std::string_view key) override;
     bool SelectQuoteDay(qfile::DayNumber day) override;
+    bool SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) override;
+    bool ReloadAndSelect(std::uint16_t fileNumber) override;
     bool ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) override;
     void SetSplitSearchOpen(bool open) override;
+    void SetChartMarks(browser::MarkSource source, const std::string& directory,
+                       std::vector<browser::SecurityMark> marks) override;
 
   private:
     QPointer<shell::CBarvaneView> m_view;

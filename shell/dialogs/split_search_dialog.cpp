@@ -65,7 +65,14 @@ class SplitSearchFiller : public editing::SplitSearchObserver {
     }
 
     void CandidateFound(const editing::SplitCandidate& candidate) override {
-        auto* item = new QListWidgetItem(CandidateText(candidate));
+        const QString text = CandidateText(candidate);
+        // On the chart: a split lies between two days, so its mark is on the first bar of the newer.
+        browser::SecurityMark mark;
+        mark.Key = candidate.Symbol;
+        mark.Mark.Day = candidate.Day;
+        mark.Mark.Text = text.toStdString();
+        Marks.push_back(std::move(mark));
+        auto* item = new QListWidgetItem(text);
         item->setData(kKeyRole, QByteArray::fromStdString(candidate.Symbol));
         item->setData(kDayRole, static_cast<int>(candidate.Day));
         item->setData(kNewSharesRole, candidate.Ratio.NewShares);
@@ -86,6 +93,8 @@ class SplitSearchFiller : public editing::SplitSearchObserver {
         m_setStatus(DecodeName(name));
         Push(false);
     }
+
+    std::vector<browser::SecurityMark> Marks;
 
     void Push(bool always) {
         if (!always && m_sincePush.elapsed() < m_interval.count()) return;
@@ -223,6 +232,8 @@ void CSplitSearchDlg::OnSearch() {
     m_close->setDefault(true);
     m_apply->setEnabled(IsCandidate(m_list->currentItem()));
 
+    if (result.End != editing::SplitSearchEnd::NoStorage)
+        m_browser->SetChartMarks(browser::MarkSource::SplitSearch, m_searchedDirectory, std::move(filler.Marks));
     if (result.End == editing::SplitSearchEnd::NoStorage) {
         wait.Restore();
         shell::BarvaneMessageBox(tr("Too many bars"), shell::MB_OK, this);

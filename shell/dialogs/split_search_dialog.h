@@ -18,12 +18,12 @@ class SecurityBrowser;
 
 // "Split Search": a modeless window beside the main window. Search walks every security of the
 // portfolio on display and lists, in the order found, each pair of bars that looks like an
-// unrecorded split (and each security that could not be read); the status line names the security
-// last searched. Double-clicking a line, or Enter on it, shows that security's bars with the line's day
-// current, and the window stays open; "Apply Split..." opens Quotes > Split there with the line's
-// ratio. Search is the default button until a search has run, Close after.
-// Close (or Escape, or the title bar) lowers the view's split-search flag and the window deletes
-// itself.
+// unrecorded split (and each security that could not be read), and marks each candidate on its
+// security's chart; the status line names the security last searched. Double-clicking a line, or
+// Enter on it, shows that security's bars with the line's day current, and the window stays open;
+// "Apply Split..." opens Quotes > Split there with the line's ratio. Search is the default button
+// until a search has run, Close after. Close (or Escape, or the title bar) lowers the view's
+// split-search flag and the window deletes itself.
 class CSplitSearchDlg : public shell::CCenteredDialog {
     Q_OBJECT
   public:

@@ -223,3 +223,44 @@ TEST(FixtureWriter, IndexFilesCutPatchedAndInLowerCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FixtureWriter, FieldsOtherProgramsWrite) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio;
+    portfolio.Emaster.Write = true;
+    portfolio.MasterLastFileNumber = 7;
+    fixtures::Security minute =
+        fixtures::MakeSecurity(7, "M5", "FIVE MINUTES", fixtures::MakeIntradayBars(3));
+    minute.DataFormat = 'I';
+    minute.Fields = fixtures::StandardFields(7, true);
+    minute.FileType = 101;
+    minute.IntradayMinutes = 5;
+    portfolio.Add(minute);
+    fixtures::Security extended =
+        fixtures::ExtendedSecurity(256, "X", "EXTENDED", fixtures::MakeDailyBars(2));
+    extended.IntradayMinutes = 0x0102;
+    extended.XmasterCollectionDate = 0;
+    portfolio.Extended.push_back(extended);
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+
+    const auto master = fixtures::ReadFileBytes(dir / "MASTER");
+    EXPECT_EQ(master[2], 7);
+    EXPECT_EQ(master[3], 0);
+    EXPECT_EQ(master[53 + 1], 101);
+    EXPECT_EQ(master[53 + 2], 0);
+    EXPECT_EQ(master[53 + 34], 5);
+    EXPECT_EQ(master[53 + 35], 0);
+    const auto emaster = fixtures::ReadFileBytes(dir / "EMASTER");
+    EXPECT_EQ(emaster[192 + 62], 5);
+    EXPECT_EQ(emaster[192 + 63], 0);
+    const auto xmaster = fixtures::ReadFileBytes(dir / "XMASTER");
+    EXPECT_EQ(xmaster[150 + 63], 2);
+    EXPECT_EQ(xmaster[150 + 64], 1);
+    for (int offset = 80; offset < 88; ++offset) {
+        EXPECT_EQ(xmaster[150 + static_cast<std::size_t>(offset)], 0) << offset;
+    }
+}
+
+}  // namespace

@@ -76,11 +76,14 @@ class MainFrameTest : public ::testing::Test {
 TEST_F(MainFrameTest, MenuTreeAndInitialStates) {
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&Barvane", {"E&xit 57665 on"}},
-        {"&View", {"&Toolbar 59392 on", "&Status Bar 59393 on", "-", "&Date Format 0 on", "&Code Page 0 on"}},
-        {"&Portfolio", {"&Split Search... 32776 off"}},
+        {"&View",
+         {"&Toolbar 59392 on", "&Status Bar 59393 on", "-", "&Chart 32800 on", "Chart St&yle 0 on", "-",
+          "&Date Format 0 on", "&Code Page 0 on"}},
+        {"&Portfolio",
+         {"&New Security from CSV... 32778 off", "&Split Search... 32776 off", "&Check Data... 32780 off"}},
         {"&Quotes",
          {"&Edit... 32771 off", "&Split... 32772 off", "&Adjust... 32773 off", "&Delete... 32775 off",
-          "&Undo Last Change 32777 off", "-", "A&bout... 32774 off"}},
+          "Append from &CSV... 32779 off", "&Undo Last Change 32777 off", "-", "A&bout... 32774 off"}},
         {"&Help", {"&Index\tF1 57666 on", "-", "&About Barvane... 57664 on"}},
     };
     EXPECT_EQ(MenuTree(), expected);
@@ -94,14 +97,15 @@ TEST_F(MainFrameTest, ToolbarSlotsCommandsImagesAndTooltips) {
     const QList<QAction*> slotActions = frame->ToolBar()->actions();
     QList<int> ids;
     for (QAction* action : slotActions) ids << (action->isSeparator() ? 0 : action->data().toInt());
-    EXPECT_EQ(ids, (QList<int>{ID_APP_EXIT, 0, ID_PORTFOLIO_SPLIT_SEARCH, 0, ID_QUOTES_EDIT, ID_QUOTES_SPLIT,
-                               ID_QUOTES_ADJUST, ID_QUOTES_DELETE, ID_QUOTES_UNDO, ID_QUOTES_ABOUT, 0,
-                               ID_APP_ABOUT}));
+    EXPECT_EQ(ids, (QList<int>{ID_APP_EXIT, 0, ID_PORTFOLIO_SPLIT_SEARCH, ID_PORTFOLIO_CHECK_DATA, 0,
+                               ID_QUOTES_EDIT, ID_QUOTES_SPLIT, ID_QUOTES_ADJUST, ID_QUOTES_DELETE, ID_QUOTES_UNDO,
+                               ID_QUOTES_ABOUT, 0, ID_APP_ABOUT}));
     const struct {
         int Id;
         const char* Tip;
     } tips[] = {{ID_APP_EXIT, "Exit"},
                 {ID_PORTFOLIO_SPLIT_SEARCH, "Split Search"},
+                {ID_PORTFOLIO_CHECK_DATA, "Check Data"},
                 {ID_QUOTES_EDIT, "Edit"},
                 {ID_QUOTES_SPLIT, "Split"},
                 {ID_QUOTES_ADJUST, "Adjust"},
@@ -118,7 +122,7 @@ TEST_F(MainFrameTest, ToolbarSlotsCommandsImagesAndTooltips) {
         EXPECT_EQ(button->icon().pixmap(QSize(48, 48)).size(), QSize(48, 48)) << tip.Id;
     }
     // The same commands as the menu: one action each.
-    EXPECT_EQ(slotActions.at(4), frame->CommandAction(ID_QUOTES_EDIT));
+    EXPECT_EQ(slotActions.at(5), frame->CommandAction(ID_QUOTES_EDIT));
     EXPECT_FALSE(Button(ID_QUOTES_EDIT)->isEnabled());
 }
 
@@ -139,6 +143,7 @@ TEST_F(MainFrameTest, IdleTextAndTheMessagePaneShowingEachMenuPrompt) {
         {ID_QUOTES_ABOUT, "Facts about the selected quote series"},
         {ID_QUOTES_DELETE, "Delete a single quote"},
         {ID_PORTFOLIO_SPLIT_SEARCH, "Search this portfolio for possible splits"},
+        {ID_PORTFOLIO_CHECK_DATA, "Check this portfolio's data for damaged bars and disagreeing files"},
         {ID_APP_EXIT, "Quit the application"},
         {ID_HELP_INDEX, "List Help topics"},
         {ID_APP_ABOUT, "Display program information, version number and copyright"},
@@ -208,11 +213,13 @@ TEST_F(MainFrameTest, QuoteCommandsFollowThePortfolioListAndTheSplitSearchWindow
     QCoreApplication::processEvents();
     for (int id : quoteCommands) EXPECT_TRUE(enabled(id)) << id;
     EXPECT_TRUE(enabled(ID_PORTFOLIO_SPLIT_SEARCH));
+    EXPECT_TRUE(enabled(ID_PORTFOLIO_CHECK_DATA));
     EXPECT_TRUE(Button(ID_QUOTES_EDIT)->isEnabled());
 
     view->MutableState().SplitSearchOpen = true;
     QCoreApplication::processEvents();
     EXPECT_FALSE(enabled(ID_PORTFOLIO_SPLIT_SEARCH));
+    EXPECT_TRUE(enabled(ID_PORTFOLIO_CHECK_DATA));
     for (int id : quoteCommands) EXPECT_TRUE(enabled(id)) << id;
 
     view->MutableState().SplitSearchOpen = false;
@@ -220,6 +227,7 @@ TEST_F(MainFrameTest, QuoteCommandsFollowThePortfolioListAndTheSplitSearchWindow
     QCoreApplication::processEvents();
     for (int id : quoteCommands) EXPECT_FALSE(enabled(id)) << id;
     EXPECT_FALSE(enabled(ID_PORTFOLIO_SPLIT_SEARCH));
+    EXPECT_FALSE(enabled(ID_PORTFOLIO_CHECK_DATA));
 }
 
 TEST_F(MainFrameTest, MenuAndToolbarReachTheViewsCommandHandlers) {

@@ -54,12 +54,20 @@ TEST_F(TranslatedTextsTest, MenusToolbarAndStatusPanes) {
     int items = 0;
     for (QAction* popup : frame->menuBar()->actions()) {
         EXPECT_TRUE(IsMarked(popup->text())) << popup->text().toStdString();
-        for (QAction* item : popup->menu()->actions()) {
+        QList<QAction*> entries = popup->menu()->actions();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            QAction* item = entries[i];
             if (item->isSeparator()) continue;
             ++items;
             EXPECT_TRUE(IsMarked(item->text())) << item->text().toStdString();
             EXPECT_TRUE(IsMarked(item->statusTip())) << item->statusTip().toStdString();
             EXPECT_TRUE(IsMarked(item->toolTip())) << item->toolTip().toStdString();
+            // A submenu's commands as well (not the layouts and code pages, which are names).
+            if (item->menu() != nullptr) {
+                for (QAction* command : item->menu()->actions()) {
+                    if (command->data().toInt() != 0) entries << command;
+                }
+            }
         }
     }
     EXPECT_GT(items, 10);

@@ -183,12 +183,20 @@ std::array<std::uint8_t, EntrySize> SecurityEntry(const std::filesystem::path& d
         Fail("MASTER file numbers end at 255: " + std::to_string(security.FileNumber));
     }
     entry[0] = static_cast<std::uint8_t>(security.FileNumber);
+    if (security.FileType) {
+        entry[1] = static_cast<std::uint8_t>(*security.FileType % 256);
+        entry[2] = static_cast<std::uint8_t>(*security.FileType / 256);
+    }
     entry[3] = static_cast<std::uint8_t>(static_cast<std::int8_t>(recordLength));
     entry[4] = static_cast<std::uint8_t>(static_cast<std::int8_t>(fieldCount));
     PutText(entry.data() + 7, security.IssueName, security.TextPad, "issue name");
     PutMbf(entry.data() + 25, first);
     PutMbf(entry.data() + 29, last);
     entry[33] = static_cast<std::uint8_t>(security.DataFormat);
+    if (security.IntradayMinutes) {
+        entry[34] = static_cast<std::uint8_t>(*security.IntradayMinutes % 256);
+        entry[35] = static_cast<std::uint8_t>(*security.IntradayMinutes / 256);
+    }
     PutText(entry.data() + 36, security.Symbol, security.TextPad, "symbol");
     for (const auto& [offset, byte] : security.EntryPatches) {
         if (offset < 0 || offset >= static_cast<int>(EntrySize)) {
@@ -321,7 +329,7 @@ std::vector<std::uint8_t> EmasterRecord(const Security& security) {
     PutCText(record.data() + 11, TrimmedText(security.EmasterSymbol.value_or(security.Symbol)), 14, "symbol");
     PutCText(record.data() + 32, TrimmedText(security.IssueName), 16, "short name");
     record[60] = static_cast<std::uint8_t>(security.DataFormat);
-    PutU16(record.data() + 62, security.DataFormat == 'I' ? 1 : 0);
+    PutU16(record.data() + 62, security.IntradayMinutes.value_or(security.DataFormat == 'I' ? 1 : 0));
     PutIeee(record.data() + 64, first);
     PutIeee(record.data() + 68, firstTime);
     PutIeee(record.data() + 72, last);
@@ -346,10 +354,11 @@ std::vector<std::uint8_t> XmasterRecord(const Security& security) {
     PutCText(record.data() + 1, TrimmedText(security.Symbol), 14, "symbol");
     PutCText(record.data() + 16, TrimmedText(security.IssueName), 45, "name");
     record[62] = static_cast<std::uint8_t>(security.DataFormat);
+    PutU16(record.data() + 63, security.IntradayMinutes.value_or(0));
     PutU16(record.data() + 65, security.FileNumber);
     record[70] = security.FieldBits.value_or(FieldBitsOf(security.Fields));
     // A date the files carry at 80 and again, in part, at 84.
-    PutU32(record.data() + 80, 20100104U);
+    PutU32(record.data() + 80, static_cast<std::uint32_t>(security.XmasterCollectionDate.value_or(20100104)));
     record[84] = record[80];
     record[85] = record[81];
     record[86] = record[82];
@@ -533,6 +542,7 @@ std::filesystem::path WritePortfolio(const std::filesystem::path& directory, con
     }
     if (!portfolio.HeaderBytes) {
         PutU32(master.data() + 49, portfolio.MasterSerial);
+        PutU16(master.data() + 2, portfolio.MasterLastFileNumber.value_or(0));
     }
     if (portfolio.EntryCount || !portfolio.HeaderBytes) {
         const auto count = static_cast<std::uint16_t>(

@@ -95,6 +95,15 @@ struct Security {
     std::optional<std::int32_t> FirstDateCopy;
     // Raw changes to the EMASTER (192) or XMASTER (150) record's bytes, applied last.
     std::map<int, std::uint8_t> IndexPatches;
+
+    // --- fields other programs write ---
+    // MASTER @1: the file type (101 for the CompuTrac data files); zero when unset.
+    std::optional<std::uint16_t> FileType;
+    // The intraday time frame in minutes: MASTER @34, EMASTER @62, XMASTER @63. Unset: MASTER and
+    // XMASTER zero, EMASTER 1 for periodicity I and else 0.
+    std::optional<std::uint16_t> IntradayMinutes;
+    // XMASTER @80 (bytes 84..86 repeat 80..82); 20100104 when unset.
+    std::optional<std::int32_t> XmasterCollectionDate;
 };
 
 struct Portfolio;
@@ -136,6 +145,8 @@ struct Portfolio {
     std::optional<std::array<std::uint8_t, 53>> HeaderBytes;  // header record, EntryCount applied after
     std::vector<std::uint8_t> MasterTrailingBytes;
     std::uint32_t MasterSerial = 0;  // MASTER @49 (unless HeaderBytes are given)
+    // MASTER @2, the highest file number in use; zero when unset (unless HeaderBytes are given).
+    std::optional<std::uint16_t> MasterLastFileNumber;
 
     // EMASTER: one record per Security of Entries that is InEmaster, in MASTER order, then one per
     // EmasterOnly security (whose data files are written too, as F<n>.DAT).

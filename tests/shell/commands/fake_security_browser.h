@@ -6,6 +6,7 @@
 
 #include "editing/split_search.h"
 #include "qfile/data_file.h"
+#include "qfile/portfolio_index.h"
 #include "qfile/quote_series.h"
 #include "shell/commands/security_browser.h"
 
@@ -52,12 +53,35 @@ class FakeSecurityBrowser : public shell::SecurityBrowser {
         }
         return false;
     }
+    bool SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) override {
+        if (!Selected) return false;
+        qfile::QuoteSeries series;
+        if (qfile::Failed(qfile::AllocateSeries(series, 1)) ||
+            qfile::Failed(qfile::ReadSeries(series, m_directory, *Selected, bar, 1)) || series.Count != 1 ||
+            (day != 0 && series.Date.At(0) != day))
+            return false;
+        SelectedBars.emplace_back(bar, day);
+        return true;
+    }
     bool ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) override {
         if (!SelectSecurity(key) || !SelectQuoteDay(day)) return false;
         AppliedSplits.push_back({std::string(key), day, newShares, oldShares});
         return true;
     }
     void SetSplitSearchOpen(bool open) override { FlagChanges.push_back(open); }
+    // Records the file number; selects its security when the portfolio's own list has it.
+    bool ReloadAndSelect(std::uint16_t fileNumber) override {
+        Reloads.push_back(fileNumber);
+        qfile::PortfolioIndex index;
+        if (qfile::Failed(qfile::ReadPortfolioIndex(m_directory, index))) return false;
+        for (const qfile::SecurityEntry& security : index.Securities) {
+            if (!security.IsSubdirectory() && security.FileNumber() == fileNumber) {
+                Selected = qfile::FileNumberKeyText(fileNumber);
+                return true;
+            }
+        }
+        return false;
+    }
 
     struct AppliedSplit {
         std::string Key;
@@ -71,7 +95,9 @@ class FakeSecurityBrowser : public shell::SecurityBrowser {
 
     std::optional<std::string> Selected;
     std::vector<std::string> SelectedSecurities;
+    std::vector<std::uint16_t> Reloads;
     std::vector<qfile::DayNumber> SelectedDays;
+    std::vector<std::pair<std::int32_t, qfile::DayNumber>> SelectedBars;
     std::vector<bool> FlagChanges;
 
   private:

@@ -8,12 +8,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
 #include "shell/commands/install_report_and_search.h"
 #include "shell/dialogs/about_series_dialog.h"
+#include "shell/dialogs/check_data_dialog.h"
 #include "shell/dialogs/split_search_dialog.h"
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
@@ -52,6 +54,9 @@ class CommandsTest : public ::testing::Test {
         grid.scrollTo(grid.model()->index(row - 1, 0));
         const QRect cell = grid.visualRect(grid.model()->index(row - 1, 0));
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+    shell::CCheckDataDlg* CheckWindow() const {
+        return frame->findChild<shell::CCheckDataDlg*>(QString(), Qt::FindDirectChildrenOnly);
     }
     shell::CSplitSearchDlg* SearchWindow() const {
         return frame->findChild<shell::CSplitSearchDlg*>(QString(), Qt::FindDirectChildrenOnly);
@@ -185,6 +190,118 @@ TEST_F(CommandsTest, DoubleClickingAResultShowsThatSecurityWithTheDaysBarCurrent
     // A click on the quotes grid still moves the current row as usual.
     ClickRow(quotes, 301);
     EXPECT_EQ(view->State().CurrentQuoteRow, 301);
+}
+
+TEST_F(CommandsTest, CheckDataShowsAFindingsSecurityAndBarInTheGridsAndStaysOpen) {
+    // SECOND's close spikes on bar 450 of 600: row 150, newest first.
+    std::vector<float> closes(600, 40.0F);
+    closes[450] = 200.0F;
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "FIRST", "FIRST", fixtures::MakeDailyBars(50)));
+    portfolio.AddSubDirectory("OLDER");
+    portfolio.Add(MakeSecurity(2, "SECOND", "SECOND", BarsWithCloses(closes)));
+    Start(portfolio);
+    ASSERT_EQ(view->State().CurrentSymbolRow, 1);
+
+    ASSERT_TRUE(Enabled(shell::ID_PORTFOLIO_CHECK_DATA));
+    Run(shell::ID_PORTFOLIO_CHECK_DATA);
+    QPointer<shell::CCheckDataDlg> window = CheckWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), frame);
+    QTest::mouseClick(window->findChild<QPushButton*>("1040"), Qt::LeftButton);
+    ASSERT_EQ(window->Findings().size(), 1U);
+    const std::int32_t spikeDate = fixtures::AddDays(fixtures::FileDate(1995, 1, 2), 450);
+    QTreeWidgetItem* group = window->GroupItem(editing::HealthCheck::Spike);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->text(0), "spike (1)");
+    ASSERT_EQ(group->childCount(), 1);
+
+    auto* tree = window->findChild<QTreeWidget*>("1042");
+    const QPoint at = tree->visualItemRect(group->child(0)).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+
+    EXPECT_EQ(view->State().CurrentSymbolRow, 3);
+    EXPECT_EQ(view->SymbolsGrid()->Row(), 3);
+    EXPECT_EQ(view->State().QuoteCount, 600);
+    shell::CGridAdapter& quotes = *view->QuotesGrid();
+    EXPECT_EQ(view->State().CurrentQuoteRow, 150);
+    EXPECT_EQ(quotes.Row(), 150);
+    EXPECT_EQ(quotes.SelStartRow(), 150);
+    EXPECT_EQ(quotes.SelEndRow(), 150);
+    EXPECT_EQ(quotes.CellText(150, 0).toStdString(), DateText(spikeDate));
+    EXPECT_EQ(quotes.CellText(150, 4), "200.0000");
+    EXPECT_LE(quotes.TopRow(), 150);
+    EXPECT_GT(quotes.TopRow() + quotes.verticalScrollBar()->pageStep(), 150);
+    EXPECT_FALSE(view->State().Busy);
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty());
+    EXPECT_TRUE(window->isVisible());
+    // The bar can be corrected by hand right away.
+    EXPECT_TRUE(Enabled(shell::ID_QUOTES_EDIT));
+
+    // The command again brings the same window to the front; Close ends it.
+    Run(shell::ID_PORTFOLIO_CHECK_DATA);
+    EXPECT_EQ(frame->findChildren<shell::CCheckDataDlg*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    QTest::mouseClick(window->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(Enabled(shell::ID_PORTFOLIO_CHECK_DATA));
+}
+
+TEST_F(CommandsTest, CheckDataRepairsAndTheGridsShowTheRepairedBars) {
+    // SECOND repeats its bar 100 byte for byte: 601 records, 600 bars once repaired.
+    std::vector<fixtures::Bar> bars = BarsWithCloses(std::vector<float>(600, 40.0F));
+    bars.insert(bars.begin() + 101, bars[100]);
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "FIRST", "FIRST", fixtures::MakeDailyBars(50)));
+    portfolio.Add(MakeSecurity(2, "SECOND", "SECOND", bars));
+    Start(portfolio);
+    ClickRow(*view->SymbolsGrid(), 2);
+    ASSERT_EQ(view->State().QuoteCount, 601);
+
+    Run(shell::ID_PORTFOLIO_CHECK_DATA);
+    shell::CCheckDataDlg* window = CheckWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->findChild<QPushButton*>("1040"), Qt::LeftButton);
+    ASSERT_EQ(window->FindingsToRepair().size(), 1U);
+    seams.Clear();
+    seams.QueueAnswer(shell::IDYES);
+    QTest::mouseClick(window->findChild<QPushButton*>("1041"), Qt::LeftButton);
+
+    EXPECT_EQ(seams.MessageTexts().value(1), "Repaired 1 security.");
+    EXPECT_EQ(view->State().CurrentSymbolRow, 2);
+    EXPECT_EQ(view->State().QuoteCount, 600);
+    EXPECT_TRUE(window->Findings().empty());
+    // The repair is the security's last change: its backup holds the bars as they were.
+    EXPECT_EQ(fixtures::ReadFileBytes(drive / "P" / "F2.BAK").size(), 602U * 28U);
+}
+
+TEST_F(CommandsTest, CheckDataShowsAFindingOfAnXmasterSecurity) {
+    // WIDE, in XMASTER, spikes on bar 5 of 10: the second row of the symbols grid, quote row 5.
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "FIRST", "FIRST", fixtures::MakeDailyBars(50)));
+    std::vector<float> closes(10, 40.0F);
+    closes[5] = 200.0F;
+    portfolio.Extended.push_back(
+        fixtures::ExtendedSecurity(256, "WIDE", "WIDE WORLD", BarsWithCloses(closes)));
+    Start(portfolio);
+
+    Run(shell::ID_PORTFOLIO_CHECK_DATA);
+    shell::CCheckDataDlg* window = CheckWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->findChild<QPushButton*>("1040"), Qt::LeftButton);
+    QTreeWidgetItem* group = window->GroupItem(editing::HealthCheck::Spike);
+    ASSERT_NE(group, nullptr);
+    auto* tree = window->findChild<QTreeWidget*>("1042");
+    const QPoint at = tree->visualItemRect(group->child(0)).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << seams.MessageTexts().join(" | ").toStdString();
+    EXPECT_EQ(view->State().CurrentSymbolRow, 2);
+    EXPECT_EQ(view->State().QuoteCount, 10);
+    EXPECT_EQ(view->State().CurrentQuoteRow, 5);
+    EXPECT_EQ(view->QuotesGrid()->CellText(5, 4), "200.0000");
 }
 
 }  // namespace

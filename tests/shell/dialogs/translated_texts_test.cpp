@@ -21,6 +21,8 @@
 #include "shell/dialogs/about_dlg.h"
 #include "shell/dialogs/about_series_dialog.h"
 #include "shell/dialogs/adjust_dialog.h"
+#include "shell/dialogs/check_data_dialog.h"
+#include "shell/dialogs/csv_import_dialog.h"
 #include "shell/dialogs/delete_dialog.h"
 #include "shell/dialogs/edit_quote_dialog.h"
 #include "shell/dialogs/master_search_dlg.h"
@@ -71,6 +73,19 @@ TEST_F(TranslatedTexts, DialogCaptionsButtonsGroupsAndLabels) {
         {"edit", [this] { return std::make_unique<shell::CEditQuoteDlg>(View()); }, {}},
         {"master search", [] { return std::make_unique<shell::CMasterSearchDlg>(); }, {"1029", "1030"}},
         {"split search", [] { return std::make_unique<shell::CSplitSearchDlg>(nullptr, nullptr); }, {"1028"}},
+        {"check data", [] { return std::make_unique<shell::CCheckDataDlg>(nullptr, nullptr); }, {"1043"}},
+        {"new security from csv",
+         [this] {
+             return std::make_unique<shell::CCsvImportDlg>(shell::CCsvImportDlg::Kind::NewSecurity,
+                                                           DirText());
+         },
+         {}},
+        {"append from csv",
+         [this] {
+             return std::make_unique<shell::CCsvImportDlg>(shell::CCsvImportDlg::Kind::Append, DirText(),
+                                                           "ACME");
+         },
+         {"1115"}},
     };
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.Name);
@@ -123,6 +138,19 @@ TEST_F(TranslatedTexts, TheDialogsOwnMessages) {
     start->click();
     EXPECT_EQ(m_seams.MessageTexts().value(1).toStdString(), "[No candidate splits found]");
     EXPECT_EQ(search.findChild<QLabel*>("1028")->text().toStdString(), "[Done search]");
+
+    // A check of a folder without indexes fails and says so; one of the portfolio sums up.
+    shell::CCheckDataDlg check(browser, nullptr);
+    check.show();
+    check.findChild<QPushButton*>("1040")->click();
+    EXPECT_TRUE(m_seams.MessageTexts().value(2).startsWith("[The portfolio cannot be checked: "))
+        << m_seams.MessageTexts().value(2).toStdString();
+    EXPECT_EQ(check.StatusText().toStdString(), "[Check failed]");
+    browser->SetDirectory(DirText());
+    check.findChild<QPushButton*>("1040")->click();
+    // Each part of the summary is a text of its own, in the summary's.
+    EXPECT_TRUE(check.StatusText().startsWith("[Checked [") && check.StatusText().contains(" bars]: ["))
+        << check.StatusText().toStdString();
 }
 
 }  // namespace

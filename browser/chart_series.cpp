@@ -1,0 +1,118 @@
+#include "browser/chart_series.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "qfile/data_file.h"
+
+namespace browser {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr std::int16_t kSliceBars = 400;
+
+float Value(const qfile::FieldLayout& layout, qfile::FieldKind kind, const qfile::SeriesColumn<float>& column,
+            std::int32_t bar) {
+    if (!layout.Has(kind)) return kNaN;
+    const float value = column.At(bar);
+    return std::isfinite(value) ? value : kNaN;
+}
+
+ChartBar MakeChartBar(const qfile::FieldLayout& layout, const qfile::QuoteSeries& series, std::int32_t bar) {
+    ChartBar out;
+    out.Day = series.Date.At(bar);
+    out.Time = layout.Has(qfile::FieldTime) ? series.Time.At(bar) : 0;
+    out.Open = Value(layout, qfile::FieldOpen, series.Open, bar);
+    out.High = Value(layout, qfile::FieldHigh, series.High, bar);
+    out.Low = Value(layout, qfile::FieldLow, series.Low, bar);
+    out.Close = Value(layout, qfile::FieldClose, series.Close, bar);
+    out.Volume = Value(layout, qfile::FieldVol, series.Volume, bar);
+    return out;
+}
+
+}  // namespace
+
+float BarLow(const ChartBar& bar) {
+    float low = kNaN;
+    for (float value : {bar.Low, bar.High, bar.Open, bar.Close}) {
+        // fmin ignores a NaN argument, so a missing field never wins.
+        low = std::fmin(low, value);
+    }
+    return low;
+}
+
+float BarHigh(const ChartBar& bar) {
+    float high = kNaN;
+    for (float value : {bar.High, bar.Low, bar.Open, bar.Close}) high = std::fmax(high, value);
+    return high;
+}
+
+void ChartSeriesBuilder::Begin(const qfile::FieldLayout& layout, std::int32_t expectedBars) {
+    m_layout = layout;
+    m_series = ChartSeries();
+    m_series.HasTime = layout.Has(qfile::FieldTime);
+    m_series.HasVolume = layout.Has(qfile::FieldVol);
+    m_series.Bars.reserve(static_cast<std::size_t>(std::max<std::int32_t>(0, expectedBars)));
+}
+
+void ChartSeriesBuilder::Add(const qfile::QuoteSeries& series, std::int32_t bar) {
+    m_series.Bars.push_back(MakeChartBar(m_layout, series, bar));
+}
+
+void ChartSeriesBuilder::Add(const qfile::SeriesBar& bar) {
+    auto value = [&](qfile::FieldKind kind, float v) { return m_layout.Has(kind) && std::isfinite(v) ? v : kNaN; };
+    ChartBar out;
+    out.Day = bar.Date;
+    out.Time = m_layout.Has(qfile::FieldTime) ? bar.Time : 0;
+    out.Open = value(qfile::FieldOpen, bar.Open);
+    out.High = value(qfile::FieldHigh, bar.High);
+    out.Low = value(qfile::FieldLow, bar.Low);
+    out.Close = value(qfile::FieldClose, bar.Close);
+    out.Volume = value(qfile::FieldVol, bar.Volume);
+    m_series.Bars.push_back(out);
+}
+
+ChartSeries ChartSeriesBuilder::Finish() {
+    std::reverse(m_series.Bars.begin(), m_series.Bars.end());
+    // The reserve followed the header's count; a short file leaves room unused.
+    if (m_series.Bars.capacity() > m_series.Bars.size() + m_series.Bars.size() / 8)
+        m_series.Bars.shrink_to_fit();
+    ChartSeries done = std::move(m_series);
+    m_series = ChartSeries();
+    return done;
+}
+
+qfile::QfStatus ReadChartSeries(std::string_view directory, std::string_view key, ChartSeries& out,
+                                qfile::MasterEntry* entry) {
+    out = ChartSeries();
+    qfile::QuoteSeries series;
+    qfile::QfStatus status = qfile::AllocateSeries(series, 1);
+    if (!qfile::Failed(status)) status = qfile::ReadSeries(series, directory, key, 0, 0);
+    if (qfile::Failed(status)) return status;
+    const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(series);
+    if (!source) return qfile::QfStatus::FileRead;
+    if (entry != nullptr) *entry = source->Entry;
+    const qfile::FieldLayout layout = source->Layout;
+    const std::int32_t total = series.TotalBars;
+    qfile::FreeSeries(series);
+    status = qfile::AllocateSeries(series, kSliceBars);
+    if (qfile::Failed(status)) return status;
+
+    out.HasTime = layout.Has(qfile::FieldTime);
+    out.HasVolume = layout.Has(qfile::FieldVol);
+    out.Bars.reserve(static_cast<std::size_t>(std::max<std::int32_t>(0, total)));
+    std::int32_t loaded = 0;
+    while (loaded < total) {
+        const auto n = static_cast<std::int16_t>(std::min<std::int32_t>(kSliceBars, total - loaded));
+        status = qfile::ReadSeries(series, directory, key, loaded, n);
+        if (qfile::Failed(status)) return status;
+        for (std::int32_t i = 0; i < series.Count && i < n; ++i)
+            out.Bars.push_back(MakeChartBar(layout, series, i));
+        if (series.Count < n) break;  // the file ends early
+        loaded += n;
+    }
+    return qfile::QfStatus::Success;
+}
+
+}  // namespace browser

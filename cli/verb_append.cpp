@@ -1,0 +1,92 @@
+#include <string>
+
+#include "cli/edit_arguments.h"
+#include "cli/verbs.h"
+#include "editing/bars_append.h"
+#include "editing/csv_bars.h"
+#include "qfile/file_names.h"
+
+namespace cli {
+namespace {
+
+int RunAppend(const Invocation& invocation) {
+    std::vector<std::string> positional;
+    bool replace = false;
+    for (const std::string& argument : invocation.Arguments) {
+        if (argument == "--replace") {
+            replace = true;
+        } else if (argument.starts_with("--")) {
+            PrintError(invocation.Err, "append: unknown option " + argument + " (see --help)");
+            return ExitUsage;
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (positional.size() != 3) {
+        PrintError(invocation.Err, "append: expects DIR KEY CSVFILE (see --help)");
+        return ExitUsage;
+    }
+    const std::string directory = qfile::WithTrailingSlash(positional[0]);
+    const std::string key = invocation.FileKey(positional[1]);
+    const editing::CsvBars csv = ReadCsvArgument(positional[2]);
+    const editing::AppendOutcome outcome = editing::AppendBars(directory, key, csv, {replace});
+    const editing::AppendPlan& plan = outcome.Plan;
+    if (!outcome.Ok()) {
+        for (const std::string& problem : plan.Errors) {
+            PrintError(invocation.Err, "append: " + problem);
+        }
+        if (!outcome.Reason.empty()) {
+            PrintError(invocation.Err, "append: " + outcome.Reason);
+        }
+        PrintError(invocation.Err, "append: nothing written");
+        return ExitFailure;
+    }
+    const std::string data = plan.Security.Directory + plan.Security.DataName;
+    if (plan.ChangesNothing()) {
+        invocation.Out.Write("Nothing to change in " + data + ": the " + BarCount(plan.Unchanged) + " of " +
+                             csv.FileName + " are there already, with these values\n");
+        return ExitOk;
+    }
+    std::string what;
+    const auto part = [&what](std::int32_t count, const char* verb) {
+        if (count > 0) {
+            what += (what.empty() ? "" : ", ") + std::string(verb) + " " + BarCount(count);
+        }
+    };
+    part(plan.Appended, "appended");
+    part(plan.Inserted, "inserted");
+    part(plan.Replaced, "replaced");
+    if (!what.empty()) {
+        what[0] = static_cast<char>(what[0] - 'a' + 'A');
+    }
+    invocation.Out.Write(what + " in " + data + ": " + BarCount(plan.BarsAfter) + " from " +
+                         editing::CsvDateText(plan.FirstDate) + " to " + editing::CsvDateText(plan.LastDate) +
+                         "\n");
+    if (!plan.IndexesWritten.empty()) {
+        invocation.Out.Write("Dates set in " + IndexNames(plan.IndexesWritten) + "\n");
+    }
+    invocation.Out.Write("The data as it was: " + plan.Security.Directory + plan.Security.BackupName +
+                         " (undo restores it)\n");
+    if (!outcome.Warning.empty()) {
+        PrintError(invocation.Err, "append: warning: " + outcome.Warning);
+    }
+    return ExitOk;
+}
+
+}  // namespace
+
+const Verb AppendVerb = {
+    "append",
+    "DIR KEY CSVFILE [--replace]",
+    "Add the bars of CSVFILE to security KEY of portfolio DIR.",
+    "      CSVFILE (- for standard input) is read as import reads it and must have the security's\n"
+    "      fields. Bars after the last\n"
+    "      are appended, bars between existing ones inserted in date (and time) order; a bar whose date\n"
+    "      (and time) the security holds already is refused with its line, or with --replace takes the\n"
+    "      held bar's place. The first and last date of every index that lists the security follow. The\n"
+    "      data as it was is kept in F<n>.BAK, so undo restores it. Nothing is written when any row is\n"
+    "      refused, nor when the bars are those the security holds already.\n",
+    RunAppend,
+};
+
+}  // namespace cli

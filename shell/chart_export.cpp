@@ -1,0 +1,160 @@
+#include "shell/chart_export.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QSaveFile>
+#include <cstdio>
+#include <optional>
+
+#include "browser/chart_request.h"
+#include "qfile/file_names.h"
+#include "qfile/master_directory.h"
+#include "qfile/status.h"
+#include "shell/barvane_settings.h"
+#include "shell/chart_settings.h"
+#include "shell/display_options.h"
+
+namespace shell {
+namespace {
+
+constexpr const char* kChartUsage =
+    "Usage: barvane --chart DIR KEY --out FILE.png [--from DATE] [--to DATE] [--size WxH] [--no-marks]\n"
+    "\n"
+    "Draws the price chart of security KEY of the portfolio in DIR into the PNG file FILE.png, as the\n"
+    "chart pane under the quotes grid draws it, on an offscreen surface: no window opens and no\n"
+    "display is needed. DATE is YYYY-MM-DD: --from and --to keep to the bars of those days. --size sets\n"
+    "the image's width and height in pixels, 200 to 8000 each (1000x600 by default). The split\n"
+    "candidates of the security are marked above their bars unless --no-marks is given. Dates, names\n"
+    "and the chart's style follow the settings of the desktop program (View > Date Format, Code Page,\n"
+    "Chart Style).\n"
+    "\n"
+    "Exit status: 0 when the chart was written, 1 when it could not be made or written, 2 for a wrong\n"
+    "command line.\n";
+
+void PrintError(const std::string& message) {
+    std::fprintf(stderr, "barvane: chart: %s\n", message.c_str());
+    std::fflush(stderr);
+}
+
+QPalette LightPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
+    palette.setColor(QPalette::Highlight, QColor(0x30, 0x7c, 0xc6));
+    return palette;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
+}
+
+// Reads the security and draws it; the application exists by now.
+int DrawRequest(const browser::ChartRequest& request) {
+    const std::string directory = qfile::WithTrailingSlash(request.Directory);
+    browser::ChartSeries series;
+    qfile::MasterEntry entry{};
+    const qfile::QfStatus status = browser::ReadChartSeries(directory, request.Key, series, &entry);
+    if (qfile::Failed(status)) {
+        const std::string what = status == qfile::QfStatus::FileNotFound
+                                     ? "no security '" + request.Key + "' in " + directory
+                                     : "cannot read security '" + request.Key + "' in " + directory;
+        PrintError(what + ": " + qfile::QfStatusText(status));
+        return 1;
+    }
+    if (series.Empty()) {
+        PrintError("'" + request.Key + "' in " + directory + " has no bars to chart");
+        return 1;
+    }
+    const std::optional<browser::BarRange> range = browser::BarsBetween(series, request.From, request.To);
+    if (!range) {
+        PrintError("'" + request.Key + "' has no bars dated between the --from and --to dates");
+        return 1;
+    }
+    browser::ChartViewport viewport;
+    viewport.Reset(series.Count());
+    viewport.ShowRange(range->First, range->Last);
+
+    std::vector<browser::PlacedMark> marks;
+    if (request.Marks) {
+        std::vector<std::pair<browser::MarkSource, browser::ChartMark>> found;
+        for (browser::ChartMark& mark : browser::SplitCandidateMarks(series, request.Key, ShownDateLayout()))
+            found.emplace_back(browser::MarkSource::SplitSearch, std::move(mark));
+        marks = browser::PlaceMarks(series, found);
+    }
+    const std::string name = Trimmed(qfile::EntryIssueName(entry));
+    QString title = QString::fromLatin1(request.Key.data(), static_cast<qsizetype>(request.Key.size()));
+    if (!name.empty())
+        title += QStringLiteral("  ") + QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    const auto& first = series.Bars[static_cast<std::size_t>(range->First)];
+    const auto& last = series.Bars[static_cast<std::size_t>(range->Last)];
+    title += QStringLiteral("   %1 - %2").arg(ChartDateText(first.Day), ChartDateText(last.Day));
+
+    const QImage image = RenderChart(series, viewport, LoadChartSettings().Style, marks, title,
+                                     QSize(request.Width, request.Height));
+    // The file appears whole or not at all, and an older one stays until the new one is complete.
+    QSaveFile output(QFile::decodeName(QByteArray::fromStdString(request.Output)));
+    if (!output.open(QIODevice::WriteOnly) || !image.save(&output, "PNG") || !output.commit()) {
+        PrintError("cannot write " + request.Output);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+QImage RenderChart(const browser::ChartSeries& series, const browser::ChartViewport& viewport,
+                   ChartStyle style, const std::vector<browser::PlacedMark>& marks, const QString& title,
+                   QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ChartScene scene;
+    scene.Series = &series;
+    scene.Viewport = &viewport;
+    scene.Style = style;
+    scene.Marks = &marks;
+    scene.Title = title;
+    scene.EmptyText = QCoreApplication::translate("shell::CChartPane", "No quotes to chart");
+    QPainter painter(&image);
+    const QFont font = QGuiApplication::font();
+    painter.setFont(font);
+    const ChartLayout layout = LayOutChart(image.rect(), font, scene);
+    PaintChart(painter, layout, scene, LightPalette());
+    return image;
+}
+
+int RunChartCommand(const char* program, const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--") break;
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kChartUsage, stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+    }
+    std::string error;
+    const std::optional<browser::ChartRequest> request = browser::ParseChartRequest(arguments, error);
+    if (!request) {
+        PrintError(error);
+        std::fputs("Try 'barvane --chart --help' for more.\n", stderr);
+        return 2;
+    }
+    // No display is needed: the chart is drawn offscreen unless the caller chose a platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error carries this command's own messages; Qt's notes about the desktop are not for it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "barvane: %s\n", message.toLocal8Bit().constData());
+    });
+    // Qt sees the program's name alone, so no argument can be read as one of its options.
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    QGuiApplication application(argc, argv);
+    // Dates and names as the desktop program shows them.
+    CBarvaneSettings().LoadDisplayOptions();
+    return DrawRequest(*request);
+}
+
+}  // namespace shell

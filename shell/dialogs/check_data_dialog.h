@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editing/health_finding.h"
+#include "shell/dialogs/centered_dialog.h"
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace shell {
+
+class SecurityBrowser;
+
+// Controls of the "Check Data" window (template 111).
+inline constexpr int IDC_CHECK_DATA_CHECK = 1040;    // push button "Check"
+inline constexpr int IDC_CHECK_DATA_REPAIR = 1041;   // push button "Repair"
+inline constexpr int IDC_CHECK_DATA_RESULTS = 1042;  // the findings, grouped by check
+inline constexpr int IDC_CHECK_DATA_STATUS = 1043;   // the status line above them
+
+// "Check Data": a modeless window beside the main window. Check runs every health check over the
+// portfolio on display and fills the list as it goes: one group per check, in the checks' order, its
+// count in its title, each finding under it. The status line names the security being checked, and
+// at the end what was checked and found. Double-clicking a finding (or Enter on it) shows that
+// security and bar in the grids; the window stays open. Repair mends the findings that have one right
+// answer (those selected, or all of them when none is selected), after asking, one change per security
+// with its backup, says what it changed and checks again. Close (or Escape) ends it; it deletes
+// itself.
+class CCheckDataDlg : public shell::CCenteredDialog {
+    Q_OBJECT
+  public:
+    // The list and status line are pushed to the screen at most this often while a check runs, and
+    // always at its end.
+    static constexpr std::chrono::milliseconds kDefaultRepaintInterval{40};
+
+    CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* owner);
+
+    const QString& StatusText() const { return m_status; }
+    void SetRepaintInterval(std::chrono::milliseconds interval) { m_repaintInterval = interval; }
+    // The findings of the last check, in the order found.
+    const std::vector<editing::HealthFinding>& Findings() const { return m_findings; }
+    // The group of a check, nullptr while it has no finding.
+    QTreeWidgetItem* GroupItem(editing::HealthCheck check) const;
+
+    // The Check button.
+    void OnCheck();
+    // Shows the security and bar of a finding in the browser.
+    void OnResultActivated(QTreeWidgetItem* item);
+    // The Repair button.
+    void OnRepair();
+    // The repairable findings Repair would mend: those selected (a group stands for its findings), or
+    // all when nothing is selected.
+    std::vector<editing::HealthFinding> FindingsToRepair() const;
+
+  public slots:
+    void done(int result) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    friend class CheckDataFiller;
+
+    void TransferStatus(const QString& text);
+    void AddFinding(const editing::HealthFinding& finding);
+    const editing::HealthFinding* FindingOf(const QTreeWidgetItem* item) const;
+    void UpdateRepairButton();
+
+    std::shared_ptr<SecurityBrowser> m_browser;
+    std::chrono::milliseconds m_repaintInterval = kDefaultRepaintInterval;
+    QString m_status;
+    std::string m_checkedDirectory;
+    std::vector<editing::HealthFinding> m_findings;
+    bool m_checking = false;
+    QPushButton* m_check;
+    QPushButton* m_repair;
+    QPushButton* m_close;
+    QTreeWidget* m_results;
+    QLabel* m_statusLabel;
+};
+
+// The title of a check's group: its name and how many findings it holds ("out-of-order (3)").
+QString CheckGroupTitle(editing::HealthCheck check, int findings);
+
+}  // namespace shell

@@ -1,0 +1,364 @@
+#include "shell/dialogs/csv_import_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <charconv>
+
+#include "editing/bars_append.h"
+#include "editing/security_import.h"
+#include "shell/commands/edit_command.h"
+#include "shell/display_options.h"
+#include "shell/ui_seams.h"
+
+namespace shell {
+namespace {
+
+QString Words(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The shortest text that reads back to the same float.
+QString ValueText(float value) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return QString::fromLatin1(text, static_cast<qsizetype>(end - text));
+}
+
+QString BarWhen(const editing::CsvBar& bar, bool timed) {
+    QString text = Words(editing::CsvDateText(bar.FileDate));
+    if (timed) {
+        text += u' ' + Words(editing::CsvTimeText(bar.FileTime));
+    }
+    return text;
+}
+
+std::string PathText(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+CCsvImportDlg::CCsvImportDlg(Kind kind, std::string directory, std::string key, QWidget* parent)
+    : CCenteredDialog(parent), m_kind(kind), m_directory(std::move(directory)), m_key(std::move(key)) {
+    const bool adding = kind == Kind::NewSecurity;
+    setObjectName(QString::number(adding ? IDD_NEW_SECURITY_FROM_CSV : IDD_APPEND_FROM_CSV));
+    setWindowTitle(adding ? tr("New Security from CSV") : tr("Append from CSV"));
+    setModal(true);
+
+    auto* form = new QFormLayout;
+    m_file = new QLineEdit(this);
+    m_file->setObjectName(QString::number(IDC_CSV_FILE));
+    m_browse = new QPushButton(tr("&Browse..."), this);
+    m_browse->setObjectName(QString::number(IDC_CSV_BROWSE));
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_file, 1);
+    fileRow->addWidget(m_browse);
+    form->addRow(tr("CSV &file:"), fileRow);
+    if (adding) {
+        m_symbol = new QLineEdit(this);
+        m_symbol->setObjectName(QString::number(IDC_CSV_SYMBOL));
+        m_symbol->setMaxLength(static_cast<int>(editing::MaxSymbolLength));
+        form->addRow(tr("&Symbol:"), m_symbol);
+        m_name = new QLineEdit(this);
+        m_name->setObjectName(QString::number(IDC_CSV_NAME));
+        m_name->setMaxLength(static_cast<int>(editing::MaxEmasterNameLength));
+        form->addRow(tr("&Name:"), m_name);
+        m_periodicity = new QComboBox(this);
+        m_periodicity->setObjectName(QString::number(IDC_CSV_PERIODICITY));
+        m_periodicity->addItem(tr("Daily"), QChar(u'D'));
+        m_periodicity->addItem(tr("Weekly"), QChar(u'W'));
+        m_periodicity->addItem(tr("Monthly"), QChar(u'M'));
+        m_periodicity->addItem(tr("Intraday"), QChar(u'I'));
+        m_minutes = new QSpinBox(this);
+        m_minutes->setObjectName(QString::number(IDC_CSV_MINUTES));
+        m_minutes->setRange(1, 1440);
+        m_minutes->setSuffix(tr(" min"));
+        auto* periodRow = new QHBoxLayout;
+        periodRow->addWidget(m_periodicity);
+        periodRow->addWidget(m_minutes);
+        periodRow->addStretch();
+        form->addRow(tr("&Periodicity:"), periodRow);
+    } else {
+        auto* security = new QLabel(DecodeName(m_key), this);
+        security->setObjectName(QString::number(IDC_CSV_SECURITY));
+        security->setTextFormat(Qt::PlainText);
+        form->addRow(tr("Security:"), security);
+        m_replace = new QCheckBox(tr("&Replace bars of a date (and time) the security holds"), this);
+        m_replace->setObjectName(QString::number(IDC_CSV_REPLACE));
+        form->addRow(QString(), m_replace);
+    }
+
+    auto* preview = new QGroupBox(tr("Found in the file"), this);
+    auto* facts = new QFormLayout;
+    const auto fact = [this, facts](int id, const QString& label) {
+        auto* value = new QLabel(this);
+        value->setObjectName(QString::number(id));
+        value->setTextFormat(Qt::PlainText);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        facts->addRow(label, value);
+        return value;
+    };
+    m_columns = fact(IDC_CSV_COLUMNS, tr("Columns:"));
+    m_barCount = fact(IDC_CSV_BAR_COUNT, tr("Bars:"));
+    m_firstBar = fact(IDC_CSV_FIRST_BAR, tr("First bar:"));
+    m_lastBar = fact(IDC_CSV_LAST_BAR, tr("Last bar:"));
+    m_rows = new QTableWidget(this);
+    m_rows->setObjectName(QString::number(IDC_CSV_ROWS));
+    m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_rows->verticalHeader()->setVisible(false);
+    m_rows->setMinimumHeight(160);
+    m_result = new QLabel(this);
+    m_result->setObjectName(QString::number(IDC_CSV_RESULT));
+    m_result->setTextFormat(Qt::PlainText);
+    m_result->setWordWrap(true);
+    m_problems = new QPlainTextEdit(this);
+    m_problems->setObjectName(QString::number(IDC_CSV_PROBLEMS));
+    m_problems->setReadOnly(true);
+    m_problems->setMaximumBlockCount(editing::MaxCsvErrors + 10);
+    m_problems->setPlaceholderText(tr("No problems"));
+    auto* previewLayout = new QVBoxLayout(preview);
+    previewLayout->addLayout(facts);
+    previewLayout->addWidget(m_rows, 1);
+    previewLayout->addWidget(m_result);
+    previewLayout->addWidget(new QLabel(tr("Problems:"), this));
+    previewLayout->addWidget(m_problems);
+
+    m_ok = new QPushButton(adding ? tr("Import") : tr("Append"), this);
+    m_ok->setObjectName(QStringLiteral("IDOK"));
+    m_ok->setDefault(true);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("IDCANCEL"));
+    connect(m_ok, &QPushButton::clicked, this, &CCsvImportDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CCsvImportDlg::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(preview, 1);
+    layout->addLayout(buttons);
+    resize(640, 560);
+
+    connect(m_browse, &QPushButton::clicked, this, &CCsvImportDlg::Browse);
+    connect(m_file, &QLineEdit::editingFinished, this, &CCsvImportDlg::ReadCsv);
+    if (adding) {
+        connect(m_symbol, &QLineEdit::textChanged, this, &CCsvImportDlg::UpdatePreview);
+        connect(m_name, &QLineEdit::textChanged, this, &CCsvImportDlg::UpdatePreview);
+        connect(m_periodicity, &QComboBox::currentIndexChanged, this, [this] {
+            m_periodicityChosen = m_periodicityChosen || !m_updating;
+            UpdatePreview();
+        });
+        connect(m_minutes, &QSpinBox::valueChanged, this, [this] {
+            m_minutesChosen = m_minutesChosen || !m_updating;
+            UpdatePreview();
+        });
+    } else {
+        connect(m_replace, &QCheckBox::toggled, this, &CCsvImportDlg::UpdatePreview);
+    }
+    UpdatePreview();
+}
+
+void CCsvImportDlg::SetCsvPath(const QString& path) {
+    m_file->setText(path);
+    ReadCsv();
+}
+
+void CCsvImportDlg::Browse() {
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open CSV File"), m_file->text(),
+                                                      tr("CSV files (*.csv *.txt);;All files (*)"));
+    if (!path.isEmpty()) {
+        SetCsvPath(path);
+    }
+}
+
+void CCsvImportDlg::ReadCsv() {
+    const QString path = m_file->text().trimmed();
+    m_csvPath = path;
+    m_csv = path.isEmpty() ? editing::CsvBars{} : editing::ReadCsvBarsFile(PathText(path));
+    ShowBars();
+    UpdatePreview();
+}
+
+// The facts of the file itself and its first rows.
+void CCsvImportDlg::ShowBars() {
+    const bool read = !m_csvPath.isEmpty();
+    const bool timed = m_csv.Has(qfile::FieldTime);
+    QString columns = read && m_csv.Ok() ? Words(m_csv.FieldList()) : QString();
+    if (!m_csv.Ignored.empty()) {
+        QStringList ignored;
+        for (const std::string& name : m_csv.Ignored) ignored << Words(name);
+        columns += tr(" (not read: %1)").arg(ignored.join(QStringLiteral(", ")));
+    }
+    m_columns->setText(columns);
+    const bool bars = !m_csv.Bars.empty();
+    m_barCount->setText(bars ? QString::number(m_csv.Bars.size()) : QString());
+    m_firstBar->setText(bars ? BarWhen(m_csv.Bars.front(), timed) : QString());
+    m_lastBar->setText(bars ? BarWhen(m_csv.Bars.back(), timed) : QString());
+
+    std::vector<int> kinds;
+    for (int kind = 0; kind < qfile::FieldKindCount; ++kind) {
+        if (bars && m_csv.Has(static_cast<qfile::FieldKind>(kind))) kinds.push_back(kind);
+    }
+    m_rows->clear();
+    m_rows->setColumnCount(static_cast<int>(kinds.size()));
+    QStringList headings;
+    for (int kind : kinds) headings << Words(editing::CsvColumnNames[static_cast<std::size_t>(kind)]);
+    m_rows->setHorizontalHeaderLabels(headings);
+    const int shown = bars ? std::min<int>(kPreviewRows, static_cast<int>(m_csv.Bars.size())) : 0;
+    m_rows->setRowCount(shown);
+    for (int row = 0; row < shown; ++row) {
+        const editing::CsvBar& bar = m_csv.Bars[static_cast<std::size_t>(row)];
+        for (int column = 0; column < static_cast<int>(kinds.size()); ++column) {
+            const auto kind = static_cast<qfile::FieldKind>(kinds[static_cast<std::size_t>(column)]);
+            const QString text = kind == qfile::FieldDate   ? Words(editing::CsvDateText(bar.FileDate))
+                                 : kind == qfile::FieldTime ? Words(editing::CsvTimeText(bar.FileTime))
+                                                            : ValueText(bar.Value(kind));
+            m_rows->setItem(row, column, new QTableWidgetItem(text));
+        }
+    }
+    m_rows->resizeColumnsToContents();
+}
+
+// What the change would do with the file and the fields as they stand, and whether it may be made.
+void CCsvImportDlg::UpdatePreview() {
+    if (m_updating) return;
+    m_updating = true;
+    std::vector<std::string> problems;
+    QString result;
+    m_ready = false;
+    if (m_csvPath.isEmpty()) {
+        result = tr("Name the CSV file to read.");
+    } else if (m_kind == Kind::NewSecurity) {
+        const std::optional<std::string> symbol = EncodeName(m_symbol->text());
+        const std::optional<std::string> name = EncodeName(m_name->text());
+        editing::NewSecurity request{EncodeNameLossy(m_symbol->text()), EncodeNameLossy(m_name->text())};
+        if (m_periodicityChosen) {
+            request.Periodicity = m_periodicity->currentData().toChar().toLatin1();
+        }
+        if (m_minutesChosen) {
+            request.Minutes = static_cast<std::uint16_t>(m_minutes->value());
+        }
+        const editing::ImportPlan plan = editing::PlanImport(m_directory, request, m_csv);
+        problems = plan.Errors;
+        if (!symbol || !name) {
+            problems.insert(problems.begin(),
+                            tr("The %1 holds a character the code page %2 cannot write (View > Code Page).")
+                                .arg(!symbol ? tr("symbol") : tr("name"), NamesEncoding())
+                                .toStdString());
+        }
+        // What the plan chose, until the user chooses otherwise.
+        const int index = m_periodicity->findData(QChar(QLatin1Char(plan.Periodicity)));
+        if (!m_periodicityChosen && index >= 0) m_periodicity->setCurrentIndex(index);
+        if (!m_minutesChosen && plan.Minutes > 0) m_minutes->setValue(plan.Minutes);
+        m_minutes->setEnabled(m_periodicity->currentData().toChar() == u'I');
+        if (plan.Ok() && symbol && name) {
+            m_ready = true;
+            QStringList indexes;
+            for (const std::string& name : plan.IndexesWritten) indexes << Words(name);
+            result = tr("A new security, %1, listed in %2 (key %3).")
+                         .arg(Words(plan.DataName), indexes.join(QStringLiteral(", ")), Words(plan.Key()));
+        }
+    } else {
+        const editing::AppendPlan plan =
+            editing::PlanAppend(m_directory, m_key, m_csv, {m_replace->isChecked()});
+        problems = plan.Errors;
+        if (plan.Ok() && plan.ChangesNothing()) {
+            result = tr("Nothing to change: the security holds these bars already.");
+        } else if (plan.Ok()) {
+            m_ready = true;
+            result = tr("Appends %1, inserts %2 and replaces %3 bars of %4: then %5 bars, %6 to %7.")
+                         .arg(plan.Appended)
+                         .arg(plan.Inserted)
+                         .arg(plan.Replaced)
+                         .arg(Words(plan.Security.DataName))
+                         .arg(plan.BarsAfter)
+                         .arg(Words(editing::CsvDateText(plan.FirstDate)),
+                              Words(editing::CsvDateText(plan.LastDate)));
+        }
+    }
+    QStringList lines;
+    for (const std::string& problem : problems) lines << Words(problem);
+    m_problems->setPlainText(lines.join(u'\n'));
+    m_result->setText(result);
+    m_ok->setEnabled(m_ready);
+    m_updating = false;
+}
+
+QString CCsvImportDlg::FailureText() const {
+    return m_kind == Kind::NewSecurity ? tr("New Security from CSV Failed") : tr("Append from CSV Failed");
+}
+
+void CCsvImportDlg::accept() {
+    // The file as it is now, not as it was when the preview read it.
+    if (m_file->text().trimmed() != m_csvPath || m_csvPath.isEmpty()) {
+        ReadCsv();
+    } else {
+        m_csv = editing::ReadCsvBarsFile(PathText(m_csvPath));
+        ShowBars();
+        UpdatePreview();
+    }
+    if (!m_ready) {
+        shell::MessageBeep(shell::MB_DEFAULT_BEEP);
+        return;
+    }
+    std::string reason;
+    std::string warning;
+    if (m_kind == Kind::NewSecurity) {
+        editing::NewSecurity request{EncodeName(m_symbol->text()).value_or(std::string()),
+                                     EncodeName(m_name->text()).value_or(std::string())};
+        if (m_periodicityChosen) request.Periodicity = m_periodicity->currentData().toChar().toLatin1();
+        if (m_minutesChosen) request.Minutes = static_cast<std::uint16_t>(m_minutes->value());
+        const editing::ImportOutcome outcome = editing::ImportSecurity(m_directory, request, m_csv);
+        if (!outcome.Ok()) {
+            reason = outcome.Reason.empty() && !outcome.Plan.Errors.empty() ? outcome.Plan.Errors.front()
+                                                                            : outcome.Reason;
+        } else {
+            m_fileNumber = outcome.Plan.FileNumber;
+            m_done = tr("%1 bars imported into %2").arg(outcome.Plan.Bars).arg(Words(outcome.Plan.DataName));
+            warning = outcome.Warning;
+        }
+    } else {
+        const editing::AppendOutcome outcome =
+            editing::AppendBars(m_directory, m_key, m_csv, {m_replace->isChecked()});
+        if (!outcome.Ok()) {
+            reason = outcome.Reason.empty() && !outcome.Plan.Errors.empty() ? outcome.Plan.Errors.front()
+                                                                            : outcome.Reason;
+        } else {
+            m_fileNumber = outcome.Plan.Security.Listed.FileNumber();
+            m_done = tr("%1 bars appended, %2 inserted and %3 replaced in %4")
+                         .arg(outcome.Plan.Appended)
+                         .arg(outcome.Plan.Inserted)
+                         .arg(outcome.Plan.Replaced)
+                         .arg(Words(outcome.Plan.Security.DataName));
+            warning = outcome.Warning;
+        }
+    }
+    if (!reason.empty()) {
+        ShowCommandFailure(FailureText(), Words(reason));
+        UpdatePreview();
+        return;
+    }
+    if (!warning.empty()) {
+        shell::BarvaneMessageBox(tr("The change is made, with a warning"),
+                                 shell::MB_OK | shell::MB_ICONEXCLAMATION, this, Words(warning));
+    }
+    CCenteredDialog::accept();
+}
+
+}  // namespace shell
