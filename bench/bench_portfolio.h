@@ -68,8 +68,8 @@ inline const fixtures::TempDir& SplitSearchPortfolio(int splits, bool withDop = 
         const std::vector<fixtures::Bar> bars = DailyBarsWithSplits(SplitSearchBarsEach, splits);
         fixtures::Portfolio p;
         for (int n = 1; n <= securities; ++n) {
-            fixtures::Security s = fixtures::MakeSecurity(static_cast<std::uint8_t>(n), "S" + std::to_string(n),
-                                                          "SECURITY " + std::to_string(n), bars);
+            fixtures::Security s = fixtures::MakeSecurity(
+                static_cast<std::uint8_t>(n), "S" + std::to_string(n), "SECURITY " + std::to_string(n), bars);
             s.WriteDop = withDop;
             p.Add(std::move(s));
         }

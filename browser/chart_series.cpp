@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "qfile/data_file.h"
+#include "qfile/opened_security.h"
 
 namespace browser {
 namespace {
@@ -86,16 +87,14 @@ ChartSeries ChartSeriesBuilder::Finish() {
 qfile::QfStatus ReadChartSeries(std::string_view directory, std::string_view key, ChartSeries& out,
                                 qfile::MasterEntry* entry) {
     out = ChartSeries();
-    qfile::QuoteSeries series;
-    qfile::QfStatus status = qfile::AllocateSeries(series, 1);
-    if (!qfile::Failed(status)) status = qfile::ReadSeries(series, directory, key, 0, 0);
+    // The security found once; its slices are read from the open file.
+    qfile::OpenedSecurity security;
+    qfile::QfStatus status = security.Open(directory, key);
     if (qfile::Failed(status)) return status;
-    const std::optional<qfile::SeriesSource> source = qfile::DecodeSourceInfo(series);
-    if (!source) return qfile::QfStatus::FileRead;
-    if (entry != nullptr) *entry = source->Entry;
-    const qfile::FieldLayout layout = source->Layout;
-    const std::int32_t total = series.TotalBars;
-    qfile::FreeSeries(series);
+    if (entry != nullptr) *entry = security.Entry();
+    const qfile::FieldLayout layout = security.Layout();
+    const std::int32_t total = security.Bars();
+    qfile::QuoteSeries series;
     status = qfile::AllocateSeries(series, kSliceBars);
     if (qfile::Failed(status)) return status;
 
@@ -105,7 +104,7 @@ qfile::QfStatus ReadChartSeries(std::string_view directory, std::string_view key
     std::int32_t loaded = 0;
     while (loaded < total) {
         const auto n = static_cast<std::int16_t>(std::min<std::int32_t>(kSliceBars, total - loaded));
-        status = qfile::ReadSeries(series, directory, key, loaded, n);
+        status = security.ReadSlice(series, loaded, n);
         if (qfile::Failed(status)) return status;
         for (std::int32_t i = 0; i < series.Count && i < n; ++i)
             out.Bars.push_back(MakeChartBar(layout, series, i));

@@ -51,8 +51,8 @@ char* WriteCountCell(char* out, float value) {
     if (IsMissing(value)) return WriteText(out, "N/A");
     // printf's "%.0f": to_chars with a precision rounds the exact value to nearest, ties to even, as
     // glibc's printf does, and writes inf as it does.
-    const std::to_chars_result result = std::to_chars(out, out + kMaxCellText, static_cast<double>(value),
-                                                      std::chars_format::fixed, 0);
+    const std::to_chars_result result =
+        std::to_chars(out, out + kMaxCellText, static_cast<double>(value), std::chars_format::fixed, 0);
     return result.ec == std::errc() ? result.ptr : WriteText(out, "N/A");
 }
 

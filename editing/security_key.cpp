@@ -96,7 +96,8 @@ std::vector<std::optional<std::string>> ChooseSecurityKeys(std::string_view port
         }
         const bool fromMaster = row.Index == qfile::SecurityIndex::Master;
         bool decided = true;
-        for (std::string key : {EntrySymbolText(row.Entry), fromMaster ? qfile::EntryIssueName(row.Entry) : row.Name}) {
+        for (std::string key :
+             {EntrySymbolText(row.Entry), fromMaster ? qfile::EntryIssueName(row.Entry) : row.Name}) {
             if (key.empty()) {
                 continue;
             }

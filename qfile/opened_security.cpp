@@ -180,8 +180,8 @@ std::int32_t OpenedSecurity::Decode(std::int32_t start, std::int32_t n, Store st
             for (int k = 1; k <= fields; ++k) {
                 values[k] = MbfBitsToIeeeBits(LoadU32Le(record + 4 * (k - 1)));
             }
-            SeriesBar bar;
             // A security without DATE has no dates rather than a day made from -1.0.
+            DayNumber day = 0;
             if (hasDate) {
                 const std::uint32_t dateBits = values[layout.Column[FieldDate]];
                 if (!haveLastDay || dateBits != lastDateBits) {
@@ -189,16 +189,10 @@ std::int32_t OpenedSecurity::Decode(std::int32_t start, std::int32_t n, Store st
                     lastDateBits = dateBits;
                     haveLastDay = true;
                 }
-                bar.Date = lastDay;
+                day = lastDay;
             }
-            bar.Time = hasTime ? TimeCodeFromFileTime(value(FieldTime)) : 0;
-            bar.Open = value(FieldOpen);
-            bar.High = value(FieldHigh);
-            bar.Low = value(FieldLow);
-            bar.Close = value(FieldClose);
-            bar.Volume = value(FieldVol);
-            bar.OpenInterest = value(FieldOI);
-            store(done + i, bar);
+            const TimeCode time = hasTime ? TimeCodeFromFileTime(value(FieldTime)) : 0;
+            store(done + i, day, time, value);
         }
         done += whole;
         if (whole < chunk) {
@@ -221,15 +215,15 @@ QfStatus OpenedSecurity::ReadSlice(QuoteSeries& series, std::int32_t start, std:
     const std::int32_t n = std::min<std::int32_t>({count, series.Capacity, m_bars - start});
     std::int32_t read = 0;
     if (n > 0) {
-        read = Decode(start, n, [&series](std::int32_t i, const SeriesBar& bar) {
-            series.Date.At(i) = bar.Date;
-            series.Time.At(i) = bar.Time;
-            series.Open.At(i) = bar.Open;
-            series.High.At(i) = bar.High;
-            series.Low.At(i) = bar.Low;
-            series.Close.At(i) = bar.Close;
-            series.Volume.At(i) = bar.Volume;
-            series.OpenInterest.At(i) = bar.OpenInterest;
+        read = Decode(start, n, [&series](std::int32_t i, DayNumber day, TimeCode time, const auto& value) {
+            series.Date.At(i) = day;
+            series.Time.At(i) = time;
+            series.Open.At(i) = value(FieldOpen);
+            series.High.At(i) = value(FieldHigh);
+            series.Low.At(i) = value(FieldLow);
+            series.Close.At(i) = value(FieldClose);
+            series.Volume.At(i) = value(FieldVol);
+            series.OpenInterest.At(i) = value(FieldOI);
         });
     }
     return SetSeriesCount(series, static_cast<std::int16_t>(read));
@@ -240,7 +234,16 @@ std::int32_t OpenedSecurity::ReadBars(std::int32_t start, std::int32_t count, Se
         return 0;
     }
     const std::int32_t n = std::min(count, m_bars - start);
-    return Decode(start, n, [bars](std::int32_t i, const SeriesBar& bar) { bars[i] = bar; });
+    return Decode(start, n, [bars](std::int32_t i, DayNumber day, TimeCode time, const auto& value) {
+        bars[i] = {day,
+                   time,
+                   value(FieldOpen),
+                   value(FieldHigh),
+                   value(FieldLow),
+                   value(FieldClose),
+                   value(FieldVol),
+                   value(FieldOI)};
+    });
 }
 
 std::int32_t OpenedSecurity::FindBarByDate(DayNumber day, TimeCode time, DayNumber* foundDay) const {

@@ -78,8 +78,9 @@ class OpenedSecurity {
     std::int32_t FindBarByDate(DayNumber day, TimeCode time, DayNumber* foundDay = nullptr) const;
 
   private:
-    // Reads records start .. start + n - 1 and hands each bar's values to store(i, bar); returns the
-    // number of whole records read.
+    // Reads records start .. start + n - 1 and hands each bar to store(i, day, time, value), value(kind)
+    // giving a field's value (-1.0 for a kind the layout lacks); returns the number of whole records
+    // read.
     template <typename Store>
     std::int32_t Decode(std::int32_t start, std::int32_t n, Store store);
 

@@ -94,6 +94,9 @@ class CBarvaneView : public QWidget {
     // row and kept until the next ReadSymbols.
     std::optional<std::string> RowKey(int symbolRow);
     std::optional<std::string> CurrentKey() { return RowKey(m_state.CurrentSymbolRow); }
+    // Chooses the keys of all rows not chosen yet in one go (from one read of the MASTER), for those
+    // who ask for every row's key, as the split search does.
+    void ChooseAllRowKeys();
     // The entry behind a symbols row (for an XMASTER or EMASTER security, in MASTER's terms), or null.
     const qfile::MasterEntry* RowEntry(int symbolRow) const;
     // The security behind a symbols row as the portfolio's list holds it, or null.

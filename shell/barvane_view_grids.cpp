@@ -12,8 +12,8 @@
 #include "browser/quote_row_text.h"
 #include "editing/change_recovery.h"
 #include "editing/security_key.h"
-#include "qfile/opened_security.h"
 #include "qfile/file_names.h"
+#include "qfile/opened_security.h"
 #include "shell/barvane_view.h"
 #include "shell/chart_pane.h"
 #include "shell/display_options.h"
@@ -223,16 +223,20 @@ void CBarvaneView::FillQuotesGrid() {
     // Times show their seconds when any bar has some.
     browser::QuoteRowLayout rowLayout{ShownDateLayout(), m_quotesHaveTime, false};
     if (m_quotesHaveTime) {
-        rowLayout.Seconds = std::any_of(bars.begin(), bars.end(),
-                                        [](const qfile::SeriesBar& bar) { return browser::TimeHasSeconds(bar.Time); });
+        rowLayout.Seconds = std::any_of(bars.begin(), bars.end(), [](const qfile::SeriesBar& bar) {
+            return browser::TimeHasSeconds(bar.Time);
+        });
     }
     const auto shown = static_cast<std::int32_t>(bars.size());
     for (const qfile::SeriesBar& bar : bars) chartBars.Add(bar);
     m_quoteRows = std::make_shared<QuoteRows>(std::move(bars), rowLayout);
     m_quotesGrid->AddSourceRows(m_quoteRows, 1);
-    // The first screenful shows at once.
-    m_symbolsGrid->Refresh();
-    m_quotesGrid->Refresh();
+    // A security of more than a screenful shows its first screenful at once, as when its rows came in
+    // one by one.
+    if (shown >= kFirstScreenRows) {
+        m_symbolsGrid->Refresh();
+        m_quotesGrid->Refresh();
+    }
     state.QuoteCount = shown;
     // A readable security: the next one that cannot be read is told of again.
     if (state.QuotesProblem.isEmpty()) m_quotesErrorShown = false;
@@ -288,12 +292,20 @@ std::string CBarvaneView::PortfolioDirectory() const {
 std::optional<std::string> CBarvaneView::RowKey(int symbolRow) {
     if (symbolRow < 1 || symbolRow > static_cast<int>(m_entries.size())) return std::nullopt;
     auto& cached = m_rowKeys[static_cast<size_t>(symbolRow - 1)];
-    if (!cached) {
-        // Every row's key from one read of the MASTER: the split search asks for all of them.
-        std::vector<std::optional<std::string>> keys = editing::ChooseSecurityKeys(PortfolioDirectory(), m_entries);
-        for (size_t i = 0; i < keys.size(); ++i) m_rowKeys[i] = std::move(keys[i]);
-    }
+    if (!cached)
+        cached =
+            editing::ChooseSecurityKey(PortfolioDirectory(), m_entries[static_cast<size_t>(symbolRow - 1)]);
     return *cached;
+}
+
+void CBarvaneView::ChooseAllRowKeys() {
+    if (std::all_of(m_rowKeys.begin(), m_rowKeys.end(), [](const auto& key) { return key.has_value(); }))
+        return;
+    std::vector<std::optional<std::string>> keys =
+        editing::ChooseSecurityKeys(PortfolioDirectory(), m_entries);
+    for (size_t i = 0; i < keys.size() && i < m_rowKeys.size(); ++i) {
+        if (!m_rowKeys[i]) m_rowKeys[i] = std::move(keys[i]);
+    }
 }
 
 const qfile::MasterEntry* CBarvaneView::RowEntry(int symbolRow) const {

@@ -53,6 +53,7 @@ std::string ViewSecurityBrowser::PortfolioDirectory() const {
 std::vector<editing::SplitSearchSecurity> ViewSecurityBrowser::Securities() const {
     std::vector<editing::SplitSearchSecurity> securities;
     if (!m_view) return securities;
+    m_view->ChooseAllRowKeys();
     for (int row = 1; row <= m_view->State().SymbolCount; ++row) {
         const qfile::SecurityEntry* security = m_view->RowSecurity(row);
         // A sub-directory's entry is listed like a security but has no data of its own.

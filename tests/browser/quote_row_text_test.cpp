@@ -5,10 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <string>
-#include <vector>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "qfile/date_time.h"
 
@@ -122,8 +122,8 @@ TEST(QuoteRowText, CountsAndTimesAreWhatPrintfWrites) {
     }
     for (float v : {-0.0F, -0.4F, 0.5F, 1.5F, 2.5F, std::numeric_limits<float>::max(),
                     std::numeric_limits<float>::lowest(), std::numeric_limits<float>::denorm_min(),
-                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 64885000.0F,
-                    16777217.0F}) {
+                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    64885000.0F, 16777217.0F}) {
         values.push_back(v);
     }
     int compared = 0;
@@ -151,8 +151,14 @@ TEST(QuoteRowText, CountsAndTimesAreWhatPrintfWrites) {
 TEST(QuoteRowText, CellsOfABarAreTheCellsOfItsRow) {
     qfile::QuoteSeries series;
     ASSERT_EQ(qfile::AllocateSeries(series, 1), qfile::QfStatus::Success);
-    const qfile::SeriesBar bar{qfile::MakeDayNumber(1950, 1, 2), qfile::MakeTimeCode(9, 35, 30), 1.5F, 0.00655F,
-                               -1.0F, 0.03125F, 1e6F, 7.0F};
+    const qfile::SeriesBar bar{qfile::MakeDayNumber(1950, 1, 2),
+                               qfile::MakeTimeCode(9, 35, 30),
+                               1.5F,
+                               0.00655F,
+                               -1.0F,
+                               0.03125F,
+                               1e6F,
+                               7.0F};
     series.Date.At(0) = bar.Date;
     series.Time.At(0) = bar.Time;
     series.Open.At(0) = bar.Open;

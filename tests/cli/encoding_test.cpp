@@ -148,4 +148,22 @@ TEST_F(Encodings, ABadOptionIsAUsageError) {
               std::string::npos);
 }
 
+TEST_F(Encodings, ExportShowsSymbolsInTheChosenCodePageAndNamesFilesInAscii) {
+    const Result cyrillic = RunTool({"export", Dir(), "--encoding", "windows-1251"});
+    ASSERT_EQ(cyrillic.Status, 0) << cyrillic.Err;
+    const std::vector<std::string> lines = Lines(cyrillic.Out);
+    ASSERT_EQ(lines.size(), 7U);
+    EXPECT_EQ(lines[1], ".,1,СБЕР,1995-01-03,,100,102,98,100,1000,0");
+    EXPECT_EQ(lines[4].rfind(".,2,CAFЙ,", 0), 0U) << lines[4];
+    const Result western = RunTool({"export", Dir()});
+    EXPECT_EQ(Lines(western.Out).at(4).rfind(".,2,CAFÉ,", 0), 0U) << western.Out;
+
+    fixtures::TempDir out;
+    const Result files = RunTool({"export", Dir(), "--out", out.Text()});
+    ASSERT_EQ(files.Status, 0) << files.Err;
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : fixtures::ReadDirectoryFiles(out.Path())) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"F1-____.csv", "F2-CAF_.csv"}));
+}
+
 }  // namespace

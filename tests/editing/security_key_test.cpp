@@ -93,7 +93,10 @@ TEST(SecurityKey, AllRowsAtOnceGetTheKeysEachGetsAlone) {
     auto below = std::make_shared<fixtures::Portfolio>();
     below->Add(MakeSecurity(1, "AB", "BELOW", {}));
     portfolios[1]
-        .Add(MakeSecurity(1, "AB\x01" "CD", "ALPHA BETA", {}))
+        .Add(MakeSecurity(1,
+                          "AB\x01"
+                          "CD",
+                          "ALPHA BETA", {}))
         .AddSubDirectory("SUB", below)
         .Add(MakeSecurity(2, "CD", "AB", {}));
     // A MASTER that lists more entries than it holds: the lookup scans those it holds.
@@ -114,7 +117,8 @@ TEST(SecurityKey, AllRowsAtOnceGetTheKeysEachGetsAlone) {
         fixtures::WritePortfolio(dir.Path(), portfolios[p]);
         qfile::PortfolioIndex index;
         ASSERT_EQ(qfile::ReadPortfolioIndex(dir.Text(), index), qfile::QfStatus::Success);
-        const std::vector<std::optional<std::string>> keys = editing::ChooseSecurityKeys(dir.Text(), index.Securities);
+        const std::vector<std::optional<std::string>> keys =
+            editing::ChooseSecurityKeys(dir.Text(), index.Securities);
         ASSERT_EQ(keys.size(), index.Securities.size());
         for (std::size_t i = 0; i < keys.size(); ++i) {
             EXPECT_EQ(keys[i], editing::ChooseSecurityKey(dir.Text(), index.Securities[i]))

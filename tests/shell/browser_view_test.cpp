@@ -8,14 +8,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <tuple>
 #include <vector>
-
-#include <QSignalSpy>
 
 #include "browser/quote_row_text.h"
 #include "editing/change_journal.h"
