@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTest>
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "bench/bench_portfolio.h"
@@ -12,6 +14,7 @@
 #include "shell/barvane_view.h"
 #include "shell/grid_adapter.h"
 #include "shell/portfolio_discovery.h"
+#include "shell/quote_rows.h"
 #include "shell/ui_seam_recorder.h"
 
 // FillQuotesGrid of a security of 65,000 bars on the offscreen platform: the whole fill, the time
@@ -71,7 +74,8 @@ void FillQuotesGrid65000(benchmark::State& state) {
         state.SkipWithError("cannot read the benchmark portfolio");
         return;
     }
-    // The grid's heap: emptied as a fill empties it, then filled.
+    // The view's heap: emptied as a fill empties it, then filled (the grid and the chart, which keeps a
+    // copy of the bars of its own).
     view.ClearGrids(4);
     QCoreApplication::processEvents();
     const double emptyHeap = HeapBytes();
@@ -97,10 +101,58 @@ void FillQuotesGrid65000(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["first_screen_ms"] = firstScreenMs / static_cast<double>(state.iterations());
-    state.counters["grid_heap_MiB"] = (filledHeap - emptyHeap) / (1024.0 * 1024.0);
+    state.counters["view_heap_MiB"] = (filledHeap - emptyHeap) / (1024.0 * 1024.0);
     state.SetItemsProcessed(state.iterations() * bench::LongSeriesBars);
 }
 BENCHMARK(FillQuotesGrid65000)->Unit(benchmark::kMillisecond);
+
+// The quotes grid alone, as the view fills it: the heap its 65,000 rows take over the grid before its
+// first fill (the bars as read, a reference per row, Qt's own per-row data), and the time of a fill.
+void QuotesGridOf65000Bars(benchmark::State& state) {
+    qfile::OpenedSecurity security;
+    if (qfile::Failed(security.Open(bench::LongSeriesPortfolio().Text(), bench::LongSeriesKey))) {
+        state.SkipWithError("cannot read the benchmark portfolio");
+        return;
+    }
+    std::vector<qfile::SeriesBar> bars(static_cast<size_t>(security.Bars()));
+    bars.resize(static_cast<size_t>(security.ReadBars(0, security.Bars(), bars.data())));
+    std::reverse(bars.begin(), bars.end());
+    const browser::QuoteRowLayout layout{editing::DateLayout::MonthDayYear, true, false};
+    shell::CGridAdapter grid;
+    grid.SetCols(8);
+    grid.resize(720, 600);
+    grid.show();
+    grid.AddItem(QStringLiteral(" \t \t \t \t \t \t \t "), 1);
+    QCoreApplication::processEvents();
+    // The heap over the grid as it is before its first fill: what the rows themselves take.
+    double heap = 0;
+    {
+        const double empty = HeapBytes();
+        grid.AddSourceRows(std::make_shared<shell::QuoteRows>(bars, layout), 1);
+        grid.SetRows(static_cast<int>(bars.size()) + 1);
+        grid.Refresh();
+        QCoreApplication::processEvents();
+        heap = HeapBytes() - empty;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int k = grid.Rows(); k >= 0; --k) grid.RemoveItem(k);
+        grid.AddItem(QStringLiteral(" \t \t \t \t \t \t \t "), 1);
+        QCoreApplication::processEvents();
+        auto rows = std::make_shared<shell::QuoteRows>(bars, layout);
+        state.ResumeTiming();
+        grid.AddSourceRows(rows, 1);
+        grid.SetRows(static_cast<int>(bars.size()) + 1);
+        grid.Refresh();
+        state.PauseTiming();
+        rows.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["grid_heap_MiB"] = heap / (1024.0 * 1024.0);
+    state.counters["bytes_per_row"] = heap / static_cast<double>(bars.size());
+}
+BENCHMARK(QuotesGridOf65000Bars)->Unit(benchmark::kMillisecond);
 
 // What the fill reads: the security opened once, its bars in 400-bar slices, newest slice first.
 void ReadQuoteBars65000(benchmark::State& state) {
