@@ -64,16 +64,16 @@ _barvane_cli() {
     fi
 
     # The verb's usage line: its positional arguments, and its options with whether they take a value.
-    local spec=
+    local verbLine=
     while read -r line; do
-        [[ ${line%% *} == "$verb" ]] && spec=${line#"$verb"} && break
+        [[ ${line%% *} == "$verb" ]] && verbLine=${line#"$verb"} && break
     done <<<"$usage"
-    [[ -z $spec ]] && return 0
+    [[ -z $verbLine ]] && return 0
     local -a positional=() options=(--help) valued=() placeholders=()
     local inOption=
-    local -a specWords
-    read -ra specWords <<<"$spec"
-    for word in "${specWords[@]}"; do
+    local -a usageWords
+    read -ra usageWords <<<"$verbLine"
+    for word in "${usageWords[@]}"; do
         if [[ $word == \[-* ]]; then
             word=${word#[}
             options+=("${word%]}")

@@ -18,9 +18,9 @@ scratch=$3
 source "$completion"
 failures=0
 
-spec=$(complete -p barvane-cli) || { echo "FAIL: no completion for barvane-cli" >&2; exit 1; }
-function=$(sed -n 's/.*-F \([^ ]*\) .*/\1/p' <<<"$spec")
-[ -n "$function" ] || { echo "FAIL: '$spec' names no function" >&2; exit 1; }
+registration=$(complete -p barvane-cli) || { echo "FAIL: no completion for barvane-cli" >&2; exit 1; }
+function=$(sed -n 's/.*-F \([^ ]*\) .*/\1/p' <<<"$registration")
+[ -n "$function" ] || { echo "FAIL: '$registration' names no function" >&2; exit 1; }
 
 # Completes the last word of the line; prints one candidate a line, sorted.
 complete_line() {
@@ -87,5 +87,5 @@ expect "" barvane-cli edit "$quoted" ACME ""
 expect "" barvane-cli nosuch x
 
 [ "$failures" -eq 0 ] || exit 1
-echo "completion: $spec"
+echo "completion: $registration"
 SCRIPT

@@ -369,30 +369,30 @@ std::vector<std::uint8_t> XmasterRecord(const Security& security) {
     return record;
 }
 
-void WriteIndexFile(const std::filesystem::path& path, const IndexFileSpec& spec,
+void WriteIndexFile(const std::filesystem::path& path, const IndexFileLayout& layout,
                     std::vector<std::uint8_t> header, const std::vector<std::vector<std::uint8_t>>& records,
                     std::size_t recordSize, std::size_t countOffset,
                     std::optional<std::size_t> countCopyOffset) {
-    const std::size_t count = records.size() + spec.RawRecords.size();
-    const std::uint32_t written = spec.RecordCount.value_or(static_cast<std::uint16_t>(count));
+    const std::size_t count = records.size() + layout.RawRecords.size();
+    const std::uint32_t written = layout.RecordCount.value_or(static_cast<std::uint16_t>(count));
     PutU16(header.data() + countOffset, written);
     if (countCopyOffset) {
         PutU16(header.data() + *countCopyOffset, written);
     }
-    ApplyPatches(header.data(), header.size(), spec.HeaderPatches);
+    ApplyPatches(header.data(), header.size(), layout.HeaderPatches);
     std::vector<std::uint8_t> bytes = header;
     for (const std::vector<std::uint8_t>& record : records) {
         bytes.insert(bytes.end(), record.begin(), record.end());
     }
-    for (const std::vector<std::uint8_t>& raw : spec.RawRecords) {
+    for (const std::vector<std::uint8_t>& raw : layout.RawRecords) {
         if (raw.size() != recordSize) {
             Fail("a raw index record of the wrong size");
         }
         bytes.insert(bytes.end(), raw.begin(), raw.end());
     }
-    bytes.insert(bytes.end(), spec.TrailingBytes.begin(), spec.TrailingBytes.end());
-    if (spec.CutTo) {
-        bytes.resize(std::min(bytes.size(), *spec.CutTo));
+    bytes.insert(bytes.end(), layout.TrailingBytes.begin(), layout.TrailingBytes.end());
+    if (layout.CutTo) {
+        bytes.resize(std::min(bytes.size(), *layout.CutTo));
     }
     WriteFileBytes(path, bytes);
 }

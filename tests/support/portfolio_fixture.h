@@ -124,7 +124,7 @@ struct RawEntry {
 using MasterItem = std::variant<Security, SubDirectory, RawEntry>;
 
 // How an EMASTER or XMASTER is written beyond its records.
-struct IndexFileSpec {
+struct IndexFileLayout {
     bool Write = false;
     std::optional<std::uint16_t> RecordCount;  // the header's count; the records written by default
     std::uint32_t Serial = 0;                  // EMASTER @49, XMASTER @6
@@ -150,12 +150,12 @@ struct Portfolio {
 
     // EMASTER: one record per Security of Entries that is InEmaster, in MASTER order, then one per
     // EmasterOnly security (whose data files are written too, as F<n>.DAT).
-    IndexFileSpec Emaster;
+    IndexFileLayout Emaster;
     std::vector<Security> EmasterOnly;
     // XMASTER's securities in XMASTER order, data in F<n>.MWD (and F<n>.DOP when WriteDop is set;
     // ExtendedSecurity clears it). XMASTER is written when Xmaster.Write is set or Extended is not
     // empty.
-    IndexFileSpec Xmaster;
+    IndexFileLayout Xmaster;
     std::vector<Security> Extended;
 
     Portfolio& Add(Security security);
