@@ -363,12 +363,20 @@ TEST(ChangeSafety, AChangedFileKeepsItsOwnerAndOnlyWhoMayChangeItDoes) {
     ::chmod(dir.Path().c_str(), 0777);
     const fixtures::DirectoryFiles before = fixtures::ReadDirectoryFiles(dir.Path());
     fixtures::ProcessOptions asUser;
+    std::vector<std::string> command = Cli({"edit", dir.Text(), "ACME", DateOfBar(12, 4), "--close", "7"});
+    // The build folder may lie where nobody cannot reach it (a checkout in a private temporary
+    // folder), so nobody runs a copy of the program from a folder open to all.
+    fixtures::TempDir programDir;
     if (::geteuid() == 0) {
         asUser.User = fixtures::NobodyUser();
         asUser.Group = fixtures::NobodyGroup();
+        const std::filesystem::path copy = programDir / "barvane-cli";
+        std::filesystem::copy_file(command.front(), copy);
+        ASSERT_EQ(::chmod(programDir.Path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+        command.front() = copy.string();
     }
-    const fixtures::ProcessResult r =
-        fixtures::RunProcess(Cli({"edit", dir.Text(), "ACME", DateOfBar(12, 4), "--close", "7"}), asUser);
+    const fixtures::ProcessResult r = fixtures::RunProcess(command, asUser);
     EXPECT_EQ(r.Status, 1) << r.Out;
     EXPECT_EQ(r.Err,
               "barvane-cli: edit: Single Date Edit Failed: you may not change F1.DAT: Permission denied\n");
