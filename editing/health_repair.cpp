@@ -29,41 +29,6 @@ namespace {
 // A data file too large for any count to describe is not read into memory whole.
 constexpr std::uint64_t MaxDataFileSize = 64ULL * 1024 * 1024;
 
-RewriteResult ResultOf(StepError error) {
-    switch (error) {
-        case StepError::None:
-            return RewriteResult::Done;
-        case StepError::NotListed:
-            return RewriteResult::SecurityNotFound;
-        case StepError::MasterUnreadable:
-            return RewriteResult::MasterUnreadable;
-        case StepError::LayoutUnreadable:
-            return RewriteResult::LayoutUnreadable;
-        case StepError::LayoutRefused:
-            return RewriteResult::LayoutRefused;
-        case StepError::OpenFailed:
-        case StepError::NoBackup:
-            return RewriteResult::OpenFailed;
-        case StepError::ReadFailed:
-            return RewriteResult::ReadFailed;
-        case StepError::WriteFailed:
-        case StepError::DeleteRejected:
-        case StepError::ValueOutOfRange:
-            return RewriteResult::WriteFailed;
-        case StepError::RenameFailed:
-            return RewriteResult::RenameFailed;
-        case StepError::NotPermitted:
-            return RewriteResult::NotPermitted;
-        case StepError::Unsafe:
-            return RewriteResult::UnsafeFiles;
-        case StepError::Busy:
-            return RewriteResult::ChangeInProgress;
-        case StepError::ChangedElsewhere:
-            return RewriteResult::ChangedElsewhere;
-    }
-    return RewriteResult::WriteFailed;
-}
-
 std::string DateText(float fileDate) {
     if (fileDate == 0.0F) {
         return "none";
@@ -279,7 +244,7 @@ RepairOutcome RepairInSession(ChangeSession& session, std::string_view directory
                               const HealthCheckSet& repairs) {
     RepairOutcome outcome;
     auto failed = [&outcome](const StepStatus& status) {
-        outcome.Result = ResultOf(status.Error);
+        outcome.Result = RewriteResultOf(status.Error);
         outcome.Reason = status.Reason;
         outcome.Changes.clear();
         return outcome;

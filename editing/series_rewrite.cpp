@@ -31,43 +31,6 @@ std::string DateText(qfile::DayNumber day) {
     return qfile::FormatDateText(day, qfile::DateOrder::CCYY_MM_DD, '-');
 }
 
-RewriteResult ResultOf(StepError error) {
-    switch (error) {
-        case StepError::None:
-            return RewriteResult::Done;
-        case StepError::NotListed:
-            return RewriteResult::SecurityNotFound;
-        case StepError::MasterUnreadable:
-            return RewriteResult::MasterUnreadable;
-        case StepError::LayoutUnreadable:
-            return RewriteResult::LayoutUnreadable;
-        case StepError::LayoutRefused:
-            return RewriteResult::LayoutRefused;
-        case StepError::OpenFailed:
-        case StepError::NoBackup:
-            return RewriteResult::OpenFailed;
-        case StepError::ReadFailed:
-            return RewriteResult::ReadFailed;
-        case StepError::WriteFailed:
-            return RewriteResult::WriteFailed;
-        case StepError::RenameFailed:
-            return RewriteResult::RenameFailed;
-        case StepError::DeleteRejected:
-            return RewriteResult::DeleteRejected;
-        case StepError::ValueOutOfRange:
-            return RewriteResult::ValueOutOfRange;
-        case StepError::NotPermitted:
-            return RewriteResult::NotPermitted;
-        case StepError::Unsafe:
-            return RewriteResult::UnsafeFiles;
-        case StepError::Busy:
-            return RewriteResult::ChangeInProgress;
-        case StepError::ChangedElsewhere:
-            return RewriteResult::ChangedElsewhere;
-    }
-    return RewriteResult::WriteFailed;
-}
-
 // The changed copy of the data file, created only at the first record that changes: what comes
 // before it is then copied from the data file as it stands (holes kept), so a change that changes
 // nothing writes no file at all.
@@ -319,7 +282,7 @@ RewriteOutcome RewriteInSession(ChangeSession& session, const EditRequest& reque
                                 std::string_view directory, std::string_view key, std::int32_t shownCount) {
     RewriteOutcome outcome;
     auto failed = [&outcome](const StepStatus& status) {
-        outcome.Result = ResultOf(status.Error);
+        outcome.Result = RewriteResultOf(status.Error);
         outcome.Reason = status.Reason;
         return outcome;
     };
@@ -505,6 +468,43 @@ std::int16_t RewriteStatusCode(RewriteResult result) {
 std::int16_t RewriteSeries(const EditRequest& request, std::string_view directory, std::string_view key,
                            std::int32_t shownCount) {
     return RewriteStatusCode(RewriteSeriesDetailed(request, directory, key, shownCount).Result);
+}
+
+RewriteResult RewriteResultOf(StepError error) {
+    switch (error) {
+        case StepError::None:
+            return RewriteResult::Done;
+        case StepError::NotListed:
+            return RewriteResult::SecurityNotFound;
+        case StepError::MasterUnreadable:
+            return RewriteResult::MasterUnreadable;
+        case StepError::LayoutUnreadable:
+            return RewriteResult::LayoutUnreadable;
+        case StepError::LayoutRefused:
+            return RewriteResult::LayoutRefused;
+        case StepError::OpenFailed:
+        case StepError::NoBackup:
+            return RewriteResult::OpenFailed;
+        case StepError::ReadFailed:
+            return RewriteResult::ReadFailed;
+        case StepError::WriteFailed:
+            return RewriteResult::WriteFailed;
+        case StepError::RenameFailed:
+            return RewriteResult::RenameFailed;
+        case StepError::DeleteRejected:
+            return RewriteResult::DeleteRejected;
+        case StepError::ValueOutOfRange:
+            return RewriteResult::ValueOutOfRange;
+        case StepError::NotPermitted:
+            return RewriteResult::NotPermitted;
+        case StepError::Unsafe:
+            return RewriteResult::UnsafeFiles;
+        case StepError::Busy:
+            return RewriteResult::ChangeInProgress;
+        case StepError::ChangedElsewhere:
+            return RewriteResult::ChangedElsewhere;
+    }
+    return RewriteResult::WriteFailed;
 }
 
 }  // namespace editing

@@ -8,6 +8,7 @@
 
 #include "editing/edit_request.h"
 #include "editing/file_layer.h"
+#include "editing/file_steps.h"
 #include "qfile/date_time.h"
 
 // Every change to a security's quotes. Under the locks of MASTER and F<n>.DAT (see change_lock.h), the
@@ -80,6 +81,9 @@ RewriteOutcome RewriteSeriesDetailed(const EditRequest& request, std::string_vie
 // put in place; DeleteRejected; -201 for a value out of range; -202 when another change is in
 // progress, -203 when another program changed the files, -204 for a link or a working name in the way.
 std::int16_t RewriteStatusCode(RewriteResult result);
+
+// The result a change of a data file ends with when one of its file steps fails.
+RewriteResult RewriteResultOf(StepError error);
 
 // The same as RewriteSeriesDetailed, giving only the status.
 std::int16_t RewriteSeries(const EditRequest& request, std::string_view directory, std::string_view key,
