@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLineEdit>
+#include "shell/dialogs/filtered_line_edit.h"
 
 namespace shell {
 
@@ -9,7 +9,7 @@ namespace shell {
 // other character beeps and is dropped. Editing keys and the clipboard work as in any field; the
 // dialog reads the text on OK and refuses one that is no date ("Invalid Data Entered"), so a text is
 // never taken for another date. Tab into the field selects its text for typing over.
-class CDateEdit : public QLineEdit {
+class CDateEdit : public CFilteredLineEdit {
     Q_OBJECT
   public:
     static constexpr int kMaxLength = 10;
@@ -22,8 +22,7 @@ class CDateEdit : public QLineEdit {
     static bool AcceptsChar(QChar c);
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool AcceptsTyped(QChar c) const override { return AcceptsChar(c); }
 };
 
 }  // namespace shell

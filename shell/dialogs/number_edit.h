@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLineEdit>
+#include "shell/dialogs/filtered_line_edit.h"
 
 namespace shell {
 
@@ -8,7 +8,7 @@ namespace shell {
 // (Backspace, Enter, the clipboard shortcuts) pass; any other typed character beeps and is dropped,
 // so a minus sign, a comma, an exponent or a blank cannot be typed. Keys that type nothing (Delete,
 // the arrows) and pasted text are not filtered.
-class CNumberEdit : public QLineEdit {
+class CNumberEdit : public CFilteredLineEdit {
     Q_OBJECT
   public:
     explicit CNumberEdit(QWidget* parent = nullptr);
@@ -16,8 +16,7 @@ class CNumberEdit : public QLineEdit {
     static bool AcceptsChar(QChar c);
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool AcceptsTyped(QChar c) const override { return AcceptsChar(c); }
 };
 
 }  // namespace shell
