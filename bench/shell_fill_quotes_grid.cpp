@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHeaderView>
 #include <QTest>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "bench/bench_portfolio.h"
+#include "bench/bench_ratios.h"
 #include "qfile/opened_security.h"
 #include "shell/barvane_view.h"
 #include "shell/grid_adapter.h"
@@ -178,8 +180,14 @@ void ReadQuoteBars65000(benchmark::State& state) {
 }
 BENCHMARK(ReadQuoteBars65000)->Unit(benchmark::kMillisecond);
 
+// Everything the window still has to paint, painted now: what the screen waits for after a move.
+void PaintWhatIsStale() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 // Down on the filled quotes grid with the current cell on the last row shown, deep in the rows: the
-// edge test, a one-row scroll and the move.
+// edge test, a one-row scroll, the move, the view's update of both grids, and every paint they leave
+// for later, until the screen shows the new row.
 void DownAtTheEdgeOfTheQuotesGrid65000(benchmark::State& state) {
     LongSeriesView opened;
     shell::CBarvaneView& view = opened.view;
@@ -199,36 +207,43 @@ void DownAtTheEdgeOfTheQuotesGrid65000(benchmark::State& state) {
         state.PauseTiming();
         grid.SetTopRow(top);
         grid.SetCurrentCell(edge, 0);
+        PaintWhatIsStale();
         state.ResumeTiming();
         QTest::keyClick(&grid, Qt::Key_Down);
+        PaintWhatIsStale();
     }
-    if (grid.Row() != edge + 1 || grid.TopRow() != top + 1)
+    if (grid.Row() != edge + 1 || grid.TopRow() != top + 1 || view.State().CurrentQuoteRow != edge + 1)
         state.SkipWithError("Down did not scroll at the edge");
 }
 BENCHMARK(DownAtTheEdgeOfTheQuotesGrid65000)->Unit(benchmark::kMicrosecond);
 
-// Refresh of the filled quotes grid (a screenful of cells drawn at once), which the view's update
-// after every move of the current cell asks for; most of a move of the view's current cell.
-void RefreshTheFilledQuotesGrid65000(benchmark::State& state) {
+// The reference for a move: the filled quotes grid drawn whole, a screenful of cells and its
+// headings, as a refresh that repaints everything would draw it after every move.
+void RedrawTheWholeQuotesGrid65000(benchmark::State& state) {
     LongSeriesView opened;
     if (!opened.Open()) {
         state.SkipWithError("cannot read the benchmark portfolio");
         return;
     }
     opened.view.FillQuotesGrid();
+    shell::CGridAdapter& grid = *opened.view.QuotesGrid();
     QCoreApplication::processEvents();
-    for (auto _ : state) opened.view.QuotesGrid()->Refresh();
+    grid.SetTopRow(bench::LongSeriesBars / 2);
+    PaintWhatIsStale();
+    for (auto _ : state) {
+        grid.horizontalHeader()->viewport()->repaint();
+        grid.viewport()->repaint();
+    }
 }
-BENCHMARK(RefreshTheFilledQuotesGrid65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RedrawTheWholeQuotesGrid65000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // Down's time is also shown against drawing the whole grid once, measured in the same run.
+    return bench::RunWithRatios(argc, argv,
+                                {{"DownAtTheEdgeOfTheQuotesGrid65000", "RedrawTheWholeQuotesGrid65000", 0},
+                                 {"FillQuotesGrid65000", "ReadQuoteBars65000", 0}});
 }

@@ -1,5 +1,6 @@
 #include "shell/grid_control.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -138,8 +139,11 @@ bool CGridControl::RemoveItem(int index) {
 
 void CGridControl::Refresh() {
     m_model->Flush();
-    horizontalHeader()->viewport()->repaint();
-    viewport()->repaint();
+    // Every change of a cell, the rows, the selection, the current cell or the scroll position has
+    // marked its part of the grid stale; painting those parts now leaves the screen exactly as a
+    // repaint of the whole grid would, without shaping again the text of every unchanged cell.
+    if (QWidget* top = window(); top && isVisible())
+        QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
 }
 
 void CGridControl::AfterStructureChange() {

@@ -4,9 +4,13 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace shell {
 namespace {
@@ -323,6 +327,51 @@ TEST_F(GridControlTest, RowDataTravelsWithItsRow) {
     EXPECT_EQ(grid.RowData(1).toInt(), 999);
     EXPECT_EQ(grid.RowData(2).toInt(), 12345);
     EXPECT_FALSE(grid.RowData(5).isValid());
+}
+
+// What the grid shows on screen: the window's backing store, not a fresh rendering of the widget.
+QImage OnScreen(const CGridControl& grid) {
+    return grid.screen()->grabWindow(grid.window()->winId()).toImage();
+}
+
+TEST_F(GridControlTest, RefreshShowsAtOnceWhatARepaintOfTheWholeGridWould) {
+    struct Change {
+        const char* What;
+        std::function<void(CGridControl&)> Make;
+    };
+    const std::vector<Change> changes{
+        {"a cell's text", [](CGridControl& g) { g.SetCellText(3, 1, "changed"); }},
+        {"a row added above the others", [](CGridControl& g) { g.AddItem("new\trow", 1); }},
+        {"a row removed", [](CGridControl& g) { g.RemoveItem(2); }},
+        {"the selection", [](CGridControl& g) { g.SetSelection(4, 0, 6, 2); }},
+        {"the current cell", [](CGridControl& g) { g.SetCurrentCell(5, 2); }},
+        {"a one-row scroll", [](CGridControl& g) { g.SetTopRow(2); }},
+        {"a page scroll", [](CGridControl& g) { g.SetTopRow(20); }},
+        {"a column's width", [](CGridControl& g) { g.SetColWidth(0, 2400); }},
+        {"a column's alignment", [](CGridControl& g) { g.SetColAlignment(1, CGridControl::kAlignRight); }},
+        {"the font", [](CGridControl& g) { g.SetFontBold(true); }},
+        {"the heading", [](CGridControl& g) { g.SetCellText(0, 0, "Heading"); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.What);
+        CGridControl shown{nullptr, 1, 3};
+        shown.resize(400, 300);
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        for (int i = 1; i <= 60; ++i) shown.AddItem(QStringLiteral("r%1\tb%1\tc%1").arg(i));
+        shown.SetSelection(1, 0, 1, 2);
+        QCoreApplication::processEvents();
+        const QImage before = OnScreen(shown);
+
+        change.Make(shown);
+        shown.Refresh();
+        const QImage refreshed = OnScreen(shown);
+        EXPECT_NE(refreshed, before) << "the change is not on screen after Refresh";
+        shown.horizontalHeader()->viewport()->repaint();
+        shown.viewport()->repaint();
+        shown.repaint();
+        EXPECT_EQ(refreshed, OnScreen(shown)) << "a part of the grid was left stale";
+    }
 }
 
 TEST_F(GridControlTest, SetCurrentCellMovesRowAndColumnWithOneRowColChange) {
