@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMetaProperty>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -30,10 +32,71 @@ bool IsName(const char* name, const char* want) {
     return name && std::strcmp(name, want) == 0;
 }
 
+// The grid's headings never show the selection, so a new selection leaves them as they are drawn.
+class GridHeader : public QHeaderView {
+  public:
+    using QHeaderView::QHeaderView;
+
+  protected:
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override {
+        return highlightSections() ? QHeaderView::visualRegionForSelection(selection) : QRegion();
+    }
+};
+
+// Over tens of thousands of rows a one-row scroll seldom moves the slider by a pixel; the bar is
+// drawn again only when it would look different: its slider moved, or its value reached or left an
+// end (where styles grey an arrow out).
+class GridScrollBar : public QScrollBar {
+  public:
+    using QScrollBar::QScrollBar;
+
+  protected:
+    void sliderChange(SliderChange change) override {
+        if (change == SliderValueChange && m_drawn && !AtAnEnd(m_drawnValue) && !AtAnEnd(value()) &&
+            SliderRect() == m_drawnSlider)
+            return;
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        QScrollBar::paintEvent(event);
+        m_drawn = true;
+        m_drawnValue = value();
+        m_drawnSlider = SliderRect();
+    }
+
+    void changeEvent(QEvent* event) override {
+        // A new style, palette or state draws the bar anew; nothing drawn before can be relied on.
+        m_drawn = false;
+        QScrollBar::changeEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        m_drawn = false;
+        QScrollBar::resizeEvent(event);
+    }
+
+  private:
+    bool AtAnEnd(int v) const { return v <= minimum() || v >= maximum(); }
+
+    QRect SliderRect() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    }
+
+    bool m_drawn = false;
+    int m_drawnValue = 0;
+    QRect m_drawnSlider;
+};
+
 }  // namespace
 
 CGridControl::CGridControl(QWidget* parent, int rows, int cols)
     : QTableView(parent), m_model(new GridRowModel(rows, cols, this)) {
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal, this));
     setModel(m_model);
     m_colTwips.assign(static_cast<size_t>(m_model->Cols()), -1);
 
@@ -66,6 +129,19 @@ CGridControl::CGridControl(QWidget* parent, int rows, int cols)
             m_userSized[static_cast<size_t>(col)] = true;
         }
     });
+
+    // Qt lays rows and columns out again, and marks them for painting, only when its timers fire;
+    // until then the next Refresh draws the whole grid.
+    const auto relaidOut = [this] { m_layoutChanged = true; };
+    connect(m_model, &QAbstractItemModel::modelReset, this, relaidOut);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, relaidOut);
+    for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                               &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(m_model, changed, this, relaidOut);
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        connect(header, &QHeaderView::sectionResized, this, relaidOut);
+        connect(header, &QHeaderView::sectionCountChanged, this, relaidOut);
+    }
 
     ApplyScrollBars();
     FitRowHeights();
@@ -139,9 +215,15 @@ bool CGridControl::RemoveItem(int index) {
 
 void CGridControl::Refresh() {
     m_model->Flush();
-    // Every change of a cell, the rows, the selection, the current cell or the scroll position has
-    // marked its part of the grid stale; painting those parts now leaves the screen exactly as a
-    // repaint of the whole grid would, without shaping again the text of every unchanged cell.
+    if (m_layoutChanged) {
+        m_layoutChanged = false;
+        horizontalHeader()->viewport()->repaint();
+        viewport()->repaint();
+        return;
+    }
+    // A new text, selection, current cell or scroll position has marked its part of the grid stale
+    // at once; painting those parts now leaves the screen as a repaint of the whole grid would,
+    // without shaping the text of every unchanged cell again.
     if (QWidget* top = window(); top && isVisible())
         QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
 }

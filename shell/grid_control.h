@@ -182,6 +182,7 @@ class CGridControl : public QTableView {
     std::vector<bool> m_userSized;  // columns whose width the user has dragged
     bool m_syncing = false;       // the grid itself is moving Qt's current index or selection
     mutable bool m_lastOutcome = true;
+    bool m_layoutChanged = true;  // rows, columns or their sizes changed since the last Refresh
 };
 
 }  // namespace shell

@@ -6,9 +6,12 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -334,23 +337,55 @@ QImage OnScreen(const CGridControl& grid) {
     return grid.screen()->grabWindow(grid.window()->winId()).toImage();
 }
 
+// Rows made when shown, as many as the quotes of a long intraday security.
+class ManyRows : public GridRowSource {
+  public:
+    explicit ManyRows(int count) : m_count(count) {}
+    int Count() const override { return m_count; }
+    QString CellText(int index, int col) const override {
+        return QStringLiteral("%1%2").arg(QChar(u'a' + col)).arg(index + 1);
+    }
+
+  private:
+    int m_count;
+};
+
+// One row down as the Down key or the scroll bar's arrow scrolls.
+void LineDown(CGridControl& grid) {
+    grid.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+}
+
 TEST_F(GridControlTest, RefreshShowsAtOnceWhatARepaintOfTheWholeGridWould) {
     struct Change {
         const char* What;
+        int TopRowBefore;  // where the grid stands when the change comes; 0 for as far down as it
+                           // goes, -1 for one row above that
         std::function<void(CGridControl&)> Make;
+        int Rows = 20000;
     };
+    // The highest top row, the scroll bar at its end.
+    const auto highest = [](CGridControl& g) { return g.verticalScrollBar()->maximum() + 1; };
     const std::vector<Change> changes{
-        {"a cell's text", [](CGridControl& g) { g.SetCellText(3, 1, "changed"); }},
-        {"a row added above the others", [](CGridControl& g) { g.AddItem("new\trow", 1); }},
-        {"a row removed", [](CGridControl& g) { g.RemoveItem(2); }},
-        {"the selection", [](CGridControl& g) { g.SetSelection(4, 0, 6, 2); }},
-        {"the current cell", [](CGridControl& g) { g.SetCurrentCell(5, 2); }},
-        {"a one-row scroll", [](CGridControl& g) { g.SetTopRow(2); }},
-        {"a page scroll", [](CGridControl& g) { g.SetTopRow(20); }},
-        {"a column's width", [](CGridControl& g) { g.SetColWidth(0, 2400); }},
-        {"a column's alignment", [](CGridControl& g) { g.SetColAlignment(1, CGridControl::kAlignRight); }},
-        {"the font", [](CGridControl& g) { g.SetFontBold(true); }},
-        {"the heading", [](CGridControl& g) { g.SetCellText(0, 0, "Heading"); }},
+        {"a cell's text", 1, [](CGridControl& g) { g.SetCellText(3, 1, "changed"); }},
+        {"a row added above the others", 1, [](CGridControl& g) { g.AddItem("new\trow", 1); }},
+        {"a row removed", 1, [](CGridControl& g) { g.RemoveItem(2); }},
+        {"the selection", 1, [](CGridControl& g) { g.SetSelection(4, 0, 6, 2); }},
+        {"the current cell", 1, [](CGridControl& g) { g.SetCurrentCell(5, 2); }},
+        // Scrolls as keys, the wheel and the scroll bar make them, and as the program sets "TopRow".
+        {"a one-row scroll off the first row", 1, [](CGridControl& g) { LineDown(g); }},
+        {"a one-row scroll deep in the rows", 10000, [](CGridControl& g) { LineDown(g); }},
+        {"a one-row scroll onto the end", -1, [](CGridControl& g) { LineDown(g); }},
+        {"a one-row scroll that moves the slider", 10, [](CGridControl& g) { LineDown(g); }, 60},
+        {"a one-row scroll back from the end", 0,
+         [](CGridControl& g) { g.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); }},
+        {"a page scroll", 5000,
+         [](CGridControl& g) { g.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+        {"a long scroll", 5000, [](CGridControl& g) { g.verticalScrollBar()->setValue(12345); }},
+        {"a new top row", 1, [](CGridControl& g) { g.SetTopRow(4000); }},
+        {"a column's width", 1, [](CGridControl& g) { g.SetColWidth(0, 2400); }},
+        {"a column's alignment", 1, [](CGridControl& g) { g.SetColAlignment(1, CGridControl::kAlignRight); }},
+        {"the font", 1, [](CGridControl& g) { g.SetFontBold(true); }},
+        {"the heading", 1, [](CGridControl& g) { g.SetCellText(0, 0, "Heading"); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.What);
@@ -358,8 +393,13 @@ TEST_F(GridControlTest, RefreshShowsAtOnceWhatARepaintOfTheWholeGridWould) {
         shown.resize(400, 300);
         shown.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
-        for (int i = 1; i <= 60; ++i) shown.AddItem(QStringLiteral("r%1\tb%1\tc%1").arg(i));
+        ASSERT_TRUE(shown.AddSourceRows(std::make_shared<ManyRows>(change.Rows)));
+        ASSERT_EQ(shown.Rows(), change.Rows + 1);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(shown.SetTopRow(change.TopRowBefore > 0 ? change.TopRowBefore
+                                                             : highest(shown) + change.TopRowBefore));
         shown.SetSelection(1, 0, 1, 2);
+        shown.Refresh();  // as after a fill: what comes next is painted part by part
         QCoreApplication::processEvents();
         const QImage before = OnScreen(shown);
 
@@ -367,8 +407,9 @@ TEST_F(GridControlTest, RefreshShowsAtOnceWhatARepaintOfTheWholeGridWould) {
         shown.Refresh();
         const QImage refreshed = OnScreen(shown);
         EXPECT_NE(refreshed, before) << "the change is not on screen after Refresh";
-        shown.horizontalHeader()->viewport()->repaint();
-        shown.viewport()->repaint();
+        for (QWidget* part : std::initializer_list<QWidget*>{shown.horizontalHeader()->viewport(), shown.viewport(),
+                                                             shown.verticalScrollBar(), shown.horizontalScrollBar()})
+            part->repaint();
         shown.repaint();
         EXPECT_EQ(refreshed, OnScreen(shown)) << "a part of the grid was left stale";
     }
