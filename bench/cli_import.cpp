@@ -7,8 +7,8 @@
 
 #include "bench/bench_portfolio.h"
 #include "cli/command_table.h"
-#include "editing/csv_bars.h"
-#include "editing/new_portfolio.h"
+#include "editing/import/csv_bars.h"
+#include "editing/import/new_portfolio.h"
 
 // barvane-cli import of a 65,000-bar CSV (what bars writes of the long intraday series) into a new
 // portfolio, against bars of the same security in the same run: the reference.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/bench_ratios.h"
-#include "editing/health_check.h"
+#include "editing/health/health_check.h"
 #include "qfile/file_names.h"
 #include "qfile/little_endian.h"
 #include "qfile/mbf.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/bench_portfolio.h"
-#include "editing/split_search.h"
+#include "editing/analysis/split_search.h"
 #include "shell/dialogs/split_search_dialog.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/shell/commands/fake_security_browser.h"

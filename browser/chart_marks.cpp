@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "editing/split_candidate.h"
+#include "editing/analysis/split_candidate.h"
 
 namespace browser {
 namespace {

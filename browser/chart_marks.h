@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "browser/chart_series.h"
-#include "editing/date_layout.h"
+#include "editing/text/date_layout.h"
 #include "qfile/date_time.h"
 
 // Marks on a chart: places that a search or check found worth a look (a split candidate, a damaged

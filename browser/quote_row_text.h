@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editing/date_layout.h"
+#include "editing/text/date_layout.h"
 #include "qfile/date_time.h"
 #include "qfile/opened_security.h"
 #include "qfile/quote_series.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/command_table.h"
-#include "editing/csv_bars.h"
-#include "editing/series_rewrite.h"
+#include "editing/import/csv_bars.h"
+#include "editing/series/series_rewrite.h"
 #include "qfile/date_time.h"
 #include "qfile/field_layout.h"
 #include "qfile/status.h"

@@ -1,6 +1,6 @@
 #include "cli/open_portfolio.h"
 
-#include "editing/change_recovery.h"
+#include "editing/engine/change_recovery.h"
 
 namespace cli {
 namespace {

@@ -3,8 +3,8 @@
 #include "cli/edit_arguments.h"
 #include "cli/open_portfolio.h"
 #include "cli/verbs.h"
-#include "editing/edit_request.h"
-#include "editing/series_rewrite.h"
+#include "editing/series/edit_request.h"
+#include "editing/series/series_rewrite.h"
 #include "qfile/file_names.h"
 
 namespace cli {

@@ -2,8 +2,8 @@
 
 #include "cli/edit_arguments.h"
 #include "cli/verbs.h"
-#include "editing/bars_append.h"
-#include "editing/csv_bars.h"
+#include "editing/import/bars_append.h"
+#include "editing/import/csv_bars.h"
 #include "qfile/file_names.h"
 
 namespace cli {

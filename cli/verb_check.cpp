@@ -10,8 +10,8 @@
 #include "cli/bar_format.h"
 #include "cli/open_portfolio.h"
 #include "cli/verbs.h"
-#include "editing/health_check.h"
-#include "editing/health_repair.h"
+#include "editing/health/health_check.h"
+#include "editing/health/health_repair.h"
 #include "qfile/file_names.h"
 #include "qfile/portfolio_tree.h"
 

@@ -2,8 +2,8 @@
 
 #include "cli/edit_arguments.h"
 #include "cli/verbs.h"
-#include "editing/csv_bars.h"
-#include "editing/security_import.h"
+#include "editing/import/csv_bars.h"
+#include "editing/import/security_import.h"
 #include "qfile/file_names.h"
 
 namespace cli {

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "cli/verbs.h"
-#include "editing/new_portfolio.h"
+#include "editing/import/new_portfolio.h"
 
 namespace cli {
 namespace {

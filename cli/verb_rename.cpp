@@ -2,7 +2,7 @@
 
 #include "cli/edit_arguments.h"
 #include "cli/verbs.h"
-#include "editing/security_rename.h"
+#include "editing/import/security_rename.h"
 #include "qfile/file_names.h"
 #include "qfile/portfolio_index.h"
 

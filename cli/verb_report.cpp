@@ -3,7 +3,7 @@
 #include "cli/bar_format.h"
 #include "cli/open_portfolio.h"
 #include "cli/verbs.h"
-#include "editing/series_report.h"
+#include "editing/analysis/series_report.h"
 #include "qfile/file_names.h"
 
 namespace cli {

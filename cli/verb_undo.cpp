@@ -3,7 +3,7 @@
 #include "cli/edit_arguments.h"
 #include "cli/open_portfolio.h"
 #include "cli/verbs.h"
-#include "editing/undo_change.h"
+#include "editing/series/undo_change.h"
 #include "qfile/file_names.h"
 
 namespace cli {
@@ -57,7 +57,8 @@ const Verb UndoVerb = {
     "      all, and a second undo redoes the change. When the MASTER entry's first or last date does not\n"
     "      match the restored data, it is set as a delete sets it (the MASTER as it was is kept in\n"
     "      MASTER.BAK), and so are the dates of EMASTER and XMASTER that list it (F<n>.MWD alike).\n"
-    "      Fails, changing nothing, when there is no F<n>.BAK (\"Undo Last Change Failed\", exit status 1).\n",
+    "      Fails, changing nothing, when there is no F<n>.BAK (\"Undo Last Change Failed\", exit status "
+    "1).\n",
     RunUndo,
 };
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "editing/csv_bars.h"
+#include "editing/import/csv_bars.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

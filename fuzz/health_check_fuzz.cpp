@@ -15,8 +15,8 @@
 #include <tuple>
 #include <vector>
 
-#include "editing/health_check.h"
-#include "editing/health_repair.h"
+#include "editing/health/health_check.h"
+#include "editing/health/health_repair.h"
 #include "fuzz/fuzz_support.h"
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"

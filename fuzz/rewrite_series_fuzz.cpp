@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "editing/change_recovery.h"
-#include "editing/edit_request.h"
-#include "editing/series_rewrite.h"
+#include "editing/engine/change_recovery.h"
+#include "editing/series/edit_request.h"
+#include "editing/series/series_rewrite.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/rewrite_input.h"
 #include "qfile/data_file.h"
@@ -37,7 +37,7 @@
 #include "qfile/little_endian.h"
 #include "qfile/master_directory.h"
 #include "qfile/mbf.h"
-#include "tests/editing/fault_injecting_file_layer.h"
+#include "tests/editing/support/fault_injecting_file_layer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;

@@ -10,8 +10,8 @@
 #include "browser/chart_series.h"
 #include "browser/master_symbols.h"
 #include "browser/quote_row_text.h"
-#include "editing/change_recovery.h"
-#include "editing/security_key.h"
+#include "editing/engine/change_recovery.h"
+#include "editing/keys/security_key.h"
 #include "qfile/file_names.h"
 #include "qfile/opened_security.h"
 #include "shell/barvane_view.h"
@@ -96,7 +96,8 @@ int CBarvaneView::ReadSymbols() {
         if (!symbols.Warnings.empty()) {
             QString text = tr("Damaged index files, read as far as they are sound:");
             for (const std::string& warning : symbols.Warnings)
-                text += u'\n' + QString::fromLocal8Bit(warning.data(), static_cast<qsizetype>(warning.size()));
+                text +=
+                    u'\n' + QString::fromLocal8Bit(warning.data(), static_cast<qsizetype>(warning.size()));
             BarvaneMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         }
         rows = std::move(symbols.Rows);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "editing/date_layout.h"
+#include "editing/text/date_layout.h"
 #include "qfile/date_time.h"
 
 // How the desktop program shows what the files hold: the layout of dates (View > Date Format) and

@@ -3,7 +3,7 @@
 #include <QMainWindow>
 #include <map>
 
-#include "editing/date_layout.h"
+#include "editing/text/date_layout.h"
 #include "shell/command_map.h"
 
 class QAction;

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <limits>
 
-#include "editing/field_text.h"
+#include "editing/text/field_text.h"
 #include "shell/commands/quotes_context.h"
 #include "shell/display_options.h"
 #include "shell/ui_seams.h"

@@ -4,9 +4,9 @@
 #include <array>
 #include <optional>
 
-#include "editing/edit_request.h"
-#include "editing/series_rewrite.h"
-#include "editing/undo_change.h"
+#include "editing/series/edit_request.h"
+#include "editing/series/series_rewrite.h"
+#include "editing/series/undo_change.h"
 #include "qfile/date_time.h"
 
 class QWidget;

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <string>
 
-#include "editing/series_report.h"
+#include "editing/analysis/series_report.h"
 #include "shell/commands/security_browser.h"
 #include "shell/dialogs/about_series_dialog.h"
 #include "shell/display_options.h"

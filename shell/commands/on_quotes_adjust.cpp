@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "editing/series_rewrite.h"
+#include "editing/series/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
 #include "shell/commands/quotes_context.h"

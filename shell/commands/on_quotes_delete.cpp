@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "editing/series_rewrite.h"
+#include "editing/series/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
 #include "shell/commands/quotes_context.h"
@@ -45,8 +45,8 @@ void OnQuotesDelete(QuotesContext& view) {
         return;
     }
     if (!TellRewriteOutcome(
-            editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(day, time), view.PortfolioDirectory(), *key,
-                                           view.QuoteCount()),
+            editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(day, time), view.PortfolioDirectory(),
+                                           *key, view.QuoteCount()),
             FailureText())) {
         return;
     }

@@ -5,7 +5,7 @@
 #include <array>
 #include <limits>
 
-#include "editing/series_rewrite.h"
+#include "editing/series/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
 #include "shell/commands/quotes_context.h"

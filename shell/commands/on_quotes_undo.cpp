@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "editing/undo_change.h"
+#include "editing/series/undo_change.h"
 #include "shell/command_ids.h"
 #include "shell/commands/edit_command.h"
 #include "shell/commands/quotes_context.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "browser/chart_marks.h"
-#include "editing/split_search.h"
+#include "editing/analysis/split_search.h"
 #include "qfile/date_time.h"
 
 // What the series report, the split search and the data check need of the browser: where the
 // portfolio on display lies, its securities in list order with the key that opens each, the selected
-// row's key, and a way to show a security's bars with a given day's or bar's row current. The view implements it; tests give a
-// stand-in.
+// row's key, and a way to show a security's bars with a given day's or bar's row current. The view implements
+// it; tests give a stand-in.
 namespace shell {
 
 class SecurityBrowser {

@@ -3,7 +3,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "editing/security_key.h"
+#include "editing/keys/security_key.h"
 #include "qfile/master_directory.h"
 #include "shell/chart_pane.h"
 #include "shell/commands/on_quotes_split.h"
@@ -157,7 +157,8 @@ void ViewSecurityBrowser::SetSplitSearchOpen(bool open) {
 
 void ViewSecurityBrowser::SetChartMarks(browser::MarkSource source, const std::string& directory,
                                         std::vector<browser::SecurityMark> marks) {
-    if (m_view && m_view->ChartPane() != nullptr) m_view->ChartPane()->SetMarks(source, directory, std::move(marks));
+    if (m_view && m_view->ChartPane() != nullptr)
+        m_view->ChartPane()->SetMarks(source, directory, std::move(marks));
 }
 
 }  // namespace shell

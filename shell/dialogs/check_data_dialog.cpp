@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "editing/health_check.h"
-#include "editing/health_repair.h"
+#include "editing/health/health_check.h"
+#include "editing/health/health_repair.h"
 #include "qfile/date_time.h"
 #include "qfile/file_names.h"
 #include "shell/command_ids.h"

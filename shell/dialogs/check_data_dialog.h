@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editing/health_finding.h"
+#include "editing/health/health_finding.h"
 #include "shell/dialogs/centered_dialog.h"
 
 class QLabel;

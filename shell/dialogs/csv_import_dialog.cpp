@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 #include <charconv>
 
-#include "editing/bars_append.h"
-#include "editing/security_import.h"
+#include "editing/import/bars_append.h"
+#include "editing/import/security_import.h"
 #include "shell/commands/edit_command.h"
 #include "shell/display_options.h"
 #include "shell/ui_seams.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "editing/csv_bars.h"
+#include "editing/import/csv_bars.h"
 #include "shell/dialogs/centered_dialog.h"
 
 class QCheckBox;

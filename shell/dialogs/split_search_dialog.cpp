@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "editing/split_search.h"
+#include "editing/analysis/split_search.h"
 #include "qfile/date_time.h"
 #include "shell/commands/security_browser.h"
 #include "shell/display_options.h"
@@ -233,7 +233,8 @@ void CSplitSearchDlg::OnSearch() {
     m_apply->setEnabled(IsCandidate(m_list->currentItem()));
 
     if (result.End != editing::SplitSearchEnd::NoStorage)
-        m_browser->SetChartMarks(browser::MarkSource::SplitSearch, m_searchedDirectory, std::move(filler.Marks));
+        m_browser->SetChartMarks(browser::MarkSource::SplitSearch, m_searchedDirectory,
+                                 std::move(filler.Marks));
     if (result.End == editing::SplitSearchEnd::NoStorage) {
         wait.Restore();
         shell::BarvaneMessageBox(tr("Too many bars"), shell::MB_OK, this);

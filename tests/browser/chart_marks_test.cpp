@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editing/split_search.h"
+#include "editing/analysis/split_search.h"
 #include "tests/support/portfolio_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "editing/change_journal.h"
-#include "editing/content_digest.h"
+#include "editing/engine/change_journal.h"
+#include "editing/engine/content_digest.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/portfolio_fixture.h"
 

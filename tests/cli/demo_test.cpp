@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/command_table.h"
-#include "editing/security_key.h"
+#include "editing/keys/security_key.h"
 #include "qfile/data_file.h"
 #include "qfile/master_directory.h"
 #include "tests/support/cli_run.h"

@@ -9,7 +9,7 @@
 
 #include "cli/command_table.h"
 #include "cli/edit_arguments.h"
-#include "editing/series_report.h"
+#include "editing/analysis/series_report.h"
 #include "qfile/date_time.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/portfolio_fixture.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "browser/quote_row_text.h"
-#include "editing/change_journal.h"
-#include "editing/content_digest.h"
-#include "editing/edit_request.h"
-#include "editing/series_rewrite.h"
+#include "editing/engine/change_journal.h"
+#include "editing/engine/content_digest.h"
+#include "editing/series/edit_request.h"
+#include "editing/series/series_rewrite.h"
 #include "qfile/date_time.h"
 #include "qfile/master_directory.h"
 #include "shell/barvane_app.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editing/series_rewrite.h"
-#include "editing/undo_change.h"
+#include "editing/series/series_rewrite.h"
+#include "editing/series/undo_change.h"
 #include "shell/command_ids.h"
 #include "shell/commands/edit_command.h"
 #include "shell/commands/on_quotes_undo.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editing/split_search.h"
+#include "editing/analysis/split_search.h"
 #include "qfile/data_file.h"
 #include "qfile/portfolio_index.h"
 #include "qfile/quote_series.h"

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "editing/security_key.h"
+#include "editing/keys/security_key.h"
 #include "qfile/master_directory.h"
 #include "shell/commands/on_quotes_split.h"
 #include "shell/dialogs/date_edit.h"

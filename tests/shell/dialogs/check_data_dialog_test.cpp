@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "editing/undo_change.h"
+#include "editing/series/undo_change.h"
 #include "shell/command_ids.h"
 #include "shell/commands/on_portfolio_check_data.h"
 #include "shell/screen_geometry.h"

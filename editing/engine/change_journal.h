@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editing/engine/file_steps.h"
+
+// The record of a change that replaces several files as one. Every new file is first written under a
+// working name and flushed; then the journal, naming each rename to make with the size and digest of
+// the file to be renamed, is written under a working name, flushed and renamed to its own name (so it
+// is whole whenever it exists), and the directory is flushed: from then on the change counts as made.
+// The renames follow. Whoever finds a journal later (the next open of the portfolio, by a read or a
+// change) carries out the renames still to do, each only for a working file that is whole, and
+// removes the journal. So after a crash at any point every file of the change is either all old or
+// all new. The journal of a change is named after the file it is locked by (F7.DAT: F7.JNL).
+namespace editing {
+
+struct JournalStep {
+    std::string From;  // a working name (F7.TMP, MASTER.NEW, ...)
+    std::string To;    // the file it replaces (F7.DAT, MASTER, ...)
+    std::uint64_t Size = 0;
+    std::uint64_t Digest = 0;  // ContentDigest::Value of the working file
+};
+
+struct Journal {
+    std::string Primary;  // the file the change is locked by
+    std::vector<JournalStep> Steps;
+};
+
+// F7.DAT gives F7.JNL, MASTER gives MASTER.JNL; F7.JNT and MASTER.JNT while it is written.
+std::string JournalNameFor(const std::string& primary);
+std::string JournalWorkingNameFor(const std::string& primary);
+// Whether name is a journal's (ends with ".JNL" in any letter case).
+bool IsJournalName(std::string_view name);
+
+std::string EncodeJournal(const Journal& journal);
+// nullopt for anything but a whole journal of plain names, each step renaming a working name onto a
+// file of its own family (F7.TMP onto F7.DAT, MASTER.NEW onto MASTER), never a name with a "/".
+std::optional<Journal> DecodeJournal(std::string_view text);
+
+// Reads and decodes the journal of that name: found is false when there is none; journal is nullopt
+// when there is something at the name that is not a whole journal (or a link, or not a file).
+StepStatus ReadJournal(const DirectoryHandle& directory, const std::string& name, bool& found,
+                       std::optional<Journal>& journal);
+
+// Carries out the steps whose working file is still there. With verify, a working file is renamed only
+// when its size and digest are those the journal gives (others are named in problems and left alone);
+// without, the caller vouches for them. done counts the renames made.
+StepStatus ApplyJournal(const DirectoryHandle& directory, const Journal& journal, bool verify,
+                        std::vector<std::string>& problems, int& done);
+
+}  // namespace editing

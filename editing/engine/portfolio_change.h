@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editing/engine/file_layer.h"
+#include "editing/engine/file_steps.h"
+
+// A change that writes several files of one portfolio directory as one: new securities, appended bars,
+// renamed entries. Every new content is written under a working name beside its file and flushed
+// before any file is replaced; a file the change was computed from must still hold what it held then.
+namespace editing {
+
+struct FileWrite {
+    std::string Name;  // in the directory, in its own letter case (or the case a new file gets)
+    std::vector<std::uint8_t> Bytes;
+    // A new file: refused when the directory holds a file of that name in any letter case.
+    bool Create = false;
+    // The contents the change was made from; refused when the file holds anything else by now.
+    std::optional<std::vector<std::uint8_t>> Basis;
+    // When set, the file as it was is kept under this name (F7.BAK, MASTER.BAK).
+    std::string BackupName;
+};
+
+struct ChangeOutcome {
+    StepStatus Status;
+    // On success: the change is made but may not yet be on the disk, and why.
+    std::string Warning;
+
+    bool Ok() const { return Status.Ok(); }
+};
+
+// The files are put in place in the order given (the data file first, MASTER last), after every
+// backup. When a step fails before the first file is replaced, nothing has changed; when it fails
+// after, the files already replaced are put back as they were.
+// top, when given, is the portfolio the directory was found below: the way down from it follows no
+// symbolic link, so that a link in the MASTER tree cannot lead the change into another directory.
+ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
+                              FileLayer& files = SystemFileLayer(), const std::string& top = {});
+
+}  // namespace editing

@@ -1,0 +1,159 @@
+#include "editing/engine/replacement_set.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace editing {
+namespace {
+
+// The errors of a file system (or a directory) without hard links.
+bool LinksUnsupported(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK || error == EXDEV;
+}
+
+}  // namespace
+
+ReplacementSet::ReplacementSet(const DirectoryHandle& directory, std::string primary)
+    : m_directory(directory), m_primary(std::move(primary)) {}
+
+ReplacementSet::~ReplacementSet() {
+    if (m_committed) {
+        return;
+    }
+    for (const Entry& entry : m_entries) {
+        m_directory.RemoveWorkingFile(entry.Working);
+    }
+}
+
+void ReplacementSet::AddWritten(ReplacementFile& file, const std::string& target) {
+    file.Keep();
+    m_entries.push_back({file.Name(), target, file.Digest().Size(), file.Digest().Value(), file.Info()});
+}
+
+StepStatus ReplacementSet::AddSameAs(OpenFile& source, const struct stat& sourceInfo,
+                                     const std::string& workingName, const std::string& target,
+                                     const ContentDigest& digest) {
+    FileLayer& files = m_directory.Files();
+    int linked = files.Link(m_directory.Fd(), source.Name(), workingName);
+    if (linked != 0 && errno == EEXIST) {
+        StepStatus cleared = ClearWorkingName(m_directory, workingName);
+        if (!cleared.Ok()) {
+            return cleared;
+        }
+        linked = files.Link(m_directory.Fd(), source.Name(), workingName);
+    }
+    if (linked == 0) {
+        Entry entry{workingName, target, digest.Size(), digest.Value(), {}};
+        m_entries.push_back(entry);
+        if (files.StatAt(m_directory.Fd(), workingName, m_entries.back().Info) != 0 ||
+            !SameFile(m_entries.back().Info, sourceInfo)) {
+            return ChangedByAnotherProgram(source.Name());
+        }
+        return {};
+    }
+    if (!LinksUnsupported(errno)) {
+        return StepFailedErrno(StepError::WriteFailed,
+                               "cannot make " + workingName + " from " + source.Name());
+    }
+    ReplacementFile copy(m_directory, workingName);
+    StepStatus status = copy.Create();
+    if (status.Ok()) {
+        status = CopyRange(source, 0, static_cast<std::uint64_t>(sourceInfo.st_size), copy);
+    }
+    if (status.Ok()) {
+        status = copy.Finish(OwnershipOf(sourceInfo));
+    }
+    if (status.Ok() && !(copy.Digest() == digest)) {
+        status = ChangedByAnotherProgram(source.Name());
+    }
+    if (!status.Ok()) {
+        return status;
+    }
+    AddWritten(copy, target);
+    m_copied = true;
+    return {};
+}
+
+StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std::string& warning) {
+    FileLayer& files = m_directory.Files();
+    StepStatus status = check();
+    if (!status.Ok()) {
+        return status;
+    }
+    Journal journal{m_primary, {}};
+    for (const Entry& entry : m_entries) {
+        journal.Steps.push_back({entry.Working, entry.Target, entry.Size, entry.Digest});
+    }
+    const std::string journalName = JournalNameFor(m_primary);
+    ReplacementFile record(m_directory, JournalWorkingNameFor(m_primary));
+    const std::string text = EncodeJournal(journal);
+    status = record.Create();
+    if (status.Ok()) {
+        status = record.Append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    }
+    if (status.Ok()) {
+        status = record.Finish({::geteuid(), ::getegid(), 0644});
+    }
+    // The working files' names reach the disk before the journal that names them.
+    if (status.Ok()) {
+        status = m_directory.Sync();
+    }
+    // Still ours? Only another program could have put something else at a working name.
+    for (const Entry& entry : m_entries) {
+        struct stat info {};
+        if (status.Ok() &&
+            (files.StatAt(m_directory.Fd(), entry.Working, info) != 0 || !SameFile(info, entry.Info))) {
+            status = StepFailed(StepError::ChangedElsewhere,
+                                entry.Working + " was replaced by another program while the change was made");
+        }
+    }
+    if (!status.Ok()) {
+        return status;
+    }
+    if (files.Rename(m_directory.Fd(), record.Name(), journalName) != 0) {
+        return StepFailedErrno(StepError::WriteFailed,
+                               "cannot rename " + record.Name() + " to " + journalName);
+    }
+    record.Keep();
+    std::string unflushed;
+    status = m_directory.Sync();
+    if (!status.Ok()) {
+        // Not surely recorded: take it back, so that nothing of the change is made. A journal that
+        // cannot be taken back stands, and the next open would complete its change: go on with it.
+        if (files.Unlink(m_directory.Fd(), journalName) == 0) {
+            return status;
+        }
+        unflushed = status.Reason;
+    }
+    // From here on the change is made: the next open completes whatever is not done now.
+    m_committed = true;
+    std::vector<std::string> problems;
+    int done = 0;
+    status = ApplyJournal(m_directory, journal, false, problems, done);
+    if (!status.Ok()) {
+        status = ApplyJournal(m_directory, journal, false, problems, done);
+    }
+    if (!status.Ok()) {
+        status.Reason += "; the change is recorded in " + journalName +
+                         " and is completed when the portfolio is next opened";
+        return status;
+    }
+    const StepStatus synced = m_directory.Sync();
+    if (!unflushed.empty() || !synced.Ok()) {
+        warning = "the change is made, but " + (unflushed.empty() ? synced.Reason : unflushed);
+    }
+    if (files.Unlink(m_directory.Fd(), journalName) == 0) {
+        (void)m_directory.Sync();
+    } else {
+        // Harmless: its renames are all made, so the next open only removes it.
+        const std::string error = std::strerror(errno);
+        warning += (warning.empty() ? "" : "; ") + journalName + " could not be removed (" + error +
+                   "); the next open of the portfolio removes it";
+    }
+    return {};
+}
+
+}  // namespace editing

@@ -1,0 +1,801 @@
+#include "editing/import/csv_bars.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <numeric>
+#include <optional>
+#include <system_error>
+
+namespace editing {
+
+const std::array<const char*, qfile::FieldKindCount> CsvColumnNames = {
+    "Date", "Time", "Open", "High", "Low", "Close", "Volume", "OpenInterest"};
+
+namespace {
+
+// One problem before it is put into words with the file name; sorted by place.
+struct Problem {
+    std::int32_t Line = 0;    // 0: the file as a whole
+    std::int32_t Column = 0;  // 0: the line as a whole
+    std::string Text;
+};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (IsBlank(text.front()) || text.front() == '\r')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+int Digits(std::string_view text) {
+    int value = 0;
+    for (char c : text) {
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// A cell as messages quote it: control bytes shown as "?", long cells cut.
+std::string Quoted(std::string_view cell) {
+    constexpr std::size_t MaxShown = 40;
+    std::string text;
+    for (std::size_t i = 0; i < cell.size() && i < MaxShown; ++i) {
+        const auto byte = static_cast<unsigned char>(cell[i]);
+        text += byte < 32 || byte == 127 ? '?' : cell[i];
+    }
+    if (cell.size() > MaxShown) {
+        text += "...";
+    }
+    return "\"" + text + "\"";
+}
+
+// The field a header cell names: letters and digits only, in lower case, compared with the known names.
+std::optional<qfile::FieldKind> ColumnKind(std::string_view cell) {
+    std::string name;
+    for (char c : cell) {
+        if (c >= 'A' && c <= 'Z') {
+            name += static_cast<char>(c - 'A' + 'a');
+        } else if ((c >= 'a' && c <= 'z') || IsDigit(c)) {
+            name += c;
+        }
+    }
+    static const struct {
+        const char* Name;
+        qfile::FieldKind Kind;
+    } known[] = {
+        {"date", qfile::FieldDate},       {"datetime", qfile::FieldDate}, {"timestamp", qfile::FieldDate},
+        {"dtyyyymmdd", qfile::FieldDate}, {"time", qfile::FieldTime},     {"open", qfile::FieldOpen},
+        {"high", qfile::FieldHigh},       {"low", qfile::FieldLow},       {"close", qfile::FieldClose},
+        {"volume", qfile::FieldVol},      {"vol", qfile::FieldVol},       {"openinterest", qfile::FieldOI},
+        {"openint", qfile::FieldOI},      {"oi", qfile::FieldOI},
+    };
+    for (const auto& entry : known) {
+        if (name == entry.Name) {
+            return entry.Kind;
+        }
+    }
+    return std::nullopt;
+}
+
+// Columns that name the security a row belongs to, as a CSV of several securities has them.
+bool IsSecurityColumn(std::string_view cell) {
+    std::string name;
+    for (char c : cell) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            name += static_cast<char>(c | 0x20);
+        }
+    }
+    return name == "portfolio" || name == "filenumber" || name == "symbol" || name == "ticker";
+}
+
+// Splits one line into cells at separator; a cell in double quotes may hold the separator, and "" in
+// it stands for one quote. Blanks around a cell are not part of it. False with why when a quote is
+// not closed or is followed by more text. The cells are views of line, or of storage for a quoted
+// cell that held "" (which keeps its strings in place while more are added).
+bool SplitCells(std::string_view line, char separator, std::vector<std::string_view>& cells,
+                std::deque<std::string>& storage, std::string& why, int& badCell) {
+    cells.clear();
+    storage.clear();
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < line.size() && line[pos] != separator && IsBlank(line[pos])) {
+            ++pos;
+        }
+        std::string_view cell;
+        if (pos < line.size() && line[pos] == '"') {
+            ++pos;
+            const std::size_t start = pos;
+            std::string* unquoted = nullptr;
+            bool closed = false;
+            while (pos < line.size()) {
+                if (line[pos] == '"') {
+                    if (pos + 1 < line.size() && line[pos + 1] == '"') {
+                        if (unquoted == nullptr) {
+                            unquoted = &storage.emplace_back(line.substr(start, pos - start));
+                        }
+                        *unquoted += '"';
+                        pos += 2;
+                        continue;
+                    }
+                    cell =
+                        unquoted != nullptr ? std::string_view(*unquoted) : line.substr(start, pos - start);
+                    ++pos;
+                    closed = true;
+                    break;
+                }
+                if (unquoted != nullptr) {
+                    *unquoted += line[pos];
+                }
+                ++pos;
+            }
+            if (!closed) {
+                badCell = static_cast<int>(cells.size()) + 1;
+                why = "a quote is not closed";
+                return false;
+            }
+            while (pos < line.size() && line[pos] != separator && IsBlank(line[pos])) {
+                ++pos;
+            }
+            if (pos < line.size() && line[pos] != separator) {
+                badCell = static_cast<int>(cells.size()) + 1;
+                why = "text follows the closing quote";
+                return false;
+            }
+        } else {
+            const std::size_t end = std::min(line.find(separator, pos), line.size());
+            cell = Trim(line.substr(pos, end - pos));
+            pos = end;
+        }
+        cells.push_back(cell);
+        if (pos >= line.size()) {
+            return true;
+        }
+        ++pos;  // the separator
+    }
+}
+
+// The separator of the header line: the one of comma, semicolon and tab found most often outside
+// quotes (a comma when there is none).
+char FindSeparator(std::string_view line) {
+    int comma = 0;
+    int semicolon = 0;
+    int tab = 0;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            comma += c == ',' ? 1 : 0;
+            semicolon += c == ';' ? 1 : 0;
+            tab += c == '\t' ? 1 : 0;
+        }
+    }
+    if (tab > comma && tab > semicolon) {
+        return '\t';
+    }
+    return semicolon > comma ? ';' : ',';
+}
+
+// A date of YYYY-MM-DD (or with "/" or "." between) or YYYYMMDD. Sets why when the text is no date.
+std::optional<std::int32_t> ParseDate(std::string_view text, std::string& why) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (text.size() == 8 && AllDigits(text)) {
+        year = Digits(text.substr(0, 4));
+        month = Digits(text.substr(4, 2));
+        day = Digits(text.substr(6, 2));
+    } else {
+        const std::size_t first = text.find_first_of("-/.");
+        const std::size_t second =
+            first == std::string_view::npos ? first : text.find(text[first], first + 1);
+        if (first != 4 || second == std::string_view::npos || !AllDigits(text.substr(0, 4)) ||
+            second - first - 1 < 1 || second - first - 1 > 2 ||
+            !AllDigits(text.substr(first + 1, second - first - 1)) || text.size() - second - 1 < 1 ||
+            text.size() - second - 1 > 2 || !AllDigits(text.substr(second + 1))) {
+            why = Quoted(text) + " is not a date (YYYY-MM-DD or YYYYMMDD)";
+            return std::nullopt;
+        }
+        year = Digits(text.substr(0, 4));
+        month = Digits(text.substr(first + 1, second - first - 1));
+        day = Digits(text.substr(second + 1));
+    }
+    if (!IsCalendarDate(year, month, day)) {
+        why = Quoted(text) + " is not a day of the calendar";
+        return std::nullopt;
+    }
+    if (year < CsvFirstYear || year > CsvLastYear) {
+        why = Quoted(text) + " lies outside the years " + std::to_string(CsvFirstYear) + " to " +
+              std::to_string(CsvLastYear) + " that the data files hold";
+        return std::nullopt;
+    }
+    return (year - 1900) * 10000 + month * 100 + day;
+}
+
+// A time of HH:MM, HH:MM:SS or HHMMSS (a leading zero may be missing: 93000).
+std::optional<std::int32_t> ParseTime(std::string_view text, std::string& why) {
+    int hours = -1;
+    int minutes = -1;
+    int seconds = 0;
+    if ((text.size() == 6 || text.size() == 5) && AllDigits(text)) {
+        const int number = Digits(text);
+        hours = number / 10000;
+        minutes = (number / 100) % 100;
+        seconds = number % 100;
+    } else {
+        const std::size_t first = text.find(':');
+        const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+        const std::string_view h = text.substr(0, first);
+        const std::string_view m =
+            first == std::string_view::npos ? std::string_view{} : text.substr(first + 1, second - first - 1);
+        const std::string_view s =
+            second == std::string_view::npos ? std::string_view{} : text.substr(second + 1);
+        const bool shape = first != std::string_view::npos && (h.size() == 1 || h.size() == 2) &&
+                           AllDigits(h) && m.size() == 2 && AllDigits(m) &&
+                           (second == std::string_view::npos || (s.size() == 2 && AllDigits(s)));
+        if (!shape) {
+            why = Quoted(text) + " is not a time (HH:MM, HH:MM:SS or HHMMSS)";
+            return std::nullopt;
+        }
+        hours = Digits(h);
+        minutes = Digits(m);
+        seconds = second == std::string_view::npos ? 0 : Digits(s);
+    }
+    if (hours > 23 || minutes > 59 || seconds > 59) {
+        why = Quoted(text) + " is not a time of day";
+        return std::nullopt;
+    }
+    return hours * 10000 + minutes * 100 + seconds;
+}
+
+// A number with a decimal point that a 4-byte MBF float holds: magnitude below 2^127, and zero or at
+// least 2^-126 (the smallest MBF exponent the conversion keeps).
+std::optional<float> ParseValue(std::string_view text, std::string& why) {
+    std::string_view digits = text;
+    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-' && digits[1] != '+') {
+        digits.remove_prefix(1);
+    }
+    // The usual case at once: a number the float holds, not zero, in MBF's range.
+    {
+        float value = 0.0F;
+        const char* end = digits.data() + digits.size();
+        const auto result = std::from_chars(digits.data(), end, value, std::chars_format::general);
+        const std::uint32_t exponent = (std::bit_cast<std::uint32_t>(value) >> 23) & 0xFFU;
+        if (result.ec == std::errc{} && result.ptr == end && value != 0.0F && exponent >= 1 &&
+            exponent <= 253 && !digits.empty() &&
+            (IsDigit(digits.front()) || digits.front() == '-' || digits.front() == '.')) {
+            return value;
+        }
+    }
+    const bool shape = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return IsDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+    });
+    double wide = 0.0;
+    const char* end = digits.data() + digits.size();
+    const auto wideResult = std::from_chars(digits.data(), end, wide, std::chars_format::general);
+    if (!shape || wideResult.ptr != end ||
+        (wideResult.ec != std::errc{} && wideResult.ec != std::errc::result_out_of_range)) {
+        why = Quoted(text) + " is not a number";
+        if (text.find(',') != std::string_view::npos) {
+            why += " (a decimal point is expected, and no thousands separators)";
+        }
+        return std::nullopt;
+    }
+    float value = 0.0F;
+    const auto narrowResult = std::from_chars(digits.data(), end, value, std::chars_format::general);
+    const bool huge = wideResult.ec == std::errc::result_out_of_range ? std::fabs(wide) >= 1.0 || wide == 0.0
+                                                                      : std::fabs(wide) >= 1.0;
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t exponent = (bits >> 23) & 0xFFU;
+    const bool fits = narrowResult.ec == std::errc{} && narrowResult.ptr == end && std::isfinite(value) &&
+                      (value == 0.0F ? wide == 0.0 : exponent >= 1 && exponent <= 253);
+    if (!fits) {
+        why =
+            Quoted(text) + (huge ? " is too large" : " is too small") +
+            " for the data file's number format (4-byte MBF: magnitudes from about 1.2e-38 to 1.7e38, or 0)";
+        return std::nullopt;
+    }
+    return value == 0.0F ? 0.0F : value;  // no negative zero
+}
+
+std::string ColumnLabel(const std::vector<std::string>& header, int column) {
+    if (column < 1 || column > static_cast<int>(header.size()) || header[column - 1].empty()) {
+        return {};
+    }
+    return " (" + header[static_cast<std::size_t>(column - 1)] + ")";
+}
+
+// Collects problems and the fields' emptiness while the rows are read.
+class Reader {
+  public:
+    Reader(std::string_view text, std::string_view fileName) : m_text(text) { m_result.FileName = fileName; }
+
+    CsvBars Run();
+
+  private:
+    void Add(std::int32_t line, std::int32_t column, std::string text) {
+        m_problems.push_back({line, column, std::move(text)});
+    }
+    bool NextLine(std::string_view& line);
+    bool ReadHeader();
+    void ReadRow(std::string_view line);
+    void CheckPresence();
+    void SortAndCheckRepeats();
+    void PutIntoWords();
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    std::int32_t m_line = 0;
+    CsvBars m_result;
+    std::vector<Problem> m_problems;
+    std::vector<std::string_view> m_cells;
+    // Columns naming the security of each row (Portfolio, FileNumber, Symbol), and the first row's.
+    std::vector<int> m_securityColumns;
+    std::string m_security;
+    std::int32_t m_securityLine = 0;
+    bool m_otherSecurityFound = false;
+    std::deque<std::string> m_storage;
+    // Per field: a line with an empty cell for it (up to some), and the first line with a value.
+    std::array<std::vector<std::int32_t>, qfile::FieldKindCount> m_emptyLines;
+    std::array<std::int32_t, qfile::FieldKindCount> m_emptyCount{};
+    std::array<std::int32_t, qfile::FieldKindCount> m_valueLine{};
+    // Times given in the date cell.
+    std::int32_t m_timeInDate = 0;
+    std::vector<std::int32_t> m_noTimeLines;
+    std::int32_t m_noTimeCount = 0;
+};
+
+bool Reader::NextLine(std::string_view& line) {
+    if (m_pos >= m_text.size()) {
+        return false;
+    }
+    const std::size_t end = std::min(m_text.find('\n', m_pos), m_text.size());
+    line = m_text.substr(m_pos, end - m_pos);
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    m_pos = end + 1;
+    ++m_line;
+    return true;
+}
+
+bool BlankLine(std::string_view line, char separator) {
+    return std::all_of(line.begin(), line.end(),
+                       [separator](char c) { return IsBlank(c) || c == separator; });
+}
+
+bool Reader::ReadHeader() {
+    std::string_view line;
+    while (NextLine(line)) {
+        if (m_line == 1 && line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0) {
+            line.remove_prefix(3);  // a byte-order mark, as spreadsheets write it
+        }
+        if (Trim(line).empty()) {
+            continue;
+        }
+        m_result.Separator = FindSeparator(line);
+        std::string why;
+        int badCell = 0;
+        if (!SplitCells(line, m_result.Separator, m_cells, m_storage, why, badCell)) {
+            Add(m_line, badCell, why);
+            return false;
+        }
+        m_result.Header.assign(m_cells.begin(), m_cells.end());
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            const int column = static_cast<int>(i) + 1;
+            const std::optional<qfile::FieldKind> kind = ColumnKind(m_cells[i]);
+            if (!kind) {
+                if (!m_cells[i].empty()) {
+                    m_result.Ignored.emplace_back(m_cells[i]);
+                }
+                if (IsSecurityColumn(m_cells[i])) {
+                    m_securityColumns.push_back(column);
+                }
+                continue;
+            }
+            if (m_result.Column[*kind] != 0) {
+                Add(m_line, column,
+                    "a second " + std::string(CsvColumnNames[*kind]) + " column (the first is column " +
+                        std::to_string(m_result.Column[*kind]) + ")");
+                continue;
+            }
+            m_result.Column[*kind] = column;
+        }
+        if (m_result.Column[qfile::FieldDate] == 0) {
+            std::string why2;
+            const bool looksLikeData = !m_cells.empty() && ParseDate(m_cells[0], why2).has_value();
+            Add(m_line, 0,
+                looksLikeData ? "the first line holds bars; it must be a header row naming the columns "
+                                "(Date, Time, Open, High, Low, Close, Volume, OpenInterest)"
+                              : "the header row names no Date column");
+            return false;
+        }
+        return m_problems.empty();
+    }
+    Add(0, 0, "holds no header row naming the columns");
+    return false;
+}
+
+void Reader::ReadRow(std::string_view line) {
+    std::string why;
+    int badCell = 0;
+    if (!SplitCells(line, m_result.Separator, m_cells, m_storage, why, badCell)) {
+        Add(m_line, badCell, why);
+        return;
+    }
+    const auto headerCells = static_cast<int>(m_result.Header.size());
+    const auto cells = static_cast<int>(m_cells.size());
+    if (cells < headerCells) {
+        Add(m_line, 0,
+            "has " + std::to_string(cells) + (cells == 1 ? " cell" : " cells") + " where the header has " +
+                std::to_string(headerCells));
+        return;
+    }
+    for (int i = headerCells; i < cells; ++i) {
+        if (!m_cells[static_cast<std::size_t>(i)].empty()) {
+            Add(m_line, i + 1, "more cells than the header names (" + std::to_string(headerCells) + ")");
+            return;
+        }
+    }
+
+    // The columns that name a security (what export writes of several) must name one throughout.
+    if (!m_securityColumns.empty() && !m_otherSecurityFound) {
+        std::string security;
+        for (int column : m_securityColumns) {
+            security += m_cells[static_cast<std::size_t>(column - 1)];
+            security += '\x1f';
+        }
+        if (m_securityLine == 0) {
+            m_security = security;
+            m_securityLine = m_line;
+        } else if (security != m_security) {
+            m_otherSecurityFound = true;
+            Add(m_line, m_securityColumns.front(),
+                "the bars of another security than line " + std::to_string(m_securityLine) +
+                    "'s; a CSV for one security holds its bars only (export --out writes one file each)");
+            return;
+        }
+    }
+
+    CsvBar bar;
+    bar.Line = m_line;
+    bool sound = true;
+    bool timeFromDate = false;
+    for (int kind = 0; kind < qfile::FieldKindCount; ++kind) {
+        const int column = m_result.Column[kind];
+        if (column == 0) {
+            continue;
+        }
+        const std::string_view cell = m_cells[static_cast<std::size_t>(column - 1)];
+        if (cell.empty()) {
+            if (kind == qfile::FieldDate) {
+                Add(m_line, column, "no date");
+                sound = false;
+                continue;
+            }
+            if (m_emptyLines[kind].size() < static_cast<std::size_t>(MaxCsvErrors)) {
+                m_emptyLines[kind].push_back(m_line);
+            }
+            ++m_emptyCount[kind];
+            continue;
+        }
+        if (m_valueLine[kind] == 0) {
+            m_valueLine[kind] = m_line;
+        }
+        if (kind == qfile::FieldDate) {
+            // A time may follow the date in its cell: "2024-01-02 09:30:00", "2024-01-02T09:30".
+            const std::size_t gap = cell.find_first_of(" T");
+            const std::string_view datePart = std::string_view(cell).substr(0, gap);
+            const std::optional<std::int32_t> date = ParseDate(datePart, why);
+            if (!date) {
+                Add(m_line, column,
+                    gap == std::string::npos
+                        ? why
+                        : Quoted(cell) + " is not a date (YYYY-MM-DD or YYYYMMDD, a time may follow)");
+                sound = false;
+                continue;
+            }
+            bar.FileDate = *date;
+            if (gap != std::string::npos) {
+                const std::optional<std::int32_t> time =
+                    ParseTime(Trim(std::string_view(cell).substr(gap + 1)), why);
+                if (!time) {
+                    Add(m_line, column, why);
+                    sound = false;
+                    continue;
+                }
+                bar.FileTime = *time;
+                timeFromDate = true;
+            }
+        } else if (kind == qfile::FieldTime) {
+            const std::optional<std::int32_t> time = ParseTime(cell, why);
+            if (!time) {
+                Add(m_line, column, why);
+                sound = false;
+                continue;
+            }
+            bar.FileTime = *time;
+        } else {
+            const std::optional<float> value = ParseValue(cell, why);
+            if (!value) {
+                Add(m_line, column, why);
+                sound = false;
+                continue;
+            }
+            bar.Values[static_cast<std::size_t>(kind - qfile::FieldOpen)] = *value;
+        }
+    }
+    const int timeColumn = m_result.Column[qfile::FieldTime];
+    const bool timeCell = timeColumn != 0 && !m_cells[static_cast<std::size_t>(timeColumn - 1)].empty();
+    if (timeFromDate) {
+        ++m_timeInDate;
+        if (timeCell) {
+            Add(m_line, m_result.Column[qfile::FieldDate], "holds a time, and the Time column holds one too");
+            sound = false;
+        }
+    } else if (!timeCell) {
+        if (m_noTimeLines.size() < static_cast<std::size_t>(MaxCsvErrors)) {
+            m_noTimeLines.push_back(m_line);
+        }
+        ++m_noTimeCount;
+    }
+    if (sound) {
+        m_result.Bars.push_back(bar);
+    }
+}
+
+void Reader::CheckPresence() {
+    for (int kind = qfile::FieldTime; kind < qfile::FieldKindCount; ++kind) {
+        m_result.Present[kind] = m_valueLine[kind] != 0;
+    }
+    m_result.Present[qfile::FieldDate] = true;
+    // A time in the date cells counts as the Time field.
+    if (m_timeInDate > 0) {
+        m_result.Present[qfile::FieldTime] = true;
+        m_emptyLines[qfile::FieldTime].clear();
+        m_emptyCount[qfile::FieldTime] = 0;
+    }
+    for (int kind = qfile::FieldOpen; kind < qfile::FieldKindCount; ++kind) {
+        if (!m_result.Present[kind]) {
+            continue;
+        }
+        for (std::int32_t line : m_emptyLines[kind]) {
+            Add(line, m_result.Column[kind],
+                std::string("no ") + CsvColumnNames[kind] + " value, where other rows have one (line " +
+                    std::to_string(m_valueLine[kind]) + ")");
+        }
+    }
+    if (m_result.Present[qfile::FieldTime]) {
+        for (std::int32_t line : m_noTimeLines) {
+            const int column = m_result.Column[qfile::FieldTime] != 0 ? m_result.Column[qfile::FieldTime]
+                                                                      : m_result.Column[qfile::FieldDate];
+            Add(line, column, "no time, where other rows have one");
+        }
+    }
+}
+
+void Reader::SortAndCheckRepeats() {
+    std::vector<CsvBar>& bars = m_result.Bars;
+    const auto key = [](const CsvBar& bar) {
+        return std::pair<std::int32_t, std::int32_t>(bar.FileDate, bar.FileTime);
+    };
+    if (!std::is_sorted(bars.begin(), bars.end(),
+                        [&](const CsvBar& a, const CsvBar& b) { return key(a) < key(b); })) {
+        std::stable_sort(bars.begin(), bars.end(),
+                         [&](const CsvBar& a, const CsvBar& b) { return key(a) < key(b); });
+    }
+    const bool timed = m_result.Present[qfile::FieldTime];
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        if (key(bars[i]) != key(bars[i - 1])) {
+            continue;
+        }
+        const CsvBar& first = bars[i - 1].Line < bars[i].Line ? bars[i - 1] : bars[i];
+        const CsvBar& again = bars[i - 1].Line < bars[i].Line ? bars[i] : bars[i - 1];
+        const std::string when =
+            CsvDateText(again.FileDate) + (timed ? " " + CsvTimeText(again.FileTime) : std::string());
+        const int column = timed && m_result.Column[qfile::FieldTime] != 0
+                               ? m_result.Column[qfile::FieldTime]
+                               : m_result.Column[qfile::FieldDate];
+        Add(again.Line, column,
+            (timed ? "the date and time " : "the date ") + when + " is there already, on line " +
+                std::to_string(first.Line));
+    }
+}
+
+void Reader::PutIntoWords() {
+    std::stable_sort(m_problems.begin(), m_problems.end(), [](const Problem& a, const Problem& b) {
+        return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
+    });
+    for (std::size_t i = 0; i < m_problems.size(); ++i) {
+        if (i == static_cast<std::size_t>(MaxCsvErrors)) {
+            const std::size_t more = m_problems.size() - i;
+            m_result.Errors.push_back(m_result.FileName + ": and " + std::to_string(more) + " more " +
+                                      (more == 1 ? "problem" : "problems"));
+            break;
+        }
+        const Problem& problem = m_problems[i];
+        std::string place = m_result.FileName;
+        if (problem.Line > 0) {
+            place += ", line " + std::to_string(problem.Line);
+            if (problem.Column > 0) {
+                place += ", column " + std::to_string(problem.Column) +
+                         ColumnLabel(m_result.Header, problem.Column);
+            }
+        }
+        m_result.Errors.push_back(place + ": " + problem.Text);
+    }
+}
+
+CsvBars Reader::Run() {
+    if (ReadHeader()) {
+        std::string_view line;
+        while (NextLine(line)) {
+            if (BlankLine(line, m_result.Separator)) {
+                continue;
+            }
+            ReadRow(line);
+        }
+        CheckPresence();
+        if (m_problems.empty()) {
+            SortAndCheckRepeats();
+        }
+        if (m_problems.empty() && m_result.Bars.empty()) {
+            Add(0, 0, "holds no bars, only the header row");
+        }
+    }
+    if (!m_problems.empty()) {
+        m_result.Bars.clear();
+    }
+    PutIntoWords();
+    return std::move(m_result);
+}
+
+}  // namespace
+
+std::uint8_t CsvBars::FieldBits() const {
+    static constexpr std::array<std::uint8_t, qfile::FieldKindCount> Bits = {0x01, 0x80, 0x20, 0x02,
+                                                                             0x04, 0x08, 0x10, 0x40};
+    std::uint8_t bits = 0;
+    for (int kind = 0; kind < qfile::FieldKindCount; ++kind) {
+        bits |= Present[kind] ? Bits[kind] : 0;
+    }
+    return bits;
+}
+
+std::string CsvBars::FieldList() const {
+    std::string text;
+    for (int kind = 0; kind < qfile::FieldKindCount; ++kind) {
+        if (Present[kind]) {
+            text += (text.empty() ? "" : ", ") + std::string(CsvColumnNames[kind]);
+        }
+    }
+    return text;
+}
+
+CsvBars ParseCsvBars(std::string_view text, std::string_view fileName) {
+    return Reader(text, fileName).Run();
+}
+
+namespace {
+
+// Reads fd to its end, at most MaxCsvBytes; a problem in words, or empty.
+std::string ReadToEnd(int fd, std::string& text) {
+    char block[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::string("cannot be read: ") + std::strerror(errno);
+        }
+        if (n == 0) {
+            return {};
+        }
+        if (static_cast<std::int64_t>(text.size()) + n > MaxCsvBytes) {
+            return "is larger than " + std::to_string(MaxCsvBytes >> 20) + " MB";
+        }
+        text.append(block, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo) {
+    CsvBars failed;
+    failed.FileName = path;
+    // A pipe is opened once, waiting for its writer: a second open could wait for a writer that has
+    // already written and gone. Anything else is opened without waiting, so a FIFO put at that name
+    // meanwhile never blocks a reader that reads files only.
+    struct stat named {};
+    const bool pipe = pipesToo && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (pipe ? 0 : O_NONBLOCK));
+    if (fd < 0) {
+        failed.Errors.push_back(path + ": cannot be opened: " + std::strerror(errno));
+        return failed;
+    }
+    struct stat info {};
+    std::string text;
+    std::string problem;
+    if (::fstat(fd, &info) != 0) {
+        problem = std::string("cannot be examined: ") + std::strerror(errno);
+    } else if (S_ISREG(info.st_mode) && info.st_size > MaxCsvBytes) {
+        problem = "is larger than " + std::to_string(MaxCsvBytes >> 20) + " MB";
+    } else if (S_ISREG(info.st_mode)) {
+        text.reserve(static_cast<std::size_t>(info.st_size));
+        problem = ReadToEnd(fd, text);
+    } else if (pipe && S_ISFIFO(info.st_mode)) {
+        problem = ReadToEnd(fd, text);
+    } else {
+        problem = "is not a regular file";
+    }
+    ::close(fd);
+    if (!problem.empty()) {
+        failed.Errors.push_back(path + ": " + problem);
+        return failed;
+    }
+    return ParseCsvBars(text, path);
+}
+
+CsvBars ReadCsvBarsStream(int fd, const std::string& name) {
+    std::string text;
+    const std::string problem = ReadToEnd(fd, text);
+    if (!problem.empty()) {
+        CsvBars failed;
+        failed.FileName = name;
+        failed.Errors.push_back(name + ": " + problem);
+        return failed;
+    }
+    return ParseCsvBars(text, name);
+}
+
+std::string CsvDateText(std::int32_t fileDate) {
+    char text[16];
+    const int year = 1900 + fileDate / 10000;
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, (fileDate / 100) % 100, fileDate % 100);
+    return text;
+}
+
+std::string CsvTimeText(std::int32_t fileTime) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", fileTime / 10000, (fileTime / 100) % 100,
+                  fileTime % 100);
+    return text;
+}
+
+bool IsCalendarDate(int year, int month, int day) {
+    if (month < 1 || month > 12 || day < 1) {
+        return false;
+    }
+    static constexpr int Lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= Lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+}  // namespace editing

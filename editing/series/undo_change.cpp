@@ -1,0 +1,375 @@
+#include "editing/series/undo_change.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "editing/engine/change_session.h"
+#include "editing/engine/content_digest.h"
+#include "editing/engine/file_steps.h"
+#include "editing/engine/index_dates.h"
+#include "editing/engine/master_date.h"
+#include "editing/engine/replacement_set.h"
+#include "editing/engine/security_files.h"
+#include "editing/series/record_edit.h"
+#include "qfile/data_file.h"
+#include "qfile/field_layout.h"
+#include "qfile/file_names.h"
+#include "qfile/little_endian.h"
+#include "qfile/master_directory.h"
+#include "qfile/status.h"
+
+namespace editing {
+namespace {
+
+constexpr std::size_t BlockSize = 64 * 1024;
+
+UndoResult ResultOf(StepError error) {
+    switch (error) {
+        case StepError::None:
+            return UndoResult::Done;
+        case StepError::NotListed:
+            return UndoResult::SecurityNotFound;
+        case StepError::MasterUnreadable:
+            return UndoResult::MasterUnreadable;
+        case StepError::LayoutUnreadable:
+            return UndoResult::LayoutUnreadable;
+        case StepError::LayoutRefused:
+            return UndoResult::LayoutRefused;
+        case StepError::OpenFailed:
+            return UndoResult::OpenFailed;
+        case StepError::NoBackup:
+            return UndoResult::NoBackup;
+        case StepError::ReadFailed:
+            return UndoResult::ReadFailed;
+        case StepError::RenameFailed:
+            return UndoResult::RenameFailed;
+        case StepError::NotPermitted:
+            return UndoResult::NotPermitted;
+        case StepError::Unsafe:
+            return UndoResult::UnsafeFiles;
+        case StepError::Busy:
+            return UndoResult::ChangeInProgress;
+        case StepError::ChangedElsewhere:
+            return UndoResult::ChangedElsewhere;
+        case StepError::WriteFailed:
+        case StepError::DeleteRejected:
+        case StepError::ValueOutOfRange:
+            return UndoResult::WriteFailed;
+    }
+    return UndoResult::WriteFailed;
+}
+
+// The backup an undo restores among the names that spell F<n>.BAK in any case (with their status): the
+// one named as the rewrite names it beside dataName, else the one made last. Directories are no
+// backups.
+struct BackupChoice {
+    std::string Name;
+    std::vector<std::string> Others;
+};
+
+std::optional<BackupChoice> ChooseBackup(const std::string& dataName,
+                                         std::vector<std::pair<std::string, struct stat>> candidates) {
+    std::erase_if(candidates, [](const auto& candidate) { return S_ISDIR(candidate.second.st_mode); });
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::string written = SiblingName(dataName, "BAK");
+    auto chosen = std::find_if(candidates.begin(), candidates.end(),
+                               [&](const auto& candidate) { return candidate.first == written; });
+    if (chosen == candidates.end()) {
+        // A backup is made by a rename or a link, which sets its change time.
+        chosen = std::max_element(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+            const struct timespec& x = a.second.st_ctim;
+            const struct timespec& y = b.second.st_ctim;
+            return x.tv_sec != y.tv_sec ? x.tv_sec < y.tv_sec : x.tv_nsec < y.tv_nsec;
+        });
+    }
+    BackupChoice choice{chosen->first, {}};
+    for (const auto& candidate : candidates) {
+        if (candidate.first != choice.Name) {
+            choice.Others.push_back(candidate.first);
+        }
+    }
+    return choice;
+}
+
+// What the backup holds: its bars and the days of its first and last bar.
+struct BackupFacts {
+    std::int32_t Bars = 0;
+    qfile::DayNumber FirstDay = 0;
+    qfile::DayNumber LastDay = 0;
+    std::optional<float> FirstTime;  // in a file with times
+    std::optional<float> LastTime;
+};
+
+// Reads the bars the backup's header counts, no more.
+StepStatus ReadBackupFacts(OpenFile& backup, const SecurityFiles& security, BackupFacts& facts) {
+    const auto length = static_cast<std::size_t>(security.Entry.RecordLength);
+    std::vector<std::uint8_t> block((BlockSize / length) * length);
+    std::size_t got = 0;
+    StepStatus status = backup.ReadAt(block.data(), length, 0, got);
+    if (!status.Ok()) {
+        return status;
+    }
+    if (got < length) {
+        return StepFailed(StepError::ReadFailed, backup.Name() + " is shorter than its header");
+    }
+    const std::uint16_t lastRecord = qfile::LoadU16Le(block.data() + 2);
+    std::uint64_t offset = length;
+    std::int32_t record = 0;
+    while (status.Ok()) {
+        status = backup.ReadAt(block.data(), block.size(), offset, got);
+        if (!status.Ok()) {
+            break;
+        }
+        for (std::size_t at = 0; at + length <= got; at += length) {
+            ++record;
+            if (record >= lastRecord) {
+                return {};
+            }
+            const qfile::DayNumber day = RecordDay(block.data() + at, security.Layout);
+            const std::optional<float> time = RecordTime(block.data() + at, security.Layout);
+            if (facts.Bars == 0) {
+                facts.FirstDay = day;
+                facts.FirstTime = time;
+            }
+            facts.LastDay = day;
+            facts.LastTime = time;
+            ++facts.Bars;
+        }
+        if (got < block.size()) {
+            break;
+        }
+        offset += got;
+    }
+    return status;
+}
+
+}  // namespace
+
+std::optional<std::string> FindBackupFile(std::string_view directory, std::string_view key) {
+    const qfile::DirectoryListingScope listings;
+    qfile::SecurityEntry security;
+    std::string entryDirectory;
+    if (qfile::Failed(qfile::FindSecurity(directory, key, security, entryDirectory))) {
+        return std::nullopt;
+    }
+    const qfile::MasterEntry& entry = security.Entry;
+    const std::optional<std::string> data =
+        qfile::FindSecurityFile(entryDirectory, entry.FileNumber, security.DataExtension());
+    if (!data) {
+        return std::nullopt;
+    }
+    // The name the last change wrote wins whatever else is there: no listing needed for it.
+    const std::string written = SiblingName(FileNameOf(*data), "BAK");
+    struct stat info {};
+    if (::lstat((entryDirectory + written).c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        return entryDirectory + written;
+    }
+    std::vector<std::pair<std::string, struct stat>> candidates;
+    for (const std::string& name :
+         qfile::NamesNoCase(entryDirectory, qfile::SecurityFileName(entry.FileNumber, "BAK"))) {
+        struct stat info {};
+        if (::lstat((entryDirectory + name).c_str(), &info) == 0) {
+            candidates.emplace_back(name, info);
+        }
+    }
+    const std::optional<BackupChoice> choice = ChooseBackup(FileNameOf(*data), std::move(candidates));
+    if (!choice) {
+        return std::nullopt;
+    }
+    return entryDirectory + choice->Name;
+}
+
+const char* UndoResultText(UndoResult result) {
+    switch (result) {
+        case UndoResult::Done:
+            return "the last change is undone";
+        case UndoResult::SecurityNotFound:
+            return "the security is not listed in MASTER";
+        case UndoResult::MasterUnreadable:
+            return "a MASTER file cannot be read";
+        case UndoResult::LayoutUnreadable:
+            return "the field layout cannot be read";
+        case UndoResult::LayoutRefused:
+            return "the data file's records do not fit its field layout";
+        case UndoResult::OpenFailed:
+            return "a file of the security cannot be opened";
+        case UndoResult::NoBackup:
+            return "there is no backup: no change to undo";
+        case UndoResult::ReadFailed:
+            return "a file of the security cannot be read";
+        case UndoResult::WriteFailed:
+            return "the restored data cannot be written";
+        case UndoResult::RenameFailed:
+            return "the restored data cannot be put in place";
+        case UndoResult::NotPermitted:
+            return "you may not change the security's files";
+        case UndoResult::UnsafeFiles:
+            return "a link or another file stands in the undo's way";
+        case UndoResult::ChangeInProgress:
+            return "another change is in progress";
+        case UndoResult::ChangedElsewhere:
+            return "the files were changed by another program";
+    }
+    return "unknown result";
+}
+
+namespace {
+
+// The undo within session; every working file it made is removed or taken over by its end.
+UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, std::string_view key,
+                          FileLayer& files) {
+    UndoOutcome outcome;
+    auto failed = [&outcome](const StepStatus& status) {
+        outcome.Result = ResultOf(status.Error);
+        outcome.Reason = status.Reason;
+        outcome.NewFirstDay.reset();
+        outcome.NewLastDay.reset();
+        outcome.IndexesChanged.clear();
+        return outcome;
+    };
+
+    StepStatus status = session.Open(directory, key);
+    if (!status.Ok()) {
+        return failed(status);
+    }
+    const SecurityFiles& security = session.Security();
+    const DirectoryHandle& folder = session.Folder();
+    const int n = security.Entry.FileNumber;
+    outcome.DataFile = security.Directory + security.DataName;
+
+    std::vector<std::string> names;
+    status = folder.List(names);
+    if (!status.Ok()) {
+        return failed(status);
+    }
+    std::vector<std::pair<std::string, struct stat>> candidates;
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (qfile::EqualsNoCase(name, qfile::SecurityFileName(n, "BAK")) &&
+            files.StatAt(folder.Fd(), name, info) == 0) {
+            candidates.emplace_back(name, info);
+        }
+    }
+    const std::optional<BackupChoice> choice = ChooseBackup(security.DataName, std::move(candidates));
+    if (!choice) {
+        return failed(StepFailed(StepError::NoBackup, "there is no " + qfile::SecurityFileName(n, "BAK") +
+                                                          " in " + security.Directory +
+                                                          ": no change to undo"));
+    }
+    outcome.BackupFile = security.Directory + choice->Name;
+
+    OpenFile backup(folder, choice->Name);
+    struct stat backupInfo {};
+    status = backup.OpenRead();
+    if (status.Ok()) {
+        status = backup.StatRegular(backupInfo);
+    }
+    BackupFacts facts;
+    if (status.Ok()) {
+        status = ReadBackupFacts(backup, security, facts);
+    }
+    ContentDigest dataBasis;
+    ContentDigest backupBasis;
+    if (status.Ok()) {
+        status = session.Data().Digest(static_cast<std::uint64_t>(session.DataInfo().st_size), dataBasis);
+    }
+    if (status.Ok()) {
+        status = backup.Digest(static_cast<std::uint64_t>(backupInfo.st_size), backupBasis);
+    }
+    if (!status.Ok()) {
+        return failed(status);
+    }
+    outcome.BarsRestored = facts.Bars;
+
+    ReplacementSet set(folder, security.DataName);
+    // The backup's contents under F<n>.TMP, to become F<n>.DAT.
+    status = set.AddSameAs(backup, backupInfo, security.TempName, security.DataName, backupBasis);
+    // The index dates the restored file calls for. The security's own index says which dates move:
+    // MASTER's entry is set only where its day differs, as it always was; EMASTER and XMASTER get both
+    // dates, and are replaced only where that changes a byte.
+    std::unique_ptr<ReplacementFile> newMaster;
+    std::vector<std::unique_ptr<ReplacementFile>> newIndexes;
+    if (status.Ok() && facts.Bars > 0) {
+        const qfile::MasterEntry& entry = session.Entry();
+        std::optional<MbfBytes> first;
+        std::optional<MbfBytes> last;
+        if (qfile::DayNumberFromFileDate(entry.FirstDate) != facts.FirstDay) {
+            outcome.NewFirstDay = facts.FirstDay;
+            first = MbfDate(facts.FirstDay);
+        }
+        if (qfile::DayNumberFromFileDate(entry.LastDate) != facts.LastDay) {
+            outcome.NewLastDay = facts.LastDay;
+            last = MbfDate(facts.LastDay);
+        }
+        if ((first || last) && security.Listed.Index == qfile::SecurityIndex::Master) {
+            status = session.RequireMasterChange();
+            if (status.Ok()) {
+                status = AddMasterDates(set, session.Master(), session.MasterRead(), entry.FileNumber, first,
+                                        last, newMaster);
+            }
+            if (status.Ok()) {
+                outcome.IndexesChanged.push_back(session.MasterRead().Name);
+            }
+        }
+        if (status.Ok()) {
+            const IndexDates dates{BarStamp{facts.FirstDay, facts.FirstTime},
+                                   BarStamp{facts.LastDay, facts.LastTime}};
+            status = AddIndexDates(set, session.Indexes(), security.Listed, dates, newIndexes,
+                                   outcome.IndexesChanged);
+        }
+    }
+    // The data as it is, to become the backup: a second undo redoes the change.
+    if (status.Ok()) {
+        status = set.AddSameAs(session.Data(), session.DataInfo(), security.BackupTempName, choice->Name,
+                               dataBasis);
+    }
+    std::string warning;
+    if (status.Ok()) {
+        status = set.Commit(
+            [&] {
+                const StepStatus same = session.CheckUnchanged(dataBasis);
+                return same.Ok() ? ChangeSession::CheckFileUnchanged(backup, backupInfo, backupBasis) : same;
+            },
+            warning);
+    }
+    if (!status.Ok()) {
+        return failed(status);
+    }
+    outcome.Copied = set.CopiedAny();
+    std::string others;
+    for (const std::string& other : choice->Others) {
+        others += (others.empty() ? "" : ", ") + other;
+    }
+    for (const std::string& note : {session.Warning(), warning,
+                                    others.empty() ? std::string()
+                                                   : "other backups left as they are: " + others +
+                                                         " (the last change wrote " + choice->Name + ")"}) {
+        if (!note.empty()) {
+            outcome.Warning += (outcome.Warning.empty() ? "" : "; ") + note;
+        }
+    }
+    return outcome;
+}
+
+}  // namespace
+
+UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, FileLayer& files) {
+    const qfile::DirectoryListingScope listings;
+    ChangeSession session(files);
+    UndoOutcome outcome = UndoInSession(session, directory, key, files);
+    // A working file that could not be removed stays: the user hears of it.
+    AppendNote(outcome.Result == UndoResult::Done ? outcome.Warning : outcome.Reason,
+               LeftoversText(session.Folder().Leftovers()));
+    return outcome;
+}
+
+}  // namespace editing
