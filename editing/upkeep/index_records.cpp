@@ -115,6 +115,9 @@ std::vector<std::uint8_t> Placed(qfile::SecurityIndex index, std::vector<std::ui
         bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), record.begin(), record.end());
     }
     SetCount(index, bytes, count + 1);
+    if (!replace) {
+        return bytes;
+    }
     const std::uint16_t number = RecordFileNumber(index, record.data());
     if (index == qfile::SecurityIndex::Xmaster) {
         const std::uint16_t next = qfile::LoadU16Le(bytes.data() + 18);

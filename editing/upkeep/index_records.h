@@ -37,12 +37,12 @@ std::vector<std::uint8_t> WithoutRecord(qfile::SecurityIndex index, std::vector<
                                         std::size_t position);
 
 // The index's bytes with record put at position (1..count + 1; past the end it goes last): the records
-// from there on move down one place; the count goes up by one, and the highest file number the header
-// records (MASTER and EMASTER @2, XMASTER's next number @18) is raised when the record's is higher.
+// from there on move down one place; the count goes up by one.
 std::vector<std::uint8_t> WithRecord(qfile::SecurityIndex index, std::vector<std::uint8_t> bytes,
                                      std::size_t position, const std::vector<std::uint8_t>& record);
-// The same for a new last record, as an import adds one: it takes the place of a record left past the
-// count (no part of the index) rather than pushing it on.
+// A new last record, as an import adds one: it takes the place of a record left past the count (no
+// part of the index) rather than pushing it on, and the highest file number the header records (MASTER
+// and EMASTER @2, XMASTER's next number @18) is raised when the record's is higher.
 std::vector<std::uint8_t> WithLastRecord(qfile::SecurityIndex index, std::vector<std::uint8_t> bytes,
                                          const std::vector<std::uint8_t>& record);
 
