@@ -11,20 +11,15 @@ namespace cli {
 namespace {
 
 int RunCopy(const Invocation& invocation) {
-    VerbArguments arguments;
-    std::string error;
-    if (!SplitVerbArguments(invocation.Arguments, {"symbol", "name"}, arguments, error)) {
-        PrintError(invocation.Err, "copy: " + error + " (see --help)");
-        return ExitUsage;
-    }
-    if (arguments.Positional.size() != 3) {
+    const std::vector<std::string>& positional = invocation.Arguments;
+    if (positional.size() != 3) {
         PrintError(invocation.Err, "copy: expects DIR KEY TODIR [--symbol S] [--name N] (see --help)");
         return ExitUsage;
     }
     editing::CopyRequest request;
     for (const char* option : {"symbol", "name"}) {
-        const auto given = arguments.Options.find(option);
-        if (given == arguments.Options.end()) continue;
+        const auto given = invocation.Options.find(option);
+        if (given == invocation.Options.end()) continue;
         const std::optional<std::string> text = invocation.Names.FromUtf8(given->second);
         if (!text) {
             PrintError(invocation.Err, "copy: the " + std::string(option) +
@@ -34,9 +29,9 @@ int RunCopy(const Invocation& invocation) {
         }
         (std::string(option) == "symbol" ? request.Symbol : request.Name) = *text;
     }
-    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const std::string key = invocation.FileKey(arguments.Positional[1]);
-    const std::string target = qfile::WithTrailingSlash(arguments.Positional[2]);
+    const std::string directory = qfile::WithTrailingSlash(positional[0]);
+    const std::string key = invocation.FileKey(positional[1]);
+    const std::string target = qfile::WithTrailingSlash(positional[2]);
     CompleteInterruptedChanges(invocation, "copy", directory, key);
     CompleteInterruptedChanges(invocation, "copy", target);
     const editing::CopyOutcome outcome = editing::CopySecurity(directory, key, target, request);
@@ -66,7 +61,8 @@ int RunCopy(const Invocation& invocation) {
 
 const Verb CopyVerb = {
     "copy",
-    "DIR KEY TODIR [--symbol S] [--name N]",
+    "DIR KEY TODIR",
+    {ValueOption("symbol", "S"), ValueOption("name", "N")},
     "Copy security KEY of DIR into the portfolio TODIR, its data byte for byte.",
     "      The copy gets the first file number TODIR's indexes do not list and no F<n>.* file names\n"
     "      (as an import does: from 256 on in XMASTER, data in F<n>.MWD), the same data file and\n"

@@ -68,6 +68,7 @@ int RunMove(const Invocation& invocation) {
 const Verb MoveVerb = {
     "move",
     "DIR KEY TODIR",
+    {},
     "Move security KEY of DIR to the portfolio TODIR: a copy, then a remove.",
     "      The copy into TODIR is made first, as copy makes it, then the security is removed from DIR,\n"
     "      as remove removes it (its files stay there). Each portfolio is changed by one change of its\n"

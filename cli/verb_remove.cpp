@@ -46,6 +46,7 @@ int RunRemove(const Invocation& invocation) {
 const Verb RemoveVerb = {
     "remove",
     "DIR KEY",
+    {},
     "Take security KEY out of every index that lists it; its files stay.",
     "      The records taken out are kept in F<n>.RMV beside the data file, which stays with its\n"
     "      F<n>.DOP and F<n>.BAK. \"barvane-cli undo DIR @N\" (N the file number this prints) puts them\n"
