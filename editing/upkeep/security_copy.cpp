@@ -8,6 +8,7 @@
 #include "editing/import/new_portfolio.h"
 #include "editing/import/security_import.h"
 #include "editing/upkeep/index_records.h"
+#include "editing/upkeep/security_source.h"
 #include "qfile/emaster.h"
 #include "qfile/field_layout.h"
 #include "qfile/file_names.h"
@@ -27,28 +28,6 @@ constexpr std::uint8_t TimeBit = 0x80;
 void PutText(const std::string& text, std::uint8_t* field, std::size_t width, std::uint8_t pad) {
     std::fill_n(field, width, pad);
     std::copy_n(text.begin(), std::min(text.size(), width), field);
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    const qfile::PosixFile file = qfile::OpenRegularFile(path);
-    if (!file.IsOpen()) {
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(file.Size()));
-    return file.ReadWholeAt(0, bytes.data(), bytes.size());
-}
-
-// The bitset of the fields a layout holds (kind order is the bitset's own).
-std::uint8_t BitsOfLayout(const qfile::FieldLayout& layout) {
-    constexpr std::array<std::uint8_t, qfile::FieldKindCount> bits = {0x01, 0x80, 0x20, 0x02,
-                                                                      0x04, 0x08, 0x10, 0x40};
-    std::uint8_t result = 0;
-    for (int kind = 0; kind < qfile::FieldKindCount; ++kind) {
-        if (layout.Has(static_cast<qfile::FieldKind>(kind))) {
-            result = static_cast<std::uint8_t>(result | bits[static_cast<std::size_t>(kind)]);
-        }
-    }
-    return result;
 }
 
 // What a record of another index is made from.
@@ -178,19 +157,15 @@ CopyPlan PlanCopy(const std::string& directoryText, const std::string& key,
     CopyPlan plan;
     const std::string directory = qfile::WithTrailingSlash(directoryText);
     plan.Directory = qfile::WithTrailingSlash(toDirectoryText);
-    const qfile::QfStatus found = qfile::FindSecurity(directory, key, plan.Source, plan.SourceDirectory);
-    if (found == qfile::QfStatus::FileNotFound) {
-        plan.Errors.push_back("no index below " + directory + " lists " + key);
+    SourceSecurity read;
+    if (std::optional<std::string> problem = ReadSourceSecurity(directory, key, read)) {
+        plan.Errors.push_back(*problem);
         return plan;
     }
-    if (qfile::Failed(found)) {
-        plan.Errors.push_back("an index below " + directory + " cannot be read while looking for " + key);
-        return plan;
-    }
+    plan.Source = read.Listed;
+    plan.SourceDirectory = read.Directory;
+    plan.SourceSymbol = read.Symbol;
     const qfile::SecurityEntry& source = plan.Source;
-    const bool flagged =
-        source.Index == qfile::SecurityIndex::Master && source.Entry.DataServiceUse[15] == '*';
-    plan.SourceSymbol = flagged ? qfile::EmasterSymbolOf(source.Entry) : source.Symbol;
     plan.Symbol = request.Symbol ? TrimmedText(*request.Symbol) : plan.SourceSymbol;
     plan.Name = request.Name ? TrimmedText(*request.Name) : source.ListName();
     if (request.Symbol) {
@@ -199,45 +174,12 @@ CopyPlan PlanCopy(const std::string& directoryText, const std::string& key,
     if (request.Name) {
         CheckName(plan.Name, plan.Errors);
     }
-
-    // The source's files, as they are.
-    IndexFiles sourceIndexes;
-    if (const StepStatus read = ReadIndexFiles(plan.SourceDirectory, sourceIndexes); !read.Ok()) {
-        plan.Errors.push_back(read.Reason);
-        return plan;
-    }
-    const std::vector<IndexRecord> records = RecordsListing(sourceIndexes, source);
-    const std::uint16_t number = source.FileNumber();
-    const std::optional<std::string> dataPath =
-        qfile::FindSecurityFile(plan.SourceDirectory, number, source.DataExtension());
-    std::vector<std::uint8_t> data;
-    if (!dataPath || !ReadWholeFile(*dataPath, data)) {
-        plan.Errors.push_back("cannot read " + plan.SourceDirectory +
-                              qfile::SecurityFileName(number, source.DataExtension()));
-        return plan;
-    }
-    const std::optional<std::string> dopPath = qfile::FindSecurityFile(plan.SourceDirectory, number, "DOP");
-    std::vector<std::uint8_t> dop;
-    if (dopPath && !ReadWholeFile(*dopPath, dop)) {
-        plan.Errors.push_back("cannot read " + *dopPath);
-        return plan;
-    }
-    qfile::FieldLayout layout;
-    if (qfile::Failed(qfile::LoadFieldLayout(plan.SourceDirectory, source.Entry, layout))) {
-        plan.Errors.push_back("the field layout of " +
-                              qfile::SecurityFileName(number, source.DataExtension()) + " cannot be read");
-        return plan;
-    }
+    const std::vector<IndexRecord>& records = read.Records;
     SourceFacts facts;
     facts.Entry = source.Entry;
-    facts.FieldBits = source.FieldBits != 0 ? source.FieldBits : BitsOfLayout(layout);
-    if (const IndexRecord* own = RecordOf(records, source.Index)) {
-        facts.Minutes =
-            source.Index == qfile::SecurityIndex::Master    ? qfile::LoadU16Le(own->Bytes.data() + 34)
-            : source.Index == qfile::SecurityIndex::Emaster ? qfile::LoadU16Le(own->Bytes.data() + 62)
-                                                            : qfile::LoadU16Le(own->Bytes.data() + 63);
-    }
-    ReadBarTimes(data, layout, source.Entry.RecordLength, facts);
+    facts.FieldBits = read.FieldBits;
+    facts.Minutes = read.Minutes;
+    ReadBarTimes(read.Data, read.Layout, source.Entry.RecordLength, facts);
     PutText(MasterName(plan.Name), reinterpret_cast<std::uint8_t*>(facts.Entry.IssueName.data()), 16, ' ');
     PutText(plan.Symbol, reinterpret_cast<std::uint8_t*>(facts.Entry.DataServiceUse.data()), 16, ' ');
 
@@ -287,11 +229,11 @@ CopyPlan PlanCopy(const std::string& directoryText, const std::string& key,
     const std::string extension = extended ? "MWD" : "DAT";
     plan.DataName =
         qfile::FollowCase(target.Master.Name, qfile::SecurityFileName(plan.FileNumber, extension));
-    plan.Writes.push_back({plan.DataName, std::move(data), true, std::nullopt, {}});
-    if (dopPath) {
+    plan.Writes.push_back({plan.DataName, std::move(read.Data), true, std::nullopt, {}});
+    if (read.Dop) {
         plan.Writes.push_back(
             {qfile::FollowCase(target.Master.Name, qfile::SecurityFileName(plan.FileNumber, "DOP")),
-             std::move(dop),
+             std::move(*read.Dop),
              true,
              std::nullopt,
              {}});

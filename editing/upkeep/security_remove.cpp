@@ -8,6 +8,7 @@
 #include "editing/engine/master_date.h"
 #include "editing/import/security_import.h"
 #include "editing/upkeep/index_records.h"
+#include "editing/upkeep/security_source.h"
 #include "qfile/file_names.h"
 #include "qfile/portfolio_index.h"
 #include "qfile/posix_file.h"
@@ -113,15 +114,6 @@ std::optional<std::vector<IndexRecord>> ParseKept(std::string_view text, std::ui
         return std::nullopt;
     }
     return records;
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    const qfile::PosixFile file = qfile::OpenRegularFile(path);
-    if (!file.IsOpen()) {
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(file.Size()));
-    return file.ReadWholeAt(0, bytes.data(), bytes.size());
 }
 
 // The symbol and name a record of an index holds.
