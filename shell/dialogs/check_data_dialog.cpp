@@ -20,6 +20,7 @@
 #include "qfile/file_names.h"
 #include "shell/command_ids.h"
 #include "shell/commands/security_browser.h"
+#include "shell/dialogs/repair_progress_dlg.h"
 #include "shell/display_options.h"
 #include "shell/ui_seams.h"
 
@@ -353,41 +354,40 @@ void CCheckDataDlg::OnRepair() {
     if (shell::BarvaneMessageBox(question, shell::MB_YESNO | shell::MB_ICONQUESTION, this) != shell::IDYES)
         return;
 
-    std::vector<editing::SecurityRepair> repairs;
-    {
-        WaitCursor wait;
-        repairs = editing::RepairFindings(findings, editing::RepairableChecks());
-    }
-    QStringList changed;
-    QStringList failed;
-    bool shownRepaired = false;
+    std::vector<editing::SecurityRepair> repairs =
+        editing::PlanRepairs(findings, editing::RepairableChecks());
     const std::optional<std::string> shown = m_browser->SelectedKey();
-    for (const editing::SecurityRepair& repair : repairs) {
-        const QString key = FromFile(repair.Key);
-        const editing::RepairOutcome& outcome = repair.Outcome;
-        if (outcome.Result == editing::RewriteResult::Done) {
-            for (const std::string& change : outcome.Changes) changed << key + ": " + FromFile(change);
-            shownRepaired =
-                shownRepaired || (shown && *shown == repair.Key &&
-                                  repair.Directory == qfile::WithTrailingSlash(m_checkedDirectory));
-        } else if (outcome.Result != editing::RewriteResult::NothingToChange) {
-            failed << tr("%1: not repaired: %2").arg(key, FromSystem(outcome.Reason));
+    const std::string directory = qfile::WithTrailingSlash(m_checkedDirectory);
+    bool shownRepaired = false;
+    std::size_t reached = 0;
+    {
+        // A security at a time, the window painting and Cancel listened to between them; nothing else
+        // closes this window meanwhile.
+        m_checking = true;
+        UpdateRepairButton();
+        CRepairProgressDlg progress(static_cast<int>(repairs.size()), this);
+        progress.SetRepaintInterval(m_repaintInterval);
+        progress.Open();
+        emit RepairProgressShown(&progress);
+        for (; reached < repairs.size() && !progress.CancelRequested(); ++reached) {
+            editing::SecurityRepair& repair = repairs[reached];
+            progress.Step(FromFile(repair.Key), static_cast<int>(reached));
+            if (progress.CancelRequested()) break;
+            repair.Outcome = editing::RepairSecurity(repair.Directory, repair.Key, repair.Checks);
+            shownRepaired = shownRepaired || (repair.Outcome.Result == editing::RewriteResult::Done &&
+                                              shown && *shown == repair.Key && repair.Directory == directory);
+            progress.SecurityRepaired(static_cast<int>(reached) + 1);
         }
+        m_checking = false;
     }
+    const RepairReport report = MakeRepairReport(findings, repairs, reached, FromSystem(directory));
+    m_lastRepair = report;
     // The grids show the repaired bars of the security on display.
     if (shownRepaired) m_browser->SelectSecurity(*shown);
     OnCheck();
-    const QString detail = (changed + failed).join(u'\n');
-    if (failed.isEmpty()) {
-        shell::BarvaneMessageBox(tr("Repaired %1.")
-                                     .arg(Plural(static_cast<qint64>(repairs.size()),
-                                                 QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 security"),
-                                                 QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 securities"))),
-                                 shell::MB_OK | shell::MB_ICONASTERISK, this, detail);
-    } else {
-        shell::BarvaneMessageBox(tr("Not every finding could be repaired."),
-                                 shell::MB_OK | shell::MB_ICONEXCLAMATION, this, detail);
-    }
+    auto* summary = new CRepairSummaryDlg(report, this);
+    summary->show();
+    if (report.Failed > 0) shell::MessageBeep(shell::MB_ICONEXCLAMATION);
 }
 
 bool CCheckDataDlg::eventFilter(QObject* watched, QEvent* event) {

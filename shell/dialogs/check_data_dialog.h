@@ -8,6 +8,7 @@
 
 #include "editing/health/health_finding.h"
 #include "shell/dialogs/centered_dialog.h"
+#include "shell/dialogs/repair_summary_dlg.h"
 
 class QLabel;
 class QPushButton;
@@ -16,6 +17,7 @@ class QTreeWidgetItem;
 
 namespace shell {
 
+class CRepairProgressDlg;
 class SecurityBrowser;
 
 // Controls of the "Check Data" window (template 111).
@@ -36,7 +38,7 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     Q_OBJECT
   public:
     // The list and status line are pushed to the screen at most this often while a check runs, and
-    // always at its end.
+    // always at its end; a repair's progress lets events run at most this often.
     static constexpr std::chrono::milliseconds kDefaultRepaintInterval{40};
 
     CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* owner);
@@ -57,9 +59,15 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     // The repairable findings Repair would mend: those selected (a group stands for its findings), or
     // all when nothing is selected.
     std::vector<editing::HealthFinding> FindingsToRepair() const;
+    // What the last repair did, as its summary window shows it.
+    const RepairReport& LastRepair() const { return m_lastRepair; }
 
   public slots:
     void done(int result) override;
+
+  signals:
+    // A repair has put up its progress window; it goes when the repair ends.
+    void RepairProgressShown(shell::CRepairProgressDlg* progress);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +85,7 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     QString m_status;
     std::string m_checkedDirectory;
     std::vector<editing::HealthFinding> m_findings;
+    RepairReport m_lastRepair;
     bool m_checking = false;
     QPushButton* m_check;
     QPushButton* m_repair;
