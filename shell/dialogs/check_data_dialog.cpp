@@ -31,6 +31,7 @@ constexpr int kFindingRole = Qt::UserRole;         // a finding's place in Findi
 constexpr int kCheckRole = Qt::UserRole + 1;       // a group's check
 constexpr int kRepairableRole = Qt::UserRole + 2;  // a group's count of repairable findings
 constexpr int kRepairColumn = 1;
+constexpr int kIndexWarningsGroup = -1;  // the kCheckRole of the index files' group
 
 // Text from the portfolio's files (keys, symbols, and the findings' words around them) is in their code
 // page; paths and reasons are the file system's UTF-8.
@@ -195,6 +196,45 @@ CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* 
     setTabOrder(m_check, m_repair);
     setTabOrder(m_repair, m_close);
     setTabOrder(m_close, m_results);
+
+    // What the indexes warned of when the portfolio was opened is here before any check.
+    if (m_browser) {
+        const QStringList warnings = m_browser->IndexWarnings();
+        ShowIndexWarnings(warnings);
+        if (!warnings.isEmpty())
+            TransferStatus(
+                warnings.size() == 1
+                    ? tr("The index files gave 1 warning; Check checks the data too")
+                    : tr("The index files gave %1 warnings; Check checks the data too").arg(warnings.size()));
+    }
+}
+
+QTreeWidgetItem* CCheckDataDlg::IndexWarningsItem() const {
+    for (int i = 0; i < m_results->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = m_results->topLevelItem(i);
+        if (group->data(0, kCheckRole).toInt() == kIndexWarningsGroup) return group;
+    }
+    return nullptr;
+}
+
+void CCheckDataDlg::ShowIndexWarnings(const QStringList& warnings) {
+    delete IndexWarningsItem();
+    if (warnings.isEmpty()) return;
+    auto* group = new QTreeWidgetItem;
+    group->setData(0, kFindingRole, -1);
+    group->setData(0, kCheckRole, kIndexWarningsGroup);
+    QFont bold = group->font(0);
+    bold.setBold(true);
+    group->setFont(0, bold);
+    group->setText(0, tr("index files (%1)").arg(warnings.size()));
+    for (const QString& warning : warnings) {
+        auto* item = new QTreeWidgetItem(group);
+        item->setText(0, warning);
+        item->setToolTip(0, warning);
+        item->setData(0, kFindingRole, -1);
+    }
+    m_results->insertTopLevelItem(0, group);
+    group->setExpanded(true);
 }
 
 void CCheckDataDlg::done(int result) {
@@ -277,6 +317,9 @@ void CCheckDataDlg::OnCheck() {
                                  shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
         return;
     }
+    QStringList warnings;
+    for (const std::string& warning : result.IndexWarnings) warnings << FromSystem(warning);
+    ShowIndexWarnings(warnings);
     TransferStatus(SummaryText(result));
     filler.Push(true);
     wait.Restore();
@@ -314,8 +357,10 @@ std::vector<editing::HealthFinding> CCheckDataDlg::FindingsToRepair() const {
             chosen.push_back(item->data(0, kFindingRole).toInt());
             continue;
         }
-        for (int k = 0; k < item->childCount(); ++k)
-            chosen.push_back(item->child(k)->data(0, kFindingRole).toInt());
+        for (int k = 0; k < item->childCount(); ++k) {
+            const int index = item->child(k)->data(0, kFindingRole).toInt();
+            if (index >= 0) chosen.push_back(index);
+        }
     }
     if (selected.isEmpty()) {
         for (int i = 0; i < static_cast<int>(m_findings.size()); ++i) chosen.push_back(i);

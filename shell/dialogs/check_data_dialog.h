@@ -49,6 +49,8 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     const std::vector<editing::HealthFinding>& Findings() const { return m_findings; }
     // The group of a check, nullptr while it has no finding.
     QTreeWidgetItem* GroupItem(editing::HealthCheck check) const;
+    // The group of the index files' warnings, nullptr while there are none.
+    QTreeWidgetItem* IndexWarningsItem() const;
 
     // The Check button.
     void OnCheck();
@@ -79,6 +81,8 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     void AddFinding(const editing::HealthFinding& finding);
     const editing::HealthFinding* FindingOf(const QTreeWidgetItem* item) const;
     void UpdateRepairButton();
+    // The index files' warnings, in a group of their own before the checks' groups; none, no group.
+    void ShowIndexWarnings(const QStringList& warnings);
 
     std::shared_ptr<SecurityBrowser> m_browser;
     std::chrono::milliseconds m_repaintInterval = kDefaultRepaintInterval;
