@@ -22,5 +22,6 @@ extern const Verb NewVerb;
 extern const Verb ImportVerb;
 extern const Verb AppendVerb;
 extern const Verb RenameVerb;
+extern const Verb UpdateVerb;
 
 }  // namespace cli

@@ -73,13 +73,26 @@ StepStatus NoneThere(const DirectoryHandle& folder, const std::string& name) {
     return {};
 }
 
+// Whether the change goes on after done of total files; Cancelled in status when not.
+bool GoesOn(const ChangeProgress& progress, std::size_t done, std::size_t total, StepStatus& status) {
+    if (!progress || progress(done, total)) {
+        return true;
+    }
+    status = StepFailed(StepError::Cancelled, "stopped before anything was written");
+    return false;
+}
+
 // Only new files: each is renamed into place in turn (MASTER last, so the folder reads as a portfolio
 // only once it is whole); there is nothing old to keep.
-ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileWrite>& writes) {
+ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileWrite>& writes,
+                          const ChangeProgress& progress) {
     ChangeOutcome outcome;
     std::vector<std::unique_ptr<ReplacementFile>> working;
     const FileOwnership like{::geteuid(), ::getegid(), 0644};
     for (const FileWrite& write : writes) {
+        if (!GoesOn(progress, working.size(), writes.size(), outcome.Status)) {
+            return outcome;
+        }
         outcome.Status = NoneThere(folder, write.Name);
         if (!outcome.Ok()) {
             return outcome;
@@ -89,6 +102,9 @@ ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileW
         if (!outcome.Ok()) {
             return outcome;
         }
+    }
+    if (!GoesOn(progress, writes.size(), writes.size(), outcome.Status)) {
+        return outcome;
     }
     outcome.Status = folder.Sync();
     for (std::size_t i = 0; i < writes.size() && outcome.Ok(); ++i) {
@@ -123,7 +139,8 @@ std::string JoinWarnings(const std::string& a, const std::string& b) {
 // The change within folder (not yet open); every working file it made is removed or taken over by
 // its end.
 ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& directory,
-                            const std::vector<FileWrite>& writes, FileLayer& files, const std::string& top) {
+                            const std::vector<FileWrite>& writes, FileLayer& files, const std::string& top,
+                            const ChangeProgress& progress) {
     ChangeOutcome outcome;
     outcome.Status =
         top.empty() ? folder.Open(qfile::WithTrailingSlash(directory))
@@ -141,7 +158,7 @@ ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& director
         replacesAny = replacesAny || !write.Create;
     }
     if (!replacesAny) {
-        outcome = CreateFiles(folder, writes);
+        outcome = CreateFiles(folder, writes, progress);
         qfile::DirectoryListingScope::Forget(folder.Path());
         return outcome;
     }
@@ -239,6 +256,9 @@ ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& director
     ReplacementSet set(folder, masterName);
     std::vector<std::unique_ptr<ReplacementFile>> working;
     for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!GoesOn(progress, i, writes.size(), outcome.Status)) {
+            return outcome;
+        }
         const Replaced& old = writes[i].Name == masterName && !writes[i].Create ? master : replaced[i];
         working.push_back(std::make_unique<ReplacementFile>(folder, WorkingName(writes[i].Name)));
         outcome.Status = WriteWorking(*working.back(), OwnershipOf(writes[i].Create ? master.Info : old.Info),
@@ -259,6 +279,9 @@ ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& director
         if (!outcome.Ok()) {
             return outcome;
         }
+    }
+    if (!GoesOn(progress, writes.size(), writes.size(), outcome.Status)) {
+        return outcome;
     }
     std::string commitWarning;
     outcome.Status = set.Commit(
@@ -281,10 +304,10 @@ ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& director
 }  // namespace
 
 ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
-                              FileLayer& files, const std::string& top) {
+                              FileLayer& files, const std::string& top, const ChangeProgress& progress) {
     const qfile::DirectoryListingScope listings;
     DirectoryHandle folder(files);
-    ChangeOutcome outcome = ApplyInFolder(folder, directory, writes, files, top);
+    ChangeOutcome outcome = ApplyInFolder(folder, directory, writes, files, top, progress);
     // A working file that could not be removed stays: the user hears of it.
     AppendNote(outcome.Ok() ? outcome.Warning : outcome.Status.Reason, LeftoversText(folder.Leftovers()));
     return outcome;

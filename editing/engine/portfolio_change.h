@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,12 +33,17 @@ struct ChangeOutcome {
     bool Ok() const { return Status.Ok(); }
 };
 
+// Told before each file is written under its working name (done of total) and once more before the
+// change is made (total of total); false stops the change there, with nothing changed (Cancelled).
+using ChangeProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
 // The files are put in place in the order given (the data file first, MASTER last), after every
 // backup. When a step fails before the first file is replaced, nothing has changed; when it fails
 // after, the files already replaced are put back as they were.
 // top, when given, is the portfolio the directory was found below: the way down from it follows no
 // symbolic link, so that a link in the MASTER tree cannot lead the change into another directory.
 ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
-                              FileLayer& files = SystemFileLayer(), const std::string& top = {});
+                              FileLayer& files = SystemFileLayer(), const std::string& top = {},
+                              const ChangeProgress& progress = {});
 
 }  // namespace editing
