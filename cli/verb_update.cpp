@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,46 +36,18 @@ bool WriteReport(const std::string& path, const std::vector<std::string>& lines,
 }
 
 int RunUpdate(const Invocation& invocation) {
+    const std::map<std::string, std::string>& options = invocation.Options;
     editing::UpdateRequest request;
-    bool dryRun = false;
-    std::string report;
-    std::vector<std::string> positional;
-    const std::vector<std::string>& arguments = invocation.Arguments;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--create") {
-            request.Create = true;
-        } else if (argument == "--replace") {
-            request.Replace = true;
-        } else if (argument == "--skip-bad") {
-            request.SkipBad = true;
-        } else if (argument == "--dry-run") {
-            dryRun = true;
-        } else if (argument == "--report" || argument.starts_with("--report=")) {
-            if (!report.empty()) {
-                PrintError(invocation.Err, "update: --report is given twice (see --help)");
-                return ExitUsage;
-            }
-            if (argument == "--report") {
-                if (i + 1 == arguments.size()) {
-                    PrintError(invocation.Err, "update: --report needs a FILE (see --help)");
-                    return ExitUsage;
-                }
-                report = arguments[++i];
-            } else {
-                report = argument.substr(9);
-            }
-            if (report.empty()) {
-                PrintError(invocation.Err, "update: --report needs a FILE (see --help)");
-                return ExitUsage;
-            }
-        } else if (argument.starts_with("--")) {
-            PrintError(invocation.Err, "update: unknown option " + argument + " (see --help)");
-            return ExitUsage;
-        } else {
-            positional.push_back(argument);
-        }
+    request.Create = options.contains("create");
+    request.Replace = options.contains("replace");
+    request.SkipBad = options.contains("skip-bad");
+    const bool dryRun = options.contains("dry-run");
+    const std::string report = options.contains("report") ? options.at("report") : std::string();
+    if (options.contains("report") && report.empty()) {
+        PrintError(invocation.Err, "update: --report needs a FILE (see --help)");
+        return ExitUsage;
     }
+    const std::vector<std::string>& positional = invocation.Arguments;
     if (positional.size() < 2) {
         PrintError(invocation.Err, "update: expects DIR and at least one SOURCE (see --help)");
         return ExitUsage;
@@ -149,7 +122,9 @@ int RunUpdate(const Invocation& invocation) {
 
 const Verb UpdateVerb = {
     "update",
-    "DIR SOURCE... [--create] [--replace] [--dry-run] [--skip-bad] [--report FILE]",
+    "DIR SOURCE...",
+    {FlagOption("create"), FlagOption("replace"), FlagOption("dry-run"), FlagOption("skip-bad"),
+     ValueOption("report", "FILE", ValueKind::File)},
     "Add the bars of daily files of many securities to the securities of DIR.",
     "      A SOURCE is a file or a folder (its files ending .csv, .txt or .prn, in name order). A file\n"
     "      has rows of SYMBOL,DATE,OPEN,HIGH,LOW,CLOSE,VOLUME[,OPENINT] (DATE YYYYMMDD or YYYY-MM-DD);\n"
