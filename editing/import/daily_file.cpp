@@ -7,15 +7,22 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
+#include "editing/import/csv_dialect.h"
+#include "editing/import/csv_values.h"
+
 namespace editing {
 namespace {
+
+using csv::AllDigits;
+using csv::Digits;
+using csv::Quoted;
+using csv::Trim;
 
 // What a column of a daily file holds.
 enum class Column {
@@ -42,43 +49,6 @@ const char* ColumnWord(Column column) {
         "",    "SYMBOL", "PER",    "DATE",    "TIME", "OPEN",      "HIGH",
         "LOW", "CLOSE",  "VOLUME", "OPENINT", "NAME", "PORTFOLIO", "FILENUMBER"};
     return Words[static_cast<std::size_t>(column)];
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-bool AllDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int Digits(std::string_view text) {
-    int value = 0;
-    for (char c : text) {
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-std::string Quoted(std::string_view cell) {
-    constexpr std::size_t MaxShown = 40;
-    std::string text;
-    for (std::size_t i = 0; i < cell.size() && i < MaxShown; ++i) {
-        const auto byte = static_cast<unsigned char>(cell[i]);
-        text += byte < 32 || byte == 127 ? '?' : cell[i];
-    }
-    return "\"" + text + (cell.size() > MaxShown ? "...\"" : "\"");
 }
 
 // A header cell's column: its letters and digits in lower case (so "<TICKER>" is "ticker").
@@ -123,168 +93,12 @@ Column ColumnOf(std::string_view cell) {
     return Column::Ignored;
 }
 
-// The separator a line shows: the most frequent of comma, semicolon and tab outside quotes.
-char SeparatorOf(std::string_view line) {
-    int comma = 0;
-    int semicolon = 0;
-    int tab = 0;
-    bool quoted = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted) {
-            comma += c == ',' ? 1 : 0;
-            semicolon += c == ';' ? 1 : 0;
-            tab += c == '\t' ? 1 : 0;
-        }
-    }
-    if (tab > comma && tab > semicolon) {
-        return '\t';
-    }
-    return semicolon > comma ? ';' : ',';
-}
-
-// Cells of a line; a cell in double quotes may hold the separator ("" stands for one quote). False
-// when a quote is not closed.
-bool SplitCells(std::string_view line, char separator, std::vector<std::string>& cells) {
-    cells.clear();
-    std::size_t pos = 0;
-    for (;;) {
-        while (pos < line.size() && line[pos] != separator && IsBlank(line[pos])) {
-            ++pos;
-        }
-        std::string cell;
-        if (pos < line.size() && line[pos] == '"') {
-            bool closed = false;
-            for (++pos; pos < line.size(); ++pos) {
-                if (line[pos] == '"') {
-                    if (pos + 1 < line.size() && line[pos + 1] == '"') {
-                        cell += '"';
-                        ++pos;
-                        continue;
-                    }
-                    closed = true;
-                    ++pos;
-                    break;
-                }
-                cell += line[pos];
-            }
-            if (!closed) {
-                return false;
-            }
-            const std::size_t end = std::min(line.find(separator, pos), line.size());
-            if (!Trim(line.substr(pos, end - pos)).empty()) {
-                return false;
-            }
-            pos = end;
-        } else {
-            const std::size_t end = std::min(line.find(separator, pos), line.size());
-            cell = Trim(line.substr(pos, end - pos));
-            pos = end;
-        }
-        cells.push_back(std::move(cell));
-        if (pos >= line.size()) {
-            return true;
-        }
-        ++pos;
-    }
-}
-
-bool IsCalendar(int year, int month, int day) {
-    if (month < 1 || month > 12 || day < 1) {
-        return false;
-    }
-    static constexpr int Lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= Lengths[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
-// YYYYMMDD or YYYY-MM-DD as YYYMMDD; why when it is none, or a day no data file can hold.
-std::optional<std::int32_t> ParseDay(std::string_view text, std::string& why) {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    if (text.size() == 8 && AllDigits(text)) {
-        year = Digits(text.substr(0, 4));
-        month = Digits(text.substr(4, 2));
-        day = Digits(text.substr(6, 2));
-    } else if (text.size() == 10 && text[4] == '-' && text[7] == '-' && AllDigits(text.substr(0, 4)) &&
-               AllDigits(text.substr(5, 2)) && AllDigits(text.substr(8, 2))) {
-        year = Digits(text.substr(0, 4));
-        month = Digits(text.substr(5, 2));
-        day = Digits(text.substr(8, 2));
-    } else {
-        why = Quoted(text) + " is not a date (YYYYMMDD or YYYY-MM-DD)";
-        return std::nullopt;
-    }
-    if (!IsCalendar(year, month, day)) {
-        why = Quoted(text) + " is not a day of the calendar";
-        return std::nullopt;
-    }
-    if (year < CsvFirstYear || year > CsvLastYear) {
-        why = Quoted(text) + " lies outside the years " + std::to_string(CsvFirstYear) + " to " +
-              std::to_string(CsvLastYear) + " that the data files hold";
-        return std::nullopt;
-    }
-    return (year - 1900) * 10000 + month * 100 + day;
-}
-
-// HHMMSS (leading zeros may be missing: 93000, 0), HH:MM or HH:MM:SS as HHMMSS.
+// A time of the ASCII layout's TIME column (000000 for a daily bar), or one of the usual forms.
 std::optional<std::int32_t> ParseClock(std::string_view text, std::string& why) {
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    if (AllDigits(text) && text.size() <= 6) {
-        const int number = Digits(text);
-        hours = number / 10000;
-        minutes = number / 100 % 100;
-        seconds = number % 100;
-    } else if ((text.size() == 5 || text.size() == 8) && text[2] == ':' && AllDigits(text.substr(0, 2)) &&
-               AllDigits(text.substr(3, 2)) &&
-               (text.size() == 5 || (text[5] == ':' && AllDigits(text.substr(6, 2))))) {
-        hours = Digits(text.substr(0, 2));
-        minutes = Digits(text.substr(3, 2));
-        seconds = text.size() == 8 ? Digits(text.substr(6, 2)) : 0;
-    } else {
-        why = Quoted(text) + " is not a time (HHMMSS, HH:MM or HH:MM:SS)";
-        return std::nullopt;
+    if (AllDigits(text) && text.size() < 5 && Digits(text) == 0) {
+        return 0;
     }
-    if (hours > 23 || minutes > 59 || seconds > 59) {
-        why = Quoted(text) + " is not a time of day";
-        return std::nullopt;
-    }
-    return hours * 10000 + minutes * 100 + seconds;
-}
-
-// A number with a decimal point that the data files' 4-byte MBF holds (0, or 1.2e-38 to 1.7e38).
-std::optional<float> ParseAmount(std::string_view text, std::string& why) {
-    std::string_view digits = text;
-    if (digits.size() > 1 && digits.front() == '+') {
-        digits.remove_prefix(1);
-    }
-    double value = 0.0;
-    const char* end = digits.data() + digits.size();
-    const bool shape = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
-    });
-    const auto result = std::from_chars(digits.data(), end, value, std::chars_format::general);
-    if (!shape || result.ptr != end ||
-        (result.ec != std::errc{} && result.ec != std::errc::result_out_of_range)) {
-        why = Quoted(text) + " is not a number";
-        if (text.find(',') != std::string_view::npos) {
-            why += " (a decimal point is expected, and no thousands separators)";
-        }
-        return std::nullopt;
-    }
-    const double size = std::fabs(value);
-    if (result.ec == std::errc::result_out_of_range || !std::isfinite(value) ||
-        (size != 0.0 && (size < 1.2e-38 || size > 1.7e38))) {
-        why = Quoted(text) +
-              " does not fit the data file's number format (4-byte MBF: magnitudes from about "
-              "1.2e-38 to 1.7e38, or 0)";
-        return std::nullopt;
-    }
-    return value == 0.0 ? 0.0F : static_cast<float>(value);
+    return csv::ParseTime(text, why);
 }
 
 // D, W, M or I, or a number of minutes (an intraday interval).
@@ -345,7 +159,8 @@ class Parser {
     Columns m_columns;
     std::vector<Column> m_kinds;        // by column
     std::vector<std::string> m_header;  // empty for the layout without a header
-    std::vector<std::string> m_cells;
+    std::vector<std::string_view> m_cells;
+    std::deque<std::string> m_storage;
 };
 
 bool Parser::NextLine(std::string_view& line) {
@@ -365,20 +180,22 @@ bool Parser::NextLine(std::string_view& line) {
 // The first line: a header when it names a symbol and a date column, else the first row of the
 // layout without one (SYMBOL,DATE,OPEN,HIGH,LOW,CLOSE,VOLUME[,OPENINT]).
 bool Parser::ReadColumns(std::string_view line) {
-    m_file.Separator = SeparatorOf(line);
-    if (!SplitCells(line, m_file.Separator, m_cells)) {
-        m_file.FileError = m_file.FileName + ", line " + std::to_string(m_line) + ": a quote is not closed";
+    m_file.Separator = csv::FindSeparator(line);
+    std::string why;
+    int badCell = 0;
+    if (!csv::SplitCells(line, m_file.Separator, m_cells, m_storage, why, badCell)) {
+        m_file.FileError = m_file.FileName + ", line " + std::to_string(m_line) + ", column " +
+                           std::to_string(badCell) + ": " + why;
         return false;
     }
     std::vector<Column> kinds;
     bool named = false;
-    for (const std::string& cell : m_cells) {
+    for (const std::string_view cell : m_cells) {
         kinds.push_back(ColumnOf(cell));
         named = named || kinds.back() != Column::Ignored;
     }
     if (!named) {
-        std::string why;
-        if (m_cells.size() < 7 || !ParseDay(m_cells[1], why)) {
+        if (m_cells.size() < 7 || !csv::ParseDate(m_cells[1], why)) {
             m_file.FileError = m_file.FileName +
                                ": the first line is neither a header naming the columns (SYMBOL or TICKER, "
                                "DATE, OPEN, HIGH, LOW, CLOSE, VOLUME, ...) nor a row of "
@@ -394,7 +211,7 @@ bool Parser::ReadColumns(std::string_view line) {
         ReadRow(line);
         return true;
     }
-    m_header = m_cells;
+    m_header.assign(m_cells.begin(), m_cells.end());
     m_kinds = kinds;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const auto at = static_cast<std::size_t>(kinds[i]);
@@ -402,8 +219,8 @@ bool Parser::ReadColumns(std::string_view line) {
             continue;
         }
         if (m_columns.At[at] != 0) {
-            m_file.FileError = m_file.FileName + ", line 1, column " + std::to_string(i + 1) + " (" +
-                               m_cells[i] + "): a second " + ColumnWord(kinds[i]) +
+            m_file.FileError = m_file.FileName + ", line " + std::to_string(m_line) + ", column " + std::to_string(i + 1) + " (" +
+                               m_header[i] + "): a second " + ColumnWord(kinds[i]) +
                                " column (the first is column " + std::to_string(m_columns.At[at]) + ")";
             return false;
         }
@@ -419,8 +236,10 @@ bool Parser::ReadColumns(std::string_view line) {
 }
 
 void Parser::ReadRow(std::string_view line) {
-    if (!SplitCells(line, m_file.Separator, m_cells)) {
-        Refuse(0, "a quote is not closed, or text follows a closing quote");
+    std::string why;
+    int badCell = 0;
+    if (!csv::SplitCells(line, m_file.Separator, m_cells, m_storage, why, badCell)) {
+        Refuse(badCell, why);
         return;
     }
     const std::size_t needed = m_header.empty() ? 7 : m_header.size();
@@ -438,7 +257,7 @@ void Parser::ReadRow(std::string_view line) {
             return;
         }
     }
-    const auto cell = [&](Column column) -> const std::string* {
+    const auto cell = [&](Column column) -> const std::string_view* {
         const int at = m_columns.Of(column);
         return at == 0 ? nullptr : &m_cells[static_cast<std::size_t>(at - 1)];
     };
@@ -446,17 +265,17 @@ void Parser::ReadRow(std::string_view line) {
     row.File = m_index;
     row.Bar.Line = m_line;
     row.Portfolio = ".";
-    std::string why;
     bool sound = true;
     row.Symbol = *cell(Column::Symbol);
     if (row.Symbol.empty()) {
         Refuse(m_columns.Of(Column::Symbol), "no symbol");
         sound = false;
     }
-    if (const std::string* portfolio = cell(Column::Portfolio); portfolio != nullptr && !portfolio->empty()) {
+    if (const std::string_view* portfolio = cell(Column::Portfolio);
+        portfolio != nullptr && !portfolio->empty()) {
         row.Portfolio = *portfolio;
     }
-    if (const std::string* number = cell(Column::FileNumber); number != nullptr && !number->empty()) {
+    if (const std::string_view* number = cell(Column::FileNumber); number != nullptr && !number->empty()) {
         if (!AllDigits(*number) || number->size() > 5 || Digits(*number) < 1 || Digits(*number) > 65535) {
             Refuse(m_columns.Of(Column::FileNumber), Quoted(*number) + " is no file number (1 to 65535)");
             sound = false;
@@ -464,19 +283,19 @@ void Parser::ReadRow(std::string_view line) {
             row.FileNumber = static_cast<std::uint16_t>(Digits(*number));
         }
     }
-    if (const std::string* name = cell(Column::Name)) {
+    if (const std::string_view* name = cell(Column::Name)) {
         row.Name = *name;
     }
-    if (const std::string* period = cell(Column::Period); period != nullptr && !period->empty()) {
+    if (const std::string_view* period = cell(Column::Period); period != nullptr && !period->empty()) {
         if (!ParsePeriod(*period, row.Periodicity, row.Minutes, why)) {
             Refuse(m_columns.Of(Column::Period), why);
             sound = false;
         }
     }
-    const std::string& date = *cell(Column::Date);
+    const std::string_view date = *cell(Column::Date);
     // A time may follow the date in its cell, as export and spreadsheets write it.
     const std::size_t gap = date.find_first_of(" T");
-    if (const std::optional<std::int32_t> day = ParseDay(Trim(std::string_view(date).substr(0, gap)), why)) {
+    if (const std::optional<std::int32_t> day = csv::ParseDate(Trim(date.substr(0, gap)), why)) {
         row.Bar.FileDate = *day;
     } else {
         Refuse(m_columns.Of(Column::Date), date.empty() ? "no date" : why);
@@ -485,9 +304,9 @@ void Parser::ReadRow(std::string_view line) {
     std::string_view time;
     int timeColumn = m_columns.Of(Column::Time);
     if (gap != std::string::npos) {
-        time = Trim(std::string_view(date).substr(gap + 1));
+        time = Trim(date.substr(gap + 1));
         timeColumn = m_columns.Of(Column::Date);
-    } else if (const std::string* clock = cell(Column::Time)) {
+    } else if (const std::string_view* clock = cell(Column::Time)) {
         time = *clock;
     }
     // A daily, weekly or monthly row's time (000000 in the ASCII layout) is no part of its bar.
@@ -508,13 +327,13 @@ void Parser::ReadRow(std::string_view line) {
                   {Column::Low, qfile::FieldLow},    {Column::Close, qfile::FieldClose},
                   {Column::Volume, qfile::FieldVol}, {Column::OpenInterest, qfile::FieldOI}};
     for (const auto& value : values) {
-        const std::string* text = value.From == Column::OpenInterest && m_header.empty() && m_cells.size() < 8
-                                      ? nullptr
-                                      : cell(value.From);
+        const std::string_view* text =
+            value.From == Column::OpenInterest && m_header.empty() && m_cells.size() < 8 ? nullptr
+                                                                                         : cell(value.From);
         if (text == nullptr || text->empty()) {
             continue;
         }
-        if (const std::optional<float> amount = ParseAmount(*text, why)) {
+        if (const std::optional<float> amount = csv::ParseValue(*text, why)) {
             row.Bar.Values[static_cast<std::size_t>(value.Kind - qfile::FieldOpen)] = *amount;
             row.Fields = static_cast<std::uint8_t>(row.Fields | (1U << value.Kind));
         } else {
@@ -544,9 +363,7 @@ DailyFile Parser::Run() {
         return std::move(m_file);
     }
     while (NextLine(line)) {
-        const bool blank = std::all_of(line.begin(), line.end(),
-                                       [this](char c) { return IsBlank(c) || c == m_file.Separator; });
-        if (!blank) {
+        if (!csv::BlankLine(line, m_file.Separator)) {
             ReadRow(line);
         }
     }
