@@ -22,6 +22,9 @@ extern const Verb NewVerb;
 extern const Verb ImportVerb;
 extern const Verb AppendVerb;
 extern const Verb RenameVerb;
+extern const Verb CopyVerb;
+extern const Verb MoveVerb;
+extern const Verb RemoveVerb;
 extern const Verb UpdateVerb;
 
 }  // namespace cli
