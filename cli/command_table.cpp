@@ -120,9 +120,10 @@ std::string Invocation::Shown(std::string_view fileText) const {
 }
 
 const std::vector<Verb>& VerbTable() {
-    static const std::vector<Verb> table = {
-        SymbolsVerb, BarsVerb,   ExportVerb, ChartVerb, ReportVerb, SplitsVerb, CheckVerb,  EditVerb, SplitVerb,
-        AdjustVerb,  DeleteVerb, UndoVerb,   DemoVerb,  NewVerb,    ImportVerb, AppendVerb, RenameVerb};
+    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb,  ExportVerb, ChartVerb, ReportVerb,
+                                            SplitsVerb,  CheckVerb, EditVerb,   SplitVerb, AdjustVerb,
+                                            DeleteVerb,  UndoVerb,  DemoVerb,   NewVerb,   ImportVerb,
+                                            AppendVerb,  RenameVerb};
     return table;
 }
 

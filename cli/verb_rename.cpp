@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/import/security_rename.h"
 #include "qfile/file_names.h"
@@ -38,8 +39,9 @@ int RunRename(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const editing::RenameOutcome outcome =
-        editing::RenameSecurity(directory, invocation.FileKey(arguments.Positional[1]), request);
+    const std::string key = invocation.FileKey(arguments.Positional[1]);
+    CompleteInterruptedChanges(invocation, "rename", directory, key);
+    const editing::RenameOutcome outcome = editing::RenameSecurity(directory, key, request);
     if (!outcome.Ok()) {
         for (const std::string& problem : outcome.Errors) {
             PrintError(invocation.Err, "rename: " + problem);
