@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,20 @@ constexpr std::size_t ReadBlock = 64 * 1024;
 // F7.DAT is written as F7.TMP, MASTER as MASTER.NEW; backups are made as F7.TMB, MASTER.TMB.
 std::string WorkingName(const std::string& name) {
     return SiblingName(name, name.find('.') == std::string::npos ? "NEW" : "TMP");
+}
+
+// The working names of a change's writes, each its own: a second file of one number (F7.DAT and
+// F7.DOP) is written as F7.NEW.
+std::vector<std::string> WorkingNames(const std::vector<FileWrite>& writes) {
+    std::vector<std::string> names;
+    for (const FileWrite& write : writes) {
+        std::string name = WorkingName(write.Name);
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            name = SiblingName(write.Name, "NEW");
+        }
+        names.push_back(std::move(name));
+    }
+    return names;
 }
 
 // A file the change replaces, locked and read under the lock.
@@ -110,12 +125,13 @@ ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileW
         }
     }
     const std::size_t primary = writes.size() - 1;
+    const std::vector<std::string> names = WorkingNames(writes);
     std::vector<std::unique_ptr<ReplacementFile>> working(writes.size());
-    OpenFile lock(folder, WorkingName(writes[primary].Name));
+    OpenFile lock(folder, names[primary]);
     ReplacementSet set(folder, writes[primary].Name);
     for (std::size_t step = 0; step < writes.size(); ++step) {
         const std::size_t i = step == 0 ? primary : step - 1;
-        working[i] = std::make_unique<ReplacementFile>(folder, WorkingName(writes[i].Name));
+        working[i] = std::make_unique<ReplacementFile>(folder, names[i]);
         outcome.Status = WriteWorking(*working[i], like, writes[i].Bytes);
         if (outcome.Ok() && i == primary) {
             std::string warning;
@@ -265,9 +281,10 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
 
     ReplacementSet set(folder, masterName);
     std::vector<std::unique_ptr<ReplacementFile>> working;
+    const std::vector<std::string> names = WorkingNames(writes);
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const Replaced& old = isMaster(writes[i]) ? master : replaced[i];
-        working.push_back(std::make_unique<ReplacementFile>(folder, WorkingName(writes[i].Name)));
+        working.push_back(std::make_unique<ReplacementFile>(folder, names[i]));
         outcome.Status = WriteWorking(*working.back(), OwnershipOf(writes[i].Create ? master.Info : old.Info),
                                       writes[i].Bytes);
         if (!outcome.Ok()) {
