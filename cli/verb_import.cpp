@@ -72,14 +72,9 @@ int RunImport(const Invocation& invocation) {
         }
         security.Minutes = static_cast<std::uint16_t>(*value);
     }
-<<<<<<< HEAD
-    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    CompleteInterruptedChanges(invocation, "import", directory);
-    const editing::CsvBars csv = ReadCsvArgument(arguments.Positional[1]);
-=======
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
+    CompleteInterruptedChanges(invocation, "import", directory);
     const editing::CsvBars csv = ReadCsvArgument(arguments[1]);
->>>>>>> main
     const editing::ImportOutcome outcome = editing::ImportSecurity(directory, security, csv);
     if (!outcome.Ok()) {
         for (const std::string& problem : outcome.Plan.Errors) {

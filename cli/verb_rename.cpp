@@ -33,16 +33,10 @@ int RunRename(const Invocation& invocation) {
         PrintError(invocation.Err, "rename: give --symbol, --name or both (see --help)");
         return ExitUsage;
     }
-<<<<<<< HEAD
-    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const std::string key = invocation.FileKey(arguments.Positional[1]);
+    const std::string directory = qfile::WithTrailingSlash(arguments[0]);
+    const std::string key = invocation.FileKey(arguments[1]);
     CompleteInterruptedChanges(invocation, "rename", directory, key);
     const editing::RenameOutcome outcome = editing::RenameSecurity(directory, key, request);
-=======
-    const std::string directory = qfile::WithTrailingSlash(arguments[0]);
-    const editing::RenameOutcome outcome =
-        editing::RenameSecurity(directory, invocation.FileKey(arguments[1]), request);
->>>>>>> main
     if (!outcome.Ok()) {
         for (const std::string& problem : outcome.Errors) {
             PrintError(invocation.Err, "rename: " + problem);
