@@ -35,7 +35,7 @@ for file in usr/bin/barvane usr/bin/barvane-cli \
     usr/share/barvane/barvane.html \
     usr/share/applications/barvane.desktop \
     usr/share/icons/hicolor/scalable/apps/barvane.svg \
-    usr/share/metainfo/org.barvane.Barvane.metainfo.xml \
+    usr/share/metainfo/org.barvane.barvane.metainfo.xml \
     usr/share/man/man1/barvane.1.gz usr/share/man/man1/barvane-cli.1.gz \
     usr/share/bash-completion/completions/barvane-cli; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
@@ -51,7 +51,7 @@ done
 
 # The shipped data files pass their validators; the manual pages show.
 desktop-file-validate "$root/usr/share/applications/barvane.desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.barvane.Barvane.metainfo.xml" >/dev/null ||
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.barvane.barvane.metainfo.xml" >/dev/null ||
     fail "appstreamcli validate"
 for page in barvane barvane-cli; do
     MANPAGER=cat man -l "$root/usr/share/man/man1/$page.1.gz" | grep -q "^NAME" || fail "man -l $page.1.gz"
