@@ -21,6 +21,8 @@ inline constexpr std::size_t MaxSymbolLength = 14;
 inline constexpr std::size_t MaxMasterNameLength = 16;
 inline constexpr std::size_t MaxEmasterNameLength = 53;
 inline constexpr std::size_t MaxXmasterNameLength = 45;
+// The most records MASTER holds, sub-directory entries included.
+inline constexpr std::size_t MaxMasterRecords = 255;
 // The most bars a data file's 16-bit record count allows.
 inline constexpr std::int32_t MaxDataFileBars = 65534;
 
@@ -57,6 +59,24 @@ struct ImportPlan {
     // "@N": the key that names the new security whatever its symbol shares with others.
     std::string Key() const { return qfile::FileNumberKeyText(FileNumber); }
 };
+
+// The first and last bar of a new security, as its index records give them.
+struct BarSpan {
+    std::int32_t FirstDate = 0;
+    std::int32_t FirstTime = 0;
+    std::int32_t LastDate = 0;
+    std::int32_t LastTime = 0;
+};
+
+// An index's bytes with the record of the new security the plan describes added after its counted
+// ones, and the header's count (and highest file number) following. The plan's FileNumber,
+// Periodicity, Minutes, FieldBits and FieldCount are used; request's Symbol and Name, trimmed.
+std::vector<std::uint8_t> WithMasterRecord(std::vector<std::uint8_t> master, const NewSecurity& request,
+                                           const ImportPlan& plan, const BarSpan& span);
+std::vector<std::uint8_t> WithEmasterRecord(std::vector<std::uint8_t> emaster, const NewSecurity& request,
+                                            const ImportPlan& plan, const BarSpan& span);
+std::vector<std::uint8_t> WithXmasterRecord(std::vector<std::uint8_t> xmaster, const NewSecurity& request,
+                                            const ImportPlan& plan, const BarSpan& span);
 
 ImportPlan PlanImport(const std::string& directory, const NewSecurity& security, const CsvBars& csv);
 
