@@ -171,6 +171,8 @@ class CBarvaneView : public QWidget {
     // Per security of the current portfolio's list, in its order: the security and, once asked for,
     // its key.
     std::vector<qfile::SecurityEntry> m_entries;
+    // Their symbols and names as the files hold them, for another code page.
+    std::vector<std::pair<std::string, std::string>> m_rawNames;
     std::vector<std::optional<std::optional<std::string>>> m_rowKeys;
     // The security in the quotes grid has a TIME field: its rows' times address single bars.
     bool m_quotesHaveTime = false;

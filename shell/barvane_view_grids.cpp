@@ -73,8 +73,12 @@ void CBarvaneView::ClearGrids(int level) {
 
 int CBarvaneView::ReadSymbols() {
     m_entries.clear();
+    m_rawNames.clear();
     m_rowKeys.clear();
-    if (!m_state.IndexWarnings.isEmpty()) MutableState().IndexWarnings.clear();
+    if (!m_state.IndexWarnings.isEmpty() || !m_state.LastAction.isEmpty()) {
+        MutableState().IndexWarnings.clear();
+        MutableState().LastAction.clear();
+    }
     // Another portfolio: its first security that cannot be read is told of.
     m_quotesErrorShown = false;
     if (!m_state.MasterPathSet) return 1;
@@ -132,6 +136,7 @@ int CBarvaneView::ReadSymbols() {
         state.Symbols << DecodeName(row.Symbol);
         state.Names << DecodeName(row.Name);
         m_entries.push_back(row.Security);
+        m_rawNames.emplace_back(row.Symbol, row.Name);
     }
     m_rowKeys.resize(m_entries.size());
     state.SymbolCount = static_cast<int>(rows.size());
