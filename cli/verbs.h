@@ -26,5 +26,6 @@ extern const Verb CopyVerb;
 extern const Verb MoveVerb;
 extern const Verb RemoveVerb;
 extern const Verb ConvertVerb;
+extern const Verb UpdateVerb;
 
 }  // namespace cli
