@@ -87,7 +87,7 @@ class FloorCsv {
                 if (file.WithTime) {
                     const float time =
                         std::bit_cast<float>(qfile::MbfBitsToIeeeBits(qfile::LoadU32Le(record + 4)));
-                    p = cli::WriteIsoTime(p, qfile::TimeCodeFromFileTime(time));
+                    p = cli::WriteIsoTime(p, qfile::TimeOfDayFromFileTime(time));
                     field = 2;
                 }
                 for (; field < fields; ++field) {

@@ -52,7 +52,7 @@ int RunEdit(const Invocation& invocation) {
         return ReportInvalidData(invocation, "edit",
                                  "'" + arguments.Positional[2] + "' is not a date YYYY-MM-DD");
     }
-    std::optional<qfile::TimeCode> time;
+    std::optional<qfile::TimeOfDay> time;
     if (timeOption != arguments.Options.end()) {
         time = ParseIsoTime(timeOption->second);
         if (!time) {

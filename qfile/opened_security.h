@@ -15,10 +15,10 @@
 
 namespace qfile {
 
-// One bar as read, for a compact array of bars (28 bytes with 16-bit days).
+// One bar as read, for a compact array of bars.
 struct SeriesBar {
     DayNumber Date = 0;
-    TimeCode Time = 0;
+    TimeOfDay Time = 0;
     float Open = 0.0F;
     float High = 0.0F;
     float Low = 0.0F;
@@ -75,7 +75,7 @@ class OpenedSecurity {
     // a start outside the bars, fewer when the file ends sooner than it did when it was opened).
     std::int32_t ReadBars(std::int32_t start, std::int32_t count, SeriesBar* bars);
     // FindBarByDate on this security's data file.
-    std::int32_t FindBarByDate(DayNumber day, TimeCode time, DayNumber* foundDay = nullptr) const;
+    std::int32_t FindBarByDate(DayNumber day, TimeOfDay time, DayNumber* foundDay = nullptr) const;
 
   private:
     // Reads records start .. start + n - 1 and hands each bar to store(i, day, time, value), value(kind)

@@ -498,8 +498,8 @@ QString ChartDateText(qfile::DayNumber day) {
     return FormatShownDate(day);
 }
 
-QString ChartTimeText(qfile::TimeCode time) {
-    const qfile::TimeParts parts = qfile::SplitTimeCode(time);
+QString ChartTimeText(qfile::TimeOfDay time) {
+    const qfile::TimeParts parts = qfile::SplitTimeOfDay(time);
     return QStringLiteral("%1:%2")
         .arg(parts.Hours, 2, 10, QLatin1Char('0'))
         .arg(parts.Minutes, 2, 10, QLatin1Char('0'));

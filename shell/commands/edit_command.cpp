@@ -103,14 +103,14 @@ bool TellUndoOutcome(const editing::UndoOutcome& outcome, const QString& failure
     return true;
 }
 
-void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeCode> time) {
+void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeOfDay> time) {
     view.FillQuotesGrid();
     const int count = view.QuoteCount();
     if (count < 1) return;
     int row = count;
     for (int r = 1; r <= count; ++r) {
         const qfile::DayNumber rowDay = view.QuoteRowDay(r);
-        const std::optional<qfile::TimeCode> rowTime = view.QuoteRowTime(r);
+        const std::optional<qfile::TimeOfDay> rowTime = view.QuoteRowTime(r);
         // Within a day rows run from the latest time to the earliest.
         if (rowDay < day || (rowDay == day && (!time || !rowTime || *rowTime <= *time))) {
             row = r;

@@ -60,6 +60,6 @@ bool TellUndoOutcome(const editing::UndoOutcome& outcome, const QString& failure
 // After a successful change: reads the security again and makes current the row of `day`, or where
 // that day's bars were the next older bar (the oldest bar when there is none). With time, the row
 // of that bar of the day, or the next older one.
-void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeCode> time = std::nullopt);
+void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeOfDay> time = std::nullopt);
 
 }  // namespace shell

@@ -393,9 +393,10 @@ TEST(EditArguments, IsoDates) {
 }
 
 TEST(EditArguments, IsoTimes) {
-    EXPECT_EQ(cli::ParseIsoTime("00:00:00"), qfile::TimeCode{0});
-    EXPECT_EQ(cli::ParseIsoTime("09:30:00"), qfile::MakeTimeCode(9, 30, 0));
-    EXPECT_EQ(cli::ParseIsoTime("23:59:58"), qfile::MakeTimeCode(23, 59, 58));
+    EXPECT_EQ(cli::ParseIsoTime("00:00:00"), qfile::TimeOfDay{0});
+    EXPECT_EQ(cli::ParseIsoTime("09:30:00"), qfile::MakeTimeOfDay(9, 30, 0));
+    EXPECT_EQ(cli::ParseIsoTime("23:59:59"), qfile::MakeTimeOfDay(23, 59, 59));
+    EXPECT_EQ(cli::ParseIsoTime("17:05:17"), 170517);
     for (const char* bad : {"24:00:00", "12:60:00", "12:00:60", "9:30:00", "09:30", "09-30-00", "093000", "",
                             "09:30:00 ", "+9:30:00"}) {
         EXPECT_FALSE(cli::ParseIsoTime(bad).has_value()) << bad;

@@ -341,7 +341,7 @@ TEST(PortfolioIndex, MwdRecordsFollowTheBitsetAndADopWins) {
 
     ASSERT_EQ(qfile::ReadSeries(series, dir.Text(), "TICK", 0, 10), QfStatus::Success);
     ASSERT_EQ(series.Count, 5);
-    EXPECT_EQ(series.Time.At(4), qfile::TimeCodeFromFileTime(static_cast<float>(intraday.Bars[4].Time)));
+    EXPECT_EQ(series.Time.At(4), intraday.Bars[4].Time);
     EXPECT_EQ(series.OpenInterest.At(4), intraday.Bars[4].OpenInterest);
 
     ASSERT_EQ(qfile::ReadSeries(series, dir.Text(), "DOP", 0, 10), QfStatus::Success);

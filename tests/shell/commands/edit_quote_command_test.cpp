@@ -297,7 +297,7 @@ TEST_F(EditCommand, InAFileWithTimesOnlyTheShownBarOfTheDayChanges) {
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
     ASSERT_EQ(View().QuoteCount(), 12);
     SelectRow(6);  // 01/03/03 at 13:00, bars[6]
-    ASSERT_EQ(View().QuoteRowTime(6), qfile::MakeTimeCode(13, 0, 0));
+    ASSERT_EQ(View().QuoteRowTime(6), qfile::MakeTimeOfDay(13, 0, 0));
     WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         // Step one bar older and back: the bar shown last is the one written. The dialog shows its time.
         Click(d, "1014");

@@ -76,7 +76,7 @@ void TestQuotesView::FillQuotesGrid() {
                                  Cell(series.Volume.At(i), "%.0f"),
                                  Cell(series.OpenInterest.At(i), "%.0f")};
             if (m_hasTime) {
-                const qfile::TimeParts time = qfile::SplitTimeCode(series.Time.At(i));
+                const qfile::TimeParts time = qfile::SplitTimeOfDay(series.Time.At(i));
                 cells.insert(1, QString::asprintf("%02d:%02d:%02d", time.Hours, time.Minutes, time.Seconds));
             }
             m_grid.AddItem(cells.join(u'\t') + u'\t', m_count + 1,
@@ -116,7 +116,7 @@ qfile::DayNumber TestQuotesView::QuoteRowDay(int row) const {
     return browser::QuoteRowDataDay(m_grid.RowData(row).toULongLong());
 }
 
-std::optional<qfile::TimeCode> TestQuotesView::QuoteRowTime(int row) const {
+std::optional<qfile::TimeOfDay> TestQuotesView::QuoteRowTime(int row) const {
     if (!m_hasTime || row < 1 || row > m_count) return std::nullopt;
     return browser::QuoteRowDataTime(m_grid.RowData(row).toULongLong());
 }

@@ -36,7 +36,7 @@ class TestQuotesView : public shell::QuotesContext {
     void SetBusy(bool busy) override { m_busy = busy; }
     bool HasTimeColumn() const override { return m_hasTime; }
     qfile::DayNumber QuoteRowDay(int row) const override;
-    std::optional<qfile::TimeCode> QuoteRowTime(int row) const override;
+    std::optional<qfile::TimeOfDay> QuoteRowTime(int row) const override;
     qfile::DayNumber FirstDay() const override { return m_firstDay; }
     qfile::DayNumber LastDay() const override { return m_lastDay; }
     QString FirstDateText() const override { return m_firstText; }
