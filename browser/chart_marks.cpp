@@ -9,7 +9,8 @@ namespace browser {
 namespace {
 
 std::uint64_t DayTimeKey(qfile::DayNumber day, qfile::TimeOfDay time) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(day)) << 32 | static_cast<std::uint32_t>(time);
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(day)) << 32 |
+           static_cast<std::uint32_t>(time);
 }
 
 }  // namespace

@@ -154,9 +154,9 @@ TEST(FindBarByDate, DatesFrom1900To2099AreReadAndFound) {
     fixtures::TempDir dir;
     fixtures::Security s = Daily(0);
     const std::int32_t dates[] = {
-        fixtures::FileDate(1900, 1, 2),   fixtures::FileDate(1950, 3, 1),  fixtures::FileDate(1960, 12, 30),
+        fixtures::FileDate(1900, 1, 2),   fixtures::FileDate(1950, 3, 1),   fixtures::FileDate(1960, 12, 30),
         fixtures::FileDate(1961, 1, 2),   fixtures::FileDate(1999, 12, 31), fixtures::FileDate(2000, 1, 3),
-        fixtures::FileDate(2060, 12, 31), fixtures::FileDate(2061, 1, 3),  fixtures::FileDate(2099, 12, 30),
+        fixtures::FileDate(2060, 12, 31), fixtures::FileDate(2061, 1, 3),   fixtures::FileDate(2099, 12, 30),
     };
     for (const std::int32_t date : dates) {
         s.Bars.push_back(fixtures::MakeBar(date, 1, 2, 0.5F, 1.5F, 10, 0));

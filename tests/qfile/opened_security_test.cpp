@@ -83,7 +83,8 @@ TEST_F(OpenedSecurityTest, OneOpenReadsEverySliceAsReadSeriesDoes) {
     const auto day = static_cast<qfile::DayNumber>(expectedSlices[0][100][0]);
     const auto time = static_cast<qfile::TimeOfDay>(expectedSlices[0][100][1]);
     qfile::DayNumber foundByName = 0;
-    const std::int32_t foundIndex = qfile::FindBarByDate(Dir(), "TU2", day, qfile::TimeCodeFromTimeOfDay(time), &foundByName);
+    const std::int32_t foundIndex =
+        qfile::FindBarByDate(Dir(), "TU2", day, qfile::TimeCodeFromTimeOfDay(time), &foundByName);
     EXPECT_EQ(foundIndex, 100);
 
     MasterOpens opens;

@@ -179,6 +179,18 @@ std::vector<fixtures::Bar> Bars(int n, std::int32_t firstDate) {
     return bars;
 }
 
+std::vector<fixtures::Bar> OddSecondBars() {
+    std::vector<fixtures::Bar> bars;
+    float price = 10.0F;
+    for (const auto& [date, time] :
+         {std::pair{1030102, 90000}, std::pair{1030102, 170516}, std::pair{1030102, 170517},
+          std::pair{1030102, 170519}, std::pair{1030103, 90001}}) {
+        bars.push_back(MakeBar(date, price, price + 1, price - 1, price + 0.5F, 1000, 0, time));
+        price += 1.0F;
+    }
+    return bars;
+}
+
 fixtures::Portfolio AcmePortfolio(std::vector<fixtures::Bar> bars, std::vector<fixtures::FieldSpec> fields) {
     fixtures::Security acme;
     acme.FileNumber = 1;
