@@ -66,11 +66,11 @@ std::int32_t WriteBarRows(qfile::OpenedSecurity& security, const DateRange& rang
     return loaded;
 }
 
-bool ReadDateRange(const VerbArguments& arguments, DateRange& range, std::string& error) {
+bool ReadDateRange(const std::map<std::string, std::string>& options, DateRange& range, std::string& error) {
     range = DateRange{};
     for (const auto& [name, end] : {std::pair{"from", &range.From}, std::pair{"to", &range.To}}) {
-        const auto given = arguments.Options.find(name);
-        if (given == arguments.Options.end()) {
+        const auto given = options.find(name);
+        if (given == options.end()) {
             continue;
         }
         *end = ParseIsoDate(given->second);
@@ -80,7 +80,7 @@ bool ReadDateRange(const VerbArguments& arguments, DateRange& range, std::string
         }
     }
     if (range.From && range.To && *range.From > *range.To) {
-        error = "--from " + arguments.Options.at("from") + " is after --to " + arguments.Options.at("to");
+        error = "--from " + options.at("from") + " is after --to " + options.at("to");
         return false;
     }
     return true;

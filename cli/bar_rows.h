@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,7 @@ struct DateRange {
 
 // The range of the options "from" and "to" (YYYY-MM-DD); false with a message in error for a date that
 // is not one, or a --from after the --to.
-bool ReadDateRange(const VerbArguments& arguments, DateRange& range, std::string& error);
+bool ReadDateRange(const std::map<std::string, std::string>& options, DateRange& range, std::string& error);
 
 // Writes the rows of one security, the fields its layout lacks as empty cells. Bars of one day follow
 // each other, so each date is formatted once.

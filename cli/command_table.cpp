@@ -24,54 +24,6 @@ bool IsHelp(std::string_view argument) {
     return argument == "--help" || argument == "-h" || argument == "help";
 }
 
-void PrintUsageLines(Output& out) {
-    out.Write("Usage:\n");
-    for (const Verb& verb : VerbTable()) {
-        out.Write(std::string("  ") + Program + " " + verb.Name + " " + verb.Arguments + "\n");
-    }
-    out.Write(std::string("  ") + Program + " --help [COMMAND]\n");
-    out.Write(std::string("  ") + Program + " --version\n");
-}
-
-void PrintHelp(Output& out) {
-    out.Write(
-        std::string(Program) +
-        " - read and repair MetaStock/CompuTrac portfolios (MASTER, EMASTER, XMASTER, F<n>.DOP, F<n>.DAT,\n"
-        "F<n>.MWD) from the command line.\nEvery command that changes a file keeps the data as it was in a "
-        "backup (F<n>.BAK,\nMASTER.BAK); one that would change nothing writes nothing.\n\n");
-    PrintUsageLines(out);
-    out.Write("\nCommands:\n");
-    for (const Verb& verb : VerbTable()) {
-        out.Write(std::string("\n  ") + verb.Name + " " + verb.Arguments + "\n      " + verb.Summary + "\n");
-        out.Write(verb.Details);
-    }
-    out.Write(
-        "\nDIR is a portfolio directory: one that holds a MASTER file (or an EMASTER or XMASTER file).\n"
-        "MASTER, EMASTER, XMASTER, F<n>.DAT, F<n>.MWD and F<n>.DOP are found whatever their letter case.\n"
-        "KEY is a security's issue name or symbol, without regard to case; a KEY of several words is\n"
-        "compared with as many words of the symbol. Each directory's MASTER is searched first, then its\n"
-        "XMASTER; sub-directories that MASTER lists are searched too, depth first. A KEY @N names the\n"
-        "security of file number N in DIR itself (@300 for F300.MWD), whatever its name or symbol.\n"
-        "\nA change is made whole or not at all. It waits up to 3 seconds for another change of the same\n"
-        "files (another barvane-cli or a Barvane window) to finish, and fails if it does not. It refuses\n"
-        "files another program changed while it ran, files you may not change, and symbolic links (it\n"
-        "reads through them but never writes through them). A change cut off by a crash or the power\n"
-        "going is completed by the next command or window that opens the portfolio.\n"
-        "\n--encoding NAME, given to any command, names the code page of the names and symbols in the\n"
-        "files (default windows-1252; also windows-1250, -1251, -1253, -1254, -1256, -1257, ISO-8859-1,\n"
-        "-2, -5, -7, -9, or any other name iconv knows). Names are printed in UTF-8, and a KEY typed in\n"
-        "UTF-8 is looked up in that code page.\n"
-        "\nExit status: 0 on success, 1 when a command fails (security not found, unreadable file; one line\n"
-        "on standard error names what failed), 2 for a wrong command line or a value it refuses\n"
-        "(\"Invalid Data Entered\": a date that is not one, a split date outside the bars, ...).\n");
-}
-
-void PrintVerbHelp(Output& out, const Verb& verb) {
-    out.Write(std::string("Usage: ") + Program + " " + verb.Name + " " + verb.Arguments + "\n\n" +
-              verb.Summary + "\n");
-    out.Write(verb.Details);
-}
-
 int UsageError(Output& err, const std::string& message) {
     PrintError(err, message);
     PrintUsageLines(err);
@@ -79,12 +31,15 @@ int UsageError(Output& err, const std::string& message) {
     return ExitUsage;
 }
 
-// Takes "--encoding NAME" and "--encoding=NAME" out of the arguments; false with a message for a
-// missing value or a second one.
+// Takes "--encoding NAME" and "--encoding=NAME" out of the arguments before any "--"; false with a message
+// for a missing value or a second one.
 bool TakeEncoding(std::vector<std::string>& arguments, std::optional<std::string>& name, std::string& error) {
     const std::string prefix = std::string(EncodingOption) + "=";
     for (std::size_t i = 0; i < arguments.size();) {
         std::optional<std::string> value;
+        if (arguments[i] == "--") {
+            break;
+        }
         if (arguments[i] == EncodingOption) {
             if (i + 1 >= arguments.size()) {
                 error = "--encoding needs the name of a code page";
@@ -119,10 +74,28 @@ std::string Invocation::Shown(std::string_view fileText) const {
     return Names.ToUtf8(fileText);
 }
 
+const std::vector<CommonOption>& CommonOptions() {
+    static const std::vector<CommonOption> options = {
+        {ChoiceOption(
+             "encoding", "NAME",
+             {"windows-1250", "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1256",
+              "windows-1257", "ISO-8859-1", "ISO-8859-2", "ISO-8859-5", "ISO-8859-7", "ISO-8859-9"}),
+         "      Names the code page of the names and symbols in the files, given to any command (default\n"
+         "      windows-1252; also windows-1250, -1251, -1253, -1254, -1256, -1257, ISO-8859-1, -2, -5, -7,\n"
+         "      -9, or any other name iconv knows). Names are printed in UTF-8, and a KEY typed in UTF-8 is\n"
+         "      looked up in that code page.\n"},
+        {FlagOption("help"),
+         "      Print the help of the command it is given to (as barvane-cli --help COMMAND does), or\n"
+         "      without a command this help, and exit. -h is the same.\n"},
+    };
+    return options;
+}
+
 const std::vector<Verb>& VerbTable() {
-    static const std::vector<Verb> table = {
-        SymbolsVerb, BarsVerb,   ExportVerb, ChartVerb, ReportVerb, SplitsVerb, CheckVerb,  EditVerb, SplitVerb,
-        AdjustVerb,  DeleteVerb, UndoVerb,   DemoVerb,  NewVerb,    ImportVerb, AppendVerb, RenameVerb};
+    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb,  ExportVerb, ChartVerb, ReportVerb,
+                                            SplitsVerb,  CheckVerb, EditVerb,   SplitVerb, AdjustVerb,
+                                            DeleteVerb,  UndoVerb,  DemoVerb,   NewVerb,   ImportVerb,
+                                            AppendVerb,  RenameVerb};
     return table;
 }
 
@@ -151,6 +124,10 @@ int RunCli(std::span<const std::string> commandLine, Output& out, Output& err) {
         return UsageError(err, "no command given");
     }
     const std::string& first = arguments[0];
+    if (first == "--list-options") {
+        PrintOptionList(out);
+        return out.Flush() ? ExitOk : ExitFailure;
+    }
     if (first == "--version") {
         out.Write(std::string(Program) + " " + BARVANE_VERSION + "\n");
         return out.Flush() ? ExitOk : ExitFailure;
@@ -173,12 +150,22 @@ int RunCli(std::span<const std::string> commandLine, Output& out, Output& err) {
     }
     std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     for (const std::string& argument : rest) {
+        if (argument == "--") {
+            break;
+        }
         if (argument == "--help" || argument == "-h") {
             PrintVerbHelp(out, *verb);
             return out.Flush() ? ExitOk : ExitFailure;
         }
     }
-    const Invocation invocation{std::move(rest), out, err, *names};
+    ParsedArguments parsed;
+    std::string error;
+    if (!ParseDeclaredArguments(rest, verb->Options, parsed, error)) {
+        PrintError(err, std::string(verb->Name) + ": " + error + " (see --help)");
+        return ExitUsage;
+    }
+    const Invocation invocation{
+        std::move(parsed.Positional), std::move(parsed.Options), std::move(rest), out, err, *names};
     int status = verb->Run(invocation);
     if (!out.Flush() && status == ExitOk) {
         PrintError(err, "cannot write the output");

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/output.h"
+#include "cli/verb_options.h"
 #include "qfile/text_encoding.h"
 
 namespace cli {
@@ -16,7 +18,9 @@ inline constexpr int ExitFailure = 1;  // the command could not do its work (not
 inline constexpr int ExitUsage = 2;    // the command line itself is wrong
 
 struct Invocation {
-    std::vector<std::string> Arguments;  // after the verb, without --encoding
+    std::vector<std::string> Arguments;          // the positional arguments after the verb, in order
+    std::map<std::string, std::string> Options;  // the declared options given: name -> value ("" for a flag)
+    std::vector<std::string> Typed;              // everything after the verb as typed, without --encoding
     Output& Out;
     Output& Err;
     const qfile::TextCodec& Names;  // the code page of names and symbols in the files (--encoding)
@@ -28,15 +32,40 @@ struct Invocation {
 };
 
 // One verb of the tool. A new verb is a file of its own, declared in verbs.h and listed in VerbTable().
+// Its options are declared here and nowhere else: the command line is parsed by this declaration
+// before Run sees it (an option not declared is refused), and --help, the manual page and the bash
+// completion are made from it.
 struct Verb {
     const char* Name;
-    const char* Arguments;  // for the usage line: "DIR KEY"
-    const char* Summary;    // one line
-    const char* Details;    // paragraphs for --help
+    const char* Positional;  // the placeholders of its positional arguments: "DIR KEY"
+    std::vector<OptionSpec> Options;
+    const char* Summary;  // one line
+    const char* Details;  // paragraphs for --help, indented by six
     int (*Run)(const Invocation& invocation);
+
+    // "DIR KEY [--from DATE] [--to DATE]"
+    std::string Usage() const { return UsageArguments(Positional, Options); }
 };
 
 const std::vector<Verb>& VerbTable();
+
+// An option every verb takes, taken out before the verb's own are read.
+struct CommonOption {
+    OptionSpec Spec;
+    const char* Help;  // paragraphs, indented by six
+};
+const std::vector<CommonOption>& CommonOptions();
+
+// What a positional placeholder stands for, for the completion: "folder" (DIR), "key" (KEY), "file"
+// (CSVFILE) or "text".
+const char* PlaceholderKind(std::string_view placeholder);
+
+// The help of the tool, of one verb, and the table of every verb's arguments and options that the
+// bash completion reads (barvane-cli --list-options).
+void PrintHelp(Output& out);
+void PrintVerbHelp(Output& out, const Verb& verb);
+void PrintOptionList(Output& out);
+void PrintUsageLines(Output& out);
 
 // Runs the tool on its arguments (without the program name); returns the exit status.
 int RunCli(std::span<const std::string> arguments, Output& out, Output& err);

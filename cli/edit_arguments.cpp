@@ -71,44 +71,6 @@ std::optional<float> ParseNumber(std::string_view text) {
     return value;
 }
 
-bool SplitVerbArguments(const std::vector<std::string>& arguments, const std::vector<std::string>& allowed,
-                        VerbArguments& result, std::string& error) {
-    result = VerbArguments{};
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.rfind("--", 0) != 0 || argument.size() == 2) {
-            result.Positional.push_back(argument);
-            continue;
-        }
-        std::string name = argument.substr(2);
-        std::optional<std::string> value;
-        if (const std::size_t equals = name.find('='); equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-        }
-        bool known = false;
-        for (const std::string& option : allowed) {
-            known = known || option == name;
-        }
-        if (!known) {
-            error = "unknown option --" + name;
-            return false;
-        }
-        if (!value) {
-            if (i + 1 >= arguments.size()) {
-                error = "--" + name + " needs a value";
-                return false;
-            }
-            value = arguments[++i];
-        }
-        if (!result.Options.emplace(name, *value).second) {
-            error = "--" + name + " given twice";
-            return false;
-        }
-    }
-    return true;
-}
-
 qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string& key, SeriesFacts& facts) {
     qfile::OpenedSecurity security;
     const qfile::QfStatus status = security.Open(directory, key);

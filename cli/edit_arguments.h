@@ -25,15 +25,6 @@ std::optional<qfile::TimeOfDay> ParseIsoTime(std::string_view text);
 // A finite number, the whole text read; nullopt for anything else.
 std::optional<float> ParseNumber(std::string_view text);
 
-// Positional arguments and "--name VALUE" / "--name=VALUE" options, each at most once.
-struct VerbArguments {
-    std::vector<std::string> Positional;
-    std::map<std::string, std::string> Options;
-};
-// false with a message in error for an option not in allowed, one without a value, or one given twice.
-bool SplitVerbArguments(const std::vector<std::string>& arguments, const std::vector<std::string>& allowed,
-                        VerbArguments& result, std::string& error);
-
 // What the checks of the editing commands need to know of a series before they change it.
 struct SeriesFacts {
     std::int32_t Bars = 0;  // the bars the data file holds

@@ -11,28 +11,25 @@ namespace cli {
 namespace {
 
 int RunAdjust(const Invocation& invocation) {
-    VerbArguments arguments;
-    std::string error;
-    if (!SplitVerbArguments(invocation.Arguments, {"price", "volume"}, arguments, error) ||
-        arguments.Positional.size() != 4) {
-        PrintError(invocation.Err,
-                   "adjust: " + (error.empty() ? "expects DIR KEY FROM TO" : error) + " (see --help)");
+    const std::vector<std::string>& arguments = invocation.Arguments;
+    if (arguments.size() != 4) {
+        PrintError(invocation.Err, "adjust: expects " + AdjustVerb.Usage() + " (see --help)");
         return ExitUsage;
     }
-    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const std::string& typedKey = arguments.Positional[1];
+    const std::string directory = qfile::WithTrailingSlash(arguments[0]);
+    const std::string& typedKey = arguments[1];
     const std::string key = invocation.FileKey(typedKey);
     CompleteInterruptedChanges(invocation, "adjust", directory, key);
-    const std::optional<qfile::DayNumber> from = ParseIsoDate(arguments.Positional[2]);
-    const std::optional<qfile::DayNumber> to = ParseIsoDate(arguments.Positional[3]);
+    const std::optional<qfile::DayNumber> from = ParseIsoDate(arguments[2]);
+    const std::optional<qfile::DayNumber> to = ParseIsoDate(arguments[3]);
     if (!from || !to) {
         return ReportInvalidData(invocation, "adjust", "FROM and TO must be dates YYYY-MM-DD");
     }
     float factors[2] = {1.0F, 1.0F};
     const char* names[2] = {"price", "volume"};
     for (int i = 0; i < 2; ++i) {
-        const auto given = arguments.Options.find(names[i]);
-        if (given == arguments.Options.end()) {
+        const auto given = invocation.Options.find(names[i]);
+        if (given == invocation.Options.end()) {
             continue;
         }
         const std::optional<float> value = ParseNumber(given->second);
@@ -87,7 +84,8 @@ int RunAdjust(const Invocation& invocation) {
 
 const Verb AdjustVerb = {
     "adjust",
-    "DIR KEY FROM TO [--price P] [--volume V]",
+    "DIR KEY FROM TO",
+    {ValueOption("price", "P"), ValueOption("volume", "V")},
     "Multiply prices by P and volume and open interest by V for the bars FROM to TO (YYYY-MM-DD).",
     "      Both days are included; both must lie between the security's first and last bar; P and V\n"
     "      default to 1 (a field multiplied by 1 keeps its stored bytes). When no bar lies in the range\n"

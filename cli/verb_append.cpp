@@ -10,18 +10,8 @@ namespace cli {
 namespace {
 
 int RunAppend(const Invocation& invocation) {
-    std::vector<std::string> positional;
-    bool replace = false;
-    for (const std::string& argument : invocation.Arguments) {
-        if (argument == "--replace") {
-            replace = true;
-        } else if (argument.starts_with("--")) {
-            PrintError(invocation.Err, "append: unknown option " + argument + " (see --help)");
-            return ExitUsage;
-        } else {
-            positional.push_back(argument);
-        }
-    }
+    const std::vector<std::string>& positional = invocation.Arguments;
+    const bool replace = invocation.Options.contains("replace");
     if (positional.size() != 3) {
         PrintError(invocation.Err, "append: expects DIR KEY CSVFILE (see --help)");
         return ExitUsage;
@@ -77,7 +67,8 @@ int RunAppend(const Invocation& invocation) {
 
 const Verb AppendVerb = {
     "append",
-    "DIR KEY CSVFILE [--replace]",
+    "DIR KEY CSVFILE",
+    {FlagOption("replace")},
     "Add the bars of CSVFILE to security KEY of portfolio DIR.",
     "      CSVFILE (- for standard input) is read as import reads it and must have the security's\n"
     "      fields. Bars after the last\n"

@@ -19,24 +19,20 @@ std::string ReadFailure(const std::string& key, const std::string& directory, qf
 }
 
 int RunBars(const Invocation& invocation) {
-    VerbArguments arguments;
-    std::string error;
-    if (!SplitVerbArguments(invocation.Arguments, {"from", "to"}, arguments, error)) {
-        PrintError(invocation.Err, "bars: " + error + " (see --help)");
-        return ExitUsage;
-    }
-    if (arguments.Positional.size() != 2) {
+    const std::vector<std::string>& arguments = invocation.Arguments;
+    if (arguments.size() != 2) {
         PrintError(invocation.Err,
                    "bars: expects two arguments, the portfolio directory and a key (see --help)");
         return ExitUsage;
     }
     DateRange range;
-    if (!ReadDateRange(arguments, range, error)) {
+    std::string error;
+    if (!ReadDateRange(invocation.Options, range, error)) {
         PrintError(invocation.Err, "bars: " + error);
         return ExitUsage;
     }
-    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const std::string& typedKey = arguments.Positional[1];
+    const std::string directory = qfile::WithTrailingSlash(arguments[0]);
+    const std::string& typedKey = arguments[1];
     const std::string key = invocation.FileKey(typedKey);
     // One operation: each directory on the way is listed at most once.
     const qfile::DirectoryListingScope listings;
@@ -65,7 +61,8 @@ int RunBars(const Invocation& invocation) {
 
 const Verb BarsVerb = {
     "bars",
-    "DIR KEY [--from DATE] [--to DATE]",
+    "DIR KEY",
+    {ValueOption("from", "DATE"), ValueOption("to", "DATE")},
     "Print the bars of security KEY in portfolio DIR as CSV, oldest first.",
     "      The first line is Date,Time,Open,High,Low,Close,Volume,OpenInterest. Dates are YYYY-MM-DD,\n"
     "      times HH:MM:SS (empty for files without a TIME field). Each value is the shortest text that\n"

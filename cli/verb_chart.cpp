@@ -80,7 +80,7 @@ void ForwardErrors(const std::string& text, Output& err) {
 
 int RunChart(const Invocation& invocation) {
     std::string error;
-    if (!browser::ParseChartRequest(invocation.Arguments, error)) {
+    if (!browser::ParseChartRequest(invocation.Typed, error)) {
         PrintError(invocation.Err, "chart: " + error + " (see --help)");
         return ExitUsage;
     }
@@ -94,7 +94,7 @@ int RunChart(const Invocation& invocation) {
     }
 
     std::vector<std::string> arguments = {program->string(), "--chart"};
-    arguments.insert(arguments.end(), invocation.Arguments.begin(), invocation.Arguments.end());
+    arguments.insert(arguments.end(), invocation.Typed.begin(), invocation.Typed.end());
     std::vector<std::string> environment = ChildEnvironment();
     std::vector<char*> argv = Pointers(arguments);
     std::vector<char*> envp = Pointers(environment);
@@ -151,7 +151,9 @@ int RunChart(const Invocation& invocation) {
 
 const Verb ChartVerb = {
     "chart",
-    "DIR KEY --out FILE.png [--from DATE] [--to DATE] [--size WxH] [--no-marks]",
+    "DIR KEY",
+    {RequiredOption("out", "FILE.png", ValueKind::File), ValueOption("from", "DATE"),
+     ValueOption("to", "DATE"), ValueOption("size", "WxH"), FlagOption("no-marks")},
     "Draw the price chart of security KEY into a PNG file, as the desktop program's chart pane draws it.",
     "      The bars dated --from to --to (YYYY-MM-DD; all bars by default) as OHLC bars or candlesticks\n"
     "      (View > Chart Style in the desktop program), volume below on its own scale, intraday series by\n"

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -180,86 +181,69 @@ std::optional<double> ParseFactor(const std::string& text) {
     return value;
 }
 
-// false for a wrong command line, with the reason in error.
-bool ParseArguments(const std::vector<std::string>& arguments, CheckArguments& parsed, std::string& error) {
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string argument = arguments[i];
-        std::optional<std::string> value;
-        if (const std::size_t equals = argument.find('=');
-            argument.starts_with("--") && equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-            argument.resize(equals);
-        }
-        auto takeValue = [&]() -> std::optional<std::string> {
-            if (value) {
-                return value;
-            }
-            if (i + 1 < arguments.size()) {
-                return arguments[++i];
-            }
-            error = argument + " expects a value";
-            return std::nullopt;
-        };
-        if (argument == "--json" && !value) {
-            parsed.Json = true;
-        } else if (argument == "--only") {
-            const std::optional<std::string> names = takeValue();
-            if (!names) {
-                return false;
-            }
-            std::string unknown;
-            const std::optional<editing::HealthCheckSet> checks =
-                editing::ParseHealthCheckNames(*names, unknown);
-            if (!checks) {
-                error = "--only: '" + unknown + "' is no check (see --help for their names)";
-                return false;
-            }
-            parsed.Options.Checks = *checks;
-        } else if (argument == "--fix") {
-            const std::optional<std::string> names = takeValue();
-            if (!names) {
-                return false;
-            }
-            std::string unknown;
-            const std::optional<editing::HealthCheckSet> checks =
-                editing::ParseHealthCheckNames(*names, unknown);
-            if (!checks) {
-                error = "--fix: '" + unknown + "' is no check (see --help for their names)";
-                return false;
-            }
-            for (editing::HealthCheck check : editing::AllHealthChecks) {
-                if (checks->Has(check) && !editing::HealthCheckRepairable(check)) {
-                    error = std::string("--fix: ") + editing::HealthCheckName(check) +
-                            " has no repair with one right answer (these have: out-of-order, duplicate, "
-                            "count-mismatch, index-dates)";
-                    return false;
-                }
-            }
-            parsed.Fix = *checks;
-        } else if (argument == "--spike-factor") {
-            const std::optional<std::string> text = takeValue();
-            if (!text) {
-                return false;
-            }
-            const std::optional<double> factor = ParseFactor(*text);
-            if (!factor) {
-                error = "--spike-factor: '" + *text + "' is not a number above 1";
-                return false;
-            }
-            parsed.Options.SpikeFactor = *factor;
-        } else if (argument.starts_with("-") && argument != "-") {
-            error = "unknown option '" + arguments[i] + "'";
-            return false;
-        } else {
-            positional.push_back(argument);
+std::vector<std::string> CheckNames() {
+    std::vector<std::string> names;
+    for (editing::HealthCheck check : editing::AllHealthChecks) {
+        names.emplace_back(editing::HealthCheckName(check));
+    }
+    return names;
+}
+
+std::vector<std::string> RepairableCheckNames() {
+    std::vector<std::string> names;
+    for (editing::HealthCheck check : editing::AllHealthChecks) {
+        if (editing::HealthCheckRepairable(check)) {
+            names.emplace_back(editing::HealthCheckName(check));
         }
     }
-    if (positional.size() != 1) {
+    return names;
+}
+
+// false for a wrong command line, with the reason in error.
+bool ParseArguments(const Invocation& invocation, CheckArguments& parsed, std::string& error) {
+    const std::map<std::string, std::string>& options = invocation.Options;
+    parsed.Json = options.contains("json");
+    if (const auto only = options.find("only"); only != options.end()) {
+        std::string unknown;
+        const std::optional<editing::HealthCheckSet> checks =
+            editing::ParseHealthCheckNames(only->second, unknown);
+        if (!checks) {
+            error = "--only: '" + unknown + "' is no check (see --help for their names)";
+            return false;
+        }
+        parsed.Options.Checks = *checks;
+    }
+    if (const auto fix = options.find("fix"); fix != options.end()) {
+        std::string unknown;
+        const std::optional<editing::HealthCheckSet> checks =
+            editing::ParseHealthCheckNames(fix->second, unknown);
+        if (!checks) {
+            error = "--fix: '" + unknown + "' is no check (see --help for their names)";
+            return false;
+        }
+        for (editing::HealthCheck check : editing::AllHealthChecks) {
+            if (checks->Has(check) && !editing::HealthCheckRepairable(check)) {
+                error = std::string("--fix: ") + editing::HealthCheckName(check) +
+                        " has no repair with one right answer (these have: out-of-order, duplicate, "
+                        "count-mismatch, index-dates)";
+                return false;
+            }
+        }
+        parsed.Fix = *checks;
+    }
+    if (const auto spike = options.find("spike-factor"); spike != options.end()) {
+        const std::optional<double> factor = ParseFactor(spike->second);
+        if (!factor) {
+            error = "--spike-factor: '" + spike->second + "' is not a number above 1";
+            return false;
+        }
+        parsed.Options.SpikeFactor = *factor;
+    }
+    if (invocation.Arguments.size() != 1) {
         error = "expects one directory (see --help)";
         return false;
     }
-    parsed.Directory = positional[0];
+    parsed.Directory = invocation.Arguments[0];
     // The checks whose findings are to be repaired run whatever --only says.
     for (editing::HealthCheck check : editing::AllHealthChecks) {
         if (parsed.Fix.Has(check)) {
@@ -355,7 +339,7 @@ class CheckRun {
 int RunCheck(const Invocation& invocation) {
     CheckArguments arguments;
     std::string error;
-    if (!ParseArguments(invocation.Arguments, arguments, error)) {
+    if (!ParseArguments(invocation, arguments, error)) {
         PrintError(invocation.Err, "check: " + error);
         return ExitUsage;
     }
@@ -371,7 +355,10 @@ int RunCheck(const Invocation& invocation) {
 
 const Verb CheckVerb = {
     "check",
-    "DIR [--json] [--only NAMES] [--fix NAMES] [--spike-factor X]",
+    "DIR",
+    {FlagOption("json"), ChoiceOption("only", "NAMES", CheckNames(), ValueKind::ChoiceList),
+     ChoiceOption("fix", "NAMES", RepairableCheckNames(), ValueKind::ChoiceList),
+     ValueOption("spike-factor", "X")},
     "Check every security of DIR and its sub-directories for damaged bars and disagreeing files.",
     "      Prints one line per finding, \"KEY DATE TIME: check: detail\" (the date YYYY-MM-DD and the\n"
     "      time HH:MM:SS where the finding is about one bar), each prefixed by the folder relative to\n"

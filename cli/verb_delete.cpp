@@ -12,15 +12,11 @@ namespace cli {
 namespace {
 
 int RunDelete(const Invocation& invocation) {
-    VerbArguments parsed;
-    std::string error;
-    if (!SplitVerbArguments(invocation.Arguments, {"time"}, parsed, error) || parsed.Positional.size() != 3) {
-        PrintError(invocation.Err,
-                   "delete: " + (error.empty() ? "expects DIR KEY DATE [--time HH:MM:SS]" : error) +
-                       " (see --help)");
+    const std::vector<std::string>& arguments = invocation.Arguments;
+    if (arguments.size() != 3) {
+        PrintError(invocation.Err, "delete: expects " + DeleteVerb.Usage() + " (see --help)");
         return ExitUsage;
     }
-    const std::vector<std::string>& arguments = parsed.Positional;
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
     const std::string& typedKey = arguments[1];
     const std::string key = invocation.FileKey(typedKey);
@@ -30,7 +26,7 @@ int RunDelete(const Invocation& invocation) {
         return ReportInvalidData(invocation, "delete", "'" + arguments[2] + "' is not a date YYYY-MM-DD");
     }
     std::optional<qfile::TimeOfDay> time;
-    if (const auto given = parsed.Options.find("time"); given != parsed.Options.end()) {
+    if (const auto given = invocation.Options.find("time"); given != invocation.Options.end()) {
         time = ParseIsoTime(given->second);
         if (!time) {
             return ReportInvalidData(invocation, "delete",
@@ -82,7 +78,8 @@ int RunDelete(const Invocation& invocation) {
 
 const Verb DeleteVerb = {
     "delete",
-    "DIR KEY DATE [--time HH:MM:SS]",
+    "DIR KEY DATE",
+    {ValueOption("time", "HH:MM:SS")},
     "Delete the bars dated DATE (YYYY-MM-DD), or with --time the one bar at that time of day.",
     "      Every bar of that day goes (a file with times may hold several), or with --time only the bar\n"
     "      at that time (ignored for a file without times), and the header's count drops by their\n"

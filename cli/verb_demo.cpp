@@ -316,6 +316,7 @@ int RunDemo(const Invocation& invocation) {
 const Verb DemoVerb = {
     "demo",
     "DIR",
+    {},
     "Create a small demo portfolio in DIR (a new or empty directory).",
     "      Daily stocks on a random walk (one with an unrecorded 2-for-1 split, two whose symbols share\n"
     "      a first word, one with its ticker in the name only), a future with open interest, an intraday\n"

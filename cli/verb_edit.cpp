@@ -13,11 +13,11 @@
 namespace cli {
 namespace {
 
-struct ValueOption {
+struct BarValueOption {
     const char* Name;
     qfile::FieldKind Kind;
 };
-constexpr std::array<ValueOption, editing::ValueCount> ValueOptions = {{
+constexpr std::array<BarValueOption, editing::ValueCount> ValueOptions = {{
     {"open", qfile::FieldOpen},
     {"high", qfile::FieldHigh},
     {"low", qfile::FieldLow},
@@ -27,33 +27,27 @@ constexpr std::array<ValueOption, editing::ValueCount> ValueOptions = {{
 }};
 
 int RunEdit(const Invocation& invocation) {
-    VerbArguments arguments;
-    std::string error;
-    const std::vector<std::string> allowed = {"open", "high", "low", "close", "volume", "oi", "time"};
-    if (!SplitVerbArguments(invocation.Arguments, allowed, arguments, error) ||
-        arguments.Positional.size() != 3) {
-        PrintError(
-            invocation.Err,
-            "edit: " + (error.empty() ? "expects DIR KEY DATE and value options" : error) + " (see --help)");
+    const std::vector<std::string>& arguments = invocation.Arguments;
+    if (arguments.size() != 3) {
+        PrintError(invocation.Err, "edit: expects DIR KEY DATE and value options (see --help)");
         return ExitUsage;
     }
-    const auto timeOption = arguments.Options.find("time");
-    if (arguments.Options.size() == (timeOption == arguments.Options.end() ? 0U : 1U)) {
+    const auto timeOption = invocation.Options.find("time");
+    if (invocation.Options.size() == (timeOption == invocation.Options.end() ? 0U : 1U)) {
         PrintError(invocation.Err,
                    "edit: give at least one of --open, --high, --low, --close, --volume, --oi");
         return ExitUsage;
     }
-    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const std::string& typedKey = arguments.Positional[1];
+    const std::string directory = qfile::WithTrailingSlash(arguments[0]);
+    const std::string& typedKey = arguments[1];
     const std::string key = invocation.FileKey(typedKey);
     CompleteInterruptedChanges(invocation, "edit", directory, key);
-    const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments.Positional[2]);
+    const std::optional<qfile::DayNumber> day = ParseIsoDate(arguments[2]);
     if (!day) {
-        return ReportInvalidData(invocation, "edit",
-                                 "'" + arguments.Positional[2] + "' is not a date YYYY-MM-DD");
+        return ReportInvalidData(invocation, "edit", "'" + arguments[2] + "' is not a date YYYY-MM-DD");
     }
     std::optional<qfile::TimeOfDay> time;
-    if (timeOption != arguments.Options.end()) {
+    if (timeOption != invocation.Options.end()) {
         time = ParseIsoTime(timeOption->second);
         if (!time) {
             return ReportInvalidData(invocation, "edit",
@@ -64,8 +58,8 @@ int RunEdit(const Invocation& invocation) {
     std::array<float, editing::ValueCount> values;
     values.fill(std::numeric_limits<float>::quiet_NaN());
     for (std::size_t i = 0; i < ValueOptions.size(); ++i) {
-        const auto given = arguments.Options.find(ValueOptions[i].Name);
-        if (given == arguments.Options.end()) {
+        const auto given = invocation.Options.find(ValueOptions[i].Name);
+        if (given == invocation.Options.end()) {
             continue;
         }
         const std::optional<float> value = ParseNumber(given->second);
@@ -80,8 +74,8 @@ int RunEdit(const Invocation& invocation) {
     if (const qfile::QfStatus status = ReadSeriesFacts(directory, key, facts); qfile::Failed(status)) {
         return ReportReadFailure(invocation, "edit", typedKey, directory, status);
     }
-    for (const ValueOption& option : ValueOptions) {
-        if (arguments.Options.count(option.Name) != 0 && !facts.Layout.Has(option.Kind)) {
+    for (const BarValueOption& option : ValueOptions) {
+        if (invocation.Options.count(option.Name) != 0 && !facts.Layout.Has(option.Kind)) {
             PrintError(invocation.Err, std::string("edit: warning: the security has no ") +
                                            qfile::FieldKindNames[static_cast<std::size_t>(option.Kind)] +
                                            " field; --" + option.Name + " is not written");
@@ -125,7 +119,9 @@ int RunEdit(const Invocation& invocation) {
 
 const Verb EditVerb = {
     "edit",
-    "DIR KEY DATE [--time HH:MM:SS] [--open X] [--high X] [--low X] [--close X] [--volume X] [--oi X]",
+    "DIR KEY DATE",
+    {ValueOption("time", "HH:MM:SS"), ValueOption("open", "X"), ValueOption("high", "X"),
+     ValueOption("low", "X"), ValueOption("close", "X"), ValueOption("volume", "X"), ValueOption("oi", "X")},
     "Replace values of the bars dated DATE (YYYY-MM-DD); fields not given keep their stored value.",
     "      Every bar of that day gets the values given (a file with times may hold several), or with\n"
     "      --time only the bar at that time of day (ignored for a file without times); refused when no\n"

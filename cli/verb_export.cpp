@@ -196,30 +196,25 @@ class Export {
 };
 
 int RunExport(const Invocation& invocation) {
-    VerbArguments arguments;
-    std::string error;
-    if (!SplitVerbArguments(invocation.Arguments, {"from", "to", "out"}, arguments, error)) {
-        PrintError(invocation.Err, "export: " + error + " (see --help)");
-        return ExitUsage;
-    }
-    if (arguments.Positional.size() != 1) {
+    if (invocation.Arguments.size() != 1) {
         PrintError(invocation.Err, "export: expects one argument, the portfolio directory (see --help)");
         return ExitUsage;
     }
     DateRange range;
-    if (!ReadDateRange(arguments, range, error)) {
+    std::string error;
+    if (!ReadDateRange(invocation.Options, range, error)) {
         PrintError(invocation.Err, "export: " + error);
         return ExitUsage;
     }
     std::optional<std::filesystem::path> outFolder;
-    if (const auto out = arguments.Options.find("out"); out != arguments.Options.end()) {
+    if (const auto out = invocation.Options.find("out"); out != invocation.Options.end()) {
         if (out->second.empty()) {
             PrintError(invocation.Err, "export: --out needs a folder");
             return ExitUsage;
         }
         outFolder = out->second;
     }
-    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
+    const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
 
     // Changes interrupted in any folder of the tree are completed first, so that every index and data
     // file read agree. The walk that follows is one operation: each directory is listed once.
@@ -267,7 +262,8 @@ int RunExport(const Invocation& invocation) {
 
 const Verb ExportVerb = {
     "export",
-    "DIR [--from DATE] [--to DATE] [--out FOLDER]",
+    "DIR",
+    {ValueOption("from", "DATE"), ValueOption("to", "DATE"), ValueOption("out", "FOLDER", ValueKind::Folder)},
     "Print the bars of every security of DIR and its sub-directories as one CSV.",
     "      The first line is Portfolio,FileNumber,Symbol,Date,Time,Open,High,Low,Close,Volume,\n"
     "      OpenInterest. Portfolio is the security's folder relative to DIR (. for DIR itself), so that\n"

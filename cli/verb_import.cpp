@@ -31,20 +31,14 @@ std::string Trimmed(const std::string& text) {
 }
 
 int RunImport(const Invocation& invocation) {
-    VerbArguments arguments;
-    std::string error;
-    if (!SplitVerbArguments(invocation.Arguments, {"symbol", "name", "periodicity", "minutes"}, arguments,
-                            error)) {
-        PrintError(invocation.Err, "import: " + error + " (see --help)");
-        return ExitUsage;
-    }
-    if (arguments.Positional.size() != 2) {
+    const std::vector<std::string>& arguments = invocation.Arguments;
+    if (arguments.size() != 2) {
         PrintError(invocation.Err, "import: expects DIR CSVFILE --symbol S --name N (see --help)");
         return ExitUsage;
     }
-    const auto symbol = arguments.Options.find("symbol");
-    const auto name = arguments.Options.find("name");
-    if (symbol == arguments.Options.end() || name == arguments.Options.end()) {
+    const auto symbol = invocation.Options.find("symbol");
+    const auto name = invocation.Options.find("name");
+    if (symbol == invocation.Options.end() || name == invocation.Options.end()) {
         PrintError(invocation.Err, "import: --symbol and --name are needed (see --help)");
         return ExitUsage;
     }
@@ -59,8 +53,8 @@ int RunImport(const Invocation& invocation) {
     }
     security.Symbol = *fileSymbol;
     security.Name = *fileName;
-    if (const auto periodicity = arguments.Options.find("periodicity");
-        periodicity != arguments.Options.end()) {
+    if (const auto periodicity = invocation.Options.find("periodicity");
+        periodicity != invocation.Options.end()) {
         const std::string& text = periodicity->second;
         if (text.size() != 1 || std::string("DWMI").find(text[0]) == std::string::npos) {
             PrintError(invocation.Err, "import: --periodicity is D, W, M or I, not '" + text + "'");
@@ -68,7 +62,7 @@ int RunImport(const Invocation& invocation) {
         }
         security.Periodicity = text[0];
     }
-    if (const auto minutes = arguments.Options.find("minutes"); minutes != arguments.Options.end()) {
+    if (const auto minutes = invocation.Options.find("minutes"); minutes != invocation.Options.end()) {
         const std::optional<float> value = ParseNumber(minutes->second);
         if (!value || *value < 1 || *value > 1440 || *value != static_cast<float>(static_cast<int>(*value))) {
             PrintError(invocation.Err,
@@ -77,8 +71,8 @@ int RunImport(const Invocation& invocation) {
         }
         security.Minutes = static_cast<std::uint16_t>(*value);
     }
-    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
-    const editing::CsvBars csv = ReadCsvArgument(arguments.Positional[1]);
+    const std::string directory = qfile::WithTrailingSlash(arguments[0]);
+    const editing::CsvBars csv = ReadCsvArgument(arguments[1]);
     const editing::ImportOutcome outcome = editing::ImportSecurity(directory, security, csv);
     if (!outcome.Ok()) {
         for (const std::string& problem : outcome.Plan.Errors) {
@@ -110,7 +104,9 @@ int RunImport(const Invocation& invocation) {
 
 const Verb ImportVerb = {
     "import",
-    "DIR CSVFILE --symbol S --name N [--periodicity D|W|M|I] [--minutes M]",
+    "DIR CSVFILE",
+    {RequiredOption("symbol", "S"), RequiredOption("name", "N"),
+     ChoiceOption("periodicity", "D|W|M|I", {"D", "W", "M", "I"}), ValueOption("minutes", "M")},
     "Add a security to portfolio DIR with the bars of CSVFILE.",
     "      CSVFILE is what bars writes, or a download like it: a header row naming the columns Date,\n"
     "      Time, Open, High, Low, Close, Volume (or Vol) and OpenInterest (or OI) in any order and letter\n"

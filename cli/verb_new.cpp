@@ -30,6 +30,7 @@ int RunNew(const Invocation& invocation) {
 const Verb NewVerb = {
     "new",
     "DIR",
+    {},
     "Create an empty portfolio in DIR (a new or empty directory).",
     "      Writes MASTER, EMASTER and XMASTER holding their headers only, so that other programs read DIR\n"
     "      as a portfolio without securities; add securities with import. Nothing is written when DIR\n"

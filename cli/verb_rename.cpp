@@ -10,20 +10,15 @@ namespace cli {
 namespace {
 
 int RunRename(const Invocation& invocation) {
-    VerbArguments arguments;
-    std::string error;
-    if (!SplitVerbArguments(invocation.Arguments, {"symbol", "name"}, arguments, error)) {
-        PrintError(invocation.Err, "rename: " + error + " (see --help)");
-        return ExitUsage;
-    }
-    if (arguments.Positional.size() != 2) {
+    const std::vector<std::string>& arguments = invocation.Arguments;
+    if (arguments.size() != 2) {
         PrintError(invocation.Err, "rename: expects DIR KEY [--symbol S] [--name N] (see --help)");
         return ExitUsage;
     }
     editing::RenameRequest request;
     for (const char* option : {"symbol", "name"}) {
-        const auto given = arguments.Options.find(option);
-        if (given == arguments.Options.end()) continue;
+        const auto given = invocation.Options.find(option);
+        if (given == invocation.Options.end()) continue;
         const std::optional<std::string> text = invocation.Names.FromUtf8(given->second);
         if (!text) {
             PrintError(invocation.Err, "rename: the " + std::string(option) +
@@ -37,9 +32,9 @@ int RunRename(const Invocation& invocation) {
         PrintError(invocation.Err, "rename: give --symbol, --name or both (see --help)");
         return ExitUsage;
     }
-    const std::string directory = qfile::WithTrailingSlash(arguments.Positional[0]);
+    const std::string directory = qfile::WithTrailingSlash(arguments[0]);
     const editing::RenameOutcome outcome =
-        editing::RenameSecurity(directory, invocation.FileKey(arguments.Positional[1]), request);
+        editing::RenameSecurity(directory, invocation.FileKey(arguments[1]), request);
     if (!outcome.Ok()) {
         for (const std::string& problem : outcome.Errors) {
             PrintError(invocation.Err, "rename: " + problem);
@@ -70,7 +65,8 @@ int RunRename(const Invocation& invocation) {
 
 const Verb RenameVerb = {
     "rename",
-    "DIR KEY [--symbol S] [--name N]",
+    "DIR KEY",
+    {ValueOption("symbol", "S"), ValueOption("name", "N")},
     "Change the symbol or name of security KEY in every index that lists it.",
     "      MASTER holds the symbol (up to 14 characters) and the first 16 characters of the name,\n"
     "      EMASTER the same and the whole name (up to 53), XMASTER the symbol and the name (up to 45).\n"

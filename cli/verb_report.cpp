@@ -37,6 +37,7 @@ int RunReport(const Invocation& invocation) {
 const Verb ReportVerb = {
     "report",
     "DIR KEY",
+    {},
     "Print the report on the files behind a security, as Quotes > About shows it.",
     "      Where the security lies, its MASTER entry (file number, record length, field count, issue\n"
     "      name, first and last date as stored, periodicity, symbol), the bars its data file's header\n"

@@ -61,6 +61,7 @@ int RunSplit(const Invocation& invocation) {
 const Verb SplitVerb = {
     "split",
     "DIR KEY DATE NEW OLD",
+    {},
     "Apply a split of NEW shares for OLD on DATE to every earlier bar.",
     "      Prices of the bars dated before DATE are multiplied by OLD / NEW, volume and open interest by\n"
     "      NEW / OLD; DATE must lie between the security's first and last bar. The data file as it was\n"

@@ -73,6 +73,7 @@ int RunSplits(const Invocation& invocation) {
 const Verb SplitsVerb = {
     "splits",
     "DIR",
+    {},
     "Search every security of DIR's MASTER and XMASTER for possible unrecorded splits.",
     "      Prints one line per candidate, \"KEY possible P for I split on MM/DD/YY\" (P new shares for I\n"
     "      old, dated on the later bar), in list order, then \"Done search\"; or \"No candidate splits\n"

@@ -92,6 +92,7 @@ int RunSymbols(const Invocation& invocation) {
 const Verb SymbolsVerb = {
     "symbols",
     "DIR",
+    {},
     "List the securities of DIR's MASTER, EMASTER and XMASTER files, one line each.",
     "      Columns, separated by tabs: file number, symbol, name (EMASTER's long name where it has one),\n"
     "      periodicity letter (D, I, W, M, Q, Y), first date and last date (YYYY-MM-DD, empty when the\n"

@@ -51,6 +51,7 @@ int RunUndo(const Invocation& invocation) {
 const Verb UndoVerb = {
     "undo",
     "DIR KEY",
+    {},
     "Undo the last change to a security: F<n>.DAT and its backup F<n>.BAK change places.",
     "      The backup restored is the one the last change wrote (in the data file's letter case; others\n"
     "      are named and left alone). Both files exist throughout, the exchange is made whole or not at\n"

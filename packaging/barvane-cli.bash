@@ -1,12 +1,7 @@
-# bash completion for barvane-cli: verbs, options, folders and the keys of the portfolio named on the
-# line. The verbs, their arguments and options are read from the usage lines of `barvane-cli --help`,
-# and the keys from `barvane-cli symbols DIR`, so the completion knows what the installed program
-# knows.
-
-# The usage lines of barvane-cli --help, without the program's name: "bars DIR KEY".
-_barvane_cli_usage() {
-    "$1" --help 2>/dev/null | sed -n '/^Usage:/,/^$/s/^  [^ ]* //p'
-}
+# bash completion for barvane-cli: verbs, options and their values, folders, files and the keys of the
+# portfolio named on the line. What each verb takes is read from `barvane-cli --list-options` (made
+# from the same table as the program's --help and its manual page), and the keys from `barvane-cli
+# symbols DIR`, so the completion knows what the installed program knows.
 
 # A word as typed, without its quotes and backslashes, and with a leading ~/ expanded.
 _barvane_cli_dequote() {
@@ -30,6 +25,31 @@ _barvane_cli_keys() {
         awk -F '\t' '$1 != "0" { if ($2 != "") print $2; if ($3 != "" && $3 != $2) print $3 }'
 }
 
+# Candidates for a value of the given kind: folders, files, or choices (for a list, the one after
+# the last comma, with what comes before it kept). A fourth argument is put before each candidate
+# (the "--name=" of a word readline did not split).
+_barvane_cli_value() {
+    local kind=$1 choices=$2 cur=$3 head=${4-}
+    case $kind in
+        folder)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -P "$head" -d -- "$(_barvane_cli_dequote "$cur")")
+            ;;
+        file)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -P "$head" -f -- "$(_barvane_cli_dequote "$cur")")
+            ;;
+        choice)
+            mapfile -t COMPREPLY < <(compgen -P "$head" -W "$choices" -- "$cur")
+            ;;
+        list)
+            [[ $cur == *,* ]] && head=$head${cur%,*},
+            mapfile -t COMPREPLY < <(compgen -P "$head" -W "$choices" -- "${cur##*,}")
+            compopt -o nospace 2>/dev/null
+            ;;
+    esac
+}
+
 _barvane_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=
@@ -38,98 +58,125 @@ _barvane_cli() {
     program=$(_barvane_cli_dequote "${COMP_WORDS[0]}")
     COMPREPLY=()
 
-    local usage
-    usage=$(_barvane_cli_usage "$program")
-    [[ -z $usage ]] && return 0
+    local table
+    table=$("$program" --list-options 2>/dev/null)
+    [[ -z $table ]] && return 0
+
+    # The verb: the first word that is not --encoding or its value.
+    local i verbAt=0 word
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if [[ $word == --encoding ]]; then
+            ((i++))
+        elif [[ $word != --encoding=* ]]; then
+            verbAt=$i
+            break
+        fi
+    done
+    local verb=
+    ((verbAt > 0)) && verb=${COMP_WORDS[verbAt]}
 
     local -a verbs=() globals=()
-    local line word
-    while read -r line; do
-        word=${line%% *}
-        if [[ $word == -* ]]; then
-            globals+=("$word")
-        else
-            verbs+=("$word")
-        fi
-    done <<<"$usage"
+    local kind name placeholder what choices encodingChoices=
+    while IFS=$'\t' read -r kind name placeholder what choices; do
+        case $kind in
+            global) globals+=("$name") ;;
+            verb) verbs+=("$name") ;;
+            option) [[ $placeholder == --encoding ]] && encodingChoices=$choices ;;
+        esac
+    done <<<"$table"
 
-    if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "${verbs[*]} ${globals[*]}" -- "$cur")
+    if [[ $prev == --encoding ]] && ((verbAt == 0)); then
+        _barvane_cli_value choice "$encodingChoices" "$cur"
         return 0
     fi
-    local verb=${COMP_WORDS[1]}
+    if ((verbAt == 0)); then
+        mapfile -t COMPREPLY < <(compgen -W "${verbs[*]} ${globals[*]} --encoding" -- "$cur")
+        return 0
+    fi
     if [[ $verb == --help || $verb == -h || $verb == help ]]; then
-        ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W "${verbs[*]}" -- "$cur")
+        ((COMP_CWORD == verbAt + 1)) && mapfile -t COMPREPLY < <(compgen -W "${verbs[*]}" -- "$cur")
         return 0
     fi
 
-    # The verb's usage line: its positional arguments, and its options with whether they take a value.
-    local verbLine=
-    while read -r line; do
-        [[ ${line%% *} == "$verb" ]] && verbLine=${line#"$verb"} && break
-    done <<<"$usage"
-    [[ -z $verbLine ]] && return 0
-    local -a positional=() options=(--help) valued=() placeholders=()
-    local inOption=
-    local -a usageWords
-    read -ra usageWords <<<"$verbLine"
-    for word in "${usageWords[@]}"; do
-        if [[ $word == \[-* ]]; then
-            word=${word#[}
-            options+=("${word%]}")
-            [[ $word == *] ]] || inOption=${word}
-        elif [[ -n $inOption ]]; then
-            valued+=("$inOption")
-            placeholders+=("${word%]}")
-            inOption=
-        else
-            positional+=("$word")
-        fi
-    done
+    # The verb's positional arguments and options, with the kind of each value.
+    local -a positional=() kinds=() options=()
+    local -A optionKind=() optionChoices=()
+    while IFS=$'\t' read -r kind name placeholder what choices; do
+        [[ $name == "$verb" ]] || continue
+        case $kind in
+            argument)
+                positional+=("$placeholder")
+                kinds+=("$what")
+                ;;
+            option)
+                options+=("$placeholder")
+                optionKind[$placeholder]=$what
+                optionChoices[$placeholder]=$choices
+                ;;
+        esac
+    done <<<"$table"
+    ((${#options[@]} == 0)) && return 0
 
-    local option n
-    for n in "${!valued[@]}"; do
-        [[ $prev == "${valued[n]}" ]] || continue
-        # A value: a folder is completed as one, anything else has nothing to offer.
-        if [[ ${placeholders[n]} == FOLDER ]]; then
-            compopt -o filenames 2>/dev/null
-            mapfile -t COMPREPLY < <(compgen -d -- "$(_barvane_cli_dequote "$cur")")
-        fi
-        return 0
-    done
-    if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "${options[*]}" -- "$cur")
-        return 0
-    fi
-
-    # Which positional argument is being typed, and the portfolio folder given before it.
-    local i index=0 dir= skip=
-    for ((i = 2; i < COMP_CWORD; i++)); do
+    # Which positional argument is being typed, the portfolio given before it, the options given.
+    local index=0 dir= ended=
+    local -A given=()
+    for ((i = verbAt + 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
-        if [[ -n $skip ]]; then
-            skip=
+        if [[ -z $ended && $word == -- ]]; then
+            ended=1
             continue
         fi
-        if [[ $word == -* ]]; then
-            for option in "${valued[@]}"; do
-                [[ $word == "$option" ]] && skip=1
-            done
+        if [[ -z $ended && $word == --* ]]; then
+            name=${word%%=*}
+            given[$name]=1
+            if [[ $word != *=* && -n ${optionKind[$name]-} && ${optionKind[$name]-} != flag ]]; then
+                # readline splits "--name=VALUE" into three words.
+                [[ ${COMP_WORDS[i + 1]-} == = ]] && ((i++))
+                ((i++))
+            fi
             continue
         fi
-        [[ ${positional[index]} == DIR ]] && dir=$(_barvane_cli_dequote "$word")
+        [[ ${kinds[index]-} == folder && ${positional[index]-} == DIR ]] && dir=$(_barvane_cli_dequote "$word")
         ((index++))
     done
 
-    case ${positional[index]} in
-        DIR)
-            compopt -o filenames 2>/dev/null
-            mapfile -t COMPREPLY < <(compgen -d -- "$(_barvane_cli_dequote "$cur")")
+    if [[ -z $ended ]]; then
+        # A value after its option, or after "--option=".
+        if [[ $prev == --* && -n ${optionKind[$prev]-} && ${optionKind[$prev]-} != flag ]]; then
+            _barvane_cli_value "${optionKind[$prev]-}" "${optionChoices[$prev]-}" "$cur"
+            return 0
+        fi
+        local before=
+        ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
+        if [[ $cur == = && -n ${optionKind[$prev]-} ]]; then
+            _barvane_cli_value "${optionKind[$prev]-}" "${optionChoices[$prev]-}" ""
+            return 0
+        fi
+        if [[ $prev == = && -n ${optionKind[$before]-} ]]; then
+            _barvane_cli_value "${optionKind[$before]-}" "${optionChoices[$before]-}" "$cur"
+            return 0
+        fi
+        if [[ $cur == --*=* ]]; then
+            name=${cur%%=*}
+            _barvane_cli_value "${optionKind[$name]-}" "${optionChoices[$name]-}" "${cur#*=}" "$name="
+            return 0
+        fi
+        if [[ $cur == -* ]]; then
+            local -a open=()
+            for name in "${options[@]}"; do
+                [[ -n ${given[$name]-} ]] || open+=("$name")
+            done
+            mapfile -t COMPREPLY < <(compgen -W "${open[*]}" -- "$cur")
+            return 0
+        fi
+    fi
+
+    case ${kinds[index]-} in
+        folder | file)
+            _barvane_cli_value "${kinds[index]-}" "" "$cur"
             ;;
-        CSVFILE)
-            compopt -o filenames 2>/dev/null
-            mapfile -t COMPREPLY < <(compgen -f -- "$(_barvane_cli_dequote "$cur")")
-            ;;
-        KEY)
+        key)
             [[ -z $dir ]] && return 0
             # Keys hold blanks ("BRK A"); as file names, readline quotes them.
             compopt -o filenames 2>/dev/null

@@ -6,9 +6,14 @@
 namespace packaging {
 namespace {
 
+struct Line {
+    size_t Indent = 0;
+    std::string Text;  // trimmed
+};
+
 struct Item {
-    std::string Term;               // empty for a plain paragraph
-    std::vector<std::string> Body;  // text lines, trimmed
+    std::string Term;        // empty for a plain paragraph
+    std::vector<Line> Body;  // text lines, with their indent
 };
 
 struct Section {
@@ -96,11 +101,11 @@ std::optional<Page> Parse(std::string_view helpText, std::string* error) {
 
     Section* section = nullptr;  // null: the description
     bool synopsis = false;
-    Item* open = nullptr;        // the paragraph or item that the next line continues
+    Item* open = nullptr;  // the paragraph or item that the next line continues
     auto blocks = [&]() -> std::vector<Item>& { return section ? section->Blocks : page.Description; };
     auto startParagraph = [&](std::vector<Item>& into, std::string_view text) {
         into.push_back({});
-        into.back().Body.emplace_back(text);
+        into.back().Body.push_back({0, std::string(text)});
         open = &into.back();
     };
 
@@ -122,7 +127,7 @@ std::optional<Page> Parse(std::string_view helpText, std::string* error) {
                 }
                 open = nullptr;
             } else if (open != nullptr && open->Term.empty()) {
-                open->Body.emplace_back(text);  // the paragraph goes on
+                open->Body.push_back({0, std::string(text)});  // the paragraph goes on
             } else if (const size_t label = LabelLength(line); label != 0) {
                 page.Sections.push_back({Upper(line.substr(0, label)), {}});
                 section = &page.Sections.back();
@@ -142,7 +147,7 @@ std::optional<Page> Parse(std::string_view helpText, std::string* error) {
             into.push_back({std::string(text), {}});
             open = &into.back();
         } else if (open != nullptr) {
-            open->Body.emplace_back(text);
+            open->Body.push_back({indent, std::string(text)});
         } else {
             startParagraph(blocks(), text);
         }
@@ -212,6 +217,43 @@ std::string Quoted(std::string_view text) {
     return out + "\"";
 }
 
+// Where the text of a nested item starts: after its term and a gap of two blanks or more. 0 when the
+// line has no such gap.
+size_t NestedTextColumn(const Line& line) {
+    const size_t gap = line.Text.find("  ");
+    if (gap == std::string::npos || gap == 0) return 0;
+    const size_t text = line.Text.find_first_not_of(' ', gap);
+    return text == std::string::npos ? 0 : line.Indent + text;
+}
+
+// An item's text. Lines indented further than its first line are a list inside it: "term  text",
+// the text going on below aligned with itself; the list becomes a table of terms and texts.
+void WriteBody(std::string& out, const std::vector<Line>& body) {
+    const size_t base = body.empty() ? 0 : body.front().Indent;
+    bool nested = false;
+    size_t textColumn = 0;
+    for (const Line& line : body) {
+        if (line.Indent > base) {
+            const size_t column = NestedTextColumn(line);
+            if (column != 0 && !(nested && line.Indent >= textColumn)) {
+                if (!nested) out += ".RS\n.PD 0\n";  // the table's rows without a blank line between
+                nested = true;
+                textColumn = column;
+                out += ".TP " + std::to_string(column - line.Indent) + "n\n";
+                out += FormatWords(line.Text.substr(0, line.Text.find("  "))) + "\n";
+                out += RoffEscape(line.Text.substr(column - line.Indent)) + "\n";
+                continue;
+            }
+        } else if (nested) {
+            // The text of the item goes on after the list, as a paragraph of its own.
+            out += ".PD\n.RE\n.IP\n";
+            nested = false;
+        }
+        out += RoffEscape(line.Text) + "\n";
+    }
+    if (nested) out += ".PD\n.RE\n";
+}
+
 void WriteBlocks(std::string& out, const std::vector<Item>& blocks) {
     for (const Item& item : blocks) {
         if (item.Term.empty()) {
@@ -220,7 +262,7 @@ void WriteBlocks(std::string& out, const std::vector<Item>& blocks) {
             out += ".TP\n";
             out += FormatWords(item.Term) + "\n";
         }
-        for (const std::string& line : item.Body) out += RoffEscape(line) + "\n";
+        WriteBody(out, item.Body);
     }
 }
 
@@ -250,6 +292,8 @@ std::optional<std::string> RenderManPage(const ManPageInfo& info, std::string_vi
     out += ".\\\" Made from the output of " + info.Program + " --help; edit that text, not this page.\n";
     out += ".TH " + Quoted(Upper(info.Program)) + " " + std::to_string(info.Section) + " " +
            Quoted(info.Date) + " " + Quoted(info.Source) + " " + Quoted(info.Manual) + "\n";
+    // Left-aligned and unhyphenated: option names and file names stay whole.
+    out += ".nh\n.ad l\n";
     out += ".SH NAME\n";
     out += RoffEscape(page->Name) + " \\- " + RoffEscape(page->Summary) + "\n";
     if (!page->Synopsis.empty()) {

@@ -215,7 +215,7 @@ TEST(Usage, HelpExplainsEveryCommand) {
         EXPECT_EQ(r.Status, 0);
         EXPECT_EQ(r.Err, "");
         for (const cli::Verb& verb : cli::VerbTable()) {
-            EXPECT_NE(r.Out.find(std::string("barvane-cli ") + verb.Name + " " + verb.Arguments),
+            EXPECT_NE(r.Out.find(std::string("barvane-cli ") + verb.Name + " " + verb.Usage()),
                       std::string::npos);
             EXPECT_NE(r.Out.find(verb.Summary), std::string::npos);
         }

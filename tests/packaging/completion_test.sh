@@ -51,7 +51,9 @@ quoted=$(printf '%q' "$demo")
 expect "symbols" barvane-cli sy
 expect "split
 splits" barvane-cli spl
-expect "--help
+expect "--encoding
+--help
+--list-options
 --version" barvane-cli --
 expect "undo" barvane-cli help un
 # Folders, also with a blank in the name typed with a backslash.
@@ -85,6 +87,60 @@ CRUDE OIL" barvane-cli split "$quoted" c
 expect "" barvane-cli bars "$scratch/other folder" A
 expect "" barvane-cli edit "$quoted" ACME ""
 expect "" barvane-cli nosuch x
+
+# Every option of every verb completes, whole and from its first letters, after the verb and after
+# the verb's arguments; one already given is not offered again.
+checked=0
+while IFS=$'\t' read -r kind verb option _; do
+    [ "$kind" = option ] || continue
+    for typed in "$option" "${option:0:3}"; do
+        got=$(complete_line barvane-cli "$verb" "$typed")
+        grep -qxF -- "$option" <<<"$got" || {
+            echo "FAIL: '$verb $typed' does not complete to $option (got: $(tr '\n' ' ' <<<"$got"))" >&2
+            failures=$((failures + 1))
+        }
+    done
+    got=$(complete_line barvane-cli "$verb" "$quoted" ACME "$option" x -)
+    [ "$option" = --help ] || ! grep -qxF -- "$option" <<<"$got" || {
+        echo "FAIL: '$verb' offers $option a second time" >&2
+        failures=$((failures + 1))
+    }
+    checked=$((checked + 1))
+done < <(barvane-cli --list-options)
+[ "${checked:-0}" -gt 20 ] || { echo "FAIL: barvane-cli --list-options lists too few options" >&2; exit 1; }
+
+# Values: files after chart's --out, the choices of --periodicity and --encoding, check names after
+# --only, also after a comma and after "--name=" (as one word, and as readline splits it).
+touch "$scratch/chart.png"
+expect "$scratch/chart.png" barvane-cli chart "$quoted" ACME --out "$scratch/ch"
+expect "--out=$scratch/chart.png" barvane-cli chart "$quoted" ACME "--out=$scratch/ch"
+expect "$scratch/chart.png" barvane-cli chart "$quoted" ACME --out = "$scratch/ch"
+expect "D
+I
+M
+W" barvane-cli import "$quoted" x.csv --periodicity ""
+expect "windows-1250
+windows-1251
+windows-1252
+windows-1253
+windows-1254
+windows-1256
+windows-1257" barvane-cli bars "$quoted" ACME --encoding win
+expect "windows-1251" barvane-cli --encoding windows-1251
+expect "symbols" barvane-cli --encoding windows-1251 sym
+expect "ACME
+ACME 5 MINUTE
+ACME 5M
+ACME INDUSTRIES" barvane-cli --encoding=windows-1252 bars "$quoted" AC
+expect "out-of-order,duplicate
+out-of-order,duplicate-symbol" barvane-cli check "$quoted" --only out-of-order,dup
+expect "--only=out-of-order" barvane-cli check "$quoted" --only=out-of
+expect "duplicate
+duplicate-symbol" barvane-cli check "$quoted" --only = dup
+expect "count-mismatch" barvane-cli check "$quoted" --fix coun
+# A CSV file for import and append; after "--" every word is an argument.
+expect "$scratch/chart.png" barvane-cli import "$quoted" "$scratch/cha"
+expect "" barvane-cli bars -- --f
 
 [ "$failures" -eq 0 ] || exit 1
 echo "completion: $registration"

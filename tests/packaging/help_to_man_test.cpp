@@ -56,22 +56,24 @@ TEST(HelpToMan, TheHelpTextsLayoutBecomesTheSectionsOfAPage) {
     EXPECT_TRUE(Has(page, ".TH \"TOOL\" 1 \"2024-12-31\" \"tool 2.0\" \"User Commands\"\n")) << page;
     EXPECT_TRUE(Has(page, ".SH NAME\ntool \\- do things to files\n")) << page;
     // Synopsis lines, one a line, in the usual faces.
-    EXPECT_TRUE(Has(page, ".SH SYNOPSIS\n\\fBtool\\fR \\fBcopy\\fR \\fIDIR\\fR \\fIKEY\\fR "
-                          "[\\fB\\-\\-time\\fR \\fIHH:MM:SS\\fR]\n.br\n"
-                          "\\fBtool\\fR \\fB\\-\\-help\\fR [\\fICOMMAND\\fR]\n"))
+    EXPECT_TRUE(Has(page,
+                    ".SH SYNOPSIS\n\\fBtool\\fR \\fBcopy\\fR \\fIDIR\\fR \\fIKEY\\fR "
+                    "[\\fB\\-\\-time\\fR \\fIHH:MM:SS\\fR]\n.br\n"
+                    "\\fBtool\\fR \\fB\\-\\-help\\fR [\\fICOMMAND\\fR]\n"))
         << page;
     // The description: the first paragraph's rest, then text at the margin after the lists.
-    EXPECT_TRUE(Has(page, ".SH DESCRIPTION\n.PP\nEvery change keeps a backup.\n"
-                          ".PP\nDIR is a folder; this paragraph\ngoes on here.\n.SH \"COMMANDS\"\n"))
+    EXPECT_TRUE(Has(page,
+                    ".SH DESCRIPTION\n.PP\nEvery change keeps a backup.\n"
+                    ".PP\nDIR is a folder; this paragraph\ngoes on here.\n.SH \"COMMANDS\"\n"))
         << page;
-    EXPECT_TRUE(Has(page, ".SH \"COMMANDS\"\n.TP\n\\fBcopy\\fR \\fIDIR\\fR \\fIKEY\\fR [\\fB\\-\\-time\\fR "
-                          "\\fIHH:MM:SS\\fR]\nCopy KEY of DIR.\n"))
+    EXPECT_TRUE(Has(page,
+                    ".SH \"COMMANDS\"\n.TP\n\\fBcopy\\fR \\fIDIR\\fR \\fIKEY\\fR [\\fB\\-\\-time\\fR "
+                    "\\fIHH:MM:SS\\fR]\nCopy KEY of DIR.\n"))
         << page;
     // Text that roff would read as requests, escapes or hyphens is kept as text.
     EXPECT_TRUE(Has(page, "\n\\&.dotted line, 'quoted line, back\\eslash and \\-\\-dash.\n")) << page;
     EXPECT_TRUE(Has(page, ".SH \"FILES\"\n.TP\n\\fI~/.config/tool.ini\\fR\nThe settings.\n")) << page;
-    EXPECT_TRUE(Has(page, ".SH \"EXIT STATUS\"\n.PP\n0 on success,\n2 for a wrong command line.\n"))
-        << page;
+    EXPECT_TRUE(Has(page, ".SH \"EXIT STATUS\"\n.PP\n0 on success,\n2 for a wrong command line.\n")) << page;
     EXPECT_TRUE(Has(page, ".SH \"SEE ALSO\"\n\\fBother\\fR(1),\n\\fBmore\\fR(5)\n")) << page;
     // Sections in the order of man pages: name, synopsis, description, then the help text's own.
     const size_t name = page.find(".SH NAME"), synopsis = page.find(".SH SYNOPSIS"),
@@ -92,7 +94,8 @@ TEST(HelpToMan, TheHelpTextsLayoutBecomesTheSectionsOfAPage) {
         EXPECT_FALSE(line.empty()) << "an empty line at " << start;
         if (!line.empty() && line[0] == '.') {
             EXPECT_TRUE(line.rfind(".TH", 0) == 0 || line.rfind(".SH", 0) == 0 || line == ".PP" ||
-                        line == ".TP" || line == ".br" || line.rfind(".\\\"", 0) == 0)
+                        line == ".TP" || line == ".br" || line == ".nh" || line == ".ad l" ||
+                        line.rfind(".\\\"", 0) == 0)
                 << line;
         }
         start = end + 1;
@@ -101,10 +104,32 @@ TEST(HelpToMan, TheHelpTextsLayoutBecomesTheSectionsOfAPage) {
 
 TEST(HelpToMan, ALongSynopsisLineMayGoOnIndentedFurther) {
     const std::string page = Render("tool - x\n\nUsage:\n  tool go A\n      B [C]\n  tool stop\n");
-    EXPECT_TRUE(Has(page, ".SH SYNOPSIS\n\\fBtool\\fR \\fBgo\\fR \\fIA\\fR \\fIB\\fR [\\fIC\\fR]\n.br\n"
-                          "\\fBtool\\fR \\fBstop\\fR\n"))
+    EXPECT_TRUE(Has(page,
+                    ".SH SYNOPSIS\n\\fBtool\\fR \\fBgo\\fR \\fIA\\fR \\fIB\\fR [\\fIC\\fR]\n.br\n"
+                    "\\fBtool\\fR \\fBstop\\fR\n"))
         << page;
     EXPECT_FALSE(Has(page, ".SH DESCRIPTION"));
+}
+
+// A list inside an item's text ("term  text", the text going on aligned with itself) becomes a table
+// of its own, and the item's text goes on after it as a paragraph.
+TEST(HelpToMan, AListInsideAnItemBecomesATable) {
+    const std::string page = Render(
+        "tool - x\n\nCommands:\n  check DIR\n      Checks. The checks:\n"
+        "        short        a short one\n"
+        "        longer-name  a long one whose text\n"
+        "                     goes on here\n"
+        "      After the list.\n"
+        "  next\n      Next.\n");
+    EXPECT_TRUE(Has(page,
+                    ".TP\n\\fBcheck\\fR \\fIDIR\\fR\nChecks. The checks:\n.RS\n.PD 0\n"
+                    ".TP 13n\n\\fBshort\\fR\na short one\n"
+                    ".TP 13n\n\\fBlonger\\-name\\fR\na long one whose text\ngoes on here\n"
+                    ".PD\n.RE\n.IP\nAfter the list.\n.TP\n\\fBnext\\fR\nNext.\n"))
+        << page;
+    // A list at the end of an item is closed before the next.
+    const std::string last = Render("tool - x\n\nCommands:\n  a\n      Text:\n        t  u\n  b\n      V.\n");
+    EXPECT_TRUE(Has(last, ".TP 3n\n\\fBt\\fR\nu\n.PD\n.RE\n.TP\n\\fBb\\fR\nV.\n")) << last;
 }
 
 TEST(HelpToMan, ATextWithoutTheNameLineIsRefused) {

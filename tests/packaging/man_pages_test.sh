@@ -30,6 +30,10 @@ for name in "${pages[@]}"; do
         grep -q "^$heading" <<<"$shown" || fail "$name: no $heading section"
     done
     grep -Eq "^ +$name +- " <<<"$shown" || fail "$name: NAME does not name $name"
+    # whatis shows NAME's one line: it must be whole, not a sentence cut off.
+    name_lines=$(sed -n '/^NAME/,/^[A-Z]/{/^ /p}' <<<"$shown")
+    [ "$(wc -l <<<"$name_lines")" -eq 1 ] || fail "$name: NAME is not one line: $name_lines"
+    grep -q '[,(]$' <<<"$name_lines" && fail "$name: NAME ends mid-sentence: $name_lines"
     # The compressed page is the same page.
     [ "$(gzip -dc "$page.gz")" = "$(cat "$page")" ] || fail "$name: $page.gz differs from $page"
 done
@@ -39,6 +43,21 @@ shown=$(MANWIDTH=200 MANPAGER=cat man -l "$man_dir/barvane-cli.1" | tr -s ' ')
 while read -r verb; do
     grep -q "^ barvane-cli $verb" <<<"$shown" || fail "barvane-cli.1 lacks the verb $verb"
 done < <("$cli" --help | sed -n '/^Usage:/,/^$/s/^  barvane-cli \([a-z]*\) .*/\1/p')
+# Every option of every verb is in that verb's synopsis line, and the options every verb takes are
+# described in OPTIONS.
+options_section=$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$shown")
+checked=0
+while IFS=$'\t' read -r kind verb option _; do
+    [ "$kind" = option ] || continue
+    checked=$((checked + 1))
+    if [ "$option" = --encoding ] || [ "$option" = --help ]; then
+        grep -q -- "^ *$option" <<<"$options_section" || fail "barvane-cli.1: OPTIONS lacks $option"
+        continue
+    fi
+    grep -q -- "^ barvane-cli $verb .*$option\b" <<<"$shown" ||
+        fail "barvane-cli.1: the synopsis of $verb lacks $option"
+done < <("$cli" --list-options)
+[ "$checked" -gt 20 ] || fail "barvane-cli --list-options lists too few options"
 grep -q "barvane-cli --version" <<<"$shown" || fail "barvane-cli.1 lacks --version"
 grep -q "^EXIT STATUS" <<<"$shown" || fail "barvane-cli.1 has no EXIT STATUS"
 if [ -n "$desktop" ]; then
