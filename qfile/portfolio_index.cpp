@@ -9,6 +9,7 @@
 #include "qfile/emaster.h"
 #include "qfile/field_layout.h"
 #include "qfile/file_names.h"
+#include "qfile/index_records.h"
 #include "qfile/little_endian.h"
 #include "qfile/posix_file.h"
 #include "qfile/xmaster.h"
@@ -16,27 +17,10 @@
 namespace qfile {
 namespace {
 
-// The most records an index with a 16-bit count can list, and so the most read of any index.
-constexpr std::int64_t MaxIndexRecords = 65535;
+using namespace records;
+
 // File numbers named in one warning before "and N more".
 constexpr std::size_t MaxNumbersNamed = 8;
-
-std::string TrimTrailingBlanks(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) {
-        text.pop_back();
-    }
-    return text;
-}
-
-void PadInto(std::string_view text, std::array<char, 16>& field) {
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        field[i] = i < text.size() ? text[i] : ' ';
-    }
-}
-
-float SoundDate(float date) {
-    return std::isfinite(date) ? date : 0.0F;
-}
 
 // "1 record has" / "2 records have".
 std::string RecordsHave(std::int32_t count, const char* singular, const char* plural) {
@@ -54,29 +38,6 @@ std::string NumberList(const std::vector<std::uint16_t>& numbers) {
     return text;
 }
 
-// One index file read whole: its bytes up to the end of the records its header promises.
-struct IndexBytes {
-    std::string Path;
-    bool Present = false;
-    bool Opened = false;
-    std::vector<std::uint8_t> Bytes;
-};
-
-IndexBytes ReadIndexBytes(std::string_view directory, SecurityIndex index, std::int64_t recordSize) {
-    IndexBytes result;
-    OpenResult opened = OpenNoCase(directory, IndexFileName(index));
-    result.Present = opened.Present;
-    result.Path = opened.Path;
-    if (!opened.File.IsOpen()) {
-        return result;
-    }
-    result.Opened = true;
-    const std::int64_t size = std::min(opened.File.Size(), (MaxIndexRecords + 1) * recordSize);
-    result.Bytes.resize(static_cast<std::size_t>(size));
-    result.Bytes.resize(opened.File.ReadAt(0, result.Bytes.data(), result.Bytes.size()));
-    return result;
-}
-
 // How many records of an index to read: its header count, but no more than the whole records present;
 // a warning when they differ.
 std::int64_t RecordsToRead(const IndexBytes& file, std::int64_t count, std::int64_t recordSize,
@@ -88,115 +49,6 @@ std::int64_t RecordsToRead(const IndexBytes& file, std::int64_t count, std::int6
     warnings.push_back(file.Path + ": the header lists " + std::to_string(count) + " " + what +
                        " but the file holds " + std::to_string(present) + "; those are read");
     return present;
-}
-
-// The rules every reading of the indexes follows, so the list and the lookups agree.
-bool MasterReadable(const IndexBytes& file) {
-    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(MasterRecordSize);
-}
-
-bool EmasterReadable(const IndexBytes& file) {
-    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(EmasterRecordSize);
-}
-
-bool XmasterReadable(const IndexBytes& file) {
-    return file.Opened && file.Bytes.size() >= static_cast<std::size_t>(XmasterRecordSize) &&
-           std::memcmp(file.Bytes.data(), XmasterMagic.data(), XmasterMagic.size()) == 0;
-}
-
-// Records 1..n of an index are read: its header count, no more than the whole records present.
-std::int64_t ListedRecords(const IndexBytes& file, std::int64_t count, std::int64_t recordSize) {
-    const std::int64_t present = static_cast<std::int64_t>(file.Bytes.size()) / recordSize - 1;
-    return std::max<std::int64_t>(0, std::min(count, present));
-}
-
-// A negative count claims as many records as its 16 bits say (-1: 65535), as the walk reads it.
-std::int64_t MasterRecords(const IndexBytes& file) {
-    return ListedRecords(file, DecodeMasterHeader(file.Bytes.data()).ListedCount(), MasterRecordSize);
-}
-std::int64_t EmasterRecords(const IndexBytes& file) {
-    return ListedRecords(file, LoadU16Le(file.Bytes.data()), EmasterRecordSize);
-}
-std::int64_t XmasterRecords(const IndexBytes& file) {
-    return ListedRecords(file, LoadU16Le(file.Bytes.data() + 10), XmasterRecordSize);
-}
-
-const std::uint8_t* RecordAt(const IndexBytes& file, std::int64_t record, std::int64_t recordSize) {
-    return file.Bytes.data() + record * recordSize;
-}
-
-// A text field up to its first NUL, trailing blanks removed: what a record's symbol and name are.
-std::string_view TextView(const std::uint8_t* field, std::size_t width) {
-    const void* nul = std::memchr(field, 0, width);
-    std::size_t length =
-        nul == nullptr ? width : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field);
-    while (length > 0 && field[length - 1] == ' ') {
-        --length;
-    }
-    return {reinterpret_cast<const char*>(field), length};
-}
-
-// Whether a MASTER record lists a security under its number (not a sub-directory, not number 0).
-bool ListsNumber(const MasterEntry& entry) {
-    return entry.FileNumber != 0 && !IsSubdirectoryEntry(entry);
-}
-
-// The symbol of a MASTER entry as EMASTER writes it: 14 bytes up to a NUL, trailing blanks removed.
-std::string MasterSymbolForPairing(const MasterEntry& entry) {
-    std::string text(entry.DataServiceUse.data(), 14);
-    text = text.substr(0, text.find('\0'));
-    return TrimTrailingBlanks(text);
-}
-
-SecurityEntry FromMaster(const MasterEntry& entry, std::int32_t record) {
-    SecurityEntry security;
-    security.Index = SecurityIndex::Master;
-    security.Record = record;
-    security.Entry = entry;
-    security.Symbol = EntrySymbol(entry);
-    security.Name = EntryIssueName(entry);
-    return security;
-}
-
-SecurityEntry FromEmaster(const EmasterRecord& record, std::int32_t number) {
-    SecurityEntry security;
-    security.Index = SecurityIndex::Emaster;
-    security.Record = number;
-    security.EmasterRecord = number;
-    security.Symbol = TrimTrailingBlanks(record.Symbol);
-    security.Name = TrimTrailingBlanks(record.ShortName);
-    security.LongName = TrimTrailingBlanks(record.LongName);
-    security.FieldBits = record.FieldBits;
-    MasterEntry& entry = security.Entry;
-    entry.FileNumber = record.FileNumber;
-    entry.FieldCount = static_cast<std::int8_t>(std::min<int>(record.FieldCount, 127));
-    entry.RecordLength = static_cast<std::int8_t>(std::min<int>(4 * record.FieldCount, 127));
-    PadInto(record.ShortName, entry.IssueName);
-    PadInto(record.Symbol, entry.DataServiceUse);
-    entry.FirstDate = SoundDate(record.FirstDate);
-    entry.LastDate = SoundDate(record.LastDate);
-    entry.DataFormat = record.Periodicity;
-    return security;
-}
-
-SecurityEntry FromXmaster(const XmasterRecord& record, std::int32_t number) {
-    SecurityEntry security;
-    security.Index = SecurityIndex::Xmaster;
-    security.Record = number;
-    security.Symbol = TrimTrailingBlanks(record.Symbol);
-    security.Name = TrimTrailingBlanks(record.Name);
-    security.FieldBits = record.FieldBits;
-    MasterEntry& entry = security.Entry;
-    entry.FileNumber = record.FileNumber;
-    const int fields = FieldCountOfBits(record.FieldBits);
-    entry.FieldCount = static_cast<std::int8_t>(fields);
-    entry.RecordLength = static_cast<std::int8_t>(4 * fields);
-    PadInto(record.Name, entry.IssueName);
-    PadInto(record.Symbol, entry.DataServiceUse);
-    entry.FirstDate = FileDateFromYyyymmdd(record.FirstDate);
-    entry.LastDate = FileDateFromYyyymmdd(record.LastDate);
-    entry.DataFormat = record.Periodicity;
-    return security;
 }
 
 struct MasterPart {
@@ -425,118 +277,6 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
     return true;
 }
 
-// EMASTER's long name for a MASTER entry of directory: from its first record of the entry's number,
-// when that names the same symbol.
-void AddLongName(std::string_view directory, SecurityEntry& security) {
-    const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
-    if (!EmasterReadable(emaster)) {
-        return;
-    }
-    const std::int64_t n = EmasterRecords(emaster);
-    for (std::int64_t r = 1; r <= n; ++r) {
-        const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
-        if (record[2] != security.FileNumber()) {
-            continue;
-        }
-        if (TextView(record + 11, 14) == MasterSymbolForPairing(security.Entry)) {
-            security.LongName = std::string(TextView(record + 139, 53));
-            security.EmasterRecord = static_cast<std::int32_t>(r);
-            security.FieldBits = record[7];
-        }
-        return;
-    }
-}
-
-// The first security of directory's list with the file number, read the way ReadPortfolioIndex
-// reads the list.
-bool FindByNumber(std::string_view directory, std::uint16_t number, SecurityEntry& security) {
-    const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize);
-    if (MasterReadable(master)) {
-        const std::int64_t n = MasterRecords(master);
-        for (std::int64_t r = 1; r <= n; ++r) {
-            const MasterEntry entry = DecodeMasterEntry(RecordAt(master, r, MasterRecordSize));
-            if (entry.FileNumber == number && ListsNumber(entry)) {
-                security = FromMaster(entry, static_cast<std::int32_t>(r));
-                AddLongName(directory, security);
-                return true;
-            }
-        }
-    } else {
-        const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
-        if (EmasterReadable(emaster)) {
-            const std::int64_t n = EmasterRecords(emaster);
-            for (std::int64_t r = 1; r <= n; ++r) {
-                const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
-                if (record[2] == number) {
-                    security = FromEmaster(DecodeEmasterRecord(record), static_cast<std::int32_t>(r));
-                    return true;
-                }
-            }
-        }
-    }
-    // A number MASTER or EMASTER lists has been found above; XMASTER's first record of it is listed.
-    const IndexBytes xmaster = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize);
-    if (XmasterReadable(xmaster)) {
-        const std::int64_t n = XmasterRecords(xmaster);
-        for (std::int64_t r = 1; r <= n; ++r) {
-            const std::uint8_t* record = RecordAt(xmaster, r, XmasterRecordSize);
-            if (LoadU16Le(record + 65) == number) {
-                security = FromXmaster(DecodeXmasterRecord(record), static_cast<std::int32_t>(r));
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// The first security of directory's list after MASTER's entries that key names: EMASTER's (when
-// there is no usable MASTER), then XMASTER's.
-std::optional<SecurityEntry> ScanAfterMaster(std::string_view directory, std::string_view key) {
-    std::vector<bool> listed(65536, false);
-    const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize);
-    if (MasterReadable(master)) {
-        const std::int64_t n = MasterRecords(master);
-        for (std::int64_t r = 1; r <= n; ++r) {
-            const MasterEntry entry = DecodeMasterEntry(RecordAt(master, r, MasterRecordSize));
-            if (ListsNumber(entry)) {
-                listed[entry.FileNumber] = true;
-            }
-        }
-    } else {
-        const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
-        if (EmasterReadable(emaster)) {
-            const std::int64_t n = EmasterRecords(emaster);
-            for (std::int64_t r = 1; r <= n; ++r) {
-                const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
-                const std::uint8_t number = record[2];
-                if (number == 0 || listed[number]) {
-                    continue;
-                }
-                listed[number] = true;
-                if (NameOrSymbolMatchesKey(TextView(record + 32, 16), TextView(record + 11, 14), key)) {
-                    return FromEmaster(DecodeEmasterRecord(record), static_cast<std::int32_t>(r));
-                }
-            }
-        }
-    }
-    const IndexBytes xmaster = ReadIndexBytes(directory, SecurityIndex::Xmaster, XmasterRecordSize);
-    if (XmasterReadable(xmaster)) {
-        const std::int64_t n = XmasterRecords(xmaster);
-        for (std::int64_t r = 1; r <= n; ++r) {
-            const std::uint8_t* record = RecordAt(xmaster, r, XmasterRecordSize);
-            const std::uint16_t number = LoadU16Le(record + 65);
-            if (number == 0 || listed[number]) {
-                continue;
-            }
-            listed[number] = true;
-            if (NameOrSymbolMatchesKey(TextView(record + 16, 45), TextView(record + 1, 14), key)) {
-                return FromXmaster(DecodeXmasterRecord(record), static_cast<std::int32_t>(r));
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 const char* IndexFileName(SecurityIndex index) {
@@ -618,53 +358,6 @@ bool SecurityMatchesKey(const SecurityEntry& security, std::string_view key) {
         return !security.IsSubdirectory() && EntryMatchesKey(security.Entry, key);
     }
     return NameOrSymbolMatchesKey(security.Name, security.Symbol, key);
-}
-
-QfStatus FindSecurity(std::string_view directory, std::string_view key, SecurityEntry& security,
-                      std::string& entryDirectory) {
-    const std::string top = WithTrailingSlash(directory);
-    if (const std::optional<std::uint16_t> number = FileNumberKey(key)) {
-        if (!FindByNumber(top, *number, security)) {
-            return QfStatus::FileNotFound;
-        }
-        entryDirectory = top;
-        return QfStatus::Success;
-    }
-
-    std::optional<SecurityEntry> scanned;
-    const DirectoryScan scan = [&](const std::string& path, bool) {
-        scanned = ScanAfterMaster(path, key);
-        return scanned.has_value();
-    };
-    MasterEntry entry;
-    std::int32_t record = 0;
-    const QfStatus status = WalkMasterTree(top, key, scan, entry, entryDirectory, &record);
-    if (status == QfStatus::Success) {
-        if (scanned) {
-            security = std::move(*scanned);
-        } else {
-            security = FromMaster(entry, record);
-            AddLongName(entryDirectory, security);
-        }
-        return status;
-    }
-    if (status != QfStatus::FileNotFound || key.empty()) {
-        return status;
-    }
-    // The last resort: a long name of the portfolio's own list.
-    PortfolioIndex index;
-    if (Failed(ReadPortfolioIndex(top, index))) {
-        return status;
-    }
-    for (SecurityEntry& candidate : index.Securities) {
-        if (!candidate.IsSubdirectory() && !candidate.LongName.empty() &&
-            EqualsNoCase(candidate.LongName, key)) {
-            security = std::move(candidate);
-            entryDirectory = top;
-            return QfStatus::Success;
-        }
-    }
-    return status;
 }
 
 }  // namespace qfile

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMetaProperty>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -14,23 +15,6 @@
 
 namespace shell {
 namespace {
-
-// Sets a flag for the lifetime of the object and puts back its old value.
-class FlagGuard {
-  public:
-    explicit FlagGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~FlagGuard() { m_flag = m_old; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-  private:
-    bool& m_flag;
-    bool m_old;
-};
-
-bool IsName(const char* name, const char* want) {
-    return name && std::strcmp(name, want) == 0;
-}
 
 // The grid's headings never show the selection, so a new selection leaves them as they are drawn.
 class GridHeader : public QHeaderView {
@@ -157,7 +141,7 @@ bool CGridControl::Outcome(bool ok) const {
 bool CGridControl::SetRows(int rows) {
     bool ok;
     {
-        FlagGuard guard(m_syncing);
+        const QScopedValueRollback<bool> guard(m_syncing, true);
         ok = m_model->SetRows(rows);
     }
     if (ok) AfterStructureChange();
@@ -167,7 +151,7 @@ bool CGridControl::SetRows(int rows) {
 bool CGridControl::SetCols(int cols) {
     bool ok;
     {
-        FlagGuard guard(m_syncing);
+        const QScopedValueRollback<bool> guard(m_syncing, true);
         ok = m_model->SetCols(cols);
     }
     if (ok) {
@@ -181,7 +165,7 @@ bool CGridControl::AddItem(const QString& tabText, int index, const QVariant& ro
     if (index == -1) index = Rows();
     bool ok;
     {
-        FlagGuard guard(m_syncing);
+        const QScopedValueRollback<bool> guard(m_syncing, true);
         ok = m_model->InsertRow(index, tabText, rowData);
     }
     if (ok) AfterStructureChange();
@@ -192,7 +176,7 @@ bool CGridControl::AddSourceRows(const std::shared_ptr<const GridRowSource>& sou
     if (index == -1) index = Rows();
     bool ok;
     {
-        FlagGuard guard(m_syncing);
+        const QScopedValueRollback<bool> guard(m_syncing, true);
         ok = m_model->InsertSourceRows(index, source);
     }
     if (ok) {
@@ -206,7 +190,7 @@ bool CGridControl::AddSourceRows(const std::shared_ptr<const GridRowSource>& sou
 bool CGridControl::RemoveItem(int index) {
     bool ok;
     {
-        FlagGuard guard(m_syncing);
+        const QScopedValueRollback<bool> guard(m_syncing, true);
         ok = m_model->RemoveRow(index);
     }
     if (ok) AfterStructureChange();
@@ -261,7 +245,7 @@ bool CGridControl::SetCurrentCell(int row, int col) {
 }
 
 void CGridControl::ShowCurrentInView() {
-    FlagGuard guard(m_syncing);
+    const QScopedValueRollback<bool> guard(m_syncing, true);
     // Qt has no current cell in the header; there the view shows none. A cell the program makes
     // current is not scrolled into view: scrolling is the program's own business ("TopRow").
     const QModelIndex want = m_row >= 1 ? m_model->index(m_row - 1, m_col) : QModelIndex();
@@ -391,7 +375,7 @@ bool CGridControl::SetSelection(int startRow, int startCol, int endRow, int endC
 }
 
 void CGridControl::ApplySelection() {
-    FlagGuard guard(m_syncing);
+    const QScopedValueRollback<bool> guard(m_syncing, true);
     // The header row is never drawn highlighted; the block's data rows are.
     const int top = std::max(std::min(m_selStartRow, m_selEndRow), FixedRows());
     const int bottom = std::min(std::max(m_selStartRow, m_selEndRow), Rows() - 1);
@@ -422,237 +406,6 @@ void CGridControl::selectionChanged(const QItemSelection& selected, const QItemS
     m_selEndRow = bottom;
     m_selStartCol = left;
     m_selEndCol = right;
-}
-
-// Sizes.
-
-int CGridControl::TwipsToPixels(int twips, int dpi) const {
-    return static_cast<int>(static_cast<double>(twips) * dpi * (1.0 / 1440.0));
-}
-
-int CGridControl::PixelsToTwips(int pixels, int dpi) const {
-    return dpi > 0 ? pixels * 1440 / dpi : 0;
-}
-
-int CGridControl::RowHeight(int row) const {
-    if (row < 0 || row >= Rows()) return 0;
-    int pixels;
-    if (row == 0) {
-        const QHeaderView* header = horizontalHeader();
-        pixels = header->isHidden() ? 0 : std::max(header->minimumHeight(), header->sizeHint().height());
-    } else {
-        m_model->Flush();
-        pixels = rowHeight(row - 1);
-    }
-    return PixelsToTwips(pixels, logicalDpiY());
-}
-
-std::int64_t CGridControl::RowHeightsTwips(int first, int end) const {
-    first = std::max(first, 0);
-    end = std::min(end, Rows());
-    if (first >= end) return 0;
-    std::int64_t twips = 0;
-    if (first == 0) {
-        twips += RowHeight(0);
-        first = 1;
-    }
-    const int rows = end - first;
-    if (rows <= 0) return twips;
-    m_model->Flush();
-    // Every data row has the header's default size; the header's length tells if one ever had not.
-    const QHeaderView* header = verticalHeader();
-    const int each = header->defaultSectionSize();
-    const int dataRows = Rows() - 1;
-    if (header->count() == dataRows && header->length() == static_cast<qint64>(each) * dataRows &&
-        header->hiddenSectionCount() == 0)
-        return twips + static_cast<std::int64_t>(rows) * PixelsToTwips(each, logicalDpiY());
-    for (int row = first; row < end; ++row) twips += RowHeight(row);
-    return twips;
-}
-
-int CGridControl::ColWidth(int col) const {
-    if (col < 0 || col >= Cols()) return 0;
-    const int twips = m_colTwips[static_cast<size_t>(col)];
-    return twips >= 0 ? twips : PixelsToTwips(columnWidth(col), logicalDpiX());
-}
-
-bool CGridControl::SetColWidth(int col, int twips) {
-    if (col < 0 || col >= Cols() || twips < 0) return Outcome(false);
-    {
-        FlagGuard guard(m_syncing);
-        setColumnWidth(col, TwipsToPixels(twips, logicalDpiX()));
-    }
-    m_colTwips[static_cast<size_t>(col)] = twips;
-    return Outcome(true);
-}
-
-void CGridControl::FitColumnsToContents() {
-    m_model->Flush();
-    FlagGuard guard(m_syncing);
-    // The last column takes the width the others leave when the header stretches it.
-    const int last = horizontalHeader()->stretchLastSection() ? Cols() - 1 : Cols();
-    for (int col = 0; col < last; ++col) {
-        if (IsColumnSizedByUser(col)) continue;
-        resizeColumnToContents(col);
-        m_colTwips[static_cast<size_t>(col)] = -1;
-    }
-}
-
-bool CGridControl::IsColumnSizedByUser(int col) const {
-    return col >= 0 && col < static_cast<int>(m_userSized.size()) && m_userSized[static_cast<size_t>(col)];
-}
-
-bool CGridControl::SetScrollBars(int scrollBars) {
-    if (scrollBars < kScrollNone || scrollBars > kScrollBoth) return Outcome(false);
-    m_scrollBars = scrollBars;
-    ApplyScrollBars();
-    return Outcome(true);
-}
-
-void CGridControl::ApplyScrollBars() {
-    setHorizontalScrollBarPolicy((m_scrollBars & kScrollHorizontal) ? Qt::ScrollBarAsNeeded
-                                                                    : Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy((m_scrollBars & kScrollVertical) ? Qt::ScrollBarAsNeeded
-                                                                : Qt::ScrollBarAlwaysOff);
-}
-
-// Font.
-
-QString CGridControl::FontName() const {
-    return font().family();
-}
-float CGridControl::FontSize() const {
-    return static_cast<float>(font().pointSizeF());
-}
-bool CGridControl::FontBold() const {
-    return font().bold();
-}
-
-bool CGridControl::SetFontName(const QString& name) {
-    if (name.trimmed().isEmpty()) return Outcome(false);
-    QFont f = font();
-    f.setFamily(name);
-    return SetFont(f);
-}
-
-bool CGridControl::SetFontSize(float points) {
-    if (!(points > 0.0f) || points > 500.0f) return Outcome(false);
-    QFont f = font();
-    f.setPointSizeF(points);
-    return SetFont(f);
-}
-
-bool CGridControl::SetFontBold(bool bold) {
-    QFont f = font();
-    f.setBold(bold);
-    return SetFont(f);
-}
-
-bool CGridControl::SetFont(const QFont& f) {
-    setFont(f);
-    return Outcome(true);
-}
-
-void CGridControl::changeEvent(QEvent* event) {
-    QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange) FitRowHeights();
-}
-
-void CGridControl::FitRowHeights() {
-    // Rows as high as the text and a small margin, like a spreadsheet.
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-}
-
-bool CGridControl::SetColAlignment(int col, int alignment) {
-    return Outcome(m_model->SetColAlignment(col, alignment));
-}
-
-// Access by name.
-
-namespace {
-
-// Properties that take a row or column as element instead of living in the meta-object.
-bool IsElementProperty(const char* name) {
-    return IsName(name, "RowHeight") || IsName(name, "ColWidth") || IsName(name, "ColAlignment");
-}
-
-}  // namespace
-
-bool CGridControl::HasProperty(const char* name) const {
-    if (IsElementProperty(name)) return true;
-    if (!name) return false;
-    return metaObject()->indexOfProperty(name) >= CGridControl::staticMetaObject.propertyOffset();
-}
-
-long CGridControl::GetNumProperty(const char* name, int element) const {
-    if (IsName(name, "RowHeight")) return RowHeight(element);
-    if (IsName(name, "ColWidth")) return ColWidth(element);
-    if (IsName(name, "ColAlignment")) return ColAlignment(element);
-    if (!HasProperty(name)) return 0;
-    const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
-    const QVariant value = prop.read(this);
-    switch (value.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::Bool:
-        case QMetaType::Float:
-            return static_cast<long>(value.toDouble());
-        default:
-            return 0;
-    }
-}
-
-bool CGridControl::SetNumProperty(const char* name, long value, int element) {
-    if (IsName(name, "ColWidth")) return SetColWidth(element, static_cast<int>(value));
-    if (IsName(name, "ColAlignment")) {
-        return value < INT_MIN || value > INT_MAX ? Outcome(false)
-                                                  : SetColAlignment(element, static_cast<int>(value));
-    }
-    if (IsElementProperty(name) || !HasProperty(name)) return Outcome(false);
-    const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
-    if (!prop.isWritable()) return Outcome(false);
-    QVariant v;
-    switch (prop.metaType().id()) {
-        case QMetaType::Int:
-            if (value < INT_MIN || value > INT_MAX) return Outcome(false);
-            v = QVariant(static_cast<int>(value));
-            break;
-        case QMetaType::Bool:
-            v = QVariant(value != 0);
-            break;
-        case QMetaType::Float:
-            v = QVariant(static_cast<float>(value));
-            break;
-        default:
-            return Outcome(false);
-    }
-    m_lastOutcome = true;
-    if (!prop.write(this, v)) return Outcome(false);
-    return m_lastOutcome;
-}
-
-QString CGridControl::GetStrProperty(const char* name) const {
-    if (!HasProperty(name) || IsElementProperty(name)) return {};
-    const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
-    if (prop.metaType().id() != QMetaType::QString) return {};
-    return prop.read(this).toString();
-}
-
-bool CGridControl::SetStrProperty(const char* name, const QString& value) {
-    if (!HasProperty(name) || IsElementProperty(name)) return Outcome(false);
-    const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
-    if (!prop.isWritable() || prop.metaType().id() != QMetaType::QString) return Outcome(false);
-    m_lastOutcome = true;
-    if (!prop.write(this, value)) return Outcome(false);
-    return m_lastOutcome;
-}
-
-bool CGridControl::SetFloatProperty(const char* name, float value) {
-    if (!HasProperty(name) || IsElementProperty(name)) return Outcome(false);
-    const QMetaProperty prop = metaObject()->property(metaObject()->indexOfProperty(name));
-    if (!prop.isWritable() || prop.metaType().id() != QMetaType::Float) return Outcome(false);
-    m_lastOutcome = true;
-    if (!prop.write(this, QVariant(value))) return Outcome(false);
-    return m_lastOutcome;
 }
 
 }  // namespace shell

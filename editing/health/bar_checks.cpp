@@ -1,0 +1,350 @@
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "editing/health/directory_checker.h"
+#include "editing/health/health_text.h"
+#include "qfile/data_file.h"
+#include "qfile/emaster.h"
+#include "qfile/file_names.h"
+#include "qfile/little_endian.h"
+#include "qfile/mbf.h"
+#include "qfile/xmaster.h"
+
+// A security's bars: the data file's header count, each bar on its own and against its neighbours, and
+// the dates every index holds against the first and last bar.
+namespace editing::health {
+namespace {
+
+// One bar's values; a kind the layout lacks reads 0.
+struct BarValues {
+    float Date = 0.0F;
+    float Time = 0.0F;
+    float Open = 0.0F;
+    float High = 0.0F;
+    float Low = 0.0F;
+    float Close = 0.0F;
+    float Volume = 0.0F;
+    float OpenInterest = 0.0F;
+};
+
+// The bars of a data file's records, one at a time.
+class BarDecoder {
+  public:
+    BarDecoder(const std::uint8_t* file, std::size_t length, const qfile::FieldLayout& layout)
+        : m_file(file), m_length(length) {
+        for (std::size_t kind = 0; kind < m_offsets.size(); ++kind) {
+            const std::int16_t column = layout.Column[kind];
+            m_offsets[kind] = column == 0 ? -1 : 4 * (column - 1);
+        }
+    }
+
+    // Bar b (0 the oldest, record b + 1); a kind the layout lacks reads 0.
+    void operator()(std::int32_t b, BarValues& bar) const {
+        const std::uint8_t* record = m_file + static_cast<std::size_t>(b + 1) * m_length;
+        auto field = [&](int kind) {
+            const int offset = m_offsets[static_cast<std::size_t>(kind)];
+            return offset < 0
+                       ? 0.0F
+                       : std::bit_cast<float>(qfile::MbfBitsToIeeeBits(qfile::LoadU32Le(record + offset)));
+        };
+        bar.Date = field(qfile::FieldDate);
+        bar.Time = field(qfile::FieldTime);
+        bar.Open = field(qfile::FieldOpen);
+        bar.High = field(qfile::FieldHigh);
+        bar.Low = field(qfile::FieldLow);
+        bar.Close = field(qfile::FieldClose);
+        bar.Volume = field(qfile::FieldVol);
+        bar.OpenInterest = field(qfile::FieldOI);
+    }
+    BarValues operator()(std::int32_t b) const {
+        BarValues bar;
+        (*this)(b, bar);
+        return bar;
+    }
+
+  private:
+    const std::uint8_t* m_file;
+    std::size_t m_length;
+    std::array<int, qfile::FieldKindCount> m_offsets{};
+};
+
+int CompareKeys(const BarValues& a, const BarValues& b) {
+    if (a.Date != b.Date) {
+        return a.Date < b.Date ? -1 : 1;
+    }
+    if (a.Time != b.Time) {
+        return a.Time < b.Time ? -1 : 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void DirectoryChecker::CheckBars(std::size_t i, const std::string& dataName,
+                                 const qfile::FieldLayout& layout) {
+    const qfile::SecurityEntry& security = m_index.Securities[i];
+    const auto length = static_cast<std::size_t>(security.Entry.RecordLength);
+    // The file's whole size; m_data holds at most the records a count can name.
+    const auto size = static_cast<std::size_t>(m_dataSize);
+    if (m_data.size() < length) {
+        HealthFinding finding = SecurityFinding(i, HealthCheck::CountMismatch);
+        finding.Detail = dataName + " is shorter than its header record (" + std::to_string(size) + " of " +
+                         std::to_string(length) + " bytes)";
+        Emit(std::move(finding));
+        return;
+    }
+    const qfile::DataFileHeader header = qfile::DecodeDataFileHeader(m_data.data());
+    const auto whole = static_cast<std::int64_t>(size / length) - 1;
+    const std::size_t trailing = size % length;
+    if (header.HeaderBars() != whole || trailing != 0) {
+        std::vector<std::string> parts;
+        if (header.HeaderBars() != whole) {
+            parts.push_back("the header counts " + std::to_string(header.HeaderBars()) +
+                            " bars, the file holds " + std::to_string(whole) + " whole records");
+        }
+        if (trailing != 0) {
+            parts.push_back(std::to_string(trailing) + " bytes follow the last whole record");
+        }
+        HealthFinding finding = SecurityFinding(i, HealthCheck::CountMismatch);
+        finding.Detail = Joined(parts, "; ");
+        // The count is 16 bits wide: a file of more records has no right count to write.
+        finding.Repairable = header.HeaderBars() != whole && whole <= 65534;
+        Emit(std::move(finding));
+    }
+    // No more than were read (a file that shrank meanwhile holds fewer).
+    const auto held = static_cast<std::int64_t>(m_data.size() / length) - 1;
+    const auto bars = static_cast<std::int32_t>(std::min<std::int64_t>({header.HeaderBars(), whole, held}));
+    m_result.Bars += bars;
+
+    const BarDecoder decode(m_data.data(), length, layout);
+    const bool dated = layout.Has(qfile::FieldDate);
+    const bool timed = layout.Has(qfile::FieldTime);
+    auto barFinding = [&](std::int32_t b, const BarValues& bar, HealthCheck check) {
+        HealthFinding finding = SecurityFinding(i, check);
+        finding.Bar = b;
+        if (dated) {
+            finding.FileDate = FindingFileDate(bar.Date);
+            finding.Day = qfile::DayNumberFromFileDate(bar.Date);
+        }
+        if (timed) {
+            finding.FileTime = FindingFileTime(bar.Time);
+        }
+        return finding;
+    };
+    auto keyText = [&](const BarValues& bar) {
+        std::string text = DateText(bar.Date);
+        if (timed) {
+            HealthFinding probe;
+            probe.FileTime = FindingFileTime(bar.Time);
+            text += " " + (probe.FileTime ? FindingTimeText(probe) : Format("%.0f", bar.Time));
+        }
+        return text;
+    };
+
+    const bool hasOpen = layout.Has(qfile::FieldOpen);
+    const bool hasHigh = layout.Has(qfile::FieldHigh);
+    const bool hasLow = layout.Has(qfile::FieldLow);
+    const bool hasClose = layout.Has(qfile::FieldClose);
+    const double factor = m_options.SpikeFactor;
+    const bool hasVolume = layout.Has(qfile::FieldVol);
+    const bool hasInterest = layout.Has(qfile::FieldOI);
+    const bool ordered = dated && (Wanted(HealthCheck::OutOfOrder) || Wanted(HealthCheck::Duplicate));
+    const bool ranged = hasHigh && hasLow;
+    const bool priced = Wanted(HealthCheck::NonPositivePrice);
+    const bool counted = Wanted(HealthCheck::NegativeVolume);
+    const bool spiked = hasClose && Wanted(HealthCheck::Spike);
+    // Whether bar b may hold a finding: the cheap tests of every check at once, so that the sound
+    // bars, nearly all of them, cost a few comparisons each.
+    auto mayHoldFinding = [&](std::int32_t b, const BarValues& before, const BarValues& bar,
+                              const BarValues& after) {
+        if (ordered && b > 0 && CompareKeys(bar, before) <= 0) {
+            return true;
+        }
+        if (ranged && (bar.High < bar.Low || (hasOpen && (bar.Open < bar.Low || bar.Open > bar.High)) ||
+                       (hasClose && (bar.Close < bar.Low || bar.Close > bar.High)))) {
+            return true;
+        }
+        if (priced && ((hasOpen && !(bar.Open > 0.0F)) || (hasHigh && !(bar.High > 0.0F)) ||
+                       (hasLow && !(bar.Low > 0.0F)) || (hasClose && !(bar.Close > 0.0F)))) {
+            return true;
+        }
+        if (counted && ((hasVolume && bar.Volume < 0.0F) || (hasInterest && bar.OpenInterest < 0.0F))) {
+            return true;
+        }
+        if (spiked && b > 0 && b + 1 < bars) {
+            const double low = std::min<double>(before.Close, after.Close);
+            const double high = std::max<double>(before.Close, after.Close);
+            const double close = bar.Close;
+            return close > factor * high || close * factor < low;
+        }
+        return false;
+    };
+    // One pass over the records with the bars before and after the one tested.
+    // The three bars turn in a ring, so no bar is copied.
+    std::array<BarValues, 3> ring{};
+    if (bars > 0) {
+        decode(0, ring[1]);
+    }
+    for (std::int32_t b = 0; b < bars; ++b) {
+        const BarValues& before = ring[static_cast<std::size_t>(b) % 3];
+        const BarValues& bar = ring[static_cast<std::size_t>(b + 1) % 3];
+        BarValues& after = ring[static_cast<std::size_t>(b + 2) % 3];
+        if (b + 1 < bars) {
+            decode(b + 1, after);
+        } else {
+            after = BarValues{};
+        }
+        if (!mayHoldFinding(b, before, bar, after)) {
+            continue;
+        }
+        if (dated && b > 0) {
+            const int order = CompareKeys(bar, before);
+            if (order < 0 && Wanted(HealthCheck::OutOfOrder)) {
+                HealthFinding finding = barFinding(b, bar, HealthCheck::OutOfOrder);
+                finding.Detail = "dated before the bar before it (" + keyText(before) + ")";
+                finding.Repairable = true;
+                Emit(std::move(finding));
+            } else if (order == 0 && Wanted(HealthCheck::Duplicate)) {
+                const std::uint8_t* record = m_data.data() + static_cast<std::size_t>(b + 1) * length;
+                const bool same = std::memcmp(record, record - length, length) == 0;
+                HealthFinding finding = barFinding(b, bar, HealthCheck::Duplicate);
+                const char* what = timed ? "date and time" : "date";
+                finding.Detail =
+                    same ? std::string("repeats the bar before it byte for byte")
+                         : std::string("has the same ") + what + " as the bar before it, with other values";
+                finding.Repairable = same;
+                Emit(std::move(finding));
+            }
+        }
+        if (ranged && bar.High < bar.Low) {
+            HealthFinding finding = barFinding(b, bar, HealthCheck::HighBelowLow);
+            finding.Detail = "high " + Price(bar.High) + " is below low " + Price(bar.Low);
+            Emit(std::move(finding));
+        }
+        const bool rangeSound = ranged && bar.High >= bar.Low;
+        auto outside = [&](float value) { return value < bar.Low || value > bar.High; };
+        if (rangeSound && hasOpen && outside(bar.Open)) {
+            HealthFinding finding = barFinding(b, bar, HealthCheck::OpenOutsideRange);
+            finding.Detail = "open " + Price(bar.Open) + " is outside the range " + Price(bar.Low) + " to " +
+                             Price(bar.High);
+            Emit(std::move(finding));
+        }
+        if (rangeSound && hasClose && outside(bar.Close)) {
+            HealthFinding finding = barFinding(b, bar, HealthCheck::CloseOutsideRange);
+            finding.Detail = "close " + Price(bar.Close) + " is outside the range " + Price(bar.Low) +
+                             " to " + Price(bar.High);
+            Emit(std::move(finding));
+        }
+        if (Wanted(HealthCheck::NonPositivePrice)) {
+            std::vector<std::string> prices;
+            // Not above zero, and not a number either.
+            auto test = [&](bool has, float value, const char* name) {
+                if (has && !(value > 0.0F)) {
+                    prices.push_back(std::string(name) + " " + Price(value));
+                }
+            };
+            test(hasOpen, bar.Open, "open");
+            test(hasHigh, bar.High, "high");
+            test(hasLow, bar.Low, "low");
+            test(hasClose, bar.Close, "close");
+            if (!prices.empty()) {
+                HealthFinding finding = barFinding(b, bar, HealthCheck::NonPositivePrice);
+                finding.Detail = "price not above zero: " + Joined(prices, ", ");
+                Emit(std::move(finding));
+            }
+        }
+        if (Wanted(HealthCheck::NegativeVolume)) {
+            std::vector<std::string> amounts;
+            if (hasVolume && bar.Volume < 0.0F) {
+                amounts.push_back("volume " + Amount(bar.Volume));
+            }
+            if (hasInterest && bar.OpenInterest < 0.0F) {
+                amounts.push_back("open interest " + Amount(bar.OpenInterest));
+            }
+            if (!amounts.empty()) {
+                HealthFinding finding = barFinding(b, bar, HealthCheck::NegativeVolume);
+                finding.Detail = "below zero: " + Joined(amounts, ", ");
+                Emit(std::move(finding));
+            }
+        }
+        if (hasClose && b > 0 && b + 1 < bars && Wanted(HealthCheck::Spike)) {
+            const double close = bar.Close;
+            const double low = std::min<double>(before.Close, after.Close);
+            const double high = std::max<double>(before.Close, after.Close);
+            if (low > 0.0 && close > 0.0 && high <= factor * low &&
+                (close > factor * high || close * factor < low)) {
+                HealthFinding finding = barFinding(b, bar, HealthCheck::Spike);
+                finding.Detail = "close " + Price(bar.Close) + " is more than " + Format("%g", factor) +
+                                 " times away from " + Price(before.Close) + " before and " +
+                                 Price(after.Close) + " after";
+                Emit(std::move(finding));
+            }
+        }
+    }
+    if (dated && bars > 0 && Wanted(HealthCheck::IndexDates)) {
+        const BarValues first = decode(0);
+        const BarValues last = decode(bars - 1);
+        CheckIndexDates(i, first.Date, last.Date, [&](bool isFirst) {
+            return isFirst ? barFinding(0, first, HealthCheck::IndexDates)
+                           : barFinding(bars - 1, last, HealthCheck::IndexDates);
+        });
+    }
+}
+
+// The dates of every index that lists the security against its first and last bar; barFinding
+// makes the finding of the first (true) or last bar, only once an index disagrees.
+template <typename BarFinding>
+void DirectoryChecker::CheckIndexDates(std::size_t i, float first, float last, const BarFinding& barFinding) {
+    const qfile::SecurityEntry& security = m_index.Securities[i];
+    auto report = [&](qfile::SecurityIndex which, bool isFirst, const std::string& indexDate) {
+        const float date = isFirst ? first : last;
+        // A bar whose date is no date is a fault of the bar; no index date would be right.
+        if (!FindingFileDate(date)) {
+            return;
+        }
+        const char* end = isFirst ? "first" : "last";
+        HealthFinding finding = barFinding(isFirst);
+        finding.Index = which;
+        finding.Detail = std::string(qfile::IndexFileName(which)) + "'s " + end + " date " + indexDate +
+                         ", the " + end + " bar's " + DateText(date);
+        finding.Repairable = true;
+        Emit(std::move(finding));
+    };
+    if (security.Index == qfile::SecurityIndex::Master) {
+        if (security.Entry.FirstDate != first) {
+            report(qfile::SecurityIndex::Master, true, DateText(security.Entry.FirstDate));
+        }
+        if (security.Entry.LastDate != last) {
+            report(qfile::SecurityIndex::Master, false, DateText(security.Entry.LastDate));
+        }
+    }
+    // The dates alone are read of the index records: a record is decoded whole only for a finding.
+    if (const std::uint8_t* record = EmasterRecordBytes(security.EmasterRecord)) {
+        const float held[2] = {std::bit_cast<float>(qfile::LoadU32Le(record + qfile::EmasterFirstDateOffset)),
+                               std::bit_cast<float>(qfile::LoadU32Le(record + qfile::EmasterLastDateOffset))};
+        if (held[0] != first) {
+            report(qfile::SecurityIndex::Emaster, true, DateText(held[0]));
+        }
+        if (held[1] != last) {
+            report(qfile::SecurityIndex::Emaster, false, DateText(held[1]));
+        }
+    }
+    if (security.Index == qfile::SecurityIndex::Xmaster) {
+        if (const std::uint8_t* record = XmasterRecordBytes(security.Record)) {
+            const auto held0 =
+                static_cast<std::int32_t>(qfile::LoadU32Le(record + qfile::XmasterFirstDateOffset));
+            const auto held1 =
+                static_cast<std::int32_t>(qfile::LoadU32Le(record + qfile::XmasterLastDateOffset));
+            if (held0 != qfile::YyyymmddFromFileDate(first)) {
+                report(qfile::SecurityIndex::Xmaster, true, XmasterDateText(held0));
+            }
+            if (held1 != qfile::YyyymmddFromFileDate(last)) {
+                report(qfile::SecurityIndex::Xmaster, false, XmasterDateText(held1));
+            }
+        }
+    }
+}
+
+}  // namespace editing::health
