@@ -119,21 +119,9 @@ TEST(ModernSymbols, DamagedIndexesAreReportedAndReadAsFarAsSound) {
 TEST(ModernSymbols, WhatVendorsWriteIsReadWithoutAWarning) {
     fixtures::TempDir dir;
     fixtures::Portfolio portfolio = fixtures::ModernPortfolio(5, 3, 4);
-    for (fixtures::MasterItem& item : portfolio.Entries) {
-        fixtures::Security& security = std::get<fixtures::Security>(item);
-        security.TextPad = '\0';
-        security.EntryPatches[7 + 14] = 'Z';
-        security.EntryPatches[36 + 12] = 'Q';
-        security.IndexPatches[11 + 12] = 'q';
-        security.IndexPatches[32 + 15] = 'z';
-        security.IndexPatches[139 + 52] = 'y';
-    }
-    for (fixtures::Security& security : portfolio.Extended) {
-        security.IndexPatches[13] = 'Q';
-        security.IndexPatches[58] = 'Q';
-    }
     portfolio.EmasterOnly.push_back(
         fixtures::MakeSecurity(16, "SIXTEEN", "SIXTEEN INC", fixtures::MakeDailyBars(4, 2004, 3, 1)));
+    fixtures::AddStrayTextBytes(portfolio);
     fixtures::WritePortfolio(dir.Path(), portfolio);
     const std::string path = dir.Path().string();
     const Result symbols = RunTool({"symbols", path});
@@ -142,7 +130,7 @@ TEST(ModernSymbols, WhatVendorsWriteIsReadWithoutAWarning) {
     const std::vector<std::string> lines = Lines(symbols.Out);
     ASSERT_EQ(lines.size(), 9U);
     EXPECT_EQ(lines[0].substr(0, 5), "1\tS1\t");
-    EXPECT_EQ(lines[5].substr(0, 20), "16\tSIXTEEN\tSIXTEEN ");
+    EXPECT_EQ(lines[5].rfind("16\tSIXTEEN\tSIXTEEN INC\tD\t", 0), 0U) << lines[5];
     EXPECT_EQ(lines[6].substr(0, 9), "256\tX256\t");
     for (const std::vector<std::string>& verb :
          std::vector<std::vector<std::string>>{{"bars", path, "S2"},

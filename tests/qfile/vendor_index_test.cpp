@@ -93,15 +93,10 @@ TEST(EmasterOnly, ASecurityWithItsDataFileIsListedFromEmastersRecord) {
 TEST(StrayBytesAfterNul, AreReadSilentlyInEveryIndex) {
     fixtures::TempDir dir;
     fixtures::Portfolio portfolio = fixtures::ModernPortfolio(6, 4, 3);
-    fixtures::Security& master = std::get<fixtures::Security>(portfolio.Entries[1]);  // S2, SECURITY 2
-    master.TextPad = '\0';
-    master.EntryPatches[7 + 11] = 'Z';             // the issue name, after "SECURITY 2\0"
-    master.EntryPatches[36 + 3] = 'Q';             // the symbol, after "S2\0"
-    master.IndexPatches[11 + 5] = 'q';             // EMASTER's symbol, after "S2\0"
-    master.IndexPatches[32 + 14] = 'z';            // EMASTER's short name
-    master.IndexPatches[139 + 50] = 'y';           // EMASTER's long name
-    portfolio.Extended[1].IndexPatches[10] = 'Q';  // XMASTER's symbol, after "X257\0"
-    portfolio.Extended[2].IndexPatches[50] = 'Q';  // XMASTER's name
+    fixtures::AddStrayTextBytes(portfolio);
+    // Past the NUL of a field, not in its last place.
+    std::get<fixtures::Security>(portfolio.Entries[1]).IndexPatches[11 + 5] = 'q';
+    portfolio.Extended[1].IndexPatches[10] = 'Q';
     fixtures::WritePortfolio(dir.Path(), portfolio);
 
     qfile::PortfolioIndex index;
