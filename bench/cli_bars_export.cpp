@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,9 +11,13 @@
 #include "bench/bench_portfolio.h"
 #include "bench/bench_ratios.h"
 #include "cli/command_table.h"
+#include "qfile/file_names.h"
+#include "qfile/opened_security.h"
+#include "qfile/portfolio_tree.h"
 
-// barvane-cli bars of one long security and export of a whole portfolio, each beside its floor: the
-// plain decode-and-format loop over the same data files, writing the same bytes.
+// barvane-cli bars of one long security and export of a whole portfolio, each beside its floor (the
+// fastest decode-and-format loop over the same data files, writing the same bytes) and the plain read
+// of those files, and the library's read of the same bars beside both.
 namespace {
 
 // The CLI's output for the arguments, or the error text when it fails.
@@ -50,10 +57,10 @@ bool SameBytes(benchmark::State& state, const std::vector<std::string>& argument
     }
     std::string floor;
     {
-        bench::FloorCsv csv(&floor);
-        csv.Text(header);
+        bench::FloorSink sink(&floor);
+        sink.Text(header);
         for (const bench::FloorFile& file : files) {
-            csv.Rows(file);
+            bench::FloorRows(file, sink);
         }
     }
     if (floor != program) {
@@ -79,18 +86,72 @@ void RunCliToNull(benchmark::State& state, const std::vector<std::string>& argum
 
 void RunFloorToNull(benchmark::State& state, const std::vector<bench::FloorFile>& files,
                     std::string_view header) {
-    std::FILE* sink = std::fopen("/dev/null", "wb");
+    const int descriptor = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     for (auto _ : state) {
-        bench::FloorCsv csv(sink);
-        csv.Text(header);
+        bench::FloorSink sink(descriptor);
+        sink.Text(header);
         for (const bench::FloorFile& file : files) {
-            if (!csv.Rows(file)) {
+            if (!bench::FloorRows(file, sink)) {
                 state.SkipWithError("the floor cannot read a data file");
                 break;
             }
         }
     }
-    std::fclose(sink);
+    ::close(descriptor);
+}
+
+void RunPlainReadToNull(benchmark::State& state, const std::vector<bench::FloorFile>& files) {
+    const int descriptor = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::vector<char> buffer;
+    for (auto _ : state) {
+        bench::FloorSink sink(descriptor);
+        for (const bench::FloorFile& file : files) {
+            if (!bench::PlainRead(file.DataPath, sink, buffer)) {
+                state.SkipWithError("cannot read a data file");
+                break;
+            }
+        }
+    }
+    ::close(descriptor);
+}
+
+// The library's read of the bars alone, nothing formatted: each security opened and its bars read in
+// slices, as bars and export read them.
+void RunReadBars(benchmark::State& state,
+                 const std::vector<std::pair<std::string, qfile::SecurityEntry>>& listed) {
+    std::vector<qfile::SeriesBar> bars(2048);
+    for (auto _ : state) {
+        const qfile::DirectoryListingScope listings;
+        float sum = 0;
+        for (const auto& [directory, entry] : listed) {
+            qfile::OpenedSecurity security;
+            if (qfile::Failed(security.OpenListed(directory, entry))) {
+                state.SkipWithError("cannot open a security");
+                return;
+            }
+            for (std::int32_t loaded = 0; loaded < security.Bars();) {
+                const std::int32_t got = security.ReadBars(loaded, 2048, bars.data());
+                if (got == 0) break;
+                sum += bars[static_cast<std::size_t>(got - 1)].Close;
+                loaded += got;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// Every security of the tree under directory, as export lists them.
+std::vector<std::pair<std::string, qfile::SecurityEntry>> ListedSecurities(const std::string& directory) {
+    std::vector<std::pair<std::string, qfile::SecurityEntry>> listed;
+    qfile::WalkPortfolioTree(directory,
+                             [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex& index) {
+                                 for (const qfile::SecurityEntry& security : index.Securities) {
+                                     if (!security.IsSubdirectory()) {
+                                         listed.emplace_back(folder.Directory, security);
+                                     }
+                                 }
+                             });
+    return listed;
 }
 
 constexpr std::string_view BarsHeader = "Date,Time,Open,High,Low,Close,Volume,OpenInterest\n";
@@ -111,6 +172,18 @@ void FloorBars65000(benchmark::State& state) {
 }
 BENCHMARK(FloorBars65000)->Unit(benchmark::kMillisecond);
 
+void PlainReadBars65000(benchmark::State& state) {
+    RunPlainReadToNull(state, {LongSeriesFile()});
+    state.SetItemsProcessed(state.iterations() * bench::LongSeriesBars);
+}
+BENCHMARK(PlainReadBars65000)->Unit(benchmark::kMillisecond);
+
+void ReadBars65000(benchmark::State& state) {
+    RunReadBars(state, ListedSecurities(bench::LongSeriesPortfolio().Text()));
+    state.SetItemsProcessed(state.iterations() * bench::LongSeriesBars);
+}
+BENCHMARK(ReadBars65000)->Unit(benchmark::kMillisecond);
+
 // barvane-cli export DIR of 215 securities in four folders.
 void CliExportPortfolio(benchmark::State& state) {
     const bench::ExportPortfolioFiles& portfolio = bench::ExportPortfolio();
@@ -128,6 +201,20 @@ void FloorExportPortfolio(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * portfolio.Bars);
 }
 BENCHMARK(FloorExportPortfolio)->Unit(benchmark::kMillisecond);
+
+void PlainReadExportPortfolio(benchmark::State& state) {
+    const bench::ExportPortfolioFiles& portfolio = bench::ExportPortfolio();
+    RunPlainReadToNull(state, portfolio.Files);
+    state.SetItemsProcessed(state.iterations() * portfolio.Bars);
+}
+BENCHMARK(PlainReadExportPortfolio)->Unit(benchmark::kMillisecond);
+
+void ReadBarsExportPortfolio(benchmark::State& state) {
+    const bench::ExportPortfolioFiles& portfolio = bench::ExportPortfolio();
+    RunReadBars(state, ListedSecurities(portfolio.Directory.Text()));
+    state.SetItemsProcessed(state.iterations() * portfolio.Bars);
+}
+BENCHMARK(ReadBarsExportPortfolio)->Unit(benchmark::kMillisecond);
 
 // The export as the loop of bars a script would run before there was export.
 void CliBarsLoopOverPortfolio(benchmark::State& state) {
@@ -158,10 +245,30 @@ BENCHMARK(CliBarsLoopOverPortfolio)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --write-portfolios=DIR: copies the portfolios measured into DIR (long/ and export/) for timing
+    // the program as a whole process, then ends.
+    constexpr std::string_view WriteOption = "--write-portfolios=";
+    if (argc == 2 && std::string_view(argv[1]).starts_with(WriteOption)) {
+        const std::filesystem::path where(std::string_view(argv[1]).substr(WriteOption.size()));
+        std::filesystem::copy(bench::LongSeriesPortfolio().Path(), where / "long",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(bench::ExportPortfolio().Directory.Path(), where / "export",
+                              std::filesystem::copy_options::recursive);
+        return 0;
+    }
     return bench::RunWithRatios(argc, argv,
                                 {
-                                    {"CliBarsExport65000", "FloorBars65000", 1.15},
-                                    {"CliExportPortfolio", "FloorExportPortfolio", 1.2},
+                                    {"FloorBars65000", "PlainReadBars65000", 3.5},
+                                    {"CliBarsExport65000", "FloorBars65000", 1.3},
+                                    {"CliBarsExport65000", "PlainReadBars65000", 2.4},
+                                    {"ReadBars65000", "FloorBars65000", 0},
+                                    {"ReadBars65000", "PlainReadBars65000", 0},
+                                    {"FloorExportPortfolio", "PlainReadExportPortfolio", 3.5},
+                                    {"CliExportPortfolio", "FloorExportPortfolio", 1.3},
+                                    {"CliExportPortfolio", "PlainReadExportPortfolio", 2.4},
+                                    {"ReadBarsExportPortfolio", "FloorExportPortfolio", 0},
+                                    {"ReadBarsExportPortfolio", "PlainReadExportPortfolio", 0},
                                     {"CliBarsLoopOverPortfolio", "FloorExportPortfolio", 0},
+                                    {"CliBarsLoopOverPortfolio", "PlainReadExportPortfolio", 0},
                                 });
 }

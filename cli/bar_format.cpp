@@ -1,14 +1,42 @@
 #include "cli/bar_format.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace cli {
 namespace {
 
-constexpr std::uint64_t Pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+constexpr std::uint64_t Pow10[] = {1ULL,
+                                   10ULL,
+                                   100ULL,
+                                   1000ULL,
+                                   10000ULL,
+                                   100000ULL,
+                                   1000000ULL,
+                                   10000000ULL,
+                                   100000000ULL,
+                                   1000000000ULL,
+                                   10000000000ULL,
+                                   100000000000ULL,
+                                   1000000000000ULL,
+                                   10000000000000ULL,
+                                   100000000000000ULL,
+                                   1000000000000000ULL,
+                                   10000000000000000ULL,
+                                   100000000000000000ULL,
+                                   1000000000000000000ULL,
+                                   10000000000000000000ULL};
+constexpr std::uint64_t Pow5[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625};
+
+// "00" to "99": digits are written two at a time.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 char* WriteTwoDigits(char* out, int value) {
     out[0] = static_cast<char>('0' + (value / 10) % 10);
@@ -17,81 +45,150 @@ char* WriteTwoDigits(char* out, int value) {
 }
 
 int CountDigits(std::uint64_t value) {
-    int digits = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++digits;
-    }
-    return digits;
+    // 1233 / 4096 is just above log10(2): the guess is the count or one too many.
+    const int guess = (static_cast<int>(std::bit_width(value | 1)) * 1233 >> 12) + 1;
+    return guess - ((value | 1) < Pow10[guess - 1] ? 1 : 0);
 }
+
+// value's decimal digits, exactly length of them (leading zeros when value is shorter).
+template <typename Unsigned>
+void WriteDigitsOf(char* out, Unsigned value, int length) {
+    char* p = out + length;
+    while (length >= 2) {
+        p -= 2;
+        std::memcpy(p, DigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+        length -= 2;
+    }
+    if (length == 1) {
+        *--p = static_cast<char>('0' + value % 10);
+    }
+}
+
+void WriteDigits(char* out, std::uint64_t value, int length) {
+    // Quotes fit 32 bits, whose divisions are cheaper.
+    if (value <= 0xFFFFFFFFU) {
+        WriteDigitsOf(out, static_cast<std::uint32_t>(value), length);
+    } else {
+        WriteDigitsOf(out, value, length);
+    }
+}
+
+char* WriteUnsigned(char* out, std::uint64_t value) {
+    const int length = CountDigits(value);
+    WriteDigits(out, value, length);
+    return out + length;
+}
+
+// The most decimal places k for which a float of 2^-shift units that has exactly k of them (its lowest
+// set bit at 2^-k) is written with all k: below that, 10^(k-1) >= 2^shift, a shorter decimal may lie
+// within half a unit of it. Made at compile time from 10^(k-1) < 2^shift.
+constexpr auto ExactPlaces = [] {
+    std::array<std::int8_t, 34> places{};
+    for (int shift = 0; shift < 34; ++shift) {
+        int k = 0;
+        while (k < 10 && Pow10[k] < (std::uint64_t{1} << shift)) {
+            ++k;
+        }
+        places[static_cast<std::size_t>(shift)] = static_cast<std::int8_t>(k);
+    }
+    return places;
+}();
 
 // The text std::to_chars(value, chars_format::fixed) writes for value, when value is m / 10^d for some d of
 // 0..7 and 2^-10 <= |value| < 2^24; nullptr when it is not, or when the choice needs a tie-break. Exact
 // integer arithmetic: value = mantissa * 2^-s, so value * 10^d = mantissa * 10^d / 2^s, and the decimal
 // nearest to it reads back to value when it lies within half the gap to the neighbouring float (10^d / 2 in
 // units of 2^-s; a quarter below a power of two, whose lower neighbour is closer).
-char* TryPlainDecimal(char* out, float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    const int exponentField = static_cast<int>((bits >> 23) & 0xFFU);
-    if (exponentField < 127 - 10 || exponentField >= 127 + 24) {
-        return nullptr;
-    }
-    const std::uint64_t mantissa = (bits & 0x7FFFFFU) | 0x800000U;
-    const int shift = 150 - exponentField;  // value = mantissa * 2^-shift; 0 <= shift <= 33
+char* TryPlainDecimal(char* out, std::uint64_t mantissa, int shift, bool negative) {
     const std::uint64_t one = std::uint64_t{1} << shift;
     const bool powerOfTwo = mantissa == 0x800000U;
-
     for (int d = 0; d < 8; ++d) {
         const std::uint64_t scaled = mantissa * Pow10[d];
         std::uint64_t m = scaled >> shift;
         const std::uint64_t rest = scaled & (one - 1);
         if (rest != 0) {
-            if (2 * rest == one) {
-                return nullptr;
-            }
             const bool below = 2 * rest < one;
             const std::uint64_t distance = below ? rest : one - rest;
             const std::uint64_t limit = distance * (below && powerOfTwo ? 4 : 2);
-            if (limit == Pow10[d]) {
-                return nullptr;
-            }
             if (limit > Pow10[d]) {
                 continue;
+            }
+            // On the boundary, or halfway between two decimals that both read back: a tie-break.
+            if (limit == Pow10[d] || 2 * rest == one) {
+                return nullptr;
             }
             m += below ? 0 : 1;
         }
         // m / 10^d reads back to value.
-        std::uint64_t digits = m;
-        const int length = CountDigits(digits);
-        const int fixedLength = d == 0 ? length : (length > d ? length + 1 : d + 2);
-        if (value < 0) {
+        if (negative) {
             *out++ = '-';
         }
-        char* end = out + fixedLength;
-        char* p = end;
-        for (int i = 0; i < length; ++i) {
-            if (d > 0 && i == d) {
-                *--p = '.';
-            }
-            *--p = static_cast<char>('0' + digits % 10);
-            digits /= 10;
+        const std::uint64_t whole = m / Pow10[d];
+        out = WriteUnsigned(out, whole);
+        if (d > 0) {
+            *out++ = '.';
+            WriteDigits(out, m - whole * Pow10[d], d);
+            out += d;
         }
-        if (d > 0 && length <= d) {
-            for (int i = length; i < d; ++i) {
-                *--p = '0';
-            }
-            *--p = '.';
-            *--p = '0';
-        }
-        return end;
+        return out;
     }
     return nullptr;
+}
+
+char* TryFast(char* out, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const bool negative = (bits >> 31) != 0;
+    const int exponentField = static_cast<int>((bits >> 23) & 0xFFU);
+    const std::uint32_t fraction = bits & 0x7FFFFFU;
+    if (exponentField == 0 && fraction == 0) {
+        if (negative) {
+            *out++ = '-';
+        }
+        *out++ = '0';
+        return out;
+    }
+    if (exponentField < 127 - 10 || exponentField >= 127 + 63) {
+        return nullptr;
+    }
+    const std::uint64_t mantissa = fraction | 0x800000U;
+    const int shift = 150 - exponentField;  // value = mantissa * 2^-shift
+    // From 2^23 up every float is an integer, and every text of one as long as its exact value: that
+    // value is the text.
+    if (shift <= 0) {
+        if (negative) {
+            *out++ = '-';
+        }
+        return WriteUnsigned(out, mantissa << -shift);
+    }
+    const std::uint64_t whole = mantissa >> shift;
+    const std::uint64_t part = mantissa & ((std::uint64_t{1} << shift) - 1);
+    if (part == 0) {
+        if (negative) {
+            *out++ = '-';
+        }
+        return WriteUnsigned(out, whole);
+    }
+    // The exact value has k decimal places, k the position of its lowest set bit below the point; when
+    // no decimal of fewer places can read back to it, those k places are the text.
+    const int low = std::countr_zero(part);
+    const int places = shift - low;
+    if (places <= ExactPlaces[static_cast<std::size_t>(shift)]) {
+        if (negative) {
+            *out++ = '-';
+        }
+        out = WriteUnsigned(out, whole);
+        *out++ = '.';
+        WriteDigits(out, (part >> low) * Pow5[places], places);
+        return out + places;
+    }
+    return TryPlainDecimal(out, mantissa, shift, negative);
 }
 
 }  // namespace
 
 char* WriteShortestFloat(char* out, float value) {
-    if (char* end = TryPlainDecimal(out, value)) {
+    if (char* end = TryFast(out, value)) {
         return end;
     }
     return std::to_chars(out, out + MaxFloatText, value, std::chars_format::fixed).ptr;

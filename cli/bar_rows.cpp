@@ -1,63 +1,93 @@
 #include "cli/bar_rows.h"
 
+#include <cstring>
 #include <vector>
 
 #include "cli/bar_format.h"
 
 namespace cli {
+namespace {
+
+int DaysInMonth(int fullYear, int month) {
+    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = fullYear % 4 == 0 && (fullYear % 100 != 0 || fullYear % 400 == 0);
+    return month == 2 && leap ? 29 : Days[month - 1];
+}
+
+}  // namespace
 
 BarRowWriter::BarRowWriter(const qfile::FieldLayout& layout, std::string prefix)
-    : m_layout(layout), m_prefix(std::move(prefix)) {}
+    : m_layout(layout), m_prefix(std::move(prefix)), m_hasTime(layout.Has(qfile::FieldTime)) {
+    const qfile::FieldKind kinds[] = {qfile::FieldOpen,  qfile::FieldHigh, qfile::FieldLow,
+                                      qfile::FieldClose, qfile::FieldVol,  qfile::FieldOI};
+    for (int k = 0; k < 6; ++k) {
+        if (m_layout.Has(kinds[k])) {
+            m_present = static_cast<std::uint8_t>(m_present | 1U << k);
+        }
+    }
+}
 
-void BarRowWriter::Append(std::string& out, const qfile::SeriesBar& bar) {
-    // Date (10), time (8), six values, eight separators and the line end.
-    char row[10 + 8 + 6 * MaxFloatText + 8];
-    char* p = row;
-    const qfile::DayNumber day = bar.Date;
-    if (!m_haveDay || day != m_day) {
+void BarRowWriter::SetDay(qfile::DayNumber day) {
+    // Daily bars step a day or a few at a time: within the month only the day's digits change.
+    const qfile::DayNumber step = day - m_day;
+    // (Day numbers skip 0, no date, at the end of a month: 31 December 1960.)
+    if (m_haveDay && m_day != 0 && day > m_day && step <= m_monthLength - m_dayOfMonth) {
+        m_dayOfMonth += step;
+        m_date[8] = static_cast<char>('0' + m_dayOfMonth / 10);
+        m_date[9] = static_cast<char>('0' + m_dayOfMonth % 10);
         m_day = day;
-        m_haveDay = true;
-        m_dateLength = day == 0 ? 0 : static_cast<int>(WriteIsoDate(m_date, day) - m_date);
+        return;
     }
-    for (int k = 0; k < m_dateLength; ++k) {
-        *p++ = m_date[k];
+    m_day = day;
+    m_haveDay = true;
+    m_monthLength = 0;
+    m_dateLength = 0;
+    if (day != 0) {
+        m_dateLength = static_cast<int>(WriteIsoDate(m_date, day) - m_date);
+        const qfile::DateParts parts = qfile::SplitDayNumber(day);
+        m_dayOfMonth = parts.Day;
+        m_monthLength =
+            parts.Month >= 1 && parts.Month <= 12 ? DaysInMonth(parts.Year + 1900, parts.Month) : 0;
     }
+}
+
+char* BarRowWriter::Write(char* out, const qfile::SeriesBar& bar) {
+    std::memcpy(out, m_prefix.data(), m_prefix.size());
+    char* p = out + m_prefix.size();
+    if (!m_haveDay || bar.Date != m_day) {
+        SetDay(bar.Date);
+    }
+    std::memcpy(p, m_date, 10);  // the buffer has room; only m_dateLength of it counts
+    p += m_dateLength;
     *p++ = ',';
-    if (m_layout.Has(qfile::FieldTime)) {
+    if (m_hasTime) {
         p = WriteIsoTime(p, bar.Time);
     }
-    const struct {
-        qfile::FieldKind Kind;
-        float Value;
-    } values[] = {
-        {qfile::FieldOpen, bar.Open},   {qfile::FieldHigh, bar.High},  {qfile::FieldLow, bar.Low},
-        {qfile::FieldClose, bar.Close}, {qfile::FieldVol, bar.Volume}, {qfile::FieldOI, bar.OpenInterest},
-    };
-    for (const auto& value : values) {
+    const float values[] = {bar.Open, bar.High, bar.Low, bar.Close, bar.Volume, bar.OpenInterest};
+    for (int k = 0; k < 6; ++k) {
         *p++ = ',';
-        if (m_layout.Has(value.Kind)) {
-            p = WriteShortestFloat(p, value.Value);
+        if ((m_present >> k & 1U) != 0) {
+            p = WriteShortestFloat(p, values[k]);
         }
     }
     *p++ = '\n';
-    out.append(m_prefix);
-    out.append(row, p);
+    return p;
 }
 
 std::int32_t WriteBarRows(qfile::OpenedSecurity& security, const DateRange& range, BarRowWriter& rows,
                           Output& out) {
     constexpr std::int32_t SliceBars = 2048;
     std::vector<qfile::SeriesBar> bars(SliceBars);
+    const std::size_t rowLength = rows.MaxRowLength();
     std::int32_t loaded = 0;
     while (loaded < security.Bars()) {
         const std::int32_t got = security.ReadBars(loaded, SliceBars, bars.data());
         if (got == 0) {
             break;
         }
-        std::string& buffer = out.Buffer();
         for (std::int32_t i = 0; i < got; ++i) {
             if (range.Contains(bars[i].Date)) {
-                rows.Append(buffer, bars[i]);
+                out.Commit(rows.Write(out.Reserve(rowLength), bars[i]));
             }
         }
         out.FlushIfFull();

@@ -44,13 +44,25 @@ class BarRowWriter {
     // prefix is written before every row as it is (for export's Portfolio,FileNumber,Symbol, cells).
     explicit BarRowWriter(const qfile::FieldLayout& layout, std::string prefix = {});
 
-    void Append(std::string& out, const qfile::SeriesBar& bar);
+    // The most characters one row takes.
+    std::size_t MaxRowLength() const { return m_prefix.size() + MaxValuesLength; }
+    // Writes the row of bar at out, which has room for MaxRowLength(); returns its end.
+    char* Write(char* out, const qfile::SeriesBar& bar);
 
   private:
+    // Date (10), time (8), six values, eight separators and the line end.
+    static constexpr std::size_t MaxValuesLength = 10 + 8 + 6 * 64 + 8;
+
+    void SetDay(qfile::DayNumber day);
+
     qfile::FieldLayout m_layout;
     std::string m_prefix;
+    bool m_hasTime = false;
+    std::uint8_t m_present = 0;  // bit k: the k-th of the six values is a field of the layout
     qfile::DayNumber m_day = 0;
     bool m_haveDay = false;
+    int m_dayOfMonth = 0;
+    int m_monthLength = 0;
     char m_date[16] = {};
     int m_dateLength = 0;
 };

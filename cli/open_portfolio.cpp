@@ -1,6 +1,7 @@
 #include "cli/open_portfolio.h"
 
 #include "editing/engine/change_recovery.h"
+#include "editing/upkeep/security_move.h"
 
 namespace cli {
 namespace {
@@ -19,16 +20,25 @@ void Tell(const Invocation& invocation, const char* verb, const editing::Recover
     }
 }
 
+// A move cut short between its copy and its removal left the security in both portfolios.
+void TellMoves(const Invocation& invocation, const char* verb, const std::string& directory) {
+    for (const std::string& move : editing::InterruptedMoves(directory)) {
+        PrintError(invocation.Err, std::string(verb) + ": warning: " + move);
+    }
+}
+
 }  // namespace
 
 void CompleteInterruptedChanges(const Invocation& invocation, const char* verb,
                                 const std::string& directory) {
     Tell(invocation, verb, editing::RecoverDirectory(directory));
+    TellMoves(invocation, verb, directory);
 }
 
 void CompleteInterruptedChanges(const Invocation& invocation, const char* verb, const std::string& directory,
                                 const std::string& key) {
     Tell(invocation, verb, editing::RecoverSecurity(directory, key));
+    TellMoves(invocation, verb, directory);
 }
 
 }  // namespace cli

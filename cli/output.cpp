@@ -3,18 +3,17 @@
 namespace cli {
 
 bool Output::Flush() {
-    if (m_buffer.empty()) {
+    if (m_used == 0) {
         return !m_failed;
     }
     if (m_text != nullptr) {
-        m_text->append(m_buffer);
+        m_text->append(m_buffer.data(), m_used);
     } else if (m_stream != nullptr) {
-        if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream) != m_buffer.size() ||
-            std::fflush(m_stream) != 0) {
+        if (std::fwrite(m_buffer.data(), 1, m_used, m_stream) != m_used || std::fflush(m_stream) != 0) {
             m_failed = true;
         }
     }
-    m_buffer.clear();
+    m_used = 0;
     return !m_failed;
 }
 

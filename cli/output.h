@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,20 +19,35 @@ class Output {
     Output& operator=(const Output&) = delete;
 
     void Write(std::string_view text) {
-        m_buffer.append(text);
-        if (m_buffer.size() >= FlushSize) {
+        if (text.empty()) {
+            return;
+        }
+        char* out = Reserve(text.size());
+        std::memcpy(out, text.data(), text.size());
+        m_used += text.size();
+        if (m_used >= FlushSize) {
             Flush();
         }
     }
-    void Write(char c) { m_buffer.push_back(c); }
+    void Write(char c) {
+        *Reserve(1) = c;
+        ++m_used;
+    }
     // Writes what is buffered; false when the stream refused it.
     bool Flush();
     bool Failed() const { return m_failed; }
 
-    // The buffer itself, to format into without a copy; call FlushIfFull after appending.
-    std::string& Buffer() { return m_buffer; }
+    // Room for size characters at the end of the buffer, to format into without a copy; Commit then
+    // keeps what was written up to end. Call FlushIfFull after a run of them.
+    char* Reserve(std::size_t size) {
+        if (m_buffer.size() - m_used < size) {
+            m_buffer.resize(std::max(2 * m_buffer.size(), m_used + size));
+        }
+        return m_buffer.data() + m_used;
+    }
+    void Commit(const char* end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
     void FlushIfFull() {
-        if (m_buffer.size() >= FlushSize) {
+        if (m_used >= FlushSize) {
             Flush();
         }
     }
@@ -40,7 +57,8 @@ class Output {
 
     std::FILE* m_stream = nullptr;
     std::string* m_text = nullptr;
-    std::string m_buffer;
+    std::string m_buffer;  // written up to m_used; its size is the room
+    std::size_t m_used = 0;
     bool m_failed = false;
 };
 

@@ -4,10 +4,32 @@
 #include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/series/undo_change.h"
+#include "editing/upkeep/security_remove.h"
 #include "qfile/file_names.h"
 
 namespace cli {
 namespace {
+
+// @N of a security removed: its index records go back where they were.
+int RestoreRemoved(const Invocation& invocation, const std::string& directory, const std::string& key) {
+    const editing::RestoreOutcome outcome = editing::RestoreRemovedSecurity(directory, key);
+    if (!outcome.Ok()) {
+        for (const std::string& problem : outcome.Errors) {
+            PrintError(invocation.Err, "undo: Undo Last Change Failed: " + problem);
+        }
+        if (!outcome.Reason.empty()) {
+            PrintError(invocation.Err, "undo: Undo Last Change Failed: " + outcome.Reason);
+        }
+        return ExitFailure;
+    }
+    invocation.Out.Write("Listed " + key + " (" + invocation.Shown(outcome.Symbol) + ", " +
+                         invocation.Shown(outcome.Name) + ") in " + IndexNames(outcome.IndexesWritten) +
+                         " of " + outcome.Directory + " again, where it was before it was removed\n");
+    if (!outcome.Warning.empty()) {
+        PrintError(invocation.Err, "undo: warning: " + outcome.Warning);
+    }
+    return ExitOk;
+}
 
 int RunUndo(const Invocation& invocation) {
     const std::vector<std::string>& arguments = invocation.Arguments;
@@ -19,6 +41,9 @@ int RunUndo(const Invocation& invocation) {
     const std::string& typedKey = arguments[1];
     const std::string key = invocation.FileKey(typedKey);
     CompleteInterruptedChanges(invocation, "undo", directory, key);
+    if (editing::IsRemovedSecurity(directory, key)) {
+        return RestoreRemoved(invocation, directory, key);
+    }
     const editing::UndoOutcome outcome = editing::UndoLastChange(directory, key);
     if (outcome.Result != editing::UndoResult::Done) {
         // The reason may name the key as the files hold it; print it as typed.
@@ -59,7 +84,8 @@ const Verb UndoVerb = {
     "      match the restored data, it is set as a delete sets it (the MASTER as it was is kept in\n"
     "      MASTER.BAK), and so are the dates of EMASTER and XMASTER that list it (F<n>.MWD alike).\n"
     "      Fails, changing nothing, when there is no F<n>.BAK (\"Undo Last Change Failed\", exit status "
-    "1).\n",
+    "1).\n"
+    "      KEY @N of a security that remove took out of the indexes lists it again where it was.\n",
     RunUndo,
 };
 

@@ -22,5 +22,8 @@ extern const Verb NewVerb;
 extern const Verb ImportVerb;
 extern const Verb AppendVerb;
 extern const Verb RenameVerb;
+extern const Verb CopyVerb;
+extern const Verb MoveVerb;
+extern const Verb RemoveVerb;
 
 }  // namespace cli

@@ -27,6 +27,7 @@
 #include "shell/display_options.h"
 #include "shell/grid_adapter.h"
 #include "shell/portfolio_discovery.h"
+#include "shell/row_on_screen.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -272,32 +273,29 @@ void CBarvaneView::SetQuotesColumns(bool withTime) {
 void CBarvaneView::ShowDisplayOptionsChanged() {
     ViewState& state = MutableState();
     if (!state.QuotesLoaded || !state.PortfolioListed) return;
-    // Names in the new code page, in place: the rows and their keys stay.
-    const std::optional<std::string> master = qfile::FindMasterFile(PortfolioDirectory());
-    if (master) {
-        const browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
-        if (symbols.Outcome == browser::SymbolsRead::Ok &&
-            static_cast<int>(symbols.Rows.size()) == state.SymbolCount) {
-            for (int i = 0; i < state.SymbolCount; ++i) {
-                const browser::SymbolRow& row = symbols.Rows[static_cast<std::size_t>(i)];
-                state.Symbols[i] = DecodeName(row.Symbol);
-                state.Names[i] = DecodeName(row.Name);
-                m_symbolsGrid->SetCellText(i + 1, 0, state.Symbols[i]);
-                m_symbolsGrid->SetCellText(i + 1, 1, state.Names[i]);
-            }
-            m_symbolsGrid->FitColumnsToContents();
-        }
+    // Names in the new code page, in place from the bytes read (long names included): the rows, their
+    // keys and the scroll position stay.
+    const int names = std::min(state.SymbolCount, static_cast<int>(m_rawNames.size()));
+    for (int i = 0; i < names; ++i) {
+        const auto& [symbol, name] = m_rawNames[static_cast<std::size_t>(i)];
+        state.Symbols[i] = DecodeName(symbol);
+        state.Names[i] = DecodeName(name);
+        m_symbolsGrid->SetCellText(i + 1, 0, state.Symbols[i]);
+        m_symbolsGrid->SetCellText(i + 1, 1, state.Names[i]);
     }
-    // Dates in the new layout: the bars again, with the same bar current.
+    if (names > 0) m_symbolsGrid->FitColumnsToContents();
+    // Dates in the new layout: the bars again, with the same bar current where it was on screen.
     const int row = state.CurrentQuoteRow;
+    const int place = RowOnScreen(*m_quotesGrid, row);
     const int count = state.QuoteCount;
     const bool errorShown = m_quotesErrorShown;
     m_quotesErrorShown = true;  // a security that cannot be read was told of already
     FillQuotesGrid();
     m_quotesErrorShown = m_quotesErrorShown && errorShown;
-    if (row > 1 && row <= m_state.QuoteCount && m_state.QuoteCount == count) {
+    if (row >= 1 && row <= m_state.QuoteCount && m_state.QuoteCount == count) {
         MutableState().Busy = true;
         m_quotesGrid->SetCurrentCell(row, 0);
+        PutRowOnScreen(*m_quotesGrid, row, place);
         MutableState().CurrentQuoteRow = row;
         MutableState().Busy = false;
         OnUpdate();
@@ -374,6 +372,8 @@ void CBarvaneView::OnSymbolsRowColChange() {
     if (m_state.Busy) return;
     ViewState& state = MutableState();
     const int row = m_symbolsGrid->Row();
+    // What the last change did is said of the security it changed, not of the next one shown.
+    if (state.CurrentSymbolRow != (row == 0 ? 1 : row)) state.LastAction.clear();
     state.CurrentSymbolRow = row == 0 ? 1 : row;
     state.SymbolsCol = m_symbolsGrid->Col();
     OnUpdate();
@@ -398,7 +398,8 @@ void CBarvaneView::ShowCurrentBarInChart() {
 
 void CBarvaneView::OnChartBarClicked(std::int32_t bar) {
     const int count = m_state.QuoteCount;
-    if (m_state.Busy || count <= 0 || m_chartPane->Series().Count() != count || bar < 0 || bar >= count) return;
+    if (m_state.Busy || count <= 0 || m_chartPane->Series().Count() != count || bar < 0 || bar >= count)
+        return;
     // As a click on the row would: the grid's event makes it the current, highlighted row. The grid
     // leaves scrolling to the program: the row is brought to the middle unless it is in view.
     const int row = count - bar;

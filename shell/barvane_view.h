@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -7,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/command_map.h"
 #include "qfile/date_time.h"
 #include "qfile/master_directory.h"
 #include "qfile/opened_security.h"
 #include "qfile/portfolio_index.h"
+#include "shell/command_map.h"
 #include "shell/view_state.h"
 
 class QComboBox;
@@ -170,9 +171,13 @@ class CBarvaneView : public QWidget {
     // Per security of the current portfolio's list, in its order: the security and, once asked for,
     // its key.
     std::vector<qfile::SecurityEntry> m_entries;
+    // Their symbols and names as the files hold them, for another code page.
+    std::vector<std::pair<std::string, std::string>> m_rawNames;
     std::vector<std::optional<std::optional<std::string>>> m_rowKeys;
     // The security in the quotes grid has a TIME field: its rows' times address single bars.
     bool m_quotesHaveTime = false;
+    // Portfolios whose damaged indexes were told of in a box in this run.
+    QSet<QString> m_warnedPortfolios;
     // "Error in FillQuotesGrid" was shown, and no readable security since.
     bool m_quotesErrorShown = false;
 };

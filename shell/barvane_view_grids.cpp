@@ -73,7 +73,12 @@ void CBarvaneView::ClearGrids(int level) {
 
 int CBarvaneView::ReadSymbols() {
     m_entries.clear();
+    m_rawNames.clear();
     m_rowKeys.clear();
+    if (!m_state.IndexWarnings.isEmpty() || !m_state.LastAction.isEmpty()) {
+        MutableState().IndexWarnings.clear();
+        MutableState().LastAction.clear();
+    }
     // Another portfolio: its first security that cannot be read is told of.
     m_quotesErrorShown = false;
     if (!m_state.MasterPathSet) return 1;
@@ -93,12 +98,16 @@ int CBarvaneView::ReadSymbols() {
                                   .arg(browser::kMaxSymbols),
                               MB_OK);
         }
-        if (!symbols.Warnings.empty()) {
-            QString text = tr("Damaged index files, read as far as they are sound:");
-            for (const std::string& warning : symbols.Warnings)
-                text +=
-                    u'\n' + QString::fromLocal8Bit(warning.data(), static_cast<qsizetype>(warning.size()));
-            BarvaneMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        // Warnings go to the message pane and Check Data; a box only when they leave nothing to
+        // show, and once per portfolio in a run.
+        for (const std::string& warning : symbols.Warnings)
+            state.IndexWarnings << QString::fromLocal8Bit(warning.data(),
+                                                          static_cast<qsizetype>(warning.size()));
+        if (!state.IndexWarnings.isEmpty() && symbols.Rows.empty() &&
+            !m_warnedPortfolios.contains(state.PortfolioDir)) {
+            m_warnedPortfolios.insert(state.PortfolioDir);
+            BarvaneMessageBox(tr("Damaged index files, read as far as they are sound:"),
+                              MB_OK | MB_ICONEXCLAMATION, nullptr, state.IndexWarnings.join(u'\n'));
         }
         rows = std::move(symbols.Rows);
     } else {
@@ -127,6 +136,7 @@ int CBarvaneView::ReadSymbols() {
         state.Symbols << DecodeName(row.Symbol);
         state.Names << DecodeName(row.Name);
         m_entries.push_back(row.Security);
+        m_rawNames.emplace_back(row.Symbol, row.Name);
     }
     m_rowKeys.resize(m_entries.size());
     state.SymbolCount = static_cast<int>(rows.size());

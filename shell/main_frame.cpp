@@ -308,9 +308,7 @@ void CMainFrame::UpdateStatusPanes() {
     }
     const QString symbols = SymbolsPaneText(symbolCount, symbolRow);
     const QString quotes = QuotesPaneText(quoteCount, quoteRow);
-    // Why the quotes grid is blank, for as long as it is; else the idle text.
-    const QString problem = m_view ? m_view->State().QuotesProblem : QString();
-    const QString message = problem.isEmpty() ? IdleMessageText() : problem;
+    const QString message = m_view ? MessagePaneText(m_view->State()) : IdleMessageText();
     if (m_messagePane && m_messagePane->text() != message) m_messagePane->setText(message);
     // Repaint only what changed.
     if (m_symbolsPane->text() != symbols) m_symbolsPane->setText(symbols);

@@ -1,6 +1,7 @@
 #include "shell/status_panes.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <cstdint>
 
 namespace shell {
@@ -28,6 +29,24 @@ QString QuotesPaneSizingText() {
 }
 QString IdleMessageText() {
     return QCoreApplication::translate("shell::StatusPanes", "For Help, press F1");
+}
+
+QString MessagePaneText(const ViewState& state) {
+    if (!state.QuotesProblem.isEmpty()) return state.QuotesProblem;
+    if (!state.LastAction.isEmpty()) return state.LastAction;
+    const auto warnings = static_cast<qint64>(state.IndexWarnings.size());
+    if (warnings == 1)
+        return QCoreApplication::translate("shell::StatusPanes", "1 index warning: Portfolio > Check Data");
+    if (warnings > 1)
+        return QCoreApplication::translate("shell::StatusPanes", "%1 index warnings: Portfolio > Check Data")
+            .arg(GroupedNumber(warnings));
+    return IdleMessageText();
+}
+
+QString GroupedNumber(qint64 count) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(count);
 }
 
 }  // namespace shell

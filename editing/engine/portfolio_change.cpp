@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,20 @@ constexpr std::size_t ReadBlock = 64 * 1024;
 // F7.DAT is written as F7.TMP, MASTER as MASTER.NEW; backups are made as F7.TMB, MASTER.TMB.
 std::string WorkingName(const std::string& name) {
     return SiblingName(name, name.find('.') == std::string::npos ? "NEW" : "TMP");
+}
+
+// The working names of a change's writes, each its own: a second file of one number (F7.DAT and
+// F7.DOP) is written as F7.NEW.
+std::vector<std::string> WorkingNames(const std::vector<FileWrite>& writes) {
+    std::vector<std::string> names;
+    for (const FileWrite& write : writes) {
+        std::string name = WorkingName(write.Name);
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            name = SiblingName(write.Name, "NEW");
+        }
+        names.push_back(std::move(name));
+    }
+    return names;
 }
 
 // A file the change replaces, locked and read under the lock.
@@ -79,12 +94,14 @@ ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileW
     ChangeOutcome outcome;
     std::vector<std::unique_ptr<ReplacementFile>> working;
     const FileOwnership like{::geteuid(), ::getegid(), 0644};
-    for (const FileWrite& write : writes) {
+    const std::vector<std::string> names = WorkingNames(writes);
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const FileWrite& write = writes[i];
         outcome.Status = NoneThere(folder, write.Name);
         if (!outcome.Ok()) {
             return outcome;
         }
-        working.push_back(std::make_unique<ReplacementFile>(folder, WorkingName(write.Name)));
+        working.push_back(std::make_unique<ReplacementFile>(folder, names[i]));
         outcome.Status = WriteWorking(*working.back(), like, write.Bytes);
         if (!outcome.Ok()) {
             return outcome;
@@ -238,9 +255,10 @@ ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& director
 
     ReplacementSet set(folder, masterName);
     std::vector<std::unique_ptr<ReplacementFile>> working;
+    const std::vector<std::string> names = WorkingNames(writes);
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const Replaced& old = writes[i].Name == masterName && !writes[i].Create ? master : replaced[i];
-        working.push_back(std::make_unique<ReplacementFile>(folder, WorkingName(writes[i].Name)));
+        working.push_back(std::make_unique<ReplacementFile>(folder, names[i]));
         outcome.Status = WriteWorking(*working.back(), OwnershipOf(writes[i].Create ? master.Info : old.Info),
                                       writes[i].Bytes);
         if (!outcome.Ok()) {

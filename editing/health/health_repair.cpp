@@ -422,8 +422,8 @@ RepairOutcome RepairSecurity(std::string_view directory, std::string_view key, c
     return outcome;
 }
 
-std::vector<SecurityRepair> RepairFindings(const std::vector<HealthFinding>& findings,
-                                           const HealthCheckSet& repairs, FileLayer& files) {
+std::vector<SecurityRepair> PlanRepairs(const std::vector<HealthFinding>& findings,
+                                        const HealthCheckSet& repairs) {
     std::vector<SecurityRepair> planned;
     for (const HealthFinding& finding : findings) {
         if (!finding.Repairable || !repairs.Has(finding.Check) || finding.FileNumber == 0) {
@@ -441,6 +441,12 @@ std::vector<SecurityRepair> RepairFindings(const std::vector<HealthFinding>& fin
         }
         found->Checks.Add(finding.Check);
     }
+    return planned;
+}
+
+std::vector<SecurityRepair> RepairFindings(const std::vector<HealthFinding>& findings,
+                                           const HealthCheckSet& repairs, FileLayer& files) {
+    std::vector<SecurityRepair> planned = PlanRepairs(findings, repairs);
     for (SecurityRepair& repair : planned) {
         repair.Outcome = RepairSecurity(repair.Directory, repair.Key, repair.Checks, files);
     }

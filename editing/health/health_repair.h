@@ -51,6 +51,12 @@ struct SecurityRepair {
     RepairOutcome Outcome;
 };
 
+// The repairs RepairFindings would make, not made yet: one per security with a repairable finding
+// whose check is in repairs, in the order of the findings. A caller that shows progress runs them one
+// by one with RepairSecurity.
+std::vector<SecurityRepair> PlanRepairs(const std::vector<HealthFinding>& findings,
+                                        const HealthCheckSet& repairs);
+
 // Repairs, one change per security in the order of the findings, every security with a repairable
 // finding whose check is in repairs.
 std::vector<SecurityRepair> RepairFindings(const std::vector<HealthFinding>& findings,

@@ -7,6 +7,7 @@
 #include "editing/text/field_text.h"
 #include "shell/commands/quotes_context.h"
 #include "shell/display_options.h"
+#include "shell/row_on_screen.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -103,8 +104,25 @@ bool TellUndoOutcome(const editing::UndoOutcome& outcome, const QString& failure
     return true;
 }
 
-void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeOfDay> time) {
+QString CountText(qint64 count, const char* one, const char* many) {
+    return QCoreApplication::translate("shell::EditCommand", count == 1 ? one : many).arg(count);
+}
+
+QString ChangeDoneText(const editing::RewriteOutcome& outcome, const QString& done) {
+    if (outcome.Result == editing::RewriteResult::NothingToChange)
+        return QCoreApplication::translate("shell::EditCommand",
+                                           "Nothing needed changing; no file was written.");
+    return done;
+}
+
+int CurrentRowPlace(QuotesContext& view) {
+    return RowOnScreen(view.QuotesGrid(), view.CurrentQuoteRow());
+}
+
+void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeOfDay> time,
+              const QString& done, int place) {
     view.FillQuotesGrid();
+    if (!done.isEmpty()) view.TellDone(done);
     const int count = view.QuoteCount();
     if (count < 1) return;
     int row = count;
@@ -118,6 +136,7 @@ void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::Ti
         }
     }
     view.SelectQuoteRow(row);
+    PutRowOnScreen(view.QuotesGrid(), row, place);
 }
 
 }  // namespace shell

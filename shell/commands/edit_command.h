@@ -59,7 +59,19 @@ bool TellUndoOutcome(const editing::UndoOutcome& outcome, const QString& failure
 
 // After a successful change: reads the security again and makes current the row of `day`, or where
 // that day's bars were the next older bar (the oldest bar when there is none). With time, the row
-// of that bar of the day, or the next older one.
-void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeOfDay> time = std::nullopt);
+// of that bar of the day, or the next older one. The row stands at place on screen (RowOnScreen of
+// the row the command began on, taken before its dialog); done, when given, goes to the message pane.
+void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeOfDay> time = std::nullopt,
+              const QString& done = QString(), int place = -1);
+
+// Where the current quote row stands on screen, for ReloadAt.
+int CurrentRowPlace(QuotesContext& view);
+
+// "1 bar", "336 bars": a count and the words for one or for more, translated in the commands' context.
+QString CountText(qint64 count, const char* one, const char* many);
+
+// What a change of the bars did, for the message pane: its own words, or that nothing needed
+// changing.
+QString ChangeDoneText(const editing::RewriteOutcome& outcome, const QString& done);
 
 }  // namespace shell

@@ -24,6 +24,7 @@ void OnQuotesAdjust(QuotesContext& view) {
         ShowCommandFailure(FailureText());
         return;
     }
+    const int place = CurrentRowPlace(view);
     CAdjustDlg dialog(view.FirstDay(), view.LastDay(), shell::MainWindow());
     dialog.PriceMultText = QStringLiteral("1");
     dialog.VolumeMultText = QStringLiteral("1");
@@ -35,16 +36,23 @@ void OnQuotesAdjust(QuotesContext& view) {
     const editing::EditRequest request =
         editing::MakeAdjustRequest(TypedDay(dialog.FromDateText), TypedDay(dialog.ToDateText),
                                    FactorValue(dialog.PriceMultText), FactorValue(dialog.VolumeMultText));
-    if (!TellRewriteOutcome(
-            editing::RewriteSeriesDetailed(request, view.PortfolioDirectory(), *key, view.QuoteCount()),
-            FailureText())) {
-        return;
-    }
+    const editing::RewriteOutcome outcome =
+        editing::RewriteSeriesDetailed(request, view.PortfolioDirectory(), *key, view.QuoteCount());
+    if (!TellRewriteOutcome(outcome, FailureText())) return;
     shell::CBarvaneSettings().WriteEditLog(
         shell::CBarvaneSettings::EditLog::Adjust,
         {dialog.FromDateText, dialog.ToDateText, dialog.PriceMultText, dialog.VolumeMultText});
     BusyScope busy(view);
-    ReloadAt(view, rowDay);
+    const QString done =
+        QCoreApplication::translate(
+            "shell::OnQuotesAdjust",
+            "Adjusted %1 from %2 to %3: prices times %4, volume times %5. Undo restores "
+            "them.")
+            .arg(CountText(outcome.RecordsInRange, QT_TRANSLATE_NOOP("shell::EditCommand", "%1 bar"),
+                           QT_TRANSLATE_NOOP("shell::EditCommand", "%1 bars")),
+                 dialog.FromDateText.trimmed(), dialog.ToDateText.trimmed(), dialog.PriceMultText.trimmed(),
+                 dialog.VolumeMultText.trimmed());
+    ReloadAt(view, rowDay, std::nullopt, ChangeDoneText(outcome, done), place);
 }
 
 }  // namespace shell

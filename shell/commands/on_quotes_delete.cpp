@@ -25,6 +25,7 @@ void OnQuotesDelete(QuotesContext& view) {
         ShowCommandFailure(FailureText());
         return;
     }
+    const int place = CurrentRowPlace(view);
     CDeleteDlg dialog(shell::MainWindow());
     BusyScope busy(view);
     const int row = view.CurrentQuoteRow();
@@ -44,14 +45,14 @@ void OnQuotesDelete(QuotesContext& view) {
         ShowCommandFailure(FailureText());
         return;
     }
-    if (!TellRewriteOutcome(
-            editing::RewriteSeriesDetailed(editing::MakeDeleteRequest(day, time), view.PortfolioDirectory(),
-                                           *key, view.QuoteCount()),
-            FailureText())) {
-        return;
-    }
+    const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
+        editing::MakeDeleteRequest(day, time), view.PortfolioDirectory(), *key, view.QuoteCount());
+    if (!TellRewriteOutcome(outcome, FailureText())) return;
     shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Delete, {dialog.DateText});
-    ReloadAt(view, day, time);
+    const QString done =
+        QCoreApplication::translate("shell::OnQuotesDelete", "Deleted the bar of %1. Undo restores it.")
+            .arg(dialog.DateText.trimmed());
+    ReloadAt(view, day, time, ChangeDoneText(outcome, done), place);
 }
 
 }  // namespace shell

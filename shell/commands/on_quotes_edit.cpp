@@ -27,6 +27,7 @@ void OnQuotesEdit(QuotesContext& view) {
         ShowCommandFailure(FailureText());
         return;
     }
+    const int place = CurrentRowPlace(view);
     CEditQuoteDlg dialog(view, shell::MainWindow());
     BusyScope busy(view);
     const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -48,16 +49,16 @@ void OnQuotesEdit(QuotesContext& view) {
         ShowCommandFailure(FailureText());
         return;
     }
-    if (!TellRewriteOutcome(
-            editing::RewriteSeriesDetailed(editing::MakeReplaceRequest(day, values, time),
-                                           view.PortfolioDirectory(), *key, view.QuoteCount()),
-            FailureText())) {
-        return;
-    }
+    const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
+        editing::MakeReplaceRequest(day, values, time), view.PortfolioDirectory(), *key, view.QuoteCount());
+    if (!TellRewriteOutcome(outcome, FailureText())) return;
     QStringList logged;
     for (int column = 0; column < CEditQuoteDlg::kColumns; ++column) logged << dialog.Text(column);
     shell::CBarvaneSettings().WriteEditLog(shell::CBarvaneSettings::EditLog::Edit, logged);
-    ReloadAt(view, day, time);
+    const QString done =
+        QCoreApplication::translate("shell::OnQuotesEdit", "Changed the bar of %1. Undo restores it.")
+            .arg(dialog.Text(0).trimmed());
+    ReloadAt(view, day, time, ChangeDoneText(outcome, done), place);
 }
 
 }  // namespace shell

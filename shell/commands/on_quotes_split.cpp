@@ -29,6 +29,7 @@ void OnQuotesSplit(QuotesContext& view, int newShares, int oldShares) {
         ShowCommandFailure(FailureText());
         return;
     }
+    const int place = CurrentRowPlace(view);
     CSplitDlg dialog(view.FirstDay(), view.LastDay(), shell::MainWindow());
     BusyScope busy(view);
     const int row = view.CurrentQuoteRow();
@@ -44,15 +45,20 @@ void OnQuotesSplit(QuotesContext& view, int newShares, int oldShares) {
 
     const editing::EditRequest request = editing::MakeSplitRequest(
         TypedDay(dialog.SplitDateText), FactorValue(dialog.NewSharesText), FactorValue(dialog.OldSharesText));
-    if (!TellRewriteOutcome(
-            editing::RewriteSeriesDetailed(request, view.PortfolioDirectory(), *key, view.QuoteCount()),
-            FailureText())) {
-        return;
-    }
+    const editing::RewriteOutcome outcome =
+        editing::RewriteSeriesDetailed(request, view.PortfolioDirectory(), *key, view.QuoteCount());
+    if (!TellRewriteOutcome(outcome, FailureText())) return;
     shell::CBarvaneSettings().WriteEditLog(
         shell::CBarvaneSettings::EditLog::Split,
         {dialog.SplitDateText, dialog.NewSharesText, dialog.OldSharesText});
-    ReloadAt(view, rowDay);
+    const QString done =
+        QCoreApplication::translate("shell::OnQuotesSplit",
+                                    "Split %1 for %2 on %3: %4 scaled. Undo restores them.")
+            .arg(dialog.NewSharesText.trimmed(), dialog.OldSharesText.trimmed(),
+                 dialog.SplitDateText.trimmed(),
+                 CountText(outcome.RecordsInRange, QT_TRANSLATE_NOOP("shell::EditCommand", "%1 bar"),
+                           QT_TRANSLATE_NOOP("shell::EditCommand", "%1 bars")));
+    ReloadAt(view, rowDay, std::nullopt, ChangeDoneText(outcome, done), place);
 }
 
 }  // namespace shell

@@ -23,6 +23,7 @@ void OnQuotesUndo(QuotesContext& view) {
         ShowCommandFailure(FailureText());
         return;
     }
+    const int place = CurrentRowPlace(view);
     const QString question = QCoreApplication::translate("shell::OnQuotesUndo",
                                                          "You are about to restore the data of %1 as it was "
                                                          "before the last change\nAre you sure?")
@@ -34,7 +35,11 @@ void OnQuotesUndo(QuotesContext& view) {
     if (!TellUndoOutcome(editing::UndoLastChange(view.PortfolioDirectory(), *key), FailureText())) {
         return;
     }
-    ReloadAt(view, rowDay);
+    ReloadAt(view, rowDay, std::nullopt,
+             QCoreApplication::translate("shell::OnQuotesUndo",
+                                         "Undid the last change of %1: its data is as it was before.")
+                 .arg(QString::fromStdString(*key)),
+             place);
 }
 
 bool QuotesUndoEnabled(QuotesContext& view) {

@@ -54,6 +54,8 @@ class QuotesContext {
     virtual void FillQuotesGrid() = 0;
     // Makes `row` the current quote row, highlighted and scrolled into view, as a click on it would.
     virtual void SelectQuoteRow(int row) = 0;
+    // What a change did, in words, for the message pane.
+    virtual void TellDone(const QString& text) { (void)text; }
 };
 
 }  // namespace shell

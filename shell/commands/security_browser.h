@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ class SecurityBrowser {
     // there with the ratio filled in, for the user to confirm; false, with nothing run, when either
     // cannot be shown.
     virtual bool ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) = 0;
+
+    // What the portfolio's index files warned of when its list was read, one line each.
+    virtual QStringList IndexWarnings() const { return {}; }
 
     // Raised while the split search's window is open; the view disables the command meanwhile.
     virtual void SetSplitSearchOpen(bool open) = 0;

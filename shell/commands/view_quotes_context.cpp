@@ -65,6 +65,10 @@ void CViewQuotesContext::FillQuotesGrid() {
     m_view.FillQuotesGrid();
 }
 
+void CViewQuotesContext::TellDone(const QString& text) {
+    m_view.MutableState().LastAction = text;
+}
+
 void CViewQuotesContext::SelectQuoteRow(int row) {
     shell::ViewState& state = m_view.MutableState();
     const bool wasBusy = state.Busy;

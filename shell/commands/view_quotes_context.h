@@ -29,6 +29,7 @@ class CViewQuotesContext : public QuotesContext {
     std::optional<std::string> SecurityKey() override;
     void FillQuotesGrid() override;
     void SelectQuoteRow(int row) override;
+    void TellDone(const QString& text) override;
 
   private:
     shell::CBarvaneView& m_view;

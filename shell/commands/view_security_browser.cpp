@@ -50,6 +50,10 @@ std::string ViewSecurityBrowser::PortfolioDirectory() const {
     return m_view ? m_view->PortfolioDirectory() : std::string();
 }
 
+QStringList ViewSecurityBrowser::IndexWarnings() const {
+    return m_view ? m_view->State().IndexWarnings : QStringList();
+}
+
 std::vector<editing::SplitSearchSecurity> ViewSecurityBrowser::Securities() const {
     std::vector<editing::SplitSearchSecurity> securities;
     if (!m_view) return securities;

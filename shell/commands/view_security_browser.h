@@ -23,6 +23,7 @@ class ViewSecurityBrowser : public SecurityBrowser {
     bool ReloadAndSelect(std::uint16_t fileNumber) override;
     bool ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) override;
     void SetSplitSearchOpen(bool open) override;
+    QStringList IndexWarnings() const override;
     void SetChartMarks(browser::MarkSource source, const std::string& directory,
                        std::vector<browser::SecurityMark> marks) override;
 

@@ -20,6 +20,7 @@
 #include "qfile/file_names.h"
 #include "shell/command_ids.h"
 #include "shell/commands/security_browser.h"
+#include "shell/dialogs/repair_progress_dlg.h"
 #include "shell/display_options.h"
 #include "shell/ui_seams.h"
 
@@ -30,6 +31,7 @@ constexpr int kFindingRole = Qt::UserRole;         // a finding's place in Findi
 constexpr int kCheckRole = Qt::UserRole + 1;       // a group's check
 constexpr int kRepairableRole = Qt::UserRole + 2;  // a group's count of repairable findings
 constexpr int kRepairColumn = 1;
+constexpr int kIndexWarningsGroup = -1;  // the kCheckRole of the index files' group
 
 // Text from the portfolio's files (keys, symbols, and the findings' words around them) is in their code
 // page; paths and reasons are the file system's UTF-8.
@@ -194,6 +196,45 @@ CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* 
     setTabOrder(m_check, m_repair);
     setTabOrder(m_repair, m_close);
     setTabOrder(m_close, m_results);
+
+    // What the indexes warned of when the portfolio was opened is here before any check.
+    if (m_browser) {
+        const QStringList warnings = m_browser->IndexWarnings();
+        ShowIndexWarnings(warnings);
+        if (!warnings.isEmpty())
+            TransferStatus(
+                warnings.size() == 1
+                    ? tr("The index files gave 1 warning; Check checks the data too")
+                    : tr("The index files gave %1 warnings; Check checks the data too").arg(warnings.size()));
+    }
+}
+
+QTreeWidgetItem* CCheckDataDlg::IndexWarningsItem() const {
+    for (int i = 0; i < m_results->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = m_results->topLevelItem(i);
+        if (group->data(0, kCheckRole).toInt() == kIndexWarningsGroup) return group;
+    }
+    return nullptr;
+}
+
+void CCheckDataDlg::ShowIndexWarnings(const QStringList& warnings) {
+    delete IndexWarningsItem();
+    if (warnings.isEmpty()) return;
+    auto* group = new QTreeWidgetItem;
+    group->setData(0, kFindingRole, -1);
+    group->setData(0, kCheckRole, kIndexWarningsGroup);
+    QFont bold = group->font(0);
+    bold.setBold(true);
+    group->setFont(0, bold);
+    group->setText(0, tr("index files (%1)").arg(warnings.size()));
+    for (const QString& warning : warnings) {
+        auto* item = new QTreeWidgetItem(group);
+        item->setText(0, warning);
+        item->setToolTip(0, warning);
+        item->setData(0, kFindingRole, -1);
+    }
+    m_results->insertTopLevelItem(0, group);
+    group->setExpanded(true);
 }
 
 void CCheckDataDlg::done(int result) {
@@ -276,6 +317,9 @@ void CCheckDataDlg::OnCheck() {
                                  shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
         return;
     }
+    QStringList warnings;
+    for (const std::string& warning : result.IndexWarnings) warnings << FromSystem(warning);
+    ShowIndexWarnings(warnings);
     TransferStatus(SummaryText(result));
     filler.Push(true);
     wait.Restore();
@@ -313,8 +357,10 @@ std::vector<editing::HealthFinding> CCheckDataDlg::FindingsToRepair() const {
             chosen.push_back(item->data(0, kFindingRole).toInt());
             continue;
         }
-        for (int k = 0; k < item->childCount(); ++k)
-            chosen.push_back(item->child(k)->data(0, kFindingRole).toInt());
+        for (int k = 0; k < item->childCount(); ++k) {
+            const int index = item->child(k)->data(0, kFindingRole).toInt();
+            if (index >= 0) chosen.push_back(index);
+        }
     }
     if (selected.isEmpty()) {
         for (int i = 0; i < static_cast<int>(m_findings.size()); ++i) chosen.push_back(i);
@@ -353,41 +399,40 @@ void CCheckDataDlg::OnRepair() {
     if (shell::BarvaneMessageBox(question, shell::MB_YESNO | shell::MB_ICONQUESTION, this) != shell::IDYES)
         return;
 
-    std::vector<editing::SecurityRepair> repairs;
-    {
-        WaitCursor wait;
-        repairs = editing::RepairFindings(findings, editing::RepairableChecks());
-    }
-    QStringList changed;
-    QStringList failed;
-    bool shownRepaired = false;
+    std::vector<editing::SecurityRepair> repairs =
+        editing::PlanRepairs(findings, editing::RepairableChecks());
     const std::optional<std::string> shown = m_browser->SelectedKey();
-    for (const editing::SecurityRepair& repair : repairs) {
-        const QString key = FromFile(repair.Key);
-        const editing::RepairOutcome& outcome = repair.Outcome;
-        if (outcome.Result == editing::RewriteResult::Done) {
-            for (const std::string& change : outcome.Changes) changed << key + ": " + FromFile(change);
-            shownRepaired =
-                shownRepaired || (shown && *shown == repair.Key &&
-                                  repair.Directory == qfile::WithTrailingSlash(m_checkedDirectory));
-        } else if (outcome.Result != editing::RewriteResult::NothingToChange) {
-            failed << tr("%1: not repaired: %2").arg(key, FromSystem(outcome.Reason));
+    const std::string directory = qfile::WithTrailingSlash(m_checkedDirectory);
+    bool shownRepaired = false;
+    std::size_t reached = 0;
+    {
+        // A security at a time, the window painting and Cancel listened to between them; nothing else
+        // closes this window meanwhile.
+        m_checking = true;
+        UpdateRepairButton();
+        CRepairProgressDlg progress(static_cast<int>(repairs.size()), this);
+        progress.SetRepaintInterval(m_repaintInterval);
+        progress.Open();
+        emit RepairProgressShown(&progress);
+        for (; reached < repairs.size() && !progress.CancelRequested(); ++reached) {
+            editing::SecurityRepair& repair = repairs[reached];
+            progress.Step(FromFile(repair.Key), static_cast<int>(reached));
+            if (progress.CancelRequested()) break;
+            repair.Outcome = editing::RepairSecurity(repair.Directory, repair.Key, repair.Checks);
+            shownRepaired = shownRepaired || (repair.Outcome.Result == editing::RewriteResult::Done &&
+                                              shown && *shown == repair.Key && repair.Directory == directory);
+            progress.SecurityRepaired(static_cast<int>(reached) + 1);
         }
+        m_checking = false;
     }
+    const RepairReport report = MakeRepairReport(findings, repairs, reached, FromSystem(directory));
+    m_lastRepair = report;
     // The grids show the repaired bars of the security on display.
     if (shownRepaired) m_browser->SelectSecurity(*shown);
     OnCheck();
-    const QString detail = (changed + failed).join(u'\n');
-    if (failed.isEmpty()) {
-        shell::BarvaneMessageBox(tr("Repaired %1.")
-                                     .arg(Plural(static_cast<qint64>(repairs.size()),
-                                                 QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 security"),
-                                                 QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 securities"))),
-                                 shell::MB_OK | shell::MB_ICONASTERISK, this, detail);
-    } else {
-        shell::BarvaneMessageBox(tr("Not every finding could be repaired."),
-                                 shell::MB_OK | shell::MB_ICONEXCLAMATION, this, detail);
-    }
+    auto* summary = new CRepairSummaryDlg(report, this);
+    summary->show();
+    if (report.Failed > 0) shell::MessageBeep(shell::MB_ICONEXCLAMATION);
 }
 
 bool CCheckDataDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,7 @@
 
 #include "editing/health/health_finding.h"
 #include "shell/dialogs/centered_dialog.h"
+#include "shell/dialogs/repair_summary_dlg.h"
 
 class QLabel;
 class QPushButton;
@@ -16,6 +17,7 @@ class QTreeWidgetItem;
 
 namespace shell {
 
+class CRepairProgressDlg;
 class SecurityBrowser;
 
 // Controls of the "Check Data" window (template 111).
@@ -36,7 +38,7 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     Q_OBJECT
   public:
     // The list and status line are pushed to the screen at most this often while a check runs, and
-    // always at its end.
+    // always at its end; a repair's progress lets events run at most this often.
     static constexpr std::chrono::milliseconds kDefaultRepaintInterval{40};
 
     CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* owner);
@@ -47,6 +49,8 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     const std::vector<editing::HealthFinding>& Findings() const { return m_findings; }
     // The group of a check, nullptr while it has no finding.
     QTreeWidgetItem* GroupItem(editing::HealthCheck check) const;
+    // The group of the index files' warnings, nullptr while there are none.
+    QTreeWidgetItem* IndexWarningsItem() const;
 
     // The Check button.
     void OnCheck();
@@ -57,9 +61,15 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     // The repairable findings Repair would mend: those selected (a group stands for its findings), or
     // all when nothing is selected.
     std::vector<editing::HealthFinding> FindingsToRepair() const;
+    // What the last repair did, as its summary window shows it.
+    const RepairReport& LastRepair() const { return m_lastRepair; }
 
   public slots:
     void done(int result) override;
+
+  signals:
+    // A repair has put up its progress window; it goes when the repair ends.
+    void RepairProgressShown(shell::CRepairProgressDlg* progress);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,12 +81,15 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     void AddFinding(const editing::HealthFinding& finding);
     const editing::HealthFinding* FindingOf(const QTreeWidgetItem* item) const;
     void UpdateRepairButton();
+    // The index files' warnings, in a group of their own before the checks' groups; none, no group.
+    void ShowIndexWarnings(const QStringList& warnings);
 
     std::shared_ptr<SecurityBrowser> m_browser;
     std::chrono::milliseconds m_repaintInterval = kDefaultRepaintInterval;
     QString m_status;
     std::string m_checkedDirectory;
     std::vector<editing::HealthFinding> m_findings;
+    RepairReport m_lastRepair;
     bool m_checking = false;
     QPushButton* m_check;
     QPushButton* m_repair;

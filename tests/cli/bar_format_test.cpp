@@ -94,18 +94,25 @@ std::string ToChars(float value) {
 }
 
 TEST(BarFormat, SameTextAsToCharsAcrossTheRange) {
-    // Every 9973rd float from 2^-12 to 2^26 (covering both sides of the fast path's limits) ...
+    // Every 1009th float from 2^-12 to 2^64 (covering both sides of each fast path's limits) ...
     std::uint32_t from = 0;
     std::uint32_t to = 0;
     const float low = 0x1p-12F;
-    const float high = 0x1p26F;
+    const float high = 0x1p64F;
     std::memcpy(&from, &low, 4);
     std::memcpy(&to, &high, 4);
-    for (std::uint32_t bits = from; bits < to; bits += 9973) {
+    for (std::uint32_t bits = from; bits < to; bits += 1009) {
         float value = 0;
         std::memcpy(&value, &bits, 4);
         ASSERT_EQ(Shortest(value), ToChars(value)) << bits;
         ASSERT_EQ(Shortest(-value), ToChars(-value)) << bits;
+    }
+    // ... the values on either side of a fast path's choice ...
+    for (float value :
+         {0.0F, -0.0F, 20.125F, 0.0625F, 1.0625F, 0.000976F, 8388607.5F, 16777216.0F, 67108992.0F, 3.0e9F,
+          0x1p63F, 0x1p64F, 1e-5F, 0x1p-10F, 0x1p-11F, 1e30F, 0.1F, 0.2F, 0.3F}) {
+        EXPECT_EQ(Shortest(value), ToChars(value)) << value;
+        EXPECT_EQ(Shortest(-value), ToChars(-value)) << value;
     }
     // ... and the decimals quotes are made of: prices in hundredths and 32nds, volumes.
     for (int i = 0; i < 200000; ++i) {
@@ -114,6 +121,46 @@ TEST(BarFormat, SameTextAsToCharsAcrossTheRange) {
               static_cast<float>(i) / 10000.0F, static_cast<float>(i) / 7.0F}) {
             ASSERT_EQ(Shortest(value), ToChars(value)) << value;
         }
+    }
+}
+
+}  // namespace
+
+#include "cli/bar_rows.h"
+
+namespace {
+
+std::string Row(cli::BarRowWriter& writer, const qfile::SeriesBar& bar) {
+    std::string row(writer.MaxRowLength(), '\0');
+    row.resize(static_cast<std::size_t>(writer.Write(row.data(), bar) - row.data()));
+    return row;
+}
+
+TEST(BarRows, DatesOfBarsThatStepThroughTheCalendar) {
+    // Steps of one to four days, a month or more, back and to no date, through leap days, the change
+    // of century and the numbering's gap between 31 December 1960 and 1 January 1961.
+    const qfile::FieldLayout layout = qfile::FieldLayoutFromBits(0x01 | 0x08);  // DATE CLOSE
+    cli::BarRowWriter writer(layout, "P,");
+    const int steps[] = {1, 1, 2, 3, 1, 4, 1, 1, 31, 1, 1, 2, 1, 1, 1};
+    qfile::DayNumber day = qfile::MakeDayNumber(1900, 1, 1);
+    int k = 0;
+    while (day < qfile::MakeDayNumber(2101, 3, 1)) {
+        qfile::SeriesBar bar;
+        bar.Date = day;
+        bar.Close = 1.5F;
+        std::string expected = "P,";
+        cli::AppendIsoDate(expected, day);
+        expected += ",,,,,1.5,,\n";
+        ASSERT_EQ(Row(writer, bar), expected) << day;
+        if (k % 97 == 0) {
+            bar.Date = k % 2 == 0 ? 0 : day - 40;  // a bar with no date, or out of order
+            std::string other = "P,";
+            cli::AppendIsoDate(other, bar.Date);
+            other += ",,,,,1.5,,\n";
+            ASSERT_EQ(Row(writer, bar), other) << bar.Date;
+        }
+        const qfile::DayNumber next = day + steps[k++ % std::size(steps)];
+        day = day < 0 && next >= 0 ? next + 1 : next;
     }
 }
 

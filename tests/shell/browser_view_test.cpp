@@ -248,16 +248,15 @@ TEST_F(BrowserTest, FoldersWithOnlyXmasterOrEmasterArePortfolios) {
     EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << seams.MessageTexts().join("|").toStdString();
 }
 
-TEST_F(BrowserTest, DamagedIndexesAreShownOnceAndTheRestIsListed) {
+TEST_F(BrowserTest, DamagedIndexesAreReadAsFarAsSoundAndToldOfInTheMessagePane) {
     fixtures::Portfolio portfolio = fixtures::ModernPortfolio(3, 2, 5);
     portfolio.Xmaster.CutTo = 150 * 2 + 40;  // the second XMASTER record cut short
     fixtures::WritePortfolio(drive / "P", portfolio);
     Start();
-    ASSERT_EQ(seams.MessageTexts().size(), 1);
-    EXPECT_EQ(seams.MessageTexts()[0],
-              "Damaged index files, read as far as they are sound:\n" + At("P") +
-                  "/XMASTER: the header lists 2 records but the file holds 1; those are "
-                  "read");
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << seams.MessageTexts().join(" | ").toStdString();
+    EXPECT_EQ(
+        view->State().IndexWarnings,
+        QStringList{At("P") + "/XMASTER: the header lists 2 records but the file holds 1; those are read"});
     EXPECT_EQ(view->State().SymbolCount, 4);
     EXPECT_EQ(RowCells(Symbols(), 4), (QStringList{"X256", "EXTENDED SECURITY 256"}));
 }

@@ -268,7 +268,8 @@ TEST_F(CommandsTest, CheckDataRepairsAndTheGridsShowTheRepairedBars) {
     seams.QueueAnswer(shell::IDYES);
     QTest::mouseClick(window->findChild<QPushButton*>("1041"), Qt::LeftButton);
 
-    EXPECT_EQ(seams.MessageTexts().value(1), "Repaired 1 security.");
+    EXPECT_EQ(seams.MessageTexts().size(), 1);
+    EXPECT_EQ(window->LastRepair().Changed, 1);
     EXPECT_EQ(view->State().CurrentSymbolRow, 2);
     EXPECT_EQ(view->State().QuoteCount, 600);
     EXPECT_TRUE(window->Findings().empty());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QTest>
 
 #include "shell/barvane_app.h"
@@ -16,6 +17,7 @@
 #include "shell/dialogs/split_dialog.h"
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
+#include "shell/row_on_screen.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/shell/commands/quotes_view_fixture.h"
 #include "tests/shell/commands/ui_fixtures.h"
@@ -197,6 +199,74 @@ TEST_F(ViewCommands, AnEditOfOneIntradayBarThroughTheView) {
 // The portfolio of 300 securities (255 in MASTER and EMASTER, 45 in XMASTER): a delete of the oldest
 // bar on row 300 shortens F300.MWD and moves XMASTER's first date, MASTER and EMASTER as they were;
 // Undo puts both back.
+// After each change the row the user worked on stands where it stood on screen, and the message pane
+// says what was done.
+TEST_F(ViewCommands, TheChangedRowStaysWhereItWasOnScreenAndThePaneSaysWhatWasDone) {
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "ACME", "ACME CORP", Bars(400)));
+    ASSERT_NO_FATAL_FAILURE(Start(portfolio));
+    ClickCell(Quotes(), 300, 0);
+    ASSERT_EQ(m_view->State().CurrentQuoteRow, 300);
+    const int place = shell::RowOnScreen(Quotes(), 300);
+    ASSERT_GT(place, 0);
+    ASSERT_GT(Quotes().TopRow(), 1);
+    const QString date = Quotes().CellText(300, 0);
+    const QString older = Quotes().CellText(301, 0);
+
+    const struct {
+        const char* What;
+        std::function<void()> Run;
+        QString Done;
+        QString RowDate;  // of the current row after the change
+        int Row;          // the current row after the change
+    } changes[] = {
+        {"split",
+         [&] {
+             WhenOpen<shell::CSplitDlg> open([&](shell::CSplitDlg& d) {
+                 TypeOver(Control<QLineEdit>(d, "1015"), "2");
+                 Click(d, "IDOK");
+             });
+             Trigger(shell::ID_QUOTES_SPLIT);
+             EXPECT_TRUE(open.Ran());
+         },
+         "Split 2 for 1 on " + date + ": 100 bars scaled. Undo restores them.", date, 300},
+        {"edit",
+         [&] {
+             WhenOpen<shell::CEditQuoteDlg> open([&](shell::CEditQuoteDlg& d) {
+                 TypeOver(Control<QLineEdit>(d, "1010"), "11.25");
+                 Click(d, "IDOK");
+             });
+             Trigger(shell::ID_QUOTES_EDIT);
+             EXPECT_TRUE(open.Ran());
+         },
+         "Changed the bar of " + date + ". Undo restores it.", date, 300},
+        {"delete",
+         [&] {
+             WhenOpen<shell::CDeleteDlg> open([&](shell::CDeleteDlg& d) { Click(d, "IDOK"); });
+             Trigger(shell::ID_QUOTES_DELETE);
+             EXPECT_TRUE(open.Ran());
+         },
+         // The next older bar takes the deleted one's row.
+         "Deleted the bar of " + date + ". Undo restores it.", older, 300},
+        {"undo",
+         [&] {
+             m_seams.QueueAnswer(shell::IDYES);
+             Trigger(shell::ID_QUOTES_UNDO);
+         },
+         // The bar back above it: the row shown stays on its place, one row further down the list.
+         "Undid the last change of ACME: its data is as it was before.", older, 301},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.What);
+        change.Run();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_view->State().CurrentQuoteRow, change.Row);
+        EXPECT_EQ(Quotes().CellText(change.Row, 0), change.RowDate);
+        EXPECT_EQ(shell::RowOnScreen(Quotes(), change.Row), place);
+        EXPECT_EQ(m_frame->Pane(0)->text(), change.Done);
+    }
+}
+
 TEST_F(ViewCommands, ADeleteOnRow300ChangesF300AndXmaster) {
     Start(fixtures::ModernPortfolio(255, 45, 6));
     const std::vector<std::uint8_t> data = fixtures::ReadFileBytes(Dir() / "F300.MWD");
