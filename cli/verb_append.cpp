@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/import/bars_append.h"
 #include "editing/import/csv_bars.h"
@@ -18,6 +19,7 @@ int RunAppend(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(positional[0]);
     const std::string key = invocation.FileKey(positional[1]);
+    CompleteInterruptedChanges(invocation, "append", directory, key);
     const editing::CsvBars csv = ReadCsvArgument(positional[2]);
     const editing::AppendOutcome outcome = editing::AppendBars(directory, key, csv, {replace});
     const editing::AppendPlan& plan = outcome.Plan;

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/import/csv_bars.h"
 #include "editing/import/security_import.h"
@@ -72,6 +73,7 @@ int RunImport(const Invocation& invocation) {
         security.Minutes = static_cast<std::uint16_t>(*value);
     }
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
+    CompleteInterruptedChanges(invocation, "import", directory);
     const editing::CsvBars csv = ReadCsvArgument(arguments[1]);
     const editing::ImportOutcome outcome = editing::ImportSecurity(directory, security, csv);
     if (!outcome.Ok()) {

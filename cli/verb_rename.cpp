@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/import/security_rename.h"
 #include "qfile/file_names.h"
@@ -33,8 +34,9 @@ int RunRename(const Invocation& invocation) {
         return ExitUsage;
     }
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
-    const editing::RenameOutcome outcome =
-        editing::RenameSecurity(directory, invocation.FileKey(arguments[1]), request);
+    const std::string key = invocation.FileKey(arguments[1]);
+    CompleteInterruptedChanges(invocation, "rename", directory, key);
+    const editing::RenameOutcome outcome = editing::RenameSecurity(directory, key, request);
     if (!outcome.Ok()) {
         for (const std::string& problem : outcome.Errors) {
             PrintError(invocation.Err, "rename: " + problem);

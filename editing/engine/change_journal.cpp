@@ -212,10 +212,17 @@ StepStatus ApplyJournal(const DirectoryHandle& directory, const Journal& journal
             if (status.Ok()) {
                 status = file.StatRegular(opened);
             }
+            if (status.Error == StepError::ReadFailed) {
+                return status;
+            }
             ContentDigest digest;
             if (status.Ok() && SameFile(info, opened) &&
                 static_cast<std::uint64_t>(opened.st_size) == step.Size) {
                 status = file.Digest(step.Size, digest);
+                // A file that cannot be read now may be whole: the journal waits for a later open.
+                if (!status.Ok()) {
+                    return status;
+                }
             } else if (status.Ok()) {
                 status = StepFailed(StepError::ChangedElsewhere, "its size differs");
             }

@@ -88,97 +88,99 @@ StepStatus NoneThere(const DirectoryHandle& folder, const std::string& name) {
     return {};
 }
 
-// Only new files: each is renamed into place in turn (MASTER last, so the folder reads as a portfolio
-// only once it is whole); there is nothing old to keep.
-ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileWrite>& writes) {
-    ChangeOutcome outcome;
-    std::vector<std::unique_ptr<ReplacementFile>> working;
-    const FileOwnership like{::geteuid(), ::getegid(), 0644};
-    const std::vector<std::string> names = WorkingNames(writes);
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        const FileWrite& write = writes[i];
-        outcome.Status = NoneThere(folder, write.Name);
-        if (!outcome.Ok()) {
-            return outcome;
-        }
-        working.push_back(std::make_unique<ReplacementFile>(folder, names[i]));
-        outcome.Status = WriteWorking(*working.back(), like, write.Bytes);
-        if (!outcome.Ok()) {
-            return outcome;
+// A name the change keeps a backup under must be free, or a file the backup may take the place of.
+StepStatus BackupNameUsable(const DirectoryHandle& folder, const std::string& name) {
+    struct stat info {};
+    for (const std::string& found : qfile::NamesNoCase(folder.Path(), name)) {
+        if (folder.Files().StatAt(folder.Fd(), found, info) == 0 && !S_ISREG(info.st_mode) &&
+            !S_ISLNK(info.st_mode)) {
+            return StepFailed(StepError::Unsafe,
+                              found + (S_ISDIR(info.st_mode) ? " is a folder" : " is no file") +
+                                  " where the change keeps its backup; nothing was "
+                                  "written: move it away and try again");
         }
     }
-    outcome.Status = folder.Sync();
-    for (std::size_t i = 0; i < writes.size() && outcome.Ok(); ++i) {
-        if (folder.Files().Rename(folder.Fd(), working[i]->Name(), writes[i].Name) != 0) {
-            outcome.Status = StepFailedErrno(StepError::RenameFailed,
-                                             "cannot rename " + working[i]->Name() + " to " + writes[i].Name);
-            // What is in place already goes again: the folder holds nothing of the change.
-            for (std::size_t j = 0; j < i; ++j) {
-                if (folder.Files().Unlink(folder.Fd(), writes[j].Name) != 0 && errno != ENOENT) {
-                    const std::string error = std::strerror(errno);
-                    outcome.Status.Reason += "; " + writes[j].Name + ", put in place already, cannot be " +
-                                             "removed again (" + error + "): remove it";
-                }
-            }
-            break;
-        }
-        working[i]->Keep();
-    }
-    if (outcome.Ok()) {
-        const StepStatus synced = folder.Sync();
-        if (!synced.Ok()) {
-            outcome.Warning = "the change is made, but " + synced.Reason;
-        }
-    }
-    return outcome;
+    return {};
 }
 
 std::string JoinWarnings(const std::string& a, const std::string& b) {
     return a.empty() ? b : b.empty() ? a : a + "; " + b;
 }
 
-// The change within folder (not yet open); every working file it made is removed or taken over by
-// its end.
-ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& directory,
-                            const std::vector<FileWrite>& writes, FileLayer& files, const std::string& top) {
+// A new portfolio: only new files, in a directory with no index to lock it by yet. Its MASTER's working
+// file is written first and locked, and stands for the directory's lock until the change is made; the
+// files go into place through a journal, MASTER last, so the folder reads as a portfolio only whole.
+ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileWrite>& writes) {
     ChangeOutcome outcome;
-    outcome.Status =
-        top.empty() ? folder.Open(qfile::WithTrailingSlash(directory))
-                    : folder.OpenBelow(qfile::WithTrailingSlash(top), qfile::WithTrailingSlash(directory));
-    if (!outcome.Ok()) {
-        return outcome;
-    }
-    if (files.Access(folder.Fd(), ".", W_OK | X_OK) != 0) {
-        outcome.Status =
-            StepFailedErrno(StepError::NotPermitted, "you may not change files in " + folder.Path());
-        return outcome;
-    }
-    bool replacesAny = false;
+    const FileOwnership like{::geteuid(), ::getegid(), 0644};
+    const ChangeClock::time_point deadline = ChangeClock::now() + ChangeLockWait;
     for (const FileWrite& write : writes) {
-        replacesAny = replacesAny || !write.Create;
+        if (!write.Create) {
+            outcome.Status = StepFailed(StepError::OpenFailed, "MASTER is missing in " + folder.Path());
+            return outcome;
+        }
+        outcome.Status = NoneThere(folder, write.Name);
+        if (!outcome.Ok()) {
+            return outcome;
+        }
     }
-    if (!replacesAny) {
-        outcome = CreateFiles(folder, writes);
-        qfile::DirectoryListingScope::Forget(folder.Path());
+    const std::size_t primary = writes.size() - 1;
+    const std::vector<std::string> names = WorkingNames(writes);
+    std::vector<std::unique_ptr<ReplacementFile>> working(writes.size());
+    OpenFile lock(folder, names[primary]);
+    ReplacementSet set(folder, writes[primary].Name);
+    for (std::size_t step = 0; step < writes.size(); ++step) {
+        const std::size_t i = step == 0 ? primary : step - 1;
+        working[i] = std::make_unique<ReplacementFile>(folder, names[i]);
+        outcome.Status = WriteWorking(*working[i], like, writes[i].Bytes);
+        if (outcome.Ok() && i == primary) {
+            std::string warning;
+            outcome.Status = OpenAndLock(lock, deadline, warning);
+            outcome.Warning = warning;
+        }
+        if (!outcome.Ok()) {
+            return outcome;
+        }
+    }
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        set.AddWritten(*working[i], writes[i].Name);
+    }
+    std::string commitWarning;
+    outcome.Status = set.Commit(
+        [&]() -> StepStatus {
+            StepStatus check;
+            for (std::size_t i = 0; i < writes.size() && check.Ok(); ++i) {
+                check = NoneThere(folder, writes[i].Name);
+            }
+            return check;
+        },
+        commitWarning);
+    outcome.Warning = JoinWarnings(outcome.Warning, commitWarning);
+    return outcome;
+}
+
+bool IsIndexName(const std::string& name) {
+    return name.find('.') == std::string::npos;
+}
+
+// One attempt of the change in the open folder. again: an interrupted change of a file the plan
+// replaces was completed after it was planned; nothing is written, and the change is planned anew.
+ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan, bool& again) {
+    again = false;
+    ChangeOutcome outcome;
+    const ChangeClock::time_point deadline = ChangeClock::now() + ChangeLockWait;
+    const std::optional<std::string> lockName = DirectoryLockName(folder.Path());
+    std::vector<FileWrite> writes;
+    if (!lockName) {
+        outcome.Status = plan(writes);
+        if (outcome.Ok() && !writes.empty()) {
+            outcome = CreateFiles(folder, writes);
+        }
         return outcome;
     }
 
-    // MASTER first: every change of the directory takes its lock before any other.
-    const ChangeClock::time_point deadline = ChangeClock::now() + ChangeLockWait;
-    // The file every change of the directory is locked by: its MASTER, or without one the index that
-    // stands in for it (EMASTER, else XMASTER), as the rewrite takes it.
-    std::optional<std::string> masterPath = qfile::FindMasterFile(folder.Path());
-    for (const char* index : {"EMASTER", "XMASTER"}) {
-        if (!masterPath) {
-            masterPath = qfile::FindFileNoCase(folder.Path(), index);
-        }
-    }
-    if (!masterPath) {
-        outcome.Status = StepFailed(StepError::OpenFailed, "MASTER is missing in " + folder.Path());
-        return outcome;
-    }
-    const std::string masterName = FileNameOf(*masterPath);
-    const std::string ownJournal = JournalNameFor(masterName);
+    // The directory's lock first: every change of the directory takes it before any other.
+    const std::string& masterName = *lockName;
     std::string warning;
     Replaced master;
     master.File = std::make_unique<OpenFile>(folder, masterName);
@@ -186,13 +188,46 @@ ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& director
     if (outcome.Ok()) {
         outcome.Status = master.File->StatRegular(master.Info);
     }
+    if (!outcome.Ok()) {
+        return outcome;
+    }
+    // Changes cut short are completed, and what never counted as made is cleared, before the plan
+    // reads anything.
+    RecoveryOutcome recovery;
+    outcome.Status = RecoverLockedDirectory(folder, masterName, deadline, recovery);
+    if (recovery.Changed() || recovery.Cleared > 0) {
+        qfile::DirectoryListingScope::Forget(folder.Path());
+    }
+    if (!outcome.Ok()) {
+        outcome.Status.Reason = "an interrupted change cannot be completed first: " + outcome.Status.Reason;
+        return outcome;
+    }
+    if (recovery.Changed() && !StillSameFile(*master.File, master.Info)) {
+        again = true;  // the lock is on a file replaced meanwhile
+        return outcome;
+    }
+    outcome.Status = plan(writes);
+    if (!outcome.Ok() || writes.empty()) {
+        return outcome;
+    }
+    for (const FileWrite& write : writes) {
+        if (!write.BackupName.empty() && outcome.Ok()) {
+            outcome.Status = BackupNameUsable(folder, write.BackupName);
+        }
+    }
+    if (!outcome.Ok()) {
+        return outcome;
+    }
+    const auto isMaster = [&](const FileWrite& write) {
+        return !write.Create && qfile::EqualsNoCase(write.Name, masterName);
+    };
+
     // Then the other indexes, then the data files: a change that locks an index and then a data
     // file never waits for one that holds them the other way round.
     std::vector<Replaced> replaced(writes.size());
     for (const bool indexes : {true, false}) {
         for (std::size_t i = 0; i < writes.size() && outcome.Ok(); ++i) {
-            const bool isIndex = writes[i].Name.find('.') == std::string::npos;
-            if (writes[i].Create || writes[i].Name == masterName || isIndex != indexes) {
+            if (writes[i].Create || isMaster(writes[i]) || IsIndexName(writes[i].Name) != indexes) {
                 continue;
             }
             replaced[i].File = std::make_unique<OpenFile>(folder, writes[i].Name);
@@ -207,41 +242,32 @@ ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& director
     if (!outcome.Ok()) {
         return outcome;
     }
-
-    // A change of these files that was cut short is completed first; this change was planned on the
-    // files as they were, so it is not made then.
-    RecoveryOutcome recovery;
-    StepStatus status = RecoverLockedJournal(folder, ownJournal, recovery);
-    for (std::size_t i = 0; i < writes.size() && status.Ok(); ++i) {
+    // A change of one of these files alone (a rewrite whose MASTER the user may not change) that was
+    // cut short is completed first; this change was planned on the files as they were.
+    RecoveryOutcome own;
+    for (std::size_t i = 0; i < writes.size() && outcome.Ok(); ++i) {
         if (replaced[i].File) {
-            status = RecoverLockedJournal(folder, JournalNameFor(writes[i].Name), recovery);
+            outcome.Status = RecoverLockedJournal(folder, JournalNameFor(writes[i].Name), own);
         }
     }
-    if (status.Ok()) {
-        status = RecoverJournalsOfMaster(folder, masterName, ownJournal, deadline, recovery);
-    }
-    if (!status.Ok()) {
-        outcome.Status = status;
-        outcome.Status.Reason = "an interrupted change cannot be completed first: " + status.Reason;
+    if (!outcome.Ok()) {
+        outcome.Status.Reason = "an interrupted change cannot be completed first: " + outcome.Status.Reason;
         return outcome;
     }
-    if (recovery.Changed()) {
+    if (own.Changed()) {
         qfile::DirectoryListingScope::Forget(folder.Path());
-        outcome.Status =
-            StepFailed(StepError::ChangedElsewhere, "an interrupted change of " + folder.Path() +
-                                                        " was completed first; nothing written, try again");
+        again = true;
         return outcome;
     }
 
     // What the change was made from must be what the files hold now.
     outcome.Status = ReadWhole(master);
     for (std::size_t i = 0; i < writes.size() && outcome.Ok(); ++i) {
-        const bool isMaster = writes[i].Name == masterName && !writes[i].Create;
-        Replaced& file = isMaster ? master : replaced[i];
+        Replaced& file = isMaster(writes[i]) ? master : replaced[i];
         if (writes[i].Create) {
             outcome.Status = NoneThere(folder, writes[i].Name);
         } else {
-            outcome.Status = isMaster ? StepStatus{} : ReadWhole(file);
+            outcome.Status = isMaster(writes[i]) ? StepStatus{} : ReadWhole(file);
             if (outcome.Ok() && writes[i].Basis && *writes[i].Basis != file.Bytes) {
                 outcome.Status = StepFailed(StepError::ChangedElsewhere,
                                             writes[i].Name + " was changed by another program meanwhile");
@@ -257,7 +283,7 @@ ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& director
     std::vector<std::unique_ptr<ReplacementFile>> working;
     const std::vector<std::string> names = WorkingNames(writes);
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        const Replaced& old = writes[i].Name == masterName && !writes[i].Create ? master : replaced[i];
+        const Replaced& old = isMaster(writes[i]) ? master : replaced[i];
         working.push_back(std::make_unique<ReplacementFile>(folder, names[i]));
         outcome.Status = WriteWorking(*working.back(), OwnershipOf(writes[i].Create ? master.Info : old.Info),
                                       writes[i].Bytes);
@@ -271,7 +297,7 @@ ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& director
         if (writes[i].Create || writes[i].BackupName.empty()) {
             continue;
         }
-        Replaced& old = writes[i].Name == masterName ? master : replaced[i];
+        Replaced& old = isMaster(writes[i]) ? master : replaced[i];
         outcome.Status = set.AddSameAs(*old.File, old.Info, SiblingName(writes[i].Name, "TMB"),
                                        writes[i].BackupName, old.Digest);
         if (!outcome.Ok()) {
@@ -287,25 +313,60 @@ ChangeOutcome ApplyInFolder(DirectoryHandle& folder, const std::string& director
                         : replaced[i].File ? ChangeSession::CheckFileUnchanged(
                                                  *replaced[i].File, replaced[i].Info, replaced[i].Digest)
                                            : StepStatus{};
+                if (check.Ok() && !writes[i].BackupName.empty()) {
+                    check = BackupNameUsable(folder, writes[i].BackupName);
+                }
             }
             return check;
         },
         commitWarning);
-    qfile::DirectoryListingScope::Forget(folder.Path());
     outcome.Warning = JoinWarnings(warning, commitWarning);
     return outcome;
 }
 
 }  // namespace
 
-ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
-                              FileLayer& files, const std::string& top) {
+ChangeOutcome ApplyPlannedChange(const std::string& directory, const ChangePlan& plan, FileLayer& files,
+                                 const std::string& top) {
     const qfile::DirectoryListingScope listings;
     DirectoryHandle folder(files);
-    ChangeOutcome outcome = ApplyInFolder(folder, directory, writes, files, top);
+    ChangeOutcome outcome;
+    outcome.Status =
+        top.empty() ? folder.Open(qfile::WithTrailingSlash(directory))
+                    : folder.OpenBelow(qfile::WithTrailingSlash(top), qfile::WithTrailingSlash(directory));
+    if (outcome.Ok() && files.Access(folder.Fd(), ".", W_OK | X_OK) != 0) {
+        outcome.Status =
+            StepFailedErrno(StepError::NotPermitted, "you may not change files in " + folder.Path());
+    }
+    for (int attempt = 0; outcome.Ok(); ++attempt) {
+        bool again = false;
+        outcome = ApplyLocked(folder, plan, again);
+        qfile::DirectoryListingScope::Forget(folder.Path());
+        if (!again) {
+            break;
+        }
+        if (attempt == 2) {
+            outcome.Status = StepFailed(StepError::ChangedElsewhere,
+                                        "the files of " + folder.Path() +
+                                            " were changed by another program meanwhile; nothing written, "
+                                            "try again");
+            break;
+        }
+    }
     // A working file that could not be removed stays: the user hears of it.
     AppendNote(outcome.Ok() ? outcome.Warning : outcome.Status.Reason, LeftoversText(folder.Leftovers()));
     return outcome;
+}
+
+ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
+                              FileLayer& files, const std::string& top) {
+    return ApplyPlannedChange(
+        directory,
+        [&writes](std::vector<FileWrite>& planned) {
+            planned = writes;
+            return StepStatus{};
+        },
+        files, top);
 }
 
 }  // namespace editing

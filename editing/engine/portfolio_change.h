@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,11 +33,21 @@ struct ChangeOutcome {
 };
 
 // The files are put in place in the order given (the data file first, MASTER last), after every
-// backup. When a step fails before the first file is replaced, nothing has changed; when it fails
-// after, the files already replaced are put back as they were.
+// backup, through a journal: when a step fails before the change is recorded, nothing has changed;
+// once it is recorded, the change is completed whole (now, or by the next open of the portfolio).
+// Every change of the directory holds its lock (MASTER's, else EMASTER's or XMASTER's; a new portfolio
+// is locked by its MASTER's working file) from before it plans until it is made.
 // top, when given, is the portfolio the directory was found below: the way down from it follows no
 // symbolic link, so that a link in the MASTER tree cannot lead the change into another directory.
 ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
                               FileLayer& files = SystemFileLayer(), const std::string& top = {});
+
+// Plans the change under the directory's lock, once every interrupted change there is completed and
+// the working files of those that never counted as made are removed: plan reads the files as they
+// are now and gives the writes (none: nothing to change), or why it cannot. It runs again when the
+// files it planned on were changed meanwhile by the completion of an interrupted change.
+using ChangePlan = std::function<StepStatus(std::vector<FileWrite>& writes)>;
+ChangeOutcome ApplyPlannedChange(const std::string& directory, const ChangePlan& plan,
+                                 FileLayer& files = SystemFileLayer(), const std::string& top = {});
 
 }  // namespace editing

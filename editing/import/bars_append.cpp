@@ -291,8 +291,24 @@ AppendOutcome AppendBars(const std::string& directory, const std::string& key, c
     if (!outcome.Plan.Ok() || outcome.Plan.ChangesNothing()) {
         return outcome;
     }
-    const ChangeOutcome change =
-        ApplyFileWrites(outcome.Plan.Security.Directory, outcome.Plan.Writes, files, directory);
+    // Planned again under the lock of the security's directory, on the files as they are then.
+    const std::string entryDirectory = outcome.Plan.Security.Directory;
+    const ChangeOutcome change = ApplyPlannedChange(
+        entryDirectory,
+        [&](std::vector<FileWrite>& writes) {
+            outcome.Plan = PlanAppend(directory, key, csv, request);
+            if (outcome.Plan.Ok() && outcome.Plan.Security.Directory != entryDirectory) {
+                return ChangedByAnotherProgram(key.empty() ? directory : directory + " " + key);
+            }
+            if (outcome.Plan.Ok()) {
+                writes = outcome.Plan.Writes;
+            }
+            return StepStatus{};
+        },
+        files, directory);
+    if (!outcome.Plan.Ok()) {
+        return outcome;
+    }
     if (!change.Ok()) {
         outcome.Reason = change.Status.Reason;
         return outcome;

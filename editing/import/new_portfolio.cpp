@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "editing/engine/change_recovery.h"
 #include "qfile/emaster.h"
 #include "qfile/master_directory.h"
 #include "qfile/portfolio_index.h"
@@ -41,6 +42,8 @@ ChangeOutcome CreatePortfolio(const std::string& directory, FileLayer& files) {
             outcome.Status = StepFailed(StepError::OpenFailed, directory + " exists and is not a folder");
             return outcome;
         }
+        // What a new portfolio cut short there left behind goes first.
+        (void)RecoverDirectory(directory, files);
         if (!fs::is_empty(directory, error) || error) {
             outcome.Status =
                 StepFailed(StepError::OpenFailed,

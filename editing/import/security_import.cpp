@@ -332,7 +332,11 @@ ImportPlan PlanImport(const std::string& directoryText, const NewSecurity& given
     }
 
     const std::vector<bool> used = UsedFileNumbers(files);
-    const auto free = std::find(used.begin(), used.end(), false);
+    // MASTER holds 255 records, its sub-directory entries among them; when they are all taken the
+    // security goes to XMASTER, whatever number below 256 is free.
+    const bool masterFull =
+        IndexRecordCount(qfile::SecurityIndex::Master, files.Master.Bytes) >= MaxMasterRecords;
+    const auto free = std::find(used.begin() + (masterFull ? 256 : 0), used.end(), false);
     if (free == used.end()) {
         plan.Errors.push_back("every file number of the portfolio is in use");
         return plan;
@@ -399,12 +403,27 @@ ImportPlan PlanImport(const std::string& directoryText, const NewSecurity& given
 ImportOutcome ImportSecurity(const std::string& directory, const NewSecurity& security, const CsvBars& csv,
                              FileLayer& files) {
     ImportOutcome outcome;
-    outcome.Plan = PlanImport(directory, security, csv);
+    if (!csv.Ok()) {
+        outcome.Plan = PlanImport(directory, security, csv);
+        return outcome;
+    }
+    // The file number is chosen under the portfolio's lock: two imports never take the same one.
+    const ChangeOutcome change = ApplyPlannedChange(
+        qfile::WithTrailingSlash(directory),
+        [&](std::vector<FileWrite>& writes) {
+            outcome.Plan = PlanImport(directory, security, csv);
+            if (outcome.Plan.Ok()) {
+                writes = outcome.Plan.Writes;
+            }
+            return StepStatus{};
+        },
+        files);
+    if (outcome.Plan.Errors.empty() && outcome.Plan.Writes.empty() && !change.Ok()) {
+        outcome.Plan = PlanImport(directory, security, csv);
+    }
     if (!outcome.Plan.Ok()) {
         return outcome;
     }
-    const ChangeOutcome change =
-        ApplyFileWrites(qfile::WithTrailingSlash(directory), outcome.Plan.Writes, files);
     if (!change.Ok()) {
         outcome.Reason = change.Status.Reason;
         return outcome;

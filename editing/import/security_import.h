@@ -21,6 +21,8 @@ inline constexpr std::size_t MaxSymbolLength = 14;
 inline constexpr std::size_t MaxMasterNameLength = 16;
 inline constexpr std::size_t MaxEmasterNameLength = 53;
 inline constexpr std::size_t MaxXmasterNameLength = 45;
+// The most records MASTER holds, sub-directory entries included.
+inline constexpr std::size_t MaxMasterRecords = 255;
 // The most bars a data file's 16-bit record count allows.
 inline constexpr std::int32_t MaxDataFileBars = 65534;
 

@@ -218,7 +218,24 @@ RenameOutcome RenameSecurity(const std::string& directory, const std::string& ke
     if (!outcome.Ok() || outcome.Writes.empty()) {
         return outcome;
     }
-    const ChangeOutcome change = ApplyFileWrites(outcome.Directory, outcome.Writes, files, directory);
+    // Planned again under the lock of the security's directory, on the files as they are then.
+    const std::string entryDirectory = outcome.Directory;
+    const ChangeOutcome change = ApplyPlannedChange(
+        entryDirectory,
+        [&](std::vector<FileWrite>& writes) {
+            outcome = PlanRename(directory, key, request);
+            if (outcome.Ok() && outcome.Directory != entryDirectory) {
+                return ChangedByAnotherProgram(directory + " " + key);
+            }
+            if (outcome.Ok()) {
+                writes = outcome.Writes;
+            }
+            return StepStatus{};
+        },
+        files, directory);
+    if (!outcome.Ok()) {
+        return outcome;
+    }
     if (!change.Ok()) {
         outcome.Reason = change.Status.Reason;
         return outcome;

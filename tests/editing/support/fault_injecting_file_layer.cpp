@@ -46,6 +46,7 @@ void FaultInjectingFileLayer::Before(FileCall call, int nth, std::function<void(
 bool FaultInjectingFileLayer::Fails(FileCall call) {
     const int count = ++m_calls[static_cast<std::size_t>(call)];
     ++m_total;
+    m_sequence.push_back(call);
     if (m_before && call == m_beforeCall && count == m_beforeNth) {
         m_before();
     }

@@ -61,6 +61,8 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     void StopAt(int call) { m_stopAt = call; }
     bool Stopped() const { return m_stopAt > 0 && m_total >= m_stopAt; }
     int TotalCalls() const { return m_total; }
+    // The kind of every call so far, in order (the call-th of StopAt is at call - 1).
+    const std::vector<FileCall>& Sequence() const { return m_sequence; }
     // Keeps account, for the files of directory, of what is surely on the disk: a file's contents once
     // it is flushed, the directory's names once the directory is flushed. Call before the change.
     void TrackDurability(const std::filesystem::path& directory);
@@ -105,6 +107,7 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     editing::FileLayer& m_real = editing::SystemFileLayer();
     std::array<int, FileCallKinds> m_calls{};
     int m_total = 0;
+    std::vector<FileCall> m_sequence;
     bool m_armed = false;
     FileCall m_failCall = FileCall::ReadAt;
     int m_failNth = 0;
