@@ -75,12 +75,7 @@ std::size_t MakeRoom(qfile::SecurityIndex index, std::vector<std::uint8_t>& byte
     return at;
 }
 
-struct BarSpan {
-    std::int32_t FirstDate = 0;
-    std::int32_t FirstTime = 0;
-    std::int32_t LastDate = 0;
-    std::int32_t LastTime = 0;
-};
+}  // namespace
 
 std::vector<std::uint8_t> WithMasterRecord(std::vector<std::uint8_t> master, const NewSecurity& request,
                                            const ImportPlan& plan, const BarSpan& span) {
@@ -161,6 +156,8 @@ std::vector<std::uint8_t> WithXmasterRecord(std::vector<std::uint8_t> xmaster, c
     qfile::EncodeXmasterHeader(header, xmaster.data());
     return xmaster;
 }
+
+namespace {
 
 // The request's own problems, and those of the CSV's fields against it.
 void CheckRequest(const NewSecurity& request, const CsvBars& csv, ImportPlan& plan) {
