@@ -110,6 +110,16 @@ void PrintHelp(Output& out) {
         "      the bash completion reads): \"verb NAME\", \"argument VERB PLACEHOLDER KIND\" and \"option\n"
         "      VERB --NAME KIND CHOICES\", KIND one of flag, text, folder, file, key, choice and list.\n");
     out.Write(
+        "\nFiles:\n"
+        "  /usr/bin/barvane\n"
+        "      The desktop program, which draws the charts of the chart command; it must lie beside\n"
+        "      barvane-cli.\n"
+        "  /usr/share/bash-completion/completions/barvane-cli\n"
+        "      The bash completion: commands, options and their values, folders, files and the KEYs of\n"
+        "      the portfolio named on the line. It reads barvane-cli --list-options.\n"
+        "  /usr/share/doc/barvane/copyright\n"
+        "      The licence: GPL-3.0-or-later.\n");
+    out.Write(
         "\nDIR is a portfolio directory: one that holds a MASTER file (or an EMASTER or XMASTER file).\n"
         "MASTER, EMASTER, XMASTER, F<n>.DAT, F<n>.MWD and F<n>.DOP are found whatever their letter case.\n"
         "KEY is a security's issue name or symbol, without regard to case; a KEY of several words is\n"

@@ -272,11 +272,14 @@ std::string RoffEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     if (!text.empty() && (text[0] == '.' || text[0] == '\'')) out += "\\&";
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '\\')
             out += "\\e";
         else if (c == '-')
             out += "\\-";
+        else if (c == ',' && i + 1 < text.size() && text[i + 1] != ' ')
+            out += ",\\:";  // a line may break after the comma of "Date,Time,Open,..."
         else
             out += c;
     }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs, from Debian's archive, whatever the build, the tests and the program need and is missing.
+# Installs, from Debian's archive, whatever the build, the tests, the package and the program need and
+# is missing: also on a minimal Debian 12 (scripts/check-minimal-debian.sh tries it on one). CPack's
+# Debian package needs file and dpkg-shlibdeps (dpkg-dev); the package's test runs lintian.
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,7 @@ packages=(
   xdg-utils fonts-dejavu-core
   locales
   dpkg-dev desktop-file-utils appstream man-db
+  file lintian
   xvfb xauth
 )
 

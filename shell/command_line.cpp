@@ -94,8 +94,11 @@ QString CommandLineHelp() {
         "      and place, the chart's place and style, the recent-file list and the values each\n"
         "      editing command was last given ($XDG_CONFIG_HOME/barvane/BARVANE.INI when\n"
         "      XDG_CONFIG_HOME is set).\n"
-        "  PREFIX/share/barvane/barvane.html\n"
-        "      The user guide that Help > Index and F1 open, for the program PREFIX/bin/barvane.\n"
+        "  /usr/share/barvane/barvane.html\n"
+        "      The user guide that Help > Index and F1 open, for the program /usr/bin/barvane; for a\n"
+        "      program installed elsewhere, share/barvane/barvane.html beside its bin folder.\n"
+        "  /usr/share/doc/barvane/copyright\n"
+        "      The licence: GPL-3.0-or-later.\n"
         "\n"
         "Exit status: 0 when the main window was closed (or the chart written), 1 when it could not be\n"
         "built (or the chart not made or written), 2 for a wrong command line.\n");

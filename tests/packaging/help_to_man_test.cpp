@@ -147,6 +147,8 @@ TEST(HelpToMan, EscapesWhatRoffWouldReadAsItsOwn) {
     EXPECT_EQ(RoffEscape("'br"), "\\&'br");
     EXPECT_EQ(RoffEscape("a\\fBb"), "a\\efBb");
     EXPECT_EQ(RoffEscape("mid.dot and it's"), "mid.dot and it's");
+    // A long list joined by commas may break after each of them.
+    EXPECT_EQ(RoffEscape("Date,Time, Open,"), "Date,\\:Time, Open,");
 }
 
 }  // namespace

@@ -18,11 +18,14 @@ for name in "${pages[@]}"; do
     page=$man_dir/$name.1
     [ -f "$page" ] || { fail "$page is missing"; continue; }
     [ -f "$page.gz" ] || fail "$page.gz is missing"
-    shown=$(MANWIDTH=100 MANPAGER=cat PAGER=cat man --warnings -l "$page" 2>"$man_dir/$name.warnings") ||
-        fail "man -l $page failed"
-    if [ -s "$man_dir/$name.warnings" ]; then
-        fail "roff warnings for $name: $(cat "$man_dir/$name.warnings")"
-    fi
+    # Without a warning in a terminal of 80 columns, and in narrower and wider ones.
+    for width in 60 80 100; do
+        shown=$(MANWIDTH=$width MANPAGER=cat PAGER=cat man --warnings -l "$page" 2>"$man_dir/$name.warnings") ||
+            fail "man -l $page failed"
+        if [ -s "$man_dir/$name.warnings" ]; then
+            fail "roff warnings for $name at $width columns: $(cat "$man_dir/$name.warnings")"
+        fi
+    done
     # Each page names the other; a build without the desktop program has only the one.
     headings=(NAME SYNOPSIS DESCRIPTION)
     [ -n "$desktop" ] && headings+=("SEE ALSO")

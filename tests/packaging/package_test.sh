@@ -35,9 +35,10 @@ for file in usr/bin/barvane usr/bin/barvane-cli \
     usr/share/barvane/barvane.html \
     usr/share/applications/barvane.desktop \
     usr/share/icons/hicolor/scalable/apps/barvane.svg \
-    usr/share/metainfo/org.barvane.Barvane.metainfo.xml \
+    usr/share/metainfo/org.barvane.barvane.metainfo.xml \
     usr/share/man/man1/barvane.1.gz usr/share/man/man1/barvane-cli.1.gz \
-    usr/share/bash-completion/completions/barvane-cli; do
+    usr/share/bash-completion/completions/barvane-cli \
+    usr/share/doc/barvane/copyright usr/share/doc/barvane/changelog.gz; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 # Nothing outside /usr, and nothing of the build or the tests.
@@ -45,13 +46,32 @@ extra=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$extra" ] || fail "files outside /usr: $extra"
 extra=$(cd "$root" && find . -type f | grep -E 'test|bench|fuzz|help-to-man|\.a$' || true)
 [ -z "$extra" ] || fail "build or test files in the package: $extra"
+# Stripped, without the compiler's .comment, and hardened as Debian builds its programs: relocations
+# read-only after start (relro, bind now), stack canaries, checked string and memory functions, PIE.
 for program in barvane barvane-cli; do
-    readelf -S "$root/usr/bin/$program" | grep -q '\.symtab' && fail "$program is not stripped"
+    file=$root/usr/bin/$program
+    sections=$(readelf -SW "$file")
+    grep -q '\.symtab' <<<"$sections" && fail "$program is not stripped"
+    grep -q '\.comment' <<<"$sections" && fail "$program has a .comment section"
+    readelf -lW "$file" | grep -q GNU_RELRO || fail "$program has no relro segment"
+    readelf -dW "$file" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program is not linked with -z now"
+    symbols=$(readelf --dyn-syms -W "$file")
+    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+    grep -Eq ' __[a-z]+_chk(@| )' <<<"$symbols" || fail "$program calls no fortified function"
+    readelf -hW "$file" | grep -q 'DYN (' || fail "$program is not position independent"
 done
+
+# Lintian, pedantic: no error and no warning. The information tags are printed, not failed.
+lintian_status=0
+lintian --pedantic --display-info --fail-on error,warning "$deb" >"$scratch/lintian.txt" 2>"$scratch/lintian.err" ||
+    lintian_status=$?
+[ "$lintian_status" -eq 0 ] ||
+    fail "lintian exited $lintian_status: $(cat "$scratch/lintian.txt" "$scratch/lintian.err")"
+grep -Eq '^[EW]: ' "$scratch/lintian.txt" && fail "lintian: $(grep -E '^[EW]: ' "$scratch/lintian.txt")"
 
 # The shipped data files pass their validators; the manual pages show.
 desktop-file-validate "$root/usr/share/applications/barvane.desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.barvane.Barvane.metainfo.xml" >/dev/null ||
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.barvane.barvane.metainfo.xml" >/dev/null ||
     fail "appstreamcli validate"
 for page in barvane barvane-cli; do
     MANPAGER=cat man -l "$root/usr/share/man/man1/$page.1.gz" | grep -q "^NAME" || fail "man -l $page.1.gz"
@@ -69,3 +89,5 @@ done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "$(basename "$deb"): $(tr '\n' ' ' <<<"$info")"
+echo "lintian: $(grep -c '^I: ' "$scratch/lintian.txt" || true) information tags:"
+sed 's/^/  /' "$scratch/lintian.txt"

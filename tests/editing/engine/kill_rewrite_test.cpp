@@ -33,8 +33,11 @@ using Bytes = std::vector<std::uint8_t>;
 // About 1.7 MB of F1.DAT: long enough that a kill lands inside the rewrite most of the time.
 constexpr int BarCount = 60000;
 constexpr int KillsPerScenario = 200;
-// Each scenario stops killing after this long, however many runs it made (a slow sanitizer build).
+// Each scenario stops killing after this long once it has made the fewest runs that tell; on a slow
+// or busy machine (a sanitizer build, other builds beside it) it goes on to those, but never past
+// the hard limit.
 constexpr auto ScenarioBudget = std::chrono::seconds(12);
+constexpr auto ScenarioLimit = std::chrono::seconds(40);
 constexpr int FewestKills = 60;
 
 pid_t Spawn(const std::vector<std::string>& arguments) {
@@ -244,8 +247,13 @@ void KillRepeatedly(KillScenario& scenario, Tally& tally) {
     std::mt19937 random(20240611);
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(scenario.RunTime) * 5 / 4;
     std::uniform_int_distribution<long> delay(0, std::max<long>(1, span.count()));
-    const auto deadline = Clock::now() + ScenarioBudget;
-    for (int run = 0; run < KillsPerScenario && Clock::now() < deadline; ++run) {
+    const auto start = Clock::now();
+    const auto more = [&](int run) {
+        const auto now = Clock::now();
+        return run < KillsPerScenario && now < start + ScenarioLimit &&
+               (now < start + ScenarioBudget || run < FewestKills);
+    };
+    for (int run = 0; more(run); ++run) {
         // Every other run keeps what the last killed run left behind, as a user's next attempt would.
         const bool clean = run % 2 == 0;
         scenario.Restore(clean);
