@@ -214,15 +214,13 @@ TEST(MakingSafety, AFortyMegabyteLineIsRefusedWithinBoundedMemory) {
     ASSERT_FALSE(result.TimedOut);
     EXPECT_EQ(result.Status, 1);
     EXPECT_NE(result.Err.find("line 1: is longer than 64 KB"), std::string::npos) << result.Err;
-    // The largest child this test waited for: the import (ru_maxrss in kilobytes).
+#if !defined(__SANITIZE_ADDRESS__)
+    // The largest child this test waited for: the import (ru_maxrss in kilobytes). Under the address
+    // sanitizer a process starts at tens of megabytes, and the bound says nothing.
     struct rusage usage {};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr long Bound = 40 * 1024;  // the sanitizer's own shadow and quarantine besides
-#else
-    constexpr long Bound = 16 * 1024;
+    EXPECT_LT(usage.ru_maxrss, 16 * 1024) << "peak memory of the import in KB";
 #endif
-    EXPECT_LT(usage.ru_maxrss, Bound) << "peak memory of the import in KB";
 }
 
 }  // namespace
