@@ -127,6 +127,8 @@ class CBarvaneView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Keys of the grids: Enter on a quote row edits it, Delete deletes it, + and - zoom the chart.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The quotes grid's columns: Date, [Time,] Open ... Open Interest.
@@ -145,6 +147,8 @@ class CBarvaneView : public QWidget {
     // The chart marks the quotes grid's current bar; a click on the chart makes its bar's row current.
     void ShowCurrentBarInChart();
     void OnChartBarClicked(std::int32_t bar);
+    // Runs a command of the view when it is enabled now; false otherwise.
+    bool RunIfEnabled(int id);
 
     ViewState m_state;
     CommandMap m_commands;
