@@ -80,7 +80,8 @@ TEST_F(MainFrameTest, MenuTreeAndInitialStates) {
          {"&Toolbar 59392 on", "&Status Bar 59393 on", "-", "&Chart 32800 on", "Chart St&yle 0 on", "-",
           "&Date Format 0 on", "&Code Page 0 on"}},
         {"&Portfolio",
-         {"&New Security from CSV... 32778 off", "&Split Search... 32776 off", "&Check Data... 32780 off"}},
+         {"&New Security from CSV... 32778 off", "&Update from CSV Files... 32781 off",
+          "&Split Search... 32776 off", "&Check Data... 32780 off"}},
         {"&Quotes",
          {"&Edit... 32771 off", "&Split... 32772 off", "&Adjust... 32773 off", "&Delete... 32775 off",
           "Append from &CSV... 32779 off", "&Undo Last Change 32777 off", "-", "A&bout... 32774 off"}},
@@ -98,8 +99,8 @@ TEST_F(MainFrameTest, ToolbarSlotsCommandsImagesAndTooltips) {
     QList<int> ids;
     for (QAction* action : slotActions) ids << (action->isSeparator() ? 0 : action->data().toInt());
     EXPECT_EQ(ids, (QList<int>{ID_APP_EXIT, 0, ID_PORTFOLIO_SPLIT_SEARCH, ID_PORTFOLIO_CHECK_DATA, 0,
-                               ID_QUOTES_EDIT, ID_QUOTES_SPLIT, ID_QUOTES_ADJUST, ID_QUOTES_DELETE, ID_QUOTES_UNDO,
-                               ID_QUOTES_ABOUT, 0, ID_APP_ABOUT}));
+                               ID_QUOTES_EDIT, ID_QUOTES_SPLIT, ID_QUOTES_ADJUST, ID_QUOTES_DELETE,
+                               ID_QUOTES_UNDO, ID_QUOTES_ABOUT, 0, ID_APP_ABOUT}));
     const struct {
         int Id;
         const char* Tip;
