@@ -34,9 +34,9 @@ QfStatus ReadDataFileHeader(const std::string& path, DataFileHeader& header);
 // The layout of a security whose files lie in entryDirectory: its F<n>.DOP (in any letter case) when
 // present; otherwise, for an XMASTER security its field bitset, for an EMASTER one its bitset when
 // that agrees with its field count, and else the standard layout of its entry. FileOpen when the DOP
-// is present but unreadable, or when there is no layout to be had.
+// is present but unreadable, or when there is no layout to be had. source, when given, is told how.
 QfStatus LoadSecurityLayout(std::string_view entryDirectory, const SecurityEntry& security,
-                            FieldLayout& layout);
+                            FieldLayout& layout, LayoutSource* source = nullptr);
 
 // Whether records of the entry's shape can be read with the layout: RecordLength 4..76, FieldCount
 // 0..19, FieldCount fields fitting in RecordLength, every Column within FieldCount. FileRead when not.

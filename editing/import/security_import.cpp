@@ -166,8 +166,8 @@ void CheckRequest(const NewSecurity& request, const CsvBars& csv, ImportPlan& pl
     CheckName(request.Name, errors);
     const bool timed = csv.Has(qfile::FieldTime);
     plan.Periodicity = request.Periodicity.value_or(timed ? 'I' : 'D');
-    if (std::string("DWMI").find(plan.Periodicity) == std::string::npos || plan.Periodicity == '\0') {
-        errors.push_back(std::string("the periodicity must be D, W, M or I, not ") + plan.Periodicity);
+    if (std::string("DWMQYI").find(plan.Periodicity) == std::string::npos || plan.Periodicity == '\0') {
+        errors.push_back(std::string("the periodicity must be D, W, M, Q, Y or I, not ") + plan.Periodicity);
     } else if (timed && plan.Periodicity != 'I') {
         errors.push_back(csv.FileName +
                          ": the bars have times, so the security must be intraday (periodicity I)");

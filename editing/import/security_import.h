@@ -29,7 +29,7 @@ inline constexpr std::int32_t MaxDataFileBars = 65534;
 struct NewSecurity {
     std::string Symbol;
     std::string Name;
-    // D, W, M or I; unset: I when the bars have times, else D.
+    // D, W, M, Q (quarterly), Y (yearly) or I; unset: I when the bars have times, else D.
     std::optional<char> Periodicity = std::nullopt;
     // The time frame of an intraday security; unset: the shortest step between two bars of one day
     // (1 when that is no whole number of minutes, or no day has two bars).
