@@ -105,9 +105,9 @@ class CBarvaneView : public QWidget {
     // The day number of the bar shown in data row `quoteRow` of the quotes grid (1 = newest); 0 for
     // no such row.
     qfile::DayNumber QuoteRowDay(int quoteRow) const;
-    // The time code of that bar; nullopt for no such row or when the security's data file has no
+    // The time of day of that bar; nullopt for no such row or when the security's data file has no
     // TIME field (one bar a day, which its day names).
-    std::optional<qfile::TimeCode> QuoteRowTime(int quoteRow) const;
+    std::optional<qfile::TimeOfDay> QuoteRowTime(int quoteRow) const;
 
     CGridAdapter* SymbolsGrid() const { return m_symbolsGrid; }
     CGridAdapter* QuotesGrid() const { return m_quotesGrid; }
