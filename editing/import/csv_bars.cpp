@@ -46,7 +46,11 @@ std::string ColumnLabel(const std::vector<std::string>& header, int column) {
 // Collects problems and the fields' emptiness while the rows are read.
 class Reader {
   public:
-    Reader(std::string_view text, std::string_view fileName) : m_text(text) { m_result.FileName = fileName; }
+    Reader(std::string_view text, std::string_view fileName, const CsvReadOptions& options)
+        : m_text(text), m_options(options) {
+        m_result.FileName = fileName;
+        m_result.AsIs = options.AsIs;
+    }
 
     CsvBars Run();
 
@@ -58,10 +62,12 @@ class Reader {
     bool ReadHeader();
     void ReadRow(std::string_view line);
     void CheckPresence();
+    void CountDisorder();
     void SortAndCheckRepeats();
     void PutIntoWords();
 
     std::string_view m_text;
+    CsvReadOptions m_options;
     std::size_t m_pos = 0;
     std::int32_t m_line = 0;
     CsvBars m_result;
@@ -307,11 +313,40 @@ void Reader::CheckPresence() {
     }
 }
 
+std::pair<std::int32_t, std::int32_t> BarKey(const CsvBar& bar) {
+    return {bar.FileDate, bar.FileTime};
+}
+
+void Reader::CountDisorder() {
+    const std::vector<CsvBar>& bars = m_result.Bars;
+    CsvDisorder& disorder = m_result.Disorder;
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        if (BarKey(bars[i]) < BarKey(bars[i - 1])) {
+            disorder.Backward += 1;
+            disorder.FirstBackwardLine =
+                disorder.FirstBackwardLine == 0 ? bars[i].Line : disorder.FirstBackwardLine;
+        }
+    }
+    // Rows in order of their keys, then of their lines: each after the first of its key repeats it.
+    std::vector<std::size_t> order(bars.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (disorder.Backward > 0) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return BarKey(bars[a]) < BarKey(bars[b]); });
+    }
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (BarKey(bars[order[i]]) == BarKey(bars[order[i - 1]])) {
+            disorder.Repeated += 1;
+            const std::int32_t line = bars[order[i]].Line;
+            disorder.FirstRepeatedLine =
+                disorder.FirstRepeatedLine == 0 ? line : std::min(disorder.FirstRepeatedLine, line);
+        }
+    }
+}
+
 void Reader::SortAndCheckRepeats() {
     std::vector<CsvBar>& bars = m_result.Bars;
-    const auto key = [](const CsvBar& bar) {
-        return std::pair<std::int32_t, std::int32_t>(bar.FileDate, bar.FileTime);
-    };
+    const auto key = BarKey;
     if (!std::is_sorted(bars.begin(), bars.end(),
                         [&](const CsvBar& a, const CsvBar& b) { return key(a) < key(b); })) {
         std::stable_sort(bars.begin(), bars.end(),
@@ -370,7 +405,10 @@ CsvBars Reader::Run() {
         }
         CheckPresence();
         if (m_problems.empty()) {
-            SortAndCheckRepeats();
+            CountDisorder();
+            if (!m_options.AsIs) {
+                SortAndCheckRepeats();
+            }
         }
         if (m_problems.empty() && m_result.Bars.empty()) {
             Add(0, 0, "holds no bars, only the header row");
@@ -405,8 +443,24 @@ std::string CsvBars::FieldList() const {
     return text;
 }
 
-CsvBars ParseCsvBars(std::string_view text, std::string_view fileName) {
-    return Reader(text, fileName).Run();
+CsvBars ParseCsvBars(std::string_view text, std::string_view fileName, const CsvReadOptions& options) {
+    return Reader(text, fileName, options).Run();
+}
+
+std::string CsvDisorderText(const CsvDisorder& disorder, bool timed) {
+    std::string text;
+    const auto rows = [](std::int32_t n) { return std::to_string(n) + (n == 1 ? " row " : " rows "); };
+    if (disorder.Repeated > 0) {
+        text += rows(disorder.Repeated) + (disorder.Repeated == 1 ? "repeats" : "repeat") +
+                (timed ? " a date and time" : " a date") + " (first on line " +
+                std::to_string(disorder.FirstRepeatedLine) + ")";
+    }
+    if (disorder.Backward > 0) {
+        text += (text.empty() ? "" : ", ") + rows(disorder.Backward) +
+                (disorder.Backward == 1 ? "goes" : "go") + " back in time (first on line " +
+                std::to_string(disorder.FirstBackwardLine) + ")";
+    }
+    return text;
 }
 
 namespace {
@@ -434,7 +488,7 @@ std::string ReadToEnd(int fd, std::string& text) {
 
 }  // namespace
 
-CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo) {
+CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo, const CsvReadOptions& options) {
     CsvBars failed;
     failed.FileName = path;
     // A pipe is opened once, waiting for its writer: a second open could wait for a writer that has
@@ -467,10 +521,10 @@ CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo) {
         failed.Errors.push_back(path + ": " + problem);
         return failed;
     }
-    return ParseCsvBars(text, path);
+    return ParseCsvBars(text, path, options);
 }
 
-CsvBars ReadCsvBarsStream(int fd, const std::string& name) {
+CsvBars ReadCsvBarsStream(int fd, const std::string& name, const CsvReadOptions& options) {
     std::string text;
     const std::string problem = ReadToEnd(fd, text);
     if (!problem.empty()) {
@@ -479,7 +533,7 @@ CsvBars ReadCsvBarsStream(int fd, const std::string& name) {
         failed.Errors.push_back(name + ": " + problem);
         return failed;
     }
-    return ParseCsvBars(text, name);
+    return ParseCsvBars(text, name, options);
 }
 
 std::string CsvDateText(std::int32_t fileDate) {
