@@ -187,6 +187,7 @@ std::optional<bool> CBarvaneView::CommandEnabled(int id) const {
         case ID_QUOTES_DELETE:
             return m_state.PortfolioListed;
         case ID_PORTFOLIO_NEW_FROM_CSV:
+        case ID_PORTFOLIO_UPDATE_FROM_CSV:
             return m_state.PortfolioListed;
         case ID_QUOTES_APPEND_FROM_CSV:
             return m_state.PortfolioListed && m_state.SymbolCount > 0;
