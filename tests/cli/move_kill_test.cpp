@@ -118,8 +118,18 @@ TEST(HistoryKill, EveryKeptStateIsOneTheDataHeld) {
     fixtures::WritePortfolio(dir.Path(), portfolio);
     const std::string directory = dir.Text();
     std::set<std::vector<std::uint8_t>> held = {fixtures::ReadFileBytes(dir / "F1.DAT")};
+    // How long one whole edit takes here; kills fall before, inside and after it.
+    const Clock::time_point start = Clock::now();
+    const pid_t first = Spawn(
+        {BARVANE_CLI_PATH, "edit", directory, "LONG", "1962-01-02", "--close", "0.5", "--kept-states", "4"});
+    ASSERT_GT(first, 0);
+    int firstStatus = 0;
+    ::waitpid(first, &firstStatus, 0);
+    ASSERT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0);
+    const long took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    held.insert(fixtures::ReadFileBytes(dir / "F1.DAT"));
     std::mt19937 random(2027);
-    std::uniform_int_distribution<long> delay(0, 40000);
+    std::uniform_int_distribution<long> delay(0, took + took / 2);
     const Clock::time_point end = Clock::now() + std::chrono::seconds(6);
     int kept = 0;
     for (int run = 0; run < 60 && Clock::now() < end; ++run) {
