@@ -61,6 +61,12 @@ ChartBars::ChartBars(std::shared_ptr<const std::vector<qfile::SeriesBar>> newest
     if (m_shared != nullptr && !m_shared->empty()) {
         m_view = m_shared->data();
         m_viewCount = m_shared->size();
+        // Nearly always so: then the frames take the values as they are, testing none.
+        auto finite = [](float value, bool has) { return !has || std::isfinite(value); };
+        m_allFinite = std::all_of(m_shared->begin(), m_shared->end(), [&](const qfile::SeriesBar& bar) {
+            return finite(bar.Open, m_hasOpen) && finite(bar.High, m_hasHigh) && finite(bar.Low, m_hasLow) &&
+                   finite(bar.Close, m_hasClose) && finite(bar.Volume, m_hasVolume);
+        });
     } else {
         m_shared.reset();
     }

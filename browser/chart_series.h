@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +78,20 @@ class ChartBars {
         if (m_view == nullptr) return m_own[bar].Time;
         return m_hasTime ? m_view[m_viewCount - 1 - bar].Time : qfile::TimeCode{0};
     }
+    // Calls visit(i, bar) for the bars first .. end - 1 in order: the way over many bars of a view,
+    // each made once, with what the layout and the values have decided before the first.
+    template <typename Visit>
+    void ForEach(std::size_t first, std::size_t end, Visit&& visit) const {
+        if (m_view == nullptr) {
+            for (std::size_t i = first; i < end; ++i) visit(i, m_own[i]);
+            return;
+        }
+        if (m_allFinite) {
+            VisitView<false>(first, end, visit);
+        } else {
+            VisitView<true>(first, end, visit);
+        }
+    }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, size()}; }
 
@@ -89,8 +104,31 @@ class ChartBars {
     std::size_t OwnBytes() const { return m_own.capacity() * sizeof(ChartBar); }
 
   private:
+    // The value when the layout has its kind and it is a finite number (its exponent bits not all
+    // set, tested on the bits: this runs for every bar in view at every frame), else NaN.
     static float Kept(float value, bool has) {
-        return has && std::isfinite(value) ? value : std::numeric_limits<float>::quiet_NaN();
+        const bool finite = (std::bit_cast<std::uint32_t>(value) & 0x7F800000U) != 0x7F800000U;
+        return has && finite ? value : std::numeric_limits<float>::quiet_NaN();
+    }
+    static float Kept(float value, bool has, bool testFinite) {
+        return testFinite ? Kept(value, has) : has ? value : std::numeric_limits<float>::quiet_NaN();
+    }
+    template <bool TestFinite, typename Visit>
+    void VisitView(std::size_t first, std::size_t end, Visit& visit) const {
+        const bool hasTime = m_hasTime;
+        const bool hasOpen = m_hasOpen;
+        const bool hasHigh = m_hasHigh;
+        const bool hasLow = m_hasLow;
+        const bool hasClose = m_hasClose;
+        const bool hasVolume = m_hasVolume;
+        const qfile::SeriesBar* read = m_view + (m_viewCount - first);
+        for (std::size_t i = first; i < end; ++i) {
+            --read;
+            visit(i, ChartBar{read->Date, hasTime ? read->Time : qfile::TimeCode{0},
+                              Kept(read->Open, hasOpen, TestFinite), Kept(read->High, hasHigh, TestFinite),
+                              Kept(read->Low, hasLow, TestFinite), Kept(read->Close, hasClose, TestFinite),
+                              Kept(read->Volume, hasVolume, TestFinite)});
+        }
     }
     ChartBar Viewed(std::size_t bar) const {
         const qfile::SeriesBar& read = m_view[m_viewCount - 1 - bar];
@@ -113,6 +151,7 @@ class ChartBars {
     bool m_hasLow = false;
     bool m_hasClose = false;
     bool m_hasVolume = false;
+    bool m_allFinite = false;  // every value of a kind the layout has is a finite number
 };
 
 struct ChartSeries {

@@ -166,6 +166,26 @@ TEST(ChartSeriesOver, ViewsTheGridsBarsOldestFirstWithoutACopy) {
     EXPECT_EQ(copy.Bars[0].Time, 1300);
     EXPECT_EQ(copy.Bars[2].Open, 9.0F);
 
+    // Bars of finite values alone are taken as they are, but for the fields the layout lacks.
+    const auto finite = std::make_shared<const std::vector<qfile::SeriesBar>>(
+        std::vector<qfile::SeriesBar>{{100, 0, -1.0F, 10.0F, 7.0F, 9.5F, 70.0F, -1.0F}});
+    const browser::ChartSeries plain =
+        browser::ChartSeriesOver(finite, qfile::FieldLayoutFromBits(0x01 | 0x02 | 0x04 | 0x08 | 0x10));
+    std::vector<browser::ChartBar> visited;
+    plain.Bars.ForEach(0, 1, [&](std::size_t, const browser::ChartBar& bar) { visited.push_back(bar); });
+    ASSERT_EQ(visited.size(), 1U);
+    EXPECT_TRUE(std::isnan(visited[0].Open));
+    EXPECT_EQ(visited[0].High, 10.0F);
+    EXPECT_EQ(visited[0].Volume, 70.0F);
+    // The same through the view with a value that is no number: each bar as operator[] gives it.
+    visited.clear();
+    series.Bars.ForEach(0, 3, [&](std::size_t i, const browser::ChartBar& bar) {
+        EXPECT_EQ(std::isnan(bar.High), std::isnan(series.Bars[i].High)) << i;
+        visited.push_back(bar);
+    });
+    EXPECT_EQ(visited.size(), 3U);
+    EXPECT_TRUE(std::isnan(visited[1].High));
+
     // Bars added to a view are bars of its own, in place of the view.
     series.Bars.push_back(browser::ChartBar{400, 0, 1.0F, 2.0F, 0.5F, 1.5F, 10.0F});
     ASSERT_EQ(series.Count(), 1);
