@@ -24,7 +24,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 // day is the costly part, so the last day's parts are kept: bars of one day follow each other.
 class UnitKeys {
   public:
-    std::int64_t Key(TimeUnit unit, qfile::DayNumber barDay, qfile::TimeCode barTime) {
+    std::int64_t Key(TimeUnit unit, qfile::DayNumber barDay, qfile::TimeOfDay barTime) {
         if (!m_valid || barDay != m_day) {
             m_day = barDay;
             m_parts = qfile::SplitDayNumber(barDay);
@@ -35,7 +35,7 @@ class UnitKeys {
         const std::int64_t day = raw < 0 ? raw + 1 : raw;
         const std::int64_t year = 1900 + m_parts.Year;
         const std::int64_t month = year * 12 + (m_parts.Month - 1);
-        const std::int64_t minutes = barTime / 30;
+        const std::int64_t minutes = qfile::SecondsOfDay(barTime) / 60;
         switch (unit) {
             case TimeUnit::FiveMinutes:
                 return day * 288 + minutes / 5;

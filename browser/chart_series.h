@@ -26,7 +26,7 @@ namespace browser {
 // No bigger than a bar of the library's interleaved block, so the copy costs at most the bars' size.
 struct ChartBar {
     qfile::DayNumber Day = 0;
-    qfile::TimeCode Time = 0;
+    qfile::TimeOfDay Time = 0;
     float Open = 0.0F;
     float High = 0.0F;
     float Low = 0.0F;
@@ -74,9 +74,9 @@ class ChartBars {
     qfile::DayNumber Day(std::size_t bar) const {
         return m_view != nullptr ? m_view[m_viewCount - 1 - bar].Date : m_own[bar].Day;
     }
-    qfile::TimeCode Time(std::size_t bar) const {
+    qfile::TimeOfDay Time(std::size_t bar) const {
         if (m_view == nullptr) return m_own[bar].Time;
-        return m_hasTime ? m_view[m_viewCount - 1 - bar].Time : qfile::TimeCode{0};
+        return m_hasTime ? m_view[m_viewCount - 1 - bar].Time : qfile::TimeOfDay{0};
     }
     // Calls visit(i, bar) for the bars first .. end - 1 in order: the way over many bars of a view,
     // each made once, with what the layout and the values have decided before the first.
@@ -124,7 +124,7 @@ class ChartBars {
         const qfile::SeriesBar* read = m_view + (m_viewCount - first);
         for (std::size_t i = first; i < end; ++i) {
             --read;
-            visit(i, ChartBar{read->Date, hasTime ? read->Time : qfile::TimeCode{0},
+            visit(i, ChartBar{read->Date, hasTime ? read->Time : qfile::TimeOfDay{0},
                               Kept(read->Open, hasOpen, TestFinite), Kept(read->High, hasHigh, TestFinite),
                               Kept(read->Low, hasLow, TestFinite), Kept(read->Close, hasClose, TestFinite),
                               Kept(read->Volume, hasVolume, TestFinite)});
@@ -133,7 +133,7 @@ class ChartBars {
     ChartBar Viewed(std::size_t bar) const {
         const qfile::SeriesBar& read = m_view[m_viewCount - 1 - bar];
         return {read.Date,
-                m_hasTime ? read.Time : qfile::TimeCode{0},
+                m_hasTime ? read.Time : qfile::TimeOfDay{0},
                 Kept(read.Open, m_hasOpen),
                 Kept(read.High, m_hasHigh),
                 Kept(read.Low, m_hasLow),

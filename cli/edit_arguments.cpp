@@ -42,7 +42,7 @@ std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text) {
     return qfile::MakeDayNumber(year, month, day);
 }
 
-std::optional<qfile::TimeCode> ParseIsoTime(std::string_view text) {
+std::optional<qfile::TimeOfDay> ParseIsoTime(std::string_view text) {
     if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
         return std::nullopt;
     }
@@ -53,7 +53,7 @@ std::optional<qfile::TimeCode> ParseIsoTime(std::string_view text) {
         !ReadDigits(text.substr(6, 2), seconds) || hours > 23 || minutes > 59 || seconds > 59) {
         return std::nullopt;
     }
-    return qfile::MakeTimeCode(hours, minutes, seconds);
+    return qfile::MakeTimeOfDay(hours, minutes, seconds);
 }
 
 std::optional<float> ParseNumber(std::string_view text) {
@@ -95,7 +95,7 @@ qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string&
 
 qfile::QfStatus HasBarBetween(const std::string& directory, const std::string& key, std::int32_t bars,
                               qfile::DayNumber from, qfile::DayNumber to, bool& found,
-                              std::optional<qfile::TimeCode> time) {
+                              std::optional<qfile::TimeOfDay> time) {
     found = false;
     qfile::OpenedSecurity security;
     const qfile::QfStatus status = security.Open(directory, key);
@@ -171,11 +171,24 @@ std::string BarCount(std::int32_t count) {
     return std::to_string(count) + (count == 1 ? " bar" : " bars");
 }
 
-editing::CsvBars ReadCsvArgument(const std::string& argument) {
+editing::CsvBars ReadCsvArgument(const std::string& argument, bool asIs) {
+    const editing::CsvReadOptions options{asIs};
     if (argument == "-") {
-        return editing::ReadCsvBarsStream(0, "standard input");
+        return editing::ReadCsvBarsStream(0, "standard input", options);
     }
-    return editing::ReadCsvBarsFile(argument, true);
+    return editing::ReadCsvBarsFile(argument, true, options);
+}
+
+void TellCsvDisorder(const Invocation& invocation, const char* verb, const editing::CsvBars& csv,
+                     bool written) {
+    const bool timed = csv.Has(qfile::FieldTime);
+    if (written && csv.AsIs && csv.Disorder.Any()) {
+        invocation.Out.Write("Written as they are: " + editing::CsvDisorderText(csv.Disorder, timed) +
+                             "; check reports them and check --fix puts the bars in order\n");
+    } else if (!written && !csv.AsIs && csv.Disorder.Repeated > 0) {
+        PrintError(invocation.Err, std::string(verb) + ": " + editing::CsvDisorderText(csv.Disorder, timed) +
+                                       "; --as-is writes the rows as they are, in their order");
+    }
 }
 
 std::string IndexNames(const std::vector<std::string>& changed) {

@@ -20,8 +20,8 @@ namespace cli {
 
 // A calendar date written YYYY-MM-DD, 1900-01-01 to 2099-12-31; nullopt for anything else.
 std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text);
-// "HH:MM:SS" (hours 00..23, minutes and seconds 00..59) as a time code; nullopt for anything else.
-std::optional<qfile::TimeCode> ParseIsoTime(std::string_view text);
+// "HH:MM:SS" (hours 00..23, minutes and seconds 00..59) as a time of day; nullopt for anything else.
+std::optional<qfile::TimeOfDay> ParseIsoTime(std::string_view text);
 // A finite number, the whole text read; nullopt for anything else.
 std::optional<float> ParseNumber(std::string_view text);
 
@@ -39,7 +39,7 @@ qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string&
 // With time, only a bar at that time of day counts.
 qfile::QfStatus HasBarBetween(const std::string& directory, const std::string& key, std::int32_t bars,
                               qfile::DayNumber from, qfile::DayNumber to, bool& found,
-                              std::optional<qfile::TimeCode> time = std::nullopt);
+                              std::optional<qfile::TimeOfDay> time = std::nullopt);
 
 std::string IsoDate(qfile::DayNumber day);
 
@@ -58,8 +58,13 @@ int ReportRewriteDone(const Invocation& invocation, const char* verb, const edit
 // "VERB: Invalid Data Entered: what" on err; returns ExitUsage.
 int ReportInvalidData(const Invocation& invocation, const char* verb, const std::string& what);
 
-// The bars of the CSV file a verb names: "-" is standard input; a named pipe is read too.
-editing::CsvBars ReadCsvArgument(const std::string& argument);
+// The bars of the CSV file a verb names: "-" is standard input; a named pipe is read too. asIs: the
+// rows as they are, in their order (--as-is).
+editing::CsvBars ReadCsvArgument(const std::string& argument, bool asIs = false);
+// What import and append say of rows out of order: after writing them as they are, what was written
+// and how check mends it; after a refusal for a date and time given twice, that --as-is takes them.
+void TellCsvDisorder(const Invocation& invocation, const char* verb, const editing::CsvBars& csv,
+                     bool written);
 
 // "1 bar" / "3 bars".
 std::string BarCount(std::int32_t count);

@@ -110,7 +110,7 @@ std::int32_t FindBarByDate(std::string_view directory, std::string_view key, Day
     if (Failed(status)) {
         return StatusCode(status);
     }
-    return security.FindBarByDate(day, time, foundDay);
+    return security.FindBarByDate(day, TimeOfDayFromTimeCode(time), foundDay);
 }
 
 std::optional<SeriesSource> DecodeSourceInfo(const QuoteSeries& series) {

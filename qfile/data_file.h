@@ -58,7 +58,8 @@ QfStatus ReadSeries(QuoteSeries& series, std::string_view directory, std::string
                     std::int16_t count);
 
 // Index of the bar dated day at time (binary search), or a negative QfStatus; foundDay, when given,
-// receives the date of the bar the search ended on.
+// receives the date of the bar the search ended on. A two-second code cannot name an odd second:
+// OpenedSecurity::FindBarByDate takes the whole time.
 std::int32_t FindBarByDate(std::string_view directory, std::string_view key, DayNumber day, TimeCode time,
                            DayNumber* foundDay = nullptr);
 

@@ -233,7 +233,7 @@ std::int32_t OpenedSecurity::Decode(std::int32_t start, std::int32_t n, Store st
                 }
                 day = lastDay;
             }
-            const TimeCode time = hasTime ? TimeCodeFromFileTime(value(FieldTime)) : 0;
+            const TimeOfDay time = hasTime ? TimeOfDayFromFileTime(value(FieldTime)) : 0;
             store(done + i, day, time, value);
         }
         done += whole;
@@ -257,7 +257,7 @@ QfStatus OpenedSecurity::ReadSlice(QuoteSeries& series, std::int32_t start, std:
     const std::int32_t n = std::min<std::int32_t>({count, series.Capacity, m_bars - start});
     std::int32_t read = 0;
     if (n > 0) {
-        read = Decode(start, n, [&series](std::int32_t i, DayNumber day, TimeCode time, const auto& value) {
+        read = Decode(start, n, [&series](std::int32_t i, DayNumber day, TimeOfDay time, const auto& value) {
             series.Date.At(i) = day;
             series.Time.At(i) = time;
             series.Open.At(i) = value(FieldOpen);
@@ -276,7 +276,7 @@ std::int32_t OpenedSecurity::ReadBars(std::int32_t start, std::int32_t count, Se
         return 0;
     }
     const std::int32_t n = std::min(count, m_bars - start);
-    return Decode(start, n, [bars](std::int32_t i, DayNumber day, TimeCode time, const auto& value) {
+    return Decode(start, n, [bars](std::int32_t i, DayNumber day, TimeOfDay time, const auto& value) {
         bars[i] = {day,
                    time,
                    value(FieldOpen),
@@ -304,10 +304,10 @@ std::int32_t OpenedSecurity::ReadRecords(std::int32_t start, std::int32_t count,
     return whole;
 }
 
-std::int32_t OpenedSecurity::FindBarByDate(DayNumber day, TimeCode time, DayNumber* foundDay) const {
+std::int32_t OpenedSecurity::FindBarByDate(DayNumber day, TimeOfDay time, DayNumber* foundDay) const {
     const FieldLayout& layout = m_layout;
     const RecordKey target{FileDateFromDayNumber(day),
-                           layout.Has(FieldTime) ? FileTimeFromTimeCode(time) : 0.0F};
+                           layout.Has(FieldTime) ? FileTimeFromTimeOfDay(time) : 0.0F};
     const int length = m_security.Entry.RecordLength;
 
     // No bar to probe: record 1 is missing or lies beyond what the header counts.

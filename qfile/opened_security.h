@@ -19,10 +19,10 @@
 
 namespace qfile {
 
-// One bar as read, for a compact array of bars (28 bytes with 16-bit days).
+// One bar as read, for a compact array of bars.
 struct SeriesBar {
     DayNumber Date = 0;
-    TimeCode Time = 0;
+    TimeOfDay Time = 0;
     float Open = 0.0F;
     float High = 0.0F;
     float Low = 0.0F;
@@ -135,7 +135,7 @@ class OpenedSecurity {
     std::int32_t ReadRecords(std::int32_t start, std::int32_t count, std::vector<std::uint8_t>& records);
     RecordDecoder Decoder() const { return RecordDecoder(m_layout); }
     // FindBarByDate on this security's data file.
-    std::int32_t FindBarByDate(DayNumber day, TimeCode time, DayNumber* foundDay = nullptr) const;
+    std::int32_t FindBarByDate(DayNumber day, TimeOfDay time, DayNumber* foundDay = nullptr) const;
 
   private:
     QfStatus OpenDataFile(std::vector<std::uint8_t>& records, bool withRecords);

@@ -103,9 +103,6 @@ class DirectoryChecker {
 
     void CheckOrphans();
 
-    // EMASTER has a record of the number though the portfolio's list, made from MASTER, does not.
-    bool EmasterListsOnly(std::uint32_t number) const;
-
     std::string m_directory;
     const HealthCheckOptions& m_options;
     HealthCheckObserver& m_observer;

@@ -181,30 +181,8 @@ void DirectoryChecker::CheckOrphans() {
         finding.FileNumber = number <= 65535 ? static_cast<std::uint16_t>(number) : 0;
         finding.Key = name;
         finding.Detail = "no index lists " + name;
-        if (EmasterListsOnly(number)) {
-            finding.Detail += "; EMASTER lists file number " + std::to_string(number) + ", MASTER does not";
-        }
         Emit(std::move(finding));
     }
-}
-
-// EMASTER has a record of the number though the portfolio's list, made from MASTER, does not.
-bool DirectoryChecker::EmasterListsOnly(std::uint32_t number) const {
-    if (!m_index.MasterUsed || number > 255) {
-        return false;
-    }
-    for (const qfile::SecurityEntry& security : m_index.Securities) {
-        if (IsSecurity(security) && security.FileNumber() == number) {
-            return false;
-        }
-    }
-    const std::size_t records = m_emaster.size() / qfile::EmasterRecordSize;
-    for (std::size_t r = 1; r < records; ++r) {
-        if (m_emaster[r * qfile::EmasterRecordSize + 2] == number) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace editing::health

@@ -12,6 +12,7 @@
 #include "editing/engine/content_digest.h"
 #include "editing/engine/file_steps.h"
 #include "editing/engine/index_dates.h"
+#include "editing/engine/kept_states.h"
 #include "editing/engine/master_date.h"
 #include "editing/engine/replacement_set.h"
 #include "editing/engine/security_files.h"
@@ -21,6 +22,7 @@
 #include "qfile/file_names.h"
 #include "qfile/little_endian.h"
 #include "qfile/master_directory.h"
+#include "qfile/mbf.h"
 #include "qfile/status.h"
 
 namespace editing {
@@ -227,7 +229,7 @@ namespace {
 
 // The undo within session; every working file it made is removed or taken over by its end.
 UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, std::string_view key,
-                          FileLayer& files) {
+                          FileLayer& files, int steps) {
     UndoOutcome outcome;
     auto failed = [&outcome](const StepStatus& status) {
         outcome.Result = ResultOf(status.Error);
@@ -268,7 +270,28 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
     }
     outcome.BackupFile = security.Directory + choice->Name;
 
-    OpenFile backup(folder, choice->Name);
+    // The state restored: F<n>.BAK, or one the history kept from before.
+    DirectoryHandle historyFolder(files);
+    std::string sourceName = choice->Name;
+    const DirectoryHandle* sourceFolder = &folder;
+    if (steps > 1) {
+        const std::vector<KeptState> kept =
+            ListKeptStates(security.Directory, static_cast<std::uint16_t>(n), choice->Name);
+        if (kept.size() < static_cast<std::size_t>(steps)) {
+            return failed(StepFailed(StepError::NoBackup, std::to_string(kept.size()) + " change" +
+                                                              (kept.size() == 1 ? " is" : "s are") +
+                                                              " kept for " + security.DataName +
+                                                              ": cannot go back " + std::to_string(steps)));
+        }
+        const std::string& path = kept[static_cast<std::size_t>(steps - 1)].Path;
+        status = historyFolder.Open(path.substr(0, path.rfind('/') + 1));
+        if (!status.Ok()) {
+            return failed(status);
+        }
+        sourceName = FileNameOf(path);
+        sourceFolder = &historyFolder;
+    }
+    OpenFile backup(*sourceFolder, sourceName);
     struct stat backupInfo {};
     status = backup.OpenRead();
     if (status.Ok()) {
@@ -292,13 +315,35 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
     outcome.BarsRestored = facts.Bars;
 
     ReplacementSet set(folder, security.DataName);
-    // The backup's contents under F<n>.TMP, to become F<n>.DAT.
-    status = set.AddSameAs(backup, backupInfo, security.TempName, security.DataName, backupBasis);
+    // The backup's contents under F<n>.TMP, to become F<n>.DAT; a state of the history is copied.
+    ReplacementFile restored(folder, security.TempName);
+    if (steps > 1) {
+        status = restored.Create();
+        if (status.Ok()) {
+            status = CopyRange(backup, 0, static_cast<std::uint64_t>(backupInfo.st_size), restored);
+        }
+        if (status.Ok()) {
+            status = restored.Finish(OwnershipOf(session.DataInfo()));
+        }
+        if (status.Ok() && !(restored.Digest() == backupBasis)) {
+            status = ChangedByAnotherProgram(sourceName);
+        }
+        if (status.Ok()) {
+            set.AddWritten(restored, security.DataName);
+        }
+    } else {
+        status = set.AddSameAs(backup, backupInfo, security.TempName, security.DataName, backupBasis);
+    }
     // The index dates the restored file calls for. The security's own index says which dates move:
     // MASTER's entry is set only where its day differs, as it always was; EMASTER and XMASTER get both
     // dates, and are replaced only where that changes a byte.
     std::unique_ptr<ReplacementFile> newMaster;
     std::vector<std::unique_ptr<ReplacementFile>> newIndexes;
+    // A change that left the data as it was changed index dates only (a repair of them): its undo
+    // gives back the very bytes the indexes' backups hold, where they show that change.
+    const bool datesOnly = dataBasis == backupBasis;
+    const std::uint16_t number = security.Listed.FileNumber();
+    bool fromBackups = false;
     if (status.Ok() && facts.Bars > 0) {
         const qfile::MasterEntry& entry = session.Entry();
         std::optional<MbfBytes> first;
@@ -311,6 +356,34 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
             outcome.NewLastDay = facts.LastDay;
             last = MbfDate(facts.LastDay);
         }
+        const auto record = static_cast<std::size_t>(security.Listed.Record) * qfile::MasterRecordSize;
+        const std::optional<std::vector<std::uint8_t>> master =
+            datesOnly && session.HasMaster() && security.Listed.Index == qfile::SecurityIndex::Master
+                ? DatesBeforeFromBackup(folder, session.MasterRead().Name, qfile::SecurityIndex::Master,
+                                        session.MasterRead().Counted, number)
+                : std::nullopt;
+        if (master && record + qfile::MasterRecordSize <= master->size()) {
+            const auto at = [&](std::size_t offset) {
+                MbfBytes bytes{};
+                std::copy_n(master->begin() + static_cast<std::ptrdiff_t>(record + offset), 4, bytes.begin());
+                return bytes;
+            };
+            const auto changed = [&](std::size_t offset) {
+                return !std::equal(
+                    master->begin() + static_cast<std::ptrdiff_t>(record + offset),
+                    master->begin() + static_cast<std::ptrdiff_t>(record + offset + 4),
+                    session.MasterRead().Counted.begin() + static_cast<std::ptrdiff_t>(record + offset));
+            };
+            first = changed(25) ? std::optional<MbfBytes>(at(25)) : std::nullopt;
+            last = changed(29) ? std::optional<MbfBytes>(at(29)) : std::nullopt;
+            outcome.NewFirstDay = first ? std::optional<qfile::DayNumber>(
+                                              qfile::DayNumberFromFileDate(qfile::MbfToFloat(first->data())))
+                                        : std::nullopt;
+            outcome.NewLastDay = last ? std::optional<qfile::DayNumber>(
+                                            qfile::DayNumberFromFileDate(qfile::MbfToFloat(last->data())))
+                                      : std::nullopt;
+            fromBackups = true;
+        }
         if ((first || last) && security.Listed.Index == qfile::SecurityIndex::Master) {
             status = session.RequireMasterChange();
             if (status.Ok()) {
@@ -321,7 +394,18 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
                 outcome.IndexesChanged.push_back(session.MasterRead().Name);
             }
         }
-        if (status.Ok()) {
+        for (IndexRead& index : session.Indexes()) {
+            const std::optional<std::vector<std::uint8_t>> before =
+                datesOnly && status.Ok()
+                    ? DatesBeforeFromBackup(folder, index.Snapshot.Name, index.Snapshot.Index,
+                                            index.Snapshot.Bytes, number)
+                    : std::nullopt;
+            if (before) {
+                status = AddIndexBytes(set, index, *before, newIndexes, outcome.IndexesChanged);
+                fromBackups = true;
+            }
+        }
+        if (status.Ok() && !fromBackups) {
             const IndexDates dates{BarStamp{facts.FirstDay, facts.FirstTime},
                                    BarStamp{facts.LastDay, facts.LastTime}};
             status = AddIndexDates(set, session.Indexes(), security.Listed, dates, newIndexes,
@@ -366,8 +450,17 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
 UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, FileLayer& files) {
     const qfile::DirectoryListingScope listings;
     ChangeSession session(files);
-    UndoOutcome outcome = UndoInSession(session, directory, key, files);
+    UndoOutcome outcome = UndoInSession(session, directory, key, files, 1);
     // A working file that could not be removed stays: the user hears of it.
+    AppendNote(outcome.Result == UndoResult::Done ? outcome.Warning : outcome.Reason,
+               LeftoversText(session.Folder().Leftovers()));
+    return outcome;
+}
+
+UndoOutcome UndoChanges(std::string_view directory, std::string_view key, int steps, FileLayer& files) {
+    const qfile::DirectoryListingScope listings;
+    ChangeSession session(files);
+    UndoOutcome outcome = UndoInSession(session, directory, key, files, std::max(1, steps));
     AppendNote(outcome.Result == UndoResult::Done ? outcome.Warning : outcome.Reason,
                LeftoversText(session.Folder().Leftovers()));
     return outcome;

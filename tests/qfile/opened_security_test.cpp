@@ -53,7 +53,8 @@ class OpenedSecurityTest : public ::testing::Test {
 std::vector<std::vector<std::uint32_t>> SliceBits(const qfile::QuoteSeries& series) {
     std::vector<std::vector<std::uint32_t>> bars;
     for (int i = 0; i < series.Count; ++i) {
-        std::vector<std::uint32_t> bar = {static_cast<std::uint32_t>(series.Date.At(i)), series.Time.At(i)};
+        std::vector<std::uint32_t> bar = {static_cast<std::uint32_t>(series.Date.At(i)),
+                                          static_cast<std::uint32_t>(series.Time.At(i))};
         for (const auto* column :
              {&series.Open, &series.High, &series.Low, &series.Close, &series.Volume, &series.OpenInterest}) {
             bar.push_back(std::bit_cast<std::uint32_t>(column->At(i)));
@@ -80,9 +81,10 @@ TEST_F(OpenedSecurityTest, OneOpenReadsEverySliceAsReadSeriesDoes) {
     }
     ASSERT_EQ(qfile::ReadSeries(expected, Dir(), "TU2", 0, 0), QfStatus::Success);
     const auto day = static_cast<qfile::DayNumber>(expectedSlices[0][100][0]);
-    const qfile::TimeCode time = static_cast<qfile::TimeCode>(expectedSlices[0][100][1]);
+    const auto time = static_cast<qfile::TimeOfDay>(expectedSlices[0][100][1]);
     qfile::DayNumber foundByName = 0;
-    const std::int32_t foundIndex = qfile::FindBarByDate(Dir(), "TU2", day, time, &foundByName);
+    const std::int32_t foundIndex =
+        qfile::FindBarByDate(Dir(), "TU2", day, qfile::TimeCodeFromTimeOfDay(time), &foundByName);
     EXPECT_EQ(foundIndex, 100);
 
     MasterOpens opens;
@@ -117,7 +119,7 @@ TEST_F(OpenedSecurityTest, OneOpenReadsEverySliceAsReadSeriesDoes) {
         const qfile::SeriesBar& bar = bars[800 + i];
         const std::vector<std::uint32_t>& want = expectedSlices[2][i];
         ASSERT_EQ(static_cast<std::uint32_t>(bar.Date), want[0]);
-        ASSERT_EQ(bar.Time, want[1]);
+        ASSERT_EQ(static_cast<std::uint32_t>(bar.Time), want[1]);
         ASSERT_EQ(std::bit_cast<std::uint32_t>(bar.Close), want[5]);
         ASSERT_EQ(std::bit_cast<std::uint32_t>(bar.OpenInterest), want[7]);
     }
