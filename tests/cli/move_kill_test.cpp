@@ -100,12 +100,10 @@ TEST(HistoryKill, EveryKeptStateIsOneTheDataHeld) {
     std::set<std::vector<std::uint8_t>> held = {fixtures::ReadFileBytes(dir / "F1.DAT")};
     // How long one whole edit takes here; kills fall before, inside and after it.
     const Clock::time_point start = Clock::now();
-    const pid_t first = Spawn(
+    const pid_t first = fixtures::SpawnQuietly(
         {BARVANE_CLI_PATH, "edit", directory, "LONG", "1962-01-02", "--close", "0.5", "--kept-states", "4"});
     ASSERT_GT(first, 0);
-    int firstStatus = 0;
-    ::waitpid(first, &firstStatus, 0);
-    ASSERT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0);
+    ASSERT_EQ(fixtures::WaitForExit(first), 0);
     const long took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
     held.insert(fixtures::ReadFileBytes(dir / "F1.DAT"));
     std::mt19937 random(2027);
@@ -114,13 +112,12 @@ TEST(HistoryKill, EveryKeptStateIsOneTheDataHeld) {
     int kept = 0;
     for (int run = 0; run < 60 && Clock::now() < end; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        const pid_t pid = Spawn({BARVANE_CLI_PATH, "edit", directory, "LONG", "1962-01-02", "--close",
-                                 std::to_string(run + 1), "--kept-states", "4"});
+        const pid_t pid = fixtures::SpawnQuietly({BARVANE_CLI_PATH, "edit", directory, "LONG", "1962-01-02",
+                                                  "--close", std::to_string(run + 1), "--kept-states", "4"});
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        (void)fixtures::WaitForExit(pid);
         // The next open completes an interrupted change; what it leaves is a state the data held.
         const fixtures::ToolResult listed = fixtures::RunTool({"history", directory, "LONG"});
         ASSERT_EQ(listed.Status, 0) << listed.Err;
