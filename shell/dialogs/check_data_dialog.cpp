@@ -430,6 +430,12 @@ void CCheckDataDlg::OnRepair() {
     // The grids show the repaired bars of the security on display.
     if (shownRepaired) m_browser->SelectSecurity(*shown);
     OnCheck();
+    if (report.Changed > 0)
+        m_browser->TellDone(
+            tr("Repaired %1: Check Data lists what was done; Quotes > Undo Last Change puts a "
+               "security back.")
+                .arg(Plural(report.Changed, QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 security"),
+                            QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 securities"))));
     auto* summary = new CRepairSummaryDlg(report, this);
     summary->show();
     if (report.Failed > 0) shell::MessageBeep(shell::MB_ICONEXCLAMATION);
