@@ -23,6 +23,7 @@
 #include "shell/commands/security_browser.h"
 #include "shell/dialogs/repair_progress_dlg.h"
 #include "shell/display_options.h"
+#include "shell/status_panes.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -70,7 +71,7 @@ QString Tr(const char* text) {
 
 // "1 finding", "2 findings": the count and the text for one or for more.
 QString Plural(qint64 count, const char* one, const char* many) {
-    return Tr(count == 1 ? one : many).arg(count);
+    return Tr(count == 1 ? one : many).arg(GroupedNumber(count));
 }
 
 QString SummaryText(const editing::HealthCheckResult& result) {
