@@ -35,7 +35,7 @@ class UnitKeys {
         const std::int64_t day = raw < 0 ? raw + 1 : raw;
         const std::int64_t year = 1900 + m_parts.Year;
         const std::int64_t month = year * 12 + (m_parts.Month - 1);
-        const std::int64_t minutes = bar.Time / 30;
+        const std::int64_t minutes = qfile::SecondsOfDay(bar.Time) / 60;
         switch (unit) {
             case TimeUnit::FiveMinutes:
                 return day * 288 + minutes / 5;

@@ -8,8 +8,9 @@
 namespace browser {
 namespace {
 
-std::uint64_t DayTimeKey(qfile::DayNumber day, qfile::TimeCode time) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(day)) << 16 | time;
+std::uint64_t DayTimeKey(qfile::DayNumber day, qfile::TimeOfDay time) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(day)) << 32 |
+           static_cast<std::uint32_t>(time);
 }
 
 }  // namespace

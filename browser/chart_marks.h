@@ -25,7 +25,7 @@ enum class MarkSource {
 struct ChartMark {
     qfile::DayNumber Day = 0;
     // Without a time the mark is on the first bar of its day.
-    std::optional<qfile::TimeCode> Time;
+    std::optional<qfile::TimeOfDay> Time;
     std::string Text;  // UTF-8
 };
 

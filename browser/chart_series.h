@@ -20,7 +20,7 @@ namespace browser {
 // No bigger than a bar of the library's interleaved block, so the copy costs at most the bars' size.
 struct ChartBar {
     qfile::DayNumber Day = 0;
-    qfile::TimeCode Time = 0;
+    qfile::TimeOfDay Time = 0;
     float Open = 0.0F;
     float High = 0.0F;
     float Low = 0.0F;

@@ -64,8 +64,8 @@ std::string CountCellText(float value) {
     return Text(WriteCountCell, value);
 }
 
-char* WriteTimeCell(char* out, qfile::TimeCode time, bool seconds) {
-    const qfile::TimeParts parts = qfile::SplitTimeCode(time);
+char* WriteTimeCell(char* out, qfile::TimeOfDay time, bool seconds) {
+    const qfile::TimeParts parts = qfile::SplitTimeOfDay(time);
     out = WriteTwoDigits(out, parts.Hours);
     *out++ = ':';
     out = WriteTwoDigits(out, parts.Minutes);
@@ -76,13 +76,13 @@ char* WriteTimeCell(char* out, qfile::TimeCode time, bool seconds) {
     return out;
 }
 
-std::string TimeCellText(qfile::TimeCode time, bool seconds) {
+std::string TimeCellText(qfile::TimeOfDay time, bool seconds) {
     char buffer[16];
     return std::string(buffer, WriteTimeCell(buffer, time, seconds));
 }
 
-bool TimeHasSeconds(qfile::TimeCode time) {
-    return qfile::SplitTimeCode(time).Seconds != 0;
+bool TimeHasSeconds(qfile::TimeOfDay time) {
+    return qfile::SplitTimeOfDay(time).Seconds != 0;
 }
 
 std::vector<std::string> QuoteColumnHeadings(const QuoteRowLayout& layout) {
@@ -93,7 +93,7 @@ std::vector<std::string> QuoteColumnHeadings(const QuoteRowLayout& layout) {
 
 std::uint64_t QuoteRowData(const qfile::QuoteSeries& series, std::int32_t bar) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(series.Date.At(bar))) << 32 |
-           series.Time.At(bar);
+           static_cast<std::uint32_t>(series.Time.At(bar));
 }
 
 int QuoteColumnCount(const QuoteRowLayout& layout) {

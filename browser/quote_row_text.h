@@ -24,10 +24,10 @@ std::string CountCellText(float value);
 char* WritePriceCell(char* out, float value);
 char* WriteCountCell(char* out, float value);
 // HH:MM, or HH:MM:SS.
-std::string TimeCellText(qfile::TimeCode time, bool seconds);
-char* WriteTimeCell(char* out, qfile::TimeCode time, bool seconds);
+std::string TimeCellText(qfile::TimeOfDay time, bool seconds);
+char* WriteTimeCell(char* out, qfile::TimeOfDay time, bool seconds);
 // Whether a time of day has seconds that HH:MM would hide.
-bool TimeHasSeconds(qfile::TimeCode time);
+bool TimeHasSeconds(qfile::TimeOfDay time);
 
 // How the quotes grid shows its rows.
 struct QuoteRowLayout {
@@ -49,14 +49,14 @@ std::string QuoteCellText(const qfile::SeriesBar& bar, int col, const QuoteRowLa
 std::string QuoteRowText(const qfile::QuoteSeries& series, std::int32_t bar,
                          const QuoteRowLayout& layout = {});
 
-// The data a quotes row carries for bar i: its day number in the high 32 bits, its time code in the
-// low 16.
+// The data a quotes row carries for bar i: its day number in the high 32 bits, its time of day in the
+// low 32.
 std::uint64_t QuoteRowData(const qfile::QuoteSeries& series, std::int32_t bar);
 inline qfile::DayNumber QuoteRowDataDay(std::uint64_t data) {
     return static_cast<qfile::DayNumber>(static_cast<std::uint32_t>(data >> 32));
 }
-inline qfile::TimeCode QuoteRowDataTime(std::uint64_t data) {
-    return static_cast<qfile::TimeCode>(data & 0xFFFFU);
+inline qfile::TimeOfDay QuoteRowDataTime(std::uint64_t data) {
+    return static_cast<qfile::TimeOfDay>(static_cast<std::uint32_t>(data));
 }
 
 }  // namespace browser

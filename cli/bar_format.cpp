@@ -210,8 +210,8 @@ char* WriteIsoDate(char* out, qfile::DayNumber day) {
     return WriteTwoDigits(out, parts.Day);
 }
 
-char* WriteIsoTime(char* out, qfile::TimeCode time) {
-    const qfile::TimeParts parts = qfile::SplitTimeCode(time);
+char* WriteIsoTime(char* out, qfile::TimeOfDay time) {
+    const qfile::TimeParts parts = qfile::SplitTimeOfDay(time);
     out = WriteTwoDigits(out, parts.Hours);
     *out++ = ':';
     out = WriteTwoDigits(out, parts.Minutes);
@@ -227,7 +227,7 @@ void AppendIsoDate(std::string& out, qfile::DayNumber day) {
     out.append(buffer, WriteIsoDate(buffer, day));
 }
 
-void AppendIsoTime(std::string& out, qfile::TimeCode time) {
+void AppendIsoTime(std::string& out, qfile::TimeOfDay time) {
     char buffer[16];
     out.append(buffer, WriteIsoTime(buffer, time));
 }

@@ -10,8 +10,8 @@ namespace cli {
 
 // YYYY-MM-DD of a day number; nothing for day 0 (no date).
 void AppendIsoDate(std::string& out, qfile::DayNumber day);
-// HH:MM:SS of a time code.
-void AppendIsoTime(std::string& out, qfile::TimeCode time);
+// HH:MM:SS of a time of day.
+void AppendIsoTime(std::string& out, qfile::TimeOfDay time);
 // The shortest plain decimal (never an exponent, so spreadsheets and scripts read volumes like
 // 1000000 as written) that reads back to the same 4-byte float: exactly what
 // std::to_chars(value, std::chars_format::fixed) writes, with a faster exact path for the plain
@@ -23,7 +23,7 @@ char* WriteShortestFloat(char* out, float value);
 
 // "YYYY-MM-DD" (10 characters) and "HH:MM:SS" (8 characters) into a buffer; return the end.
 char* WriteIsoDate(char* out, qfile::DayNumber day);
-char* WriteIsoTime(char* out, qfile::TimeCode time);
+char* WriteIsoTime(char* out, qfile::TimeOfDay time);
 
 // YYYY-MM-DD of an on-file date number (YYYMMDD, or a full year), or the empty text when the
 // number names no day of 1900..2099 (a blank MASTER date, or -8770, for instance).

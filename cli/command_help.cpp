@@ -69,7 +69,7 @@ const char* PlaceholderKind(std::string_view placeholder) {
     if (placeholder == "KEY") {
         return "key";
     }
-    if (placeholder == "CSVFILE" || placeholder == "FILE") {
+    if (placeholder == "CSVFILE" || placeholder == "FILE" || placeholder == "SOURCE...") {
         return "file";
     }
     return "text";

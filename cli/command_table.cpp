@@ -92,10 +92,10 @@ const std::vector<CommonOption>& CommonOptions() {
 }
 
 const std::vector<Verb>& VerbTable() {
-    static const std::vector<Verb> table = {SymbolsVerb, BarsVerb,   ExportVerb, ChartVerb, ReportVerb,
-                                            SplitsVerb,  CheckVerb,  EditVerb,   SplitVerb, AdjustVerb,
-                                            DeleteVerb,  UndoVerb,   DemoVerb,   NewVerb,   ImportVerb,
-                                            AppendVerb,  RenameVerb, CopyVerb,   MoveVerb,  RemoveVerb};
+    static const std::vector<Verb> table = {
+        SymbolsVerb, BarsVerb,   ExportVerb, ChartVerb,  ReportVerb,  SplitsVerb, CheckVerb,  EditVerb,
+        SplitVerb,   AdjustVerb, DeleteVerb, UndoVerb,   DemoVerb,    NewVerb,    ImportVerb, AppendVerb,
+        RenameVerb,  CopyVerb,   MoveVerb,   RemoveVerb, ConvertVerb, UpdateVerb};
     return table;
 }
 

@@ -42,7 +42,7 @@ std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text) {
     return qfile::MakeDayNumber(year, month, day);
 }
 
-std::optional<qfile::TimeCode> ParseIsoTime(std::string_view text) {
+std::optional<qfile::TimeOfDay> ParseIsoTime(std::string_view text) {
     if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
         return std::nullopt;
     }
@@ -53,7 +53,7 @@ std::optional<qfile::TimeCode> ParseIsoTime(std::string_view text) {
         !ReadDigits(text.substr(6, 2), seconds) || hours > 23 || minutes > 59 || seconds > 59) {
         return std::nullopt;
     }
-    return qfile::MakeTimeCode(hours, minutes, seconds);
+    return qfile::MakeTimeOfDay(hours, minutes, seconds);
 }
 
 std::optional<float> ParseNumber(std::string_view text) {
@@ -95,7 +95,7 @@ qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string&
 
 qfile::QfStatus HasBarBetween(const std::string& directory, const std::string& key, std::int32_t bars,
                               qfile::DayNumber from, qfile::DayNumber to, bool& found,
-                              std::optional<qfile::TimeCode> time) {
+                              std::optional<qfile::TimeOfDay> time) {
     found = false;
     qfile::OpenedSecurity security;
     const qfile::QfStatus status = security.Open(directory, key);

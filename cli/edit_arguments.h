@@ -20,8 +20,8 @@ namespace cli {
 
 // A calendar date written YYYY-MM-DD, 1900-01-01 to 2099-12-31; nullopt for anything else.
 std::optional<qfile::DayNumber> ParseIsoDate(std::string_view text);
-// "HH:MM:SS" (hours 00..23, minutes and seconds 00..59) as a time code; nullopt for anything else.
-std::optional<qfile::TimeCode> ParseIsoTime(std::string_view text);
+// "HH:MM:SS" (hours 00..23, minutes and seconds 00..59) as a time of day; nullopt for anything else.
+std::optional<qfile::TimeOfDay> ParseIsoTime(std::string_view text);
 // A finite number, the whole text read; nullopt for anything else.
 std::optional<float> ParseNumber(std::string_view text);
 
@@ -39,7 +39,7 @@ qfile::QfStatus ReadSeriesFacts(const std::string& directory, const std::string&
 // With time, only a bar at that time of day counts.
 qfile::QfStatus HasBarBetween(const std::string& directory, const std::string& key, std::int32_t bars,
                               qfile::DayNumber from, qfile::DayNumber to, bool& found,
-                              std::optional<qfile::TimeCode> time = std::nullopt);
+                              std::optional<qfile::TimeOfDay> time = std::nullopt);
 
 std::string IsoDate(qfile::DayNumber day);
 

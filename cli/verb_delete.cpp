@@ -25,7 +25,7 @@ int RunDelete(const Invocation& invocation) {
     if (!day) {
         return ReportInvalidData(invocation, "delete", "'" + arguments[2] + "' is not a date YYYY-MM-DD");
     }
-    std::optional<qfile::TimeCode> time;
+    std::optional<qfile::TimeOfDay> time;
     if (const auto given = invocation.Options.find("time"); given != invocation.Options.end()) {
         time = ParseIsoTime(given->second);
         if (!time) {

@@ -46,7 +46,7 @@ int RunEdit(const Invocation& invocation) {
     if (!day) {
         return ReportInvalidData(invocation, "edit", "'" + arguments[2] + "' is not a date YYYY-MM-DD");
     }
-    std::optional<qfile::TimeCode> time;
+    std::optional<qfile::TimeOfDay> time;
     if (timeOption != invocation.Options.end()) {
         time = ParseIsoTime(timeOption->second);
         if (!time) {

@@ -25,5 +25,7 @@ extern const Verb RenameVerb;
 extern const Verb CopyVerb;
 extern const Verb MoveVerb;
 extern const Verb RemoveVerb;
+extern const Verb ConvertVerb;
+extern const Verb UpdateVerb;
 
 }  // namespace cli

@@ -82,6 +82,8 @@ void CheckBar(const Security& s, const qfile::QuoteSeries& series, std::int32_t 
     }
     if (!layout.Has(qfile::FieldTime)) {
         fuzzing::Check(series.Time.At(i) == 0, "a bar without TIME has a time");
+    } else if (const auto time = Decoded(FieldBytes(s, bar, layout.Column[qfile::FieldTime]))) {
+        fuzzing::Check(series.Time.At(i) == qfile::TimeOfDayFromFileTime(*time), "a bar's time differs");
     }
     const std::pair<qfile::FieldKind, float> values[] = {
         {qfile::FieldOpen, series.Open.At(i)},  {qfile::FieldHigh, series.High.At(i)},

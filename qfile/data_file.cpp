@@ -37,9 +37,9 @@ QfStatus ReadDataFileHeader(const std::string& path, DataFileHeader& header) {
 }
 
 QfStatus LoadSecurityLayout(std::string_view entryDirectory, const SecurityEntry& security,
-                            FieldLayout& layout) {
+                            FieldLayout& layout, LayoutSource* source) {
     if (security.Index == SecurityIndex::Master) {
-        return LoadFieldLayout(entryDirectory, security.Entry, layout);
+        return LoadFieldLayout(entryDirectory, security.Entry, layout, source);
     }
     const bool hasDop = OpenNoCase(entryDirectory, SecurityFileName(security.FileNumber(), "DOP")).Present;
     const std::uint8_t bits = security.FieldBits;
@@ -48,13 +48,19 @@ QfStatus LoadSecurityLayout(std::string_view entryDirectory, const SecurityEntry
             (security.Index == SecurityIndex::Emaster &&
              FieldCountOfBits(bits) == security.Entry.FieldCount)) {
             layout = FieldLayoutFromBits(bits);
+            if (source != nullptr) {
+                *source = {LayoutOrigin::FieldBits, {}};
+            }
             return QfStatus::Success;
         }
     }
     if (!hasDop && security.Index == SecurityIndex::Xmaster) {
+        if (source != nullptr) {
+            *source = {LayoutOrigin::NoFieldBits, {}};
+        }
         return QfStatus::FileOpen;
     }
-    return LoadFieldLayout(entryDirectory, security.Entry, layout);
+    return LoadFieldLayout(entryDirectory, security.Entry, layout, source);
 }
 
 QfStatus CheckRecordShape(const MasterEntry& entry, const FieldLayout& layout) {
@@ -104,7 +110,7 @@ std::int32_t FindBarByDate(std::string_view directory, std::string_view key, Day
     if (Failed(status)) {
         return StatusCode(status);
     }
-    return security.FindBarByDate(day, time, foundDay);
+    return security.FindBarByDate(day, TimeOfDayFromTimeCode(time), foundDay);
 }
 
 std::optional<SeriesSource> DecodeSourceInfo(const QuoteSeries& series) {

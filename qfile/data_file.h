@@ -34,9 +34,9 @@ QfStatus ReadDataFileHeader(const std::string& path, DataFileHeader& header);
 // The layout of a security whose files lie in entryDirectory: its F<n>.DOP (in any letter case) when
 // present; otherwise, for an XMASTER security its field bitset, for an EMASTER one its bitset when
 // that agrees with its field count, and else the standard layout of its entry. FileOpen when the DOP
-// is present but unreadable, or when there is no layout to be had.
+// is present but unreadable, or when there is no layout to be had. source, when given, is told how.
 QfStatus LoadSecurityLayout(std::string_view entryDirectory, const SecurityEntry& security,
-                            FieldLayout& layout);
+                            FieldLayout& layout, LayoutSource* source = nullptr);
 
 // Whether records of the entry's shape can be read with the layout: RecordLength 4..76, FieldCount
 // 0..19, FieldCount fields fitting in RecordLength, every Column within FieldCount. FileRead when not.
@@ -58,7 +58,8 @@ QfStatus ReadSeries(QuoteSeries& series, std::string_view directory, std::string
                     std::int16_t count);
 
 // Index of the bar dated day at time (binary search), or a negative QfStatus; foundDay, when given,
-// receives the date of the bar the search ended on.
+// receives the date of the bar the search ended on. A two-second code cannot name an odd second:
+// OpenedSecurity::FindBarByDate takes the whole time.
 std::int32_t FindBarByDate(std::string_view directory, std::string_view key, DayNumber day, TimeCode time,
                            DayNumber* foundDay = nullptr);
 

@@ -179,6 +179,38 @@ TimeParts SplitTimeCode(TimeCode time) {
     return parts;
 }
 
+TimeOfDay MakeTimeOfDay(int hours, int minutes, int seconds) {
+    return static_cast<TimeOfDay>(hours * 10000 + minutes * 100 + seconds);
+}
+
+TimeParts SplitTimeOfDay(TimeOfDay time) {
+    TimeParts parts;
+    parts.Hours = time / 10000;
+    parts.Minutes = (time / 100) % 100;
+    parts.Seconds = time % 100;
+    return parts;
+}
+
+std::int32_t SecondsOfDay(TimeOfDay time) {
+    const TimeParts parts = SplitTimeOfDay(time);
+    return (parts.Hours * 60 + parts.Minutes) * 60 + parts.Seconds;
+}
+
+bool IsClockTime(TimeOfDay time) {
+    const TimeParts parts = SplitTimeOfDay(time);
+    return time >= 0 && parts.Hours < 24 && parts.Minutes < 60 && parts.Seconds < 60;
+}
+
+TimeCode TimeCodeFromTimeOfDay(TimeOfDay time) {
+    const TimeParts parts = SplitTimeOfDay(time);
+    return MakeTimeCode(parts.Hours, parts.Minutes, parts.Seconds);
+}
+
+TimeOfDay TimeOfDayFromTimeCode(TimeCode time) {
+    const TimeParts parts = SplitTimeCode(time);
+    return MakeTimeOfDay(parts.Hours, parts.Minutes, parts.Seconds);
+}
+
 DayNumber DayNumberFromFileDate(float fileDate) {
     std::int32_t n = 0;
     if (!IntegerValue(fileDate, n) || n <= 0) {
@@ -195,6 +227,14 @@ TimeCode TimeCodeFromFileTime(float fileTime) {
     return MakeTimeCode(n / 10000, (n / 100) % 100, n % 100);
 }
 
+TimeOfDay TimeOfDayFromFileTime(float fileTime) {
+    std::int32_t n = 0;
+    if (!IntegerValue(fileTime, n) || n < 0 || n > LatestTimeOfDay) {
+        return 0;
+    }
+    return n;
+}
+
 float FileDateFromDayNumber(DayNumber day) {
     if (day == 0) {
         return 0.0F;
@@ -206,6 +246,10 @@ float FileDateFromDayNumber(DayNumber day) {
 float FileTimeFromTimeCode(TimeCode time) {
     const TimeParts parts = SplitTimeCode(time);
     return static_cast<float>(parts.Hours * 10000 + parts.Minutes * 100 + parts.Seconds);
+}
+
+float FileTimeFromTimeOfDay(TimeOfDay time) {
+    return static_cast<float>(time);
 }
 
 DayNumber ParseDateText(std::string_view text, DateOrder order) {

@@ -14,8 +14,13 @@ using DayNumber = std::int32_t;
 inline constexpr DayNumber NoDate = 0;
 // Below every day: the start of a range open to the past.
 inline constexpr DayNumber EarliestDayNumber = std::numeric_limits<DayNumber>::min();
-// Two-second units since midnight: (hours * 60 + minutes) * 30 + seconds / 2.
+// Two-second units since midnight: (hours * 60 + minutes) * 30 + seconds / 2. It loses odd seconds,
+// so the program carries times as TimeOfDay and keeps this code only where an interface asks for it.
 using TimeCode = std::uint16_t;
+// A time of day as the files hold it, the whole HHMMSS number (170517 for 17:05:17), 0 to 999999:
+// every stored second is kept, and times order as the stored numbers do.
+using TimeOfDay = std::int32_t;
+inline constexpr TimeOfDay LatestTimeOfDay = 999999;
 
 // Date text layouts; any int can be cast in, and codes outside 1..12 give no date / empty text.
 enum class DateOrder : int {
@@ -58,13 +63,25 @@ DayNumber PreviousDay(DayNumber day);
 
 TimeCode MakeTimeCode(int hours, int minutes, int seconds);
 TimeParts SplitTimeCode(TimeCode time);
+// hours * 10000 + minutes * 100 + seconds, for parts of 0..99 each; the split is exact.
+TimeOfDay MakeTimeOfDay(int hours, int minutes, int seconds);
+TimeParts SplitTimeOfDay(TimeOfDay time);
+// Seconds since midnight, for spans between times (an hour of 60 minutes of 60 seconds).
+std::int32_t SecondsOfDay(TimeOfDay time);
+// Whether the time names a second of the day (hours below 24, minutes and seconds below 60).
+bool IsClockTime(TimeOfDay time);
+TimeCode TimeCodeFromTimeOfDay(TimeOfDay time);
+TimeOfDay TimeOfDayFromTimeCode(TimeCode time);
 
 // On-file forms: YYYMMDD (years since 1900) and HHMMSS held in floats. A date of 0 or below is no date
 // (some files mark empty securities with -8770, 30 December 1899).
 DayNumber DayNumberFromFileDate(float fileDate);
 TimeCode TimeCodeFromFileTime(float fileTime);
+// The float's whole number (its fraction dropped); 0 when it has none in 0..999999.
+TimeOfDay TimeOfDayFromFileTime(float fileTime);
 float FileDateFromDayNumber(DayNumber day);
 float FileTimeFromTimeCode(TimeCode time);
+float FileTimeFromTimeOfDay(TimeOfDay time);
 
 DayNumber ParseDateText(std::string_view text, DateOrder order);
 // At most ten characters for days of 1900 to 2099; empty for an order outside 1..12.

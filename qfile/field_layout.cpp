@@ -188,25 +188,35 @@ int FieldCountOfBits(std::uint8_t bits) {
     return std::popcount(bits);
 }
 
-QfStatus LoadFieldLayout(std::string_view entryDirectory, const MasterEntry& entry, FieldLayout& layout) {
+QfStatus LoadFieldLayout(std::string_view entryDirectory, const MasterEntry& entry, FieldLayout& layout,
+                         LayoutSource* source) {
+    LayoutSource found;
     const OpenResult dop = OpenNoCase(entryDirectory, SecurityFileName(entry.FileNumber, "DOP"));
+    QfStatus status = QfStatus::Success;
     if (dop.Present) {
+        found.DopPath = dop.Path;
         if (!dop.File.IsOpen()) {
-            return QfStatus::FileOpen;
+            found.Origin = LayoutOrigin::DopUnreadable;
+            status = QfStatus::FileOpen;
+        } else {
+            const auto size =
+                static_cast<std::size_t>(std::min<std::int64_t>(dop.File.Size(), MaxLayoutFileSize));
+            std::string text(size, '\0');
+            text.resize(dop.File.ReadAt(0, text.data(), size));
+            layout = ParseFieldLayout(text);
+            found.Origin = LayoutOrigin::Dop;
         }
-        const auto size =
-            static_cast<std::size_t>(std::min<std::int64_t>(dop.File.Size(), MaxLayoutFileSize));
-        std::string text(size, '\0');
-        text.resize(dop.File.ReadAt(0, text.data(), size));
-        layout = ParseFieldLayout(text);
-        return QfStatus::Success;
+    } else if (const std::optional<FieldLayout> standard = StandardFieldLayout(entry)) {
+        layout = *standard;
+        found.Origin = LayoutOrigin::Standard;
+    } else {
+        found.Origin = LayoutOrigin::NoStandard;
+        status = QfStatus::FileOpen;
     }
-    const std::optional<FieldLayout> standard = StandardFieldLayout(entry);
-    if (!standard) {
-        return QfStatus::FileOpen;
+    if (source != nullptr) {
+        *source = std::move(found);
     }
-    layout = *standard;
-    return QfStatus::Success;
+    return status;
 }
 
 }  // namespace qfile

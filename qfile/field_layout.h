@@ -55,9 +55,24 @@ FieldLayout FieldLayoutFromBits(std::uint8_t bits);
 // The number of fields a bitset names.
 int FieldCountOfBits(std::uint8_t bits);
 
+// Where a loaded layout came from, or why none was had (then the load failed with FileOpen).
+enum class LayoutOrigin : std::uint8_t {
+    Dop,            // the security's F<n>.DOP
+    FieldBits,      // the field bits of its EMASTER or XMASTER record
+    Standard,       // the standard layout of its entry's field count
+    DopUnreadable,  // an F<n>.DOP is present but cannot be opened
+    NoFieldBits,    // an XMASTER security with neither an F<n>.DOP nor field bits
+    NoStandard,     // no F<n>.DOP, and no standard layout for the entry's field count
+};
+struct LayoutSource {
+    LayoutOrigin Origin = LayoutOrigin::Standard;
+    std::string DopPath;  // the F<n>.DOP found (in its own letter case); empty when there is none
+};
+
 // The layout of a security whose files lie in entryDirectory: its F<n>.DOP (found in any letter case)
 // when present, otherwise the standard layout. FileOpen when the DOP is present but unreadable, or
-// missing with no standard layout for the entry.
-QfStatus LoadFieldLayout(std::string_view entryDirectory, const MasterEntry& entry, FieldLayout& layout);
+// missing with no standard layout for the entry. source, when given, is told how.
+QfStatus LoadFieldLayout(std::string_view entryDirectory, const MasterEntry& entry, FieldLayout& layout,
+                         LayoutSource* source = nullptr);
 
 }  // namespace qfile

@@ -39,6 +39,7 @@ using NameIndex = std::unordered_map<std::string, std::vector<std::string>>;
 
 struct ListingCache {
     int Depth = 0;
+    int FixedDepth = 0;  // the scopes of fixed names among them
     std::map<std::string, NameIndex> Indexes;
 };
 
@@ -72,6 +73,9 @@ std::optional<std::string> FindNoCase(std::string_view directory, std::string_vi
     if (name.empty() || name.find('/') != std::string_view::npos) {
         return std::nullopt;
     }
+    if (KnownAbsentNoCase(directory, name)) {
+        return std::nullopt;
+    }
     const std::string prefix = WithTrailingSlash(directory);
     std::string exact = prefix + std::string(name);
     if (HasType(exact, type)) {
@@ -87,11 +91,13 @@ std::optional<std::string> FindNoCase(std::string_view directory, std::string_vi
 
 }  // namespace
 
-DirectoryListingScope::DirectoryListingScope() {
+DirectoryListingScope::DirectoryListingScope(Names names) : m_fixed(names == Names::Fixed) {
     ++g_cache.Depth;
+    g_cache.FixedDepth += m_fixed ? 1 : 0;
 }
 
 DirectoryListingScope::~DirectoryListingScope() {
+    g_cache.FixedDepth -= m_fixed ? 1 : 0;
     if (--g_cache.Depth == 0) {
         g_cache.Indexes.clear();
     }
@@ -115,6 +121,14 @@ std::vector<std::string> NamesNoCase(std::string_view directory, std::string_vie
     }
     const auto found = cached->second.find(lower);
     return found == cached->second.end() ? std::vector<std::string>{} : found->second;
+}
+
+bool KnownAbsentNoCase(std::string_view directory, std::string_view name) {
+    if (g_cache.FixedDepth == 0) {
+        return false;
+    }
+    const auto cached = g_cache.Indexes.find(WithTrailingSlash(directory));
+    return cached != g_cache.Indexes.end() && !cached->second.contains(LowerText(name));
 }
 
 void SetListingTrace(ListingTrace trace) {

@@ -25,16 +25,28 @@ std::optional<std::string> FindDirectoryNoCase(std::string_view directory, std::
 // exact name, so a lookup costs the same whether the name is there or not. Scopes nest (the outermost
 // one keeps the indexes); without one, each lookup that misses lists the directory afresh. One
 // operation (a read of a security, a change) opens one scope. Single-threaded, like the library.
+//
+// An operation that changes no names (the health check, a read of many securities) may open a scope
+// of fixed names: while one is open, a directory already listed is trusted for the names it lacks too,
+// so a name absent from it costs no system call.
 class DirectoryListingScope {
   public:
-    DirectoryListingScope();
+    enum class Names { MayChange, Fixed };
+    explicit DirectoryListingScope(Names names = Names::MayChange);
     ~DirectoryListingScope();
     DirectoryListingScope(const DirectoryListingScope&) = delete;
     DirectoryListingScope& operator=(const DirectoryListingScope&) = delete;
 
     // Drops the index of directory, after the operation itself changed its names.
     static void Forget(std::string_view directory);
+
+  private:
+    bool m_fixed;
 };
+
+// True when a scope of fixed names is open, directory has been listed in it, and none of its entries
+// is named name in any letter case.
+bool KnownAbsentNoCase(std::string_view directory, std::string_view name);
 
 // The names of directory's entries that equal name without regard to ASCII case, in byte order.
 std::vector<std::string> NamesNoCase(std::string_view directory, std::string_view name);

@@ -35,6 +35,10 @@ std::string TrimTrailingBlanks(std::string text) {
     return text;
 }
 
+bool ListsEmasterOnly(std::string_view directory, std::uint16_t fileNumber) {
+    return fileNumber != 0 && FindSecurityFile(directory, fileNumber, "DAT").has_value();
+}
+
 IndexBytes ReadIndexBytes(std::string_view directory, SecurityIndex index, std::int64_t recordSize) {
     IndexBytes result;
     OpenResult opened = OpenNoCase(directory, IndexFileName(index));

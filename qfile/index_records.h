@@ -66,6 +66,10 @@ inline bool ListsNumber(const MasterEntry& entry) {
 // The symbol of a MASTER entry as EMASTER writes it: 14 bytes up to a NUL, trailing blanks removed.
 std::string MasterSymbolForPairing(const MasterEntry& entry);
 
+// Whether a security only EMASTER lists (beside a MASTER that does not) is listed: when its data file
+// F<n>.DAT is in the directory, as the format's readers list it. Without one it names nothing to read.
+bool ListsEmasterOnly(std::string_view directory, std::uint16_t fileNumber);
+
 SecurityEntry FromMaster(const MasterEntry& entry, std::int32_t record);
 SecurityEntry FromEmaster(const EmasterRecord& record, std::int32_t number);
 SecurityEntry FromXmaster(const XmasterRecord& record, std::int32_t number);

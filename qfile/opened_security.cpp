@@ -86,12 +86,17 @@ QfStatus OpenedSecurity::Locate(std::string_view directory, std::string_view key
     return LoadSecurityLayout(m_directory, m_security, m_layout);
 }
 
-QfStatus OpenedSecurity::OpenListed(std::string_view entryDirectory, const SecurityEntry& security) {
+QfStatus OpenedSecurity::LocateListed(std::string_view entryDirectory, const SecurityEntry& security,
+                                      LayoutSource* source) {
     Close();
-    const DirectoryListingScope listings;
     m_security = security;
     m_directory = WithTrailingSlash(entryDirectory);
-    QfStatus status = LoadSecurityLayout(m_directory, m_security, m_layout);
+    return LoadSecurityLayout(m_directory, m_security, m_layout, source);
+}
+
+QfStatus OpenedSecurity::OpenListed(std::string_view entryDirectory, const SecurityEntry& security) {
+    const DirectoryListingScope listings;
+    QfStatus status = LocateListed(entryDirectory, security);
     if (Failed(status)) {
         return status;
     }
@@ -107,7 +112,17 @@ QfStatus OpenedSecurity::OpenListed(std::string_view entryDirectory, const Secur
 }
 
 QfStatus OpenedSecurity::OpenDataFile() {
+    std::vector<std::uint8_t> none;
+    return OpenDataFile(none, false);
+}
+
+QfStatus OpenedSecurity::OpenDataFile(std::vector<std::uint8_t>& records) {
+    return OpenDataFile(records, true);
+}
+
+QfStatus OpenedSecurity::OpenDataFile(std::vector<std::uint8_t>& records, bool withRecords) {
     m_data.Close();
+    records.clear();
     OpenResult opened =
         OpenNoCase(m_directory, SecurityFileName(m_security.FileNumber(), m_security.DataExtension()));
     if (!opened.File.IsOpen()) {
@@ -115,12 +130,38 @@ QfStatus OpenedSecurity::OpenDataFile() {
     }
     m_data = std::move(opened.File);
     m_dataPath = std::move(opened.Path);
+    m_dataSize = m_data.Size();
+    const int length = m_security.Entry.RecordLength;
+    withRecords = withRecords && length >= 4;
+    // The header alone, or the header record and every record a header count can name in one read.
+    const std::int64_t want = withRecords ? std::min(m_dataSize, RecordOffset(65536, length)) : 4;
     std::uint8_t firstFour[4];
-    if (!m_data.ReadWholeAt(0, firstFour, sizeof firstFour)) {
+    std::size_t got = 0;
+    if (withRecords) {
+        records.resize(static_cast<std::size_t>(std::max<std::int64_t>(want, 0)));
+        got = m_data.ReadAt(0, records.data(), records.size());
+        std::copy_n(records.data(), std::min<std::size_t>(got, 4), firstFour);
+    } else {
+        got = m_data.ReadWholeAt(0, firstFour, sizeof firstFour) ? sizeof firstFour : 0;
+    }
+    if (got < sizeof firstFour) {
+        records.clear();
         return QfStatus::FileRead;
     }
     m_header = DecodeDataFileHeader(firstFour);
-    m_bars = PresentBars(m_header, m_data.Size(), m_security.Entry.RecordLength);
+    m_bars = PresentBars(m_header, m_dataSize, length);
+    if (withRecords) {
+        // No more than were read (a file that shrank meanwhile holds fewer).
+        const auto size = static_cast<std::size_t>(length);
+        const std::size_t whole = got / size;
+        const std::size_t held =
+            std::min<std::size_t>(static_cast<std::size_t>(m_bars), whole > 0 ? whole - 1 : 0);
+        if (held > 0) {
+            std::copy(records.begin() + length,
+                      records.begin() + static_cast<std::ptrdiff_t>((held + 1) * size), records.begin());
+        }
+        records.resize(held * size);
+    }
     return QfStatus::Success;
 }
 
@@ -129,6 +170,7 @@ void OpenedSecurity::Close() {
     m_dataPath.clear();
     m_header = DataFileHeader{};
     m_bars = 0;
+    m_dataSize = 0;
 }
 
 QfStatus OpenedSecurity::Describe(QuoteSeries& series, std::string_view key) const {
@@ -191,7 +233,7 @@ std::int32_t OpenedSecurity::Decode(std::int32_t start, std::int32_t n, Store st
                 }
                 day = lastDay;
             }
-            const TimeCode time = hasTime ? TimeCodeFromFileTime(value(FieldTime)) : 0;
+            const TimeOfDay time = hasTime ? TimeOfDayFromFileTime(value(FieldTime)) : 0;
             store(done + i, day, time, value);
         }
         done += whole;
@@ -215,7 +257,7 @@ QfStatus OpenedSecurity::ReadSlice(QuoteSeries& series, std::int32_t start, std:
     const std::int32_t n = std::min<std::int32_t>({count, series.Capacity, m_bars - start});
     std::int32_t read = 0;
     if (n > 0) {
-        read = Decode(start, n, [&series](std::int32_t i, DayNumber day, TimeCode time, const auto& value) {
+        read = Decode(start, n, [&series](std::int32_t i, DayNumber day, TimeOfDay time, const auto& value) {
             series.Date.At(i) = day;
             series.Time.At(i) = time;
             series.Open.At(i) = value(FieldOpen);
@@ -234,7 +276,7 @@ std::int32_t OpenedSecurity::ReadBars(std::int32_t start, std::int32_t count, Se
         return 0;
     }
     const std::int32_t n = std::min(count, m_bars - start);
-    return Decode(start, n, [bars](std::int32_t i, DayNumber day, TimeCode time, const auto& value) {
+    return Decode(start, n, [bars](std::int32_t i, DayNumber day, TimeOfDay time, const auto& value) {
         bars[i] = {day,
                    time,
                    value(FieldOpen),
@@ -246,10 +288,26 @@ std::int32_t OpenedSecurity::ReadBars(std::int32_t start, std::int32_t count, Se
     });
 }
 
-std::int32_t OpenedSecurity::FindBarByDate(DayNumber day, TimeCode time, DayNumber* foundDay) const {
+std::int32_t OpenedSecurity::ReadRecords(std::int32_t start, std::int32_t count,
+                                         std::vector<std::uint8_t>& records) {
+    records.clear();
+    if (start < 0 || count <= 0 || start >= m_bars || m_security.Entry.RecordLength <= 0) {
+        return 0;
+    }
+    const auto length = static_cast<std::size_t>(m_security.Entry.RecordLength);
+    const std::int32_t n = std::min(count, m_bars - start);
+    records.resize(static_cast<std::size_t>(n) * length);
+    const std::size_t got =
+        m_data.ReadAt(RecordOffset(start + 1, static_cast<int>(length)), records.data(), records.size());
+    const auto whole = static_cast<std::int32_t>(got / length);
+    records.resize(static_cast<std::size_t>(whole) * length);
+    return whole;
+}
+
+std::int32_t OpenedSecurity::FindBarByDate(DayNumber day, TimeOfDay time, DayNumber* foundDay) const {
     const FieldLayout& layout = m_layout;
     const RecordKey target{FileDateFromDayNumber(day),
-                           layout.Has(FieldTime) ? FileTimeFromTimeCode(time) : 0.0F};
+                           layout.Has(FieldTime) ? FileTimeFromTimeOfDay(time) : 0.0F};
     const int length = m_security.Entry.RecordLength;
 
     // No bar to probe: record 1 is missing or lies beyond what the header counts.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +10,8 @@
 #include "qfile/data_file.h"
 #include "qfile/date_time.h"
 #include "qfile/field_layout.h"
+#include "qfile/little_endian.h"
+#include "qfile/mbf.h"
 #include "qfile/portfolio_index.h"
 #include "qfile/posix_file.h"
 #include "qfile/quote_series.h"
@@ -15,16 +19,58 @@
 
 namespace qfile {
 
-// One bar as read, for a compact array of bars (28 bytes with 16-bit days).
+// One bar as read, for a compact array of bars.
 struct SeriesBar {
     DayNumber Date = 0;
-    TimeCode Time = 0;
+    TimeOfDay Time = 0;
     float Open = 0.0F;
     float High = 0.0F;
     float Low = 0.0F;
     float Close = 0.0F;
     float Volume = 0.0F;
     float OpenInterest = 0.0F;
+};
+
+// One bar as its record holds it: each field the file's number as a machine float (dates YYYMMDD,
+// times HHMMSS, so a date no calendar knows stays as it is); a kind the layout lacks reads 0.
+struct FileBar {
+    float Date = 0.0F;
+    float Time = 0.0F;
+    float Open = 0.0F;
+    float High = 0.0F;
+    float Low = 0.0F;
+    float Close = 0.0F;
+    float Volume = 0.0F;
+    float OpenInterest = 0.0F;
+};
+
+// Decodes the raw records of one layout into FileBars.
+class RecordDecoder {
+  public:
+    explicit RecordDecoder(const FieldLayout& layout) {
+        for (std::size_t kind = 0; kind < m_offsets.size(); ++kind) {
+            const std::int16_t column = layout.Column[kind];
+            m_offsets[kind] = column == 0 ? -1 : 4 * (column - 1);
+        }
+    }
+
+    void operator()(const std::uint8_t* record, FileBar& bar) const {
+        auto field = [&](FieldKind kind) {
+            const int offset = m_offsets[kind];
+            return offset < 0 ? 0.0F : std::bit_cast<float>(MbfBitsToIeeeBits(LoadU32Le(record + offset)));
+        };
+        bar.Date = field(FieldDate);
+        bar.Time = field(FieldTime);
+        bar.Open = field(FieldOpen);
+        bar.High = field(FieldHigh);
+        bar.Low = field(FieldLow);
+        bar.Close = field(FieldClose);
+        bar.Volume = field(FieldVol);
+        bar.OpenInterest = field(FieldOI);
+    }
+
+  private:
+    std::array<int, FieldKindCount> m_offsets{};
 };
 
 // A security found once: its index entry, the directory that holds its files, its field layout and
@@ -44,12 +90,19 @@ class OpenedSecurity {
     QfStatus Open(std::string_view directory, std::string_view key);
     // The same for a security an index of entryDirectory lists, without a lookup.
     QfStatus OpenListed(std::string_view entryDirectory, const SecurityEntry& security);
+    // The layout alone for a security an index of entryDirectory lists, as Locate finds it; source,
+    // when given, is told where the layout came from or why there is none.
+    QfStatus LocateListed(std::string_view entryDirectory, const SecurityEntry& security,
+                          LayoutSource* source = nullptr);
     // The first half of Open: the lookup and the layout alone, with no judgment of the record shape and
     // the data file left closed (a report on files that may not be readable). OpenDataFile then opens
     // the data file and reads its header: FileOpen when it cannot be opened, FileRead when it is
     // shorter than four bytes.
     QfStatus Locate(std::string_view directory, std::string_view key);
     QfStatus OpenDataFile();
+    // The same, with the raw records of the bars (as ReadRecords(0, Bars()) reads them) read with the
+    // header in one read; records is empty when the data file cannot be read.
+    QfStatus OpenDataFile(std::vector<std::uint8_t>& records);
     void Close();
     bool IsOpen() const { return m_data.IsOpen(); }
 
@@ -62,6 +115,8 @@ class OpenedSecurity {
     const std::string& DataPath() const { return m_dataPath; }
     // The bars the data file holds: its header's count, but no more than its whole records.
     std::int32_t Bars() const { return m_bars; }
+    // The data file's size in bytes when it was opened (0 while it is not open).
+    std::int64_t DataFileSize() const { return m_dataSize; }
 
     // What ReadSeries with a count of 0 sets: TotalBars, Directory, Key, SourceFormat and SourceInfo.
     // Malloc when the SourceInfo block cannot be had (the series is then freed).
@@ -74,10 +129,16 @@ class OpenedSecurity {
     // Up to count bars from bar start into bars[0], bars[1], ...; returns how many were read (none for
     // a start outside the bars, fewer when the file ends sooner than it did when it was opened).
     std::int32_t ReadBars(std::int32_t start, std::int32_t count, SeriesBar* bars);
+    // The raw records of up to count bars from bar start into records (resized to the whole records
+    // read, RecordLength bytes each); returns how many were read, as ReadBars does. Decoder() reads
+    // them by the security's layout.
+    std::int32_t ReadRecords(std::int32_t start, std::int32_t count, std::vector<std::uint8_t>& records);
+    RecordDecoder Decoder() const { return RecordDecoder(m_layout); }
     // FindBarByDate on this security's data file.
-    std::int32_t FindBarByDate(DayNumber day, TimeCode time, DayNumber* foundDay = nullptr) const;
+    std::int32_t FindBarByDate(DayNumber day, TimeOfDay time, DayNumber* foundDay = nullptr) const;
 
   private:
+    QfStatus OpenDataFile(std::vector<std::uint8_t>& records, bool withRecords);
     // Reads records start .. start + n - 1 and hands each bar to store(i, day, time, value), value(kind)
     // giving a field's value (-1.0 for a kind the layout lacks); returns the number of whole records
     // read.
@@ -91,6 +152,7 @@ class OpenedSecurity {
     std::string m_dataPath;
     DataFileHeader m_header;
     std::int32_t m_bars = 0;
+    std::int64_t m_dataSize = 0;
     std::vector<std::uint8_t> m_records;  // the record buffer, kept from one read to the next
 };
 

@@ -138,9 +138,10 @@ EmasterPart ReadEmasterPart(const IndexBytes& file, PortfolioIndex& index) {
     return part;
 }
 
-// Pairs MASTER's entries with EMASTER's records by file number and symbol.
-void AddLongNames(std::vector<SecurityEntry>& entries, const EmasterPart& emaster, const std::string& path,
-                  std::vector<std::string>& warnings) {
+// Pairs MASTER's entries with EMASTER's records by file number and symbol; a number only EMASTER
+// lists follows MASTER's entries from its first record, when its data file is in directory.
+void AddLongNames(std::vector<SecurityEntry>& entries, const EmasterPart& emaster, std::string_view directory,
+                  const std::string& path, std::vector<std::string>& warnings) {
     std::map<std::uint16_t, std::size_t> byNumber;  // the first record of each number
     std::vector<std::uint16_t> repeated;
     for (std::size_t i = 0; i < emaster.Records.size(); ++i) {
@@ -169,11 +170,18 @@ void AddLongNames(std::vector<SecurityEntry>& entries, const EmasterPart& emaste
         security.FieldBits = record.FieldBits;
     }
     std::vector<std::uint16_t> notInMaster;
-    for (const auto& [number, i] : byNumber) {
-        if (inMaster.count(number) == 0) {
+    for (std::size_t i = 0; i < emaster.Records.size(); ++i) {
+        const std::uint16_t number = emaster.Records[i].FileNumber;
+        if (inMaster.count(number) != 0 || byNumber.at(number) != i) {
+            continue;
+        }
+        if (ListsEmasterOnly(directory, number)) {
+            entries.push_back(FromEmaster(emaster.Records[i], emaster.Numbers[i]));
+        } else {
             notInMaster.push_back(number);
         }
     }
+    std::sort(notInMaster.begin(), notInMaster.end());
     if (!repeated.empty()) {
         std::sort(repeated.begin(), repeated.end());
         repeated.erase(std::unique(repeated.begin(), repeated.end()), repeated.end());
@@ -241,7 +249,6 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
     index.Securities.reserve(index.Securities.size() + static_cast<std::size_t>(count));
     std::vector<std::uint16_t> repeated;
     std::int32_t withoutNumber = 0;
-    std::int32_t withTail = 0;
     for (std::int32_t r = 1; r <= count; ++r) {
         const XmasterRecord record =
             DecodeXmasterRecord(file.Bytes.data() + static_cast<std::size_t>(r) * XmasterRecordSize);
@@ -253,7 +260,6 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
                     : 0;
             continue;
         }
-        withTail += record.TextHasTail ? 1 : 0;
         if (listed[record.FileNumber]) {
             repeated.push_back(record.FileNumber);
             continue;
@@ -269,10 +275,6 @@ bool ReadXmasterPart(const IndexBytes& file, PortfolioIndex& index) {
     if (!repeated.empty()) {
         index.Warnings.push_back(file.Path + ": lists file numbers already listed (" + NumberList(repeated) +
                                  "); only the first of each is listed");
-    }
-    if (withTail > 0) {
-        index.Warnings.push_back(file.Path + ": " + RecordsHave(withTail, "holds", "hold") +
-                                 " stray bytes after the end of a symbol or name; those bytes are ignored");
     }
     return true;
 }
@@ -307,7 +309,7 @@ QfStatus ReadPortfolioIndex(std::string_view directory, PortfolioIndex& index) {
     if (master.Used) {
         index.Securities = std::move(master.Entries);
         if (emaster.Used) {
-            AddLongNames(index.Securities, emaster, emasterFile.Path, index.Warnings);
+            AddLongNames(index.Securities, emaster, directory, emasterFile.Path, index.Warnings);
         }
     } else if (emaster.Used) {
         AddEmasterAlone(index.Securities, emaster, emasterFile.Path, index.Warnings);

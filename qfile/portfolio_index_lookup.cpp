@@ -45,7 +45,8 @@ void AddLongName(std::string_view directory, SecurityEntry& security) {
 // reads the list.
 bool FindByNumber(std::string_view directory, std::uint16_t number, SecurityEntry& security) {
     const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize);
-    if (MasterReadable(master)) {
+    const bool masterRead = MasterReadable(master);
+    if (masterRead) {
         const std::int64_t n = MasterRecords(master);
         for (std::int64_t r = 1; r <= n; ++r) {
             const MasterEntry entry = DecodeMasterEntry(RecordAt(master, r, MasterRecordSize));
@@ -55,13 +56,15 @@ bool FindByNumber(std::string_view directory, std::uint16_t number, SecurityEntr
                 return true;
             }
         }
-    } else {
+    }
+    // Without MASTER, EMASTER's first record of the number; beside it, one with its data file.
+    if (!masterRead || ListsEmasterOnly(directory, number)) {
         const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
         if (EmasterReadable(emaster)) {
             const std::int64_t n = EmasterRecords(emaster);
             for (std::int64_t r = 1; r <= n; ++r) {
                 const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
-                if (record[2] == number) {
+                if (number != 0 && record[2] == number) {
                     security = FromEmaster(DecodeEmasterRecord(record), static_cast<std::int32_t>(r));
                     return true;
                 }
@@ -83,12 +86,14 @@ bool FindByNumber(std::string_view directory, std::uint16_t number, SecurityEntr
     return false;
 }
 
-// The first security of directory's list after MASTER's entries that key names: EMASTER's (when
-// there is no usable MASTER), then XMASTER's.
+// The first security of directory's list after MASTER's entries that key names: EMASTER's (all of
+// them when there is no usable MASTER, else those only it lists that have their data file), then
+// XMASTER's.
 std::optional<SecurityEntry> ScanAfterMaster(std::string_view directory, std::string_view key) {
     std::vector<bool> listed(65536, false);
     const IndexBytes master = ReadIndexBytes(directory, SecurityIndex::Master, MasterRecordSize);
-    if (MasterReadable(master)) {
+    const bool masterRead = MasterReadable(master);
+    if (masterRead) {
         const std::int64_t n = MasterRecords(master);
         for (std::int64_t r = 1; r <= n; ++r) {
             const MasterEntry entry = DecodeMasterEntry(RecordAt(master, r, MasterRecordSize));
@@ -96,20 +101,19 @@ std::optional<SecurityEntry> ScanAfterMaster(std::string_view directory, std::st
                 listed[entry.FileNumber] = true;
             }
         }
-    } else {
-        const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
-        if (EmasterReadable(emaster)) {
-            const std::int64_t n = EmasterRecords(emaster);
-            for (std::int64_t r = 1; r <= n; ++r) {
-                const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
-                const std::uint8_t number = record[2];
-                if (number == 0 || listed[number]) {
-                    continue;
-                }
-                listed[number] = true;
-                if (NameOrSymbolMatchesKey(TextView(record + 32, 16), TextView(record + 11, 14), key)) {
-                    return FromEmaster(DecodeEmasterRecord(record), static_cast<std::int32_t>(r));
-                }
+    }
+    const IndexBytes emaster = ReadIndexBytes(directory, SecurityIndex::Emaster, EmasterRecordSize);
+    if (EmasterReadable(emaster)) {
+        const std::int64_t n = EmasterRecords(emaster);
+        for (std::int64_t r = 1; r <= n; ++r) {
+            const std::uint8_t* record = RecordAt(emaster, r, EmasterRecordSize);
+            const std::uint8_t number = record[2];
+            if (number == 0 || listed[number] || (masterRead && !ListsEmasterOnly(directory, number))) {
+                continue;
+            }
+            listed[number] = true;
+            if (NameOrSymbolMatchesKey(TextView(record + 32, 16), TextView(record + 11, 14), key)) {
+                return FromEmaster(DecodeEmasterRecord(record), static_cast<std::int32_t>(r));
             }
         }
     }

@@ -78,6 +78,9 @@ PosixFile OpenRegularFile(const std::string& path) {
 
 OpenResult OpenNoCase(std::string_view directory, std::string_view name) {
     OpenResult result;
+    if (KnownAbsentNoCase(directory, name)) {
+        return result;
+    }
     // The exact name first: one open instead of a directory listing in the common case.
     result.Path = WithTrailingSlash(directory) + std::string(name);
     result.File = OpenRegular(result.Path, result.Present);

@@ -92,7 +92,7 @@ QfStatus AllocateSeries(QuoteSeries& series, std::int16_t n) {
     if (bars * InterleavedBarSize < static_cast<std::size_t>(InterleavedBlockLimit)) {
         if (void* block = SeriesCalloc(bars, InterleavedBarSize)) {
             series.Date = Column<DayNumber>(block, n, 8, 0);
-            series.Time = Column<TimeCode>(block, n, 16, 2);
+            series.Time = Column<TimeOfDay>(block, n, 8, 1);
             series.Open = Column<float>(block, n, 8, 2);
             series.High = Column<float>(block, n, 8, 3);
             series.Low = Column<float>(block, n, 8, 4);
@@ -103,7 +103,7 @@ QfStatus AllocateSeries(QuoteSeries& series, std::int16_t n) {
         }
     }
 
-    // The first array holds each bar's DayNumber and TimeCode, 8 bytes a bar.
+    // The first array holds each bar's DayNumber and TimeOfDay, 8 bytes a bar.
     void* arrays[7] = {};
     for (int i = 0; i < 7; ++i) {
         arrays[i] = SeriesCalloc(bars, i == 0 ? 8 : 4);
@@ -116,7 +116,7 @@ QfStatus AllocateSeries(QuoteSeries& series, std::int16_t n) {
         }
     }
     series.Date = Column<DayNumber>(arrays[0], n, 2, 0);
-    series.Time = Column<TimeCode>(arrays[0], n, 4, 2);
+    series.Time = Column<TimeOfDay>(arrays[0], n, 2, 1);
     series.Open = Column<float>(arrays[1], n, 1, 0);
     series.High = Column<float>(arrays[2], n, 1, 0);
     series.Low = Column<float>(arrays[3], n, 1, 0);

@@ -20,8 +20,7 @@ struct SeriesColumn {
     T& At(std::int32_t bar) const { return Base[bar * Stride + Index]; }
 };
 
-// Bytes of one bar in the interleaved block: DayNumber (32-bit), TimeCode (16-bit, then 2 bytes unused),
-// six floats.
+// Bytes of one bar in the interleaved block: DayNumber (32-bit), TimeOfDay (32-bit), six floats.
 inline constexpr int InterleavedBarSize = 32;
 // Series whose interleaved block would reach this many bytes use seven arrays instead.
 inline constexpr int InterleavedBlockLimit = 65000;
@@ -35,7 +34,7 @@ inline constexpr std::int16_t SourceFormatCT = 3;
 // them, and so does the destructor, so a forgotten FreeSeries does not leak. Move-only.
 struct QuoteSeries {
     SeriesColumn<DayNumber> Date;
-    SeriesColumn<TimeCode> Time;
+    SeriesColumn<TimeOfDay> Time;
     SeriesColumn<float> Open;
     SeriesColumn<float> High;
     SeriesColumn<float> Low;

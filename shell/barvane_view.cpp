@@ -1,12 +1,14 @@
 #include "shell/barvane_view.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
@@ -123,6 +125,12 @@ void CBarvaneView::BuildForm() {
     connect(m_symbolsGrid, &CGridControl::ROWCOLCHANGE, this, &CBarvaneView::OnSymbolsRowColChange);
     connect(m_quotesGrid, &CGridControl::ROWCOLCHANGE, this, &CBarvaneView::OnQuotesRowColChange);
     connect(m_chartPane, &CChartPane::BarClicked, this, &CBarvaneView::OnChartBarClicked);
+    // A double-click on a bar opens it in Quotes > Edit, as Enter does.
+    connect(m_quotesGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && !m_state.Busy) RunIfEnabled(ID_QUOTES_EDIT);
+    });
+    m_quotesGrid->installEventFilter(this);
+    m_symbolsGrid->installEventFilter(this);
     connect(this, &CBarvaneView::StateChanged, this, &CBarvaneView::ShowCurrentBarInChart);
 }
 
@@ -179,6 +187,7 @@ std::optional<bool> CBarvaneView::CommandEnabled(int id) const {
         case ID_QUOTES_DELETE:
             return m_state.PortfolioListed;
         case ID_PORTFOLIO_NEW_FROM_CSV:
+        case ID_PORTFOLIO_UPDATE_FROM_CSV:
             return m_state.PortfolioListed;
         case ID_QUOTES_APPEND_FROM_CSV:
             return m_state.PortfolioListed && m_state.SymbolCount > 0;
@@ -378,6 +387,47 @@ void CBarvaneView::OnSymbolsRowColChange() {
     state.SymbolsCol = m_symbolsGrid->Col();
     OnUpdate();
     if (state.PortfolioListed) FillQuotesGrid();
+}
+
+bool CBarvaneView::RunIfEnabled(int id) {
+    if (!CommandEnabled(id).value_or(false)) return false;
+    return OnCmdMsg(id);
+}
+
+bool CBarvaneView::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_quotesGrid || watched == m_symbolsGrid) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        switch (key->key()) {
+            case Qt::Key_Plus:
+            case Qt::Key_Equal:
+            case Qt::Key_Minus:
+            case Qt::Key_Underscore:
+                // The chart zooms whichever grid has the focus.
+                if ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && m_chartPane->isVisible()) {
+                    QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+                    QCoreApplication::sendEvent(m_chartPane, &copy);
+                    return true;
+                }
+                break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (watched == m_quotesGrid && modifiers == Qt::NoModifier && !m_state.Busy) {
+                    RunIfEnabled(ID_QUOTES_EDIT);
+                    return true;
+                }
+                break;
+            case Qt::Key_Delete:
+                if (watched == m_quotesGrid && modifiers == Qt::NoModifier && !m_state.Busy) {
+                    RunIfEnabled(ID_QUOTES_DELETE);
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CBarvaneView::OnQuotesRowColChange() {

@@ -105,9 +105,9 @@ class CBarvaneView : public QWidget {
     // The day number of the bar shown in data row `quoteRow` of the quotes grid (1 = newest); 0 for
     // no such row.
     qfile::DayNumber QuoteRowDay(int quoteRow) const;
-    // The time code of that bar; nullopt for no such row or when the security's data file has no
+    // The time of day of that bar; nullopt for no such row or when the security's data file has no
     // TIME field (one bar a day, which its day names).
-    std::optional<qfile::TimeCode> QuoteRowTime(int quoteRow) const;
+    std::optional<qfile::TimeOfDay> QuoteRowTime(int quoteRow) const;
 
     CGridAdapter* SymbolsGrid() const { return m_symbolsGrid; }
     CGridAdapter* QuotesGrid() const { return m_quotesGrid; }
@@ -127,6 +127,8 @@ class CBarvaneView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Keys of the grids: Enter on a quote row edits it, Delete deletes it, + and - zoom the chart.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The quotes grid's columns: Date, [Time,] Open ... Open Interest.
@@ -145,6 +147,8 @@ class CBarvaneView : public QWidget {
     // The chart marks the quotes grid's current bar; a click on the chart makes its bar's row current.
     void ShowCurrentBarInChart();
     void OnChartBarClicked(std::int32_t bar);
+    // Runs a command of the view when it is enabled now; false otherwise.
+    bool RunIfEnabled(int id);
 
     ViewState m_state;
     CommandMap m_commands;

@@ -339,7 +339,7 @@ qfile::DayNumber CBarvaneView::QuoteRowDay(int quoteRow) const {
     return bar != nullptr ? bar->Date : 0;
 }
 
-std::optional<qfile::TimeCode> CBarvaneView::QuoteRowTime(int quoteRow) const {
+std::optional<qfile::TimeOfDay> CBarvaneView::QuoteRowTime(int quoteRow) const {
     const qfile::SeriesBar* bar = QuoteRowBar(quoteRow);
     if (!m_quotesHaveTime || bar == nullptr) return std::nullopt;
     return bar->Time;

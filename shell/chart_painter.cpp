@@ -318,7 +318,7 @@ void DrawCrossHair(QPainter& painter, const ChartLayout& layout, const ChartScen
     if (bar < 0) return;
     const browser::ChartBar& data = scene.Series->Bars[static_cast<std::size_t>(bar)];
     QString when = ChartDateText(data.Day);
-    if (scene.Series->HasTime) when += QLatin1Char(' ') + ChartTimeText(data.Time);
+    if (scene.Series->HasTime) when += QLatin1Char(' ') + ChartBarTimeText(data.Time);
     const int width = metrics.horizontalAdvance(when) + 8;
     const int left = std::clamp(x - width / 2, layout.Area.left(), layout.PriceAxis.right() - width);
     label(QRect(left, layout.DateAxis.top() + 1, width, layout.DateAxis.height() - 2), when);
@@ -498,18 +498,22 @@ QString ChartDateText(qfile::DayNumber day) {
     return FormatShownDate(day);
 }
 
-QString ChartTimeText(qfile::TimeCode time) {
-    const qfile::TimeParts parts = qfile::SplitTimeCode(time);
+QString ChartTimeText(qfile::TimeOfDay time) {
+    const qfile::TimeParts parts = qfile::SplitTimeOfDay(time);
     return QStringLiteral("%1:%2")
         .arg(parts.Hours, 2, 10, QLatin1Char('0'))
         .arg(parts.Minutes, 2, 10, QLatin1Char('0'));
+}
+
+QString ChartBarTimeText(qfile::TimeOfDay time) {
+    return FromStd(browser::TimeCellText(time, browser::TimeHasSeconds(time)));
 }
 
 QString ChartBarText(const browser::ChartSeries& series, std::int32_t bar) {
     if (bar < 0 || bar >= series.Count()) return {};
     const browser::ChartBar& data = series.Bars[static_cast<std::size_t>(bar)];
     QString text = ChartDateText(data.Day);
-    if (series.HasTime) text += QLatin1Char(' ') + ChartTimeText(data.Time);
+    if (series.HasTime) text += QLatin1Char(' ') + ChartBarTimeText(data.Time);
     const auto price = [](float value) { return FromStd(browser::PriceCellText(value)); };
     text += Tr("  O %1  H %2  L %3  C %4")
                 .arg(price(data.Open), price(data.High), price(data.Low), price(data.Close));

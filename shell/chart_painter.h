@@ -80,9 +80,11 @@ std::vector<const browser::PlacedMark*> MarksAt(const ChartLayout& layout, const
                                                 QPoint point);
 
 // Dates on the chart's axis and in its read-out in the layout the quotes grid shows (View > Date
-// Format); times HH:MM.
+// Format); times HH:MM on the axis.
 QString ChartDateText(qfile::DayNumber day);
-QString ChartTimeText(qfile::TimeCode time);
+QString ChartTimeText(qfile::TimeOfDay time);
+// A bar's own time in the read-out: HH:MM, or HH:MM:SS when it has seconds.
+QString ChartBarTimeText(qfile::TimeOfDay time);
 // The bar's date, time (of an intraday series) and values, as the cross-hair shows them.
 QString ChartBarText(const browser::ChartSeries& series, std::int32_t bar);
 

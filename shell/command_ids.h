@@ -20,6 +20,7 @@ inline constexpr int ID_VIEW_CHART_CANDLES = 32802;
 inline constexpr int ID_PORTFOLIO_NEW_FROM_CSV = 32778;
 inline constexpr int ID_QUOTES_APPEND_FROM_CSV = 32779;
 inline constexpr int ID_PORTFOLIO_CHECK_DATA = 32780;
+inline constexpr int ID_PORTFOLIO_UPDATE_FROM_CSV = 32781;
 
 // Standard commands.
 inline constexpr int ID_FILE_NEW = 57600;

@@ -99,6 +99,8 @@ bool CMainFrame::CreateMenu() {
         if (menu && menu->actions().contains(CommandAction(ID_VIEW_STATUS_BAR))) CreateDisplayMenus(menu);
     }
     if (QAction* help = CommandAction(ID_HELP_INDEX)) help->setShortcut(QKeySequence(Qt::Key_F1));
+    // Ctrl+Z undoes the last change of the security shown; a focused text field takes it first.
+    if (QAction* undo = CommandAction(ID_QUOTES_UNDO)) undo->setShortcut(QKeySequence::Undo);
     for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
         if (QAction* toggle = CommandAction(id)) {
             toggle->setCheckable(true);
@@ -140,7 +142,7 @@ void CMainFrame::CreateDisplayMenus(QMenu* viewMenu) {
         });
         m_dateFormatActions.emplace(layout, action);
     }
-    QMenu* codePages = viewMenu->addMenu(tr("&Code Page"));
+    QMenu* codePages = viewMenu->addMenu(tr("Code &Page"));
     codePages->menuAction()->setStatusTip(tr("Choose the code page of the names and symbols in the files"));
     auto* codePageGroup = new QActionGroup(this);
     for (const QString& name : OfferedEncodings()) {

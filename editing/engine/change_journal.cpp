@@ -12,8 +12,6 @@ namespace editing {
 namespace {
 
 constexpr std::string_view Heading = "BARVANE CHANGE 1";
-constexpr std::size_t MaxJournalSize = 64 * 1024;
-constexpr std::size_t MaxSteps = 64;
 
 bool IsPlainName(std::string_view name) {
     if (name.empty() || name.size() > 255 || name == "." || name == "..") {
@@ -143,7 +141,7 @@ std::optional<Journal> DecodeJournal(std::string_view text) {
             if (words.size() != 5 || words[0] != "rename" || !IsPlainName(words[1]) ||
                 !IsPlainName(words[2]) || !SameFamily(words[1], words[2]) ||
                 !ReadNumber(words[3], step.Size) || !ParseDigestText(std::string(words[4]), step.Digest) ||
-                journal.Steps.size() >= MaxSteps) {
+                journal.Steps.size() >= MaxJournalSteps) {
                 return std::nullopt;
             }
             step.From = std::string(words[1]);
@@ -171,7 +169,7 @@ StepStatus ReadJournal(const DirectoryHandle& directory, const std::string& name
         return StepFailedErrno(StepError::ReadFailed, "cannot examine " + name);
     }
     found = true;
-    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > MaxJournalSize) {
+    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > MaxJournalBytes) {
         return {};
     }
     OpenFile file(directory, name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ struct Journal {
     std::string Primary;  // the file the change is locked by
     std::vector<JournalStep> Steps;
 };
+
+// The most a journal holds: a change of every file number of a directory (its data file and backup)
+// and of its indexes. A journal past either is not read as one, so no change writes one.
+inline constexpr std::size_t MaxJournalSteps = 2 * 65535 + 16;
+inline constexpr std::size_t MaxJournalBytes = 32 * 1024 * 1024;
 
 // F7.DAT gives F7.JNL, MASTER gives MASTER.JNL; F7.JNT and MASTER.JNT while it is written.
 std::string JournalNameFor(const std::string& primary);

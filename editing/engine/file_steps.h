@@ -35,6 +35,7 @@ enum class StepError {
     Unsafe,            // a symbolic link, or something at a working name that cannot be cleared
     Busy,              // another change of the same files is in progress
     ChangedElsewhere,  // another program changed the files while the change was made
+    Cancelled,         // the user stopped the change before it was made
 };
 
 // Success, or what failed and the reason in words ("cannot write F7.TMP: No space left on device").

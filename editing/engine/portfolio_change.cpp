@@ -103,6 +103,15 @@ StepStatus BackupNameUsable(const DirectoryHandle& folder, const std::string& na
     return {};
 }
 
+// Whether the change goes on after done of total files; Cancelled in status when not.
+bool GoesOn(const ChangeProgress& progress, std::size_t done, std::size_t total, StepStatus& status) {
+    if (!progress || progress(done, total)) {
+        return true;
+    }
+    status = StepFailed(StepError::Cancelled, "stopped before anything was written");
+    return false;
+}
+
 std::string JoinWarnings(const std::string& a, const std::string& b) {
     return a.empty() ? b : b.empty() ? a : a + "; " + b;
 }
@@ -110,7 +119,8 @@ std::string JoinWarnings(const std::string& a, const std::string& b) {
 // A new portfolio: only new files, in a directory with no index to lock it by yet. Its MASTER's working
 // file is written first and locked, and stands for the directory's lock until the change is made; the
 // files go into place through a journal, MASTER last, so the folder reads as a portfolio only whole.
-ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileWrite>& writes) {
+ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileWrite>& writes,
+                          const ChangeProgress& progress) {
     ChangeOutcome outcome;
     const FileOwnership like{::geteuid(), ::getegid(), 0644};
     const ChangeClock::time_point deadline = ChangeClock::now() + ChangeLockWait;
@@ -131,6 +141,9 @@ ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileW
     ReplacementSet set(folder, writes[primary].Name);
     for (std::size_t step = 0; step < writes.size(); ++step) {
         const std::size_t i = step == 0 ? primary : step - 1;
+        if (!GoesOn(progress, step, writes.size(), outcome.Status)) {
+            return outcome;
+        }
         working[i] = std::make_unique<ReplacementFile>(folder, names[i]);
         outcome.Status = WriteWorking(*working[i], like, writes[i].Bytes);
         if (outcome.Ok() && i == primary) {
@@ -144,6 +157,9 @@ ChangeOutcome CreateFiles(const DirectoryHandle& folder, const std::vector<FileW
     }
     for (std::size_t i = 0; i < writes.size(); ++i) {
         set.AddWritten(*working[i], writes[i].Name);
+    }
+    if (!GoesOn(progress, writes.size(), writes.size(), outcome.Status)) {
+        return outcome;
     }
     std::string commitWarning;
     outcome.Status = set.Commit(
@@ -165,7 +181,8 @@ bool IsIndexName(const std::string& name) {
 
 // One attempt of the change in the open folder. again: an interrupted change of a file the plan
 // replaces was completed after it was planned; nothing is written, and the change is planned anew.
-ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan, bool& again) {
+ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
+                          const ChangeProgress& progress, bool& again) {
     again = false;
     ChangeOutcome outcome;
     const ChangeClock::time_point deadline = ChangeClock::now() + ChangeLockWait;
@@ -174,7 +191,7 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
     if (!lockName) {
         outcome.Status = plan(writes);
         if (outcome.Ok() && !writes.empty()) {
-            outcome = CreateFiles(folder, writes);
+            outcome = CreateFiles(folder, writes, progress);
         }
         return outcome;
     }
@@ -283,6 +300,9 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
     std::vector<std::unique_ptr<ReplacementFile>> working;
     const std::vector<std::string> names = WorkingNames(writes);
     for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (!GoesOn(progress, i, writes.size(), outcome.Status)) {
+            return outcome;
+        }
         const Replaced& old = isMaster(writes[i]) ? master : replaced[i];
         working.push_back(std::make_unique<ReplacementFile>(folder, names[i]));
         outcome.Status = WriteWorking(*working.back(), OwnershipOf(writes[i].Create ? master.Info : old.Info),
@@ -303,6 +323,9 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
         if (!outcome.Ok()) {
             return outcome;
         }
+    }
+    if (!GoesOn(progress, writes.size(), writes.size(), outcome.Status)) {
+        return outcome;
     }
     std::string commitWarning;
     outcome.Status = set.Commit(
@@ -327,7 +350,7 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
 }  // namespace
 
 ChangeOutcome ApplyPlannedChange(const std::string& directory, const ChangePlan& plan, FileLayer& files,
-                                 const std::string& top) {
+                                 const std::string& top, const ChangeProgress& progress) {
     const qfile::DirectoryListingScope listings;
     DirectoryHandle folder(files);
     ChangeOutcome outcome;
@@ -340,7 +363,7 @@ ChangeOutcome ApplyPlannedChange(const std::string& directory, const ChangePlan&
     }
     for (int attempt = 0; outcome.Ok(); ++attempt) {
         bool again = false;
-        outcome = ApplyLocked(folder, plan, again);
+        outcome = ApplyLocked(folder, plan, progress, again);
         qfile::DirectoryListingScope::Forget(folder.Path());
         if (!again) {
             break;
@@ -359,14 +382,14 @@ ChangeOutcome ApplyPlannedChange(const std::string& directory, const ChangePlan&
 }
 
 ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
-                              FileLayer& files, const std::string& top) {
+                              FileLayer& files, const std::string& top, const ChangeProgress& progress) {
     return ApplyPlannedChange(
         directory,
         [&writes](std::vector<FileWrite>& planned) {
             planned = writes;
             return StepStatus{};
         },
-        files, top);
+        files, top, progress);
 }
 
 }  // namespace editing

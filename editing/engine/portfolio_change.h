@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,8 +40,13 @@ struct ChangeOutcome {
 // is locked by its MASTER's working file) from before it plans until it is made.
 // top, when given, is the portfolio the directory was found below: the way down from it follows no
 // symbolic link, so that a link in the MASTER tree cannot lead the change into another directory.
+// Told before each file is written under its working name (done of total) and once more before the
+// change is made (total of total); false stops the change there, with nothing changed (Cancelled).
+using ChangeProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
 ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<FileWrite>& writes,
-                              FileLayer& files = SystemFileLayer(), const std::string& top = {});
+                              FileLayer& files = SystemFileLayer(), const std::string& top = {},
+                              const ChangeProgress& progress = {});
 
 // Plans the change under the directory's lock, once every interrupted change there is completed and
 // the working files of those that never counted as made are removed: plan reads the files as they
@@ -48,6 +54,7 @@ ChangeOutcome ApplyFileWrites(const std::string& directory, const std::vector<Fi
 // files it planned on were changed meanwhile by the completion of an interrupted change.
 using ChangePlan = std::function<StepStatus(std::vector<FileWrite>& writes)>;
 ChangeOutcome ApplyPlannedChange(const std::string& directory, const ChangePlan& plan,
-                                 FileLayer& files = SystemFileLayer(), const std::string& top = {});
+                                 FileLayer& files = SystemFileLayer(), const std::string& top = {},
+                                 const ChangeProgress& progress = {});
 
 }  // namespace editing

@@ -90,6 +90,12 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
     const std::string journalName = JournalNameFor(m_primary);
     ReplacementFile record(m_directory, JournalWorkingNameFor(m_primary));
     const std::string text = EncodeJournal(journal);
+    // A journal the next open could not read would leave the change half made after a crash.
+    if (journal.Steps.size() > MaxJournalSteps || text.size() > MaxJournalBytes) {
+        return StepFailed(StepError::WriteFailed, "the change would replace more files at once (" +
+                                                      std::to_string(journal.Steps.size()) +
+                                                      ") than its journal can record; nothing written");
+    }
     status = record.Create();
     if (status.Ok()) {
         status = record.Append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());

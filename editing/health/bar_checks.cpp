@@ -17,58 +17,7 @@
 namespace editing::health {
 namespace {
 
-// One bar's values; a kind the layout lacks reads 0.
-struct BarValues {
-    float Date = 0.0F;
-    float Time = 0.0F;
-    float Open = 0.0F;
-    float High = 0.0F;
-    float Low = 0.0F;
-    float Close = 0.0F;
-    float Volume = 0.0F;
-    float OpenInterest = 0.0F;
-};
-
-// The bars of a data file's records, one at a time.
-class BarDecoder {
-  public:
-    BarDecoder(const std::uint8_t* file, std::size_t length, const qfile::FieldLayout& layout)
-        : m_file(file), m_length(length) {
-        for (std::size_t kind = 0; kind < m_offsets.size(); ++kind) {
-            const std::int16_t column = layout.Column[kind];
-            m_offsets[kind] = column == 0 ? -1 : 4 * (column - 1);
-        }
-    }
-
-    // Bar b (0 the oldest, record b + 1); a kind the layout lacks reads 0.
-    void operator()(std::int32_t b, BarValues& bar) const {
-        const std::uint8_t* record = m_file + static_cast<std::size_t>(b + 1) * m_length;
-        auto field = [&](int kind) {
-            const int offset = m_offsets[static_cast<std::size_t>(kind)];
-            return offset < 0
-                       ? 0.0F
-                       : std::bit_cast<float>(qfile::MbfBitsToIeeeBits(qfile::LoadU32Le(record + offset)));
-        };
-        bar.Date = field(qfile::FieldDate);
-        bar.Time = field(qfile::FieldTime);
-        bar.Open = field(qfile::FieldOpen);
-        bar.High = field(qfile::FieldHigh);
-        bar.Low = field(qfile::FieldLow);
-        bar.Close = field(qfile::FieldClose);
-        bar.Volume = field(qfile::FieldVol);
-        bar.OpenInterest = field(qfile::FieldOI);
-    }
-    BarValues operator()(std::int32_t b) const {
-        BarValues bar;
-        (*this)(b, bar);
-        return bar;
-    }
-
-  private:
-    const std::uint8_t* m_file;
-    std::size_t m_length;
-    std::array<int, qfile::FieldKindCount> m_offsets{};
-};
+using BarValues = qfile::FileBar;
 
 int CompareKeys(const BarValues& a, const BarValues& b) {
     if (a.Date != b.Date) {
@@ -86,16 +35,15 @@ void DirectoryChecker::CheckBars(std::size_t i, const std::string& dataName,
                                  const qfile::FieldLayout& layout) {
     const qfile::SecurityEntry& security = m_index.Securities[i];
     const auto length = static_cast<std::size_t>(security.Entry.RecordLength);
-    // The file's whole size; m_data holds at most the records a count can name.
-    const auto size = static_cast<std::size_t>(m_dataSize);
-    if (m_data.size() < length) {
+    const auto size = static_cast<std::size_t>(m_opened.DataFileSize());
+    if (size < length) {
         HealthFinding finding = SecurityFinding(i, HealthCheck::CountMismatch);
         finding.Detail = dataName + " is shorter than its header record (" + std::to_string(size) + " of " +
                          std::to_string(length) + " bytes)";
         Emit(std::move(finding));
         return;
     }
-    const qfile::DataFileHeader header = qfile::DecodeDataFileHeader(m_data.data());
+    const qfile::DataFileHeader header = m_opened.Header();
     const auto whole = static_cast<std::int64_t>(size / length) - 1;
     const std::size_t trailing = size % length;
     if (header.HeaderBars() != whole || trailing != 0) {
@@ -113,12 +61,15 @@ void DirectoryChecker::CheckBars(std::size_t i, const std::string& dataName,
         finding.Repairable = header.HeaderBars() != whole && whole <= 65534;
         Emit(std::move(finding));
     }
-    // No more than were read (a file that shrank meanwhile holds fewer).
-    const auto held = static_cast<std::int64_t>(m_data.size() / length) - 1;
-    const auto bars = static_cast<std::int32_t>(std::min<std::int64_t>({header.HeaderBars(), whole, held}));
+    // The bars the reader would show: no more than the header counts and the file holds, nor than
+    // were read (a file that shrank meanwhile holds fewer).
+    const auto bars = static_cast<std::int32_t>(m_data.size() / length);
     m_result.Bars += bars;
 
-    const BarDecoder decode(m_data.data(), length, layout);
+    const qfile::RecordDecoder decodeRecord = m_opened.Decoder();
+    auto decode = [&](std::int32_t b, BarValues& bar) {
+        decodeRecord(m_data.data() + static_cast<std::size_t>(b) * length, bar);
+    };
     const bool dated = layout.Has(qfile::FieldDate);
     const bool timed = layout.Has(qfile::FieldTime);
     auto barFinding = [&](std::int32_t b, const BarValues& bar, HealthCheck check) {
@@ -207,7 +158,7 @@ void DirectoryChecker::CheckBars(std::size_t i, const std::string& dataName,
                 finding.Repairable = true;
                 Emit(std::move(finding));
             } else if (order == 0 && Wanted(HealthCheck::Duplicate)) {
-                const std::uint8_t* record = m_data.data() + static_cast<std::size_t>(b + 1) * length;
+                const std::uint8_t* record = m_data.data() + static_cast<std::size_t>(b) * length;
                 const bool same = std::memcmp(record, record - length, length) == 0;
                 HealthFinding finding = barFinding(b, bar, HealthCheck::Duplicate);
                 const char* what = timed ? "date and time" : "date";
@@ -284,8 +235,10 @@ void DirectoryChecker::CheckBars(std::size_t i, const std::string& dataName,
         }
     }
     if (dated && bars > 0 && Wanted(HealthCheck::IndexDates)) {
-        const BarValues first = decode(0);
-        const BarValues last = decode(bars - 1);
+        BarValues first;
+        BarValues last;
+        decode(0, first);
+        decode(bars - 1, last);
         CheckIndexDates(i, first.Date, last.Date, [&](bool isFirst) {
             return isFirst ? barFinding(0, first, HealthCheck::IndexDates)
                            : barFinding(bars - 1, last, HealthCheck::IndexDates);

@@ -10,6 +10,7 @@
 #include "editing/health/health_check.h"
 #include "qfile/emaster.h"
 #include "qfile/field_layout.h"
+#include "qfile/opened_security.h"
 #include "qfile/portfolio_index.h"
 #include "qfile/xmaster.h"
 
@@ -102,9 +103,6 @@ class DirectoryChecker {
 
     void CheckOrphans();
 
-    // EMASTER has a record of the number though the portfolio's list, made from MASTER, does not.
-    bool EmasterListsOnly(std::uint32_t number) const;
-
     std::string m_directory;
     const HealthCheckOptions& m_options;
     HealthCheckObserver& m_observer;
@@ -114,8 +112,8 @@ class DirectoryChecker {
     std::vector<std::string> m_keys;
     std::vector<std::uint8_t> m_emaster;
     std::vector<std::uint8_t> m_xmaster;
-    std::vector<std::uint8_t> m_data;                          // the data file of the security being checked
-    std::int64_t m_dataSize = 0;                               // the whole size of that file
+    qfile::OpenedSecurity m_opened;                            // the security being checked
+    std::vector<std::uint8_t> m_data;                          // the raw records of its bars
     std::unordered_map<std::string, std::uint16_t> m_symbols;  // lower-case symbol -> first file number
 };
 

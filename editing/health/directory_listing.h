@@ -30,8 +30,7 @@ class DirectoryListing {
     std::unordered_map<std::string, std::vector<File>> m_byLowerName;
 };
 
-// The most read of any file: what the reader itself would ever read of it.
-constexpr std::uint64_t MaxLayoutBytes = 1 << 20;
+// The most read of an index: what the reader itself would ever read of it.
 constexpr std::uint64_t MaxIndexRecords = 65536;  // the header and 65,535 records
 
 // A file of the directory, up to limit bytes; size gets its whole size. False when it cannot be

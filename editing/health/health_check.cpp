@@ -16,6 +16,9 @@
 namespace editing::health {
 
 void DirectoryChecker::Run() {
+    // The layout and data file of every security are found in one listing of the directory, which
+    // the check, changing nothing, trusts for the files it lacks too.
+    const qfile::DirectoryListingScope listings(qfile::DirectoryListingScope::Names::Fixed);
     const qfile::QfStatus status = qfile::ReadPortfolioIndex(m_directory, m_index);
     m_result.IndexWarnings = m_index.Warnings;
     if (qfile::Failed(status)) {
@@ -129,10 +132,8 @@ void DirectoryChecker::CheckSecurity(std::size_t i) {
     if (!layout) {
         return;
     }
-    // The header and every record a header count can name: the bars the reader would show.
-    const std::uint64_t limit =
-        65536ULL * static_cast<std::uint64_t>(std::max<int>(0, security.Entry.RecordLength));
-    if (!ReadWhole(m_directory, found, m_data, limit, &m_dataSize)) {
+    // A file shorter than its header's four bytes is open, and found short by CheckBars.
+    if (m_opened.OpenDataFile(m_data) == qfile::QfStatus::FileOpen) {
         HealthFinding finding = SecurityFinding(i, HealthCheck::MissingDataFile);
         finding.Detail = found + " cannot be read";
         Emit(std::move(finding));
@@ -180,30 +181,8 @@ void DirectoryChecker::CheckOrphans() {
         finding.FileNumber = number <= 65535 ? static_cast<std::uint16_t>(number) : 0;
         finding.Key = name;
         finding.Detail = "no index lists " + name;
-        if (EmasterListsOnly(number)) {
-            finding.Detail += "; EMASTER lists file number " + std::to_string(number) + ", MASTER does not";
-        }
         Emit(std::move(finding));
     }
-}
-
-// EMASTER has a record of the number though the portfolio's list, made from MASTER, does not.
-bool DirectoryChecker::EmasterListsOnly(std::uint32_t number) const {
-    if (!m_index.MasterUsed || number > 255) {
-        return false;
-    }
-    for (const qfile::SecurityEntry& security : m_index.Securities) {
-        if (IsSecurity(security) && security.FileNumber() == number) {
-            return false;
-        }
-    }
-    const std::size_t records = m_emaster.size() / qfile::EmasterRecordSize;
-    for (std::size_t r = 1; r < records; ++r) {
-        if (m_emaster[r * qfile::EmasterRecordSize + 2] == number) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace editing::health

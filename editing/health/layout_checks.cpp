@@ -10,49 +10,43 @@
 // record shape they allow.
 namespace editing::health {
 
-// The security's field layout by the reader's rule (qfile::LoadSecurityLayout), decided from the
-// directory's one listing rather than a lookup per file; the problems found on the way go to
-// problems. nullopt when there is none to read the bars by.
+// The security's field layout as the reader finds it (the handle's LocateListed); the problems found
+// on the way go to problems. nullopt when there is none to read the bars by.
 std::optional<qfile::FieldLayout> DirectoryChecker::CheckLayout(const qfile::SecurityEntry& security,
                                                                 std::vector<std::string>& problems) {
     const qfile::MasterEntry& entry = security.Entry;
-    const int n = security.FileNumber();
     const char* indexName = qfile::IndexFileName(security.Index);
-    const std::string dopName = qfile::SecurityFileName(n, "DOP");
+    const std::string dopName = qfile::SecurityFileName(security.FileNumber(), "DOP");
+    qfile::LayoutSource source;
     std::optional<qfile::FieldLayout> layout;
-    if (const DirectoryListing::File* found = m_files.Find(dopName)) {
-        const std::string* dop = &found->Name;
-        std::vector<std::uint8_t> text;
-        if (!ReadWhole(m_directory, *dop, text, MaxLayoutBytes)) {
-            problems.push_back(*dop + " cannot be read");
+    if (!qfile::Failed(m_opened.LocateListed(m_directory, security, &source))) {
+        layout = m_opened.Layout();
+    }
+    const std::string dop = source.DopPath.empty() ? dopName : FileNameOf(source.DopPath);
+    switch (source.Origin) {
+        case qfile::LayoutOrigin::Dop: {
+            const int named = *std::max_element(layout->Column.begin(), layout->Column.end());
+            const bool bits = security.Index == qfile::SecurityIndex::Xmaster;
+            const int count = bits ? qfile::FieldCountOfBits(security.FieldBits) : entry.FieldCount;
+            if (named != count) {
+                problems.push_back(dop + " names " + std::to_string(named) + " fields, " + indexName +
+                                   (bits ? "'s field bits " : " ") + std::to_string(count));
+            }
+            break;
+        }
+        case qfile::LayoutOrigin::FieldBits:
+        case qfile::LayoutOrigin::Standard:
+            break;
+        case qfile::LayoutOrigin::DopUnreadable:
+            problems.push_back(dop + " cannot be read");
             return std::nullopt;
-        }
-        layout = qfile::ParseFieldLayout(
-            std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-        const int named = *std::max_element(layout->Column.begin(), layout->Column.end());
-        const int count = security.Index == qfile::SecurityIndex::Xmaster
-                              ? qfile::FieldCountOfBits(security.FieldBits)
-                              : entry.FieldCount;
-        if (named != count) {
-            problems.push_back(*dop + " names " + std::to_string(named) + " fields, " + indexName +
-                               (security.Index == qfile::SecurityIndex::Xmaster ? "'s field bits " : " ") +
-                               std::to_string(count));
-        }
-    } else if (security.Index == qfile::SecurityIndex::Xmaster) {
-        if (security.FieldBits == 0) {
+        case qfile::LayoutOrigin::NoFieldBits:
             problems.push_back("XMASTER gives no field bits and there is no " + dopName);
             return std::nullopt;
-        }
-        layout = qfile::FieldLayoutFromBits(security.FieldBits);
-    } else if (security.Index == qfile::SecurityIndex::Emaster && security.FieldBits != 0 &&
-               qfile::FieldCountOfBits(security.FieldBits) == entry.FieldCount) {
-        layout = qfile::FieldLayoutFromBits(security.FieldBits);
-    } else {
-        layout = qfile::StandardFieldLayout(entry);
-        if (!layout) {
+        case qfile::LayoutOrigin::NoStandard:
             problems.push_back("there is no " + dopName + " and " + indexName + "'s " +
                                std::to_string(entry.FieldCount) + " fields have no standard layout");
-        }
+            break;
     }
 
     if (security.Index == qfile::SecurityIndex::Master && entry.RecordLength != 4 * entry.FieldCount) {

@@ -197,8 +197,17 @@ AppendPlan PlanAppend(const std::string& directoryText, const std::string& key, 
     std::vector<const CsvBar*> replacing(static_cast<std::size_t>(present), nullptr);
     std::vector<const CsvBar*> adding;
     std::vector<std::pair<std::int32_t, std::string>> refused;
+    if (request.AsIs && request.Replace) {
+        plan.Errors.push_back("bars written as they are replace none: as-is and replace do not go together");
+        return plan;
+    }
     for (const CsvBar& bar : csv.Bars) {
         const Key when{bar.FileDate, bar.FileTime};
+        if (request.AsIs) {
+            adding.push_back(&bar);
+            ++plan.Appended;
+            continue;
+        }
         const auto found = held.find(when);
         if (found == held.end()) {
             adding.push_back(&bar);
@@ -240,8 +249,10 @@ AppendPlan PlanAppend(const std::string& directoryText, const std::string& key, 
     for (std::int32_t b = 0; b <= present; ++b) {
         const std::uint8_t* existing = records + static_cast<std::size_t>(b) * length;
         const Key when = b < present ? RecordKey(existing, layout) : Key{};
-        while (next < adding.size() &&
-               (b == present || Key{adding[next]->FileDate, adding[next]->FileTime} < when)) {
+        // As they are: every new bar after the last.
+        while (
+            next < adding.size() &&
+            (b == present || (!request.AsIs && Key{adding[next]->FileDate, adding[next]->FileTime} < when))) {
             std::fill(record.begin(), record.end(), 0);
             PutBar(*adding[next], layout, record.data());
             put(record.data(), {adding[next]->FileDate, adding[next]->FileTime});

@@ -11,12 +11,15 @@
 
 // CSV bars into a security's data file: bars after the last are appended, bars between existing ones
 // inserted in date (and time) order, and a bar whose date and time the file holds already is refused,
-// or with Replace takes that bar's place. The first and last date of every index that lists the
-// security follow. One change: F<n>.BAK keeps the data as it was, so an undo restores it.
+// or with Replace takes that bar's place. AsIs writes the bars after the last one in the order the CSV
+// gives them, whatever their dates (a check then finds the disorder). The first and last date of every
+// index that lists the security follow its first and last bar. One change: F<n>.BAK keeps the data as
+// it was, so an undo restores it.
 namespace editing {
 
 struct AppendRequest {
     bool Replace = false;
+    bool AsIs = false;  // the CSV read as it is too (CsvReadOptions::AsIs); Replace must be false
 };
 
 struct AppendPlan {

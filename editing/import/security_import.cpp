@@ -75,12 +75,7 @@ std::size_t MakeRoom(qfile::SecurityIndex index, std::vector<std::uint8_t>& byte
     return at;
 }
 
-struct BarSpan {
-    std::int32_t FirstDate = 0;
-    std::int32_t FirstTime = 0;
-    std::int32_t LastDate = 0;
-    std::int32_t LastTime = 0;
-};
+}  // namespace
 
 std::vector<std::uint8_t> WithMasterRecord(std::vector<std::uint8_t> master, const NewSecurity& request,
                                            const ImportPlan& plan, const BarSpan& span) {
@@ -162,6 +157,8 @@ std::vector<std::uint8_t> WithXmasterRecord(std::vector<std::uint8_t> xmaster, c
     return xmaster;
 }
 
+namespace {
+
 // The request's own problems, and those of the CSV's fields against it.
 void CheckRequest(const NewSecurity& request, const CsvBars& csv, ImportPlan& plan) {
     std::vector<std::string>& errors = plan.Errors;
@@ -169,8 +166,8 @@ void CheckRequest(const NewSecurity& request, const CsvBars& csv, ImportPlan& pl
     CheckName(request.Name, errors);
     const bool timed = csv.Has(qfile::FieldTime);
     plan.Periodicity = request.Periodicity.value_or(timed ? 'I' : 'D');
-    if (std::string("DWMI").find(plan.Periodicity) == std::string::npos || plan.Periodicity == '\0') {
-        errors.push_back(std::string("the periodicity must be D, W, M or I, not ") + plan.Periodicity);
+    if (std::string("DWMQYI").find(plan.Periodicity) == std::string::npos || plan.Periodicity == '\0') {
+        errors.push_back(std::string("the periodicity must be D, W, M, Q, Y or I, not ") + plan.Periodicity);
     } else if (timed && plan.Periodicity != 'I') {
         errors.push_back(csv.FileName +
                          ": the bars have times, so the security must be intraday (periodicity I)");

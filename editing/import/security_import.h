@@ -29,7 +29,7 @@ inline constexpr std::int32_t MaxDataFileBars = 65534;
 struct NewSecurity {
     std::string Symbol;
     std::string Name;
-    // D, W, M or I; unset: I when the bars have times, else D.
+    // D, W, M, Q (quarterly), Y (yearly) or I; unset: I when the bars have times, else D.
     std::optional<char> Periodicity = std::nullopt;
     // The time frame of an intraday security; unset: the shortest step between two bars of one day
     // (1 when that is no whole number of minutes, or no day has two bars).
@@ -59,6 +59,24 @@ struct ImportPlan {
     // "@N": the key that names the new security whatever its symbol shares with others.
     std::string Key() const { return qfile::FileNumberKeyText(FileNumber); }
 };
+
+// The first and last bar of a new security, as its index records give them.
+struct BarSpan {
+    std::int32_t FirstDate = 0;
+    std::int32_t FirstTime = 0;
+    std::int32_t LastDate = 0;
+    std::int32_t LastTime = 0;
+};
+
+// An index's bytes with the record of the new security the plan describes added after its counted
+// ones, and the header's count (and highest file number) following. The plan's FileNumber,
+// Periodicity, Minutes, FieldBits and FieldCount are used; request's Symbol and Name, trimmed.
+std::vector<std::uint8_t> WithMasterRecord(std::vector<std::uint8_t> master, const NewSecurity& request,
+                                           const ImportPlan& plan, const BarSpan& span);
+std::vector<std::uint8_t> WithEmasterRecord(std::vector<std::uint8_t> emaster, const NewSecurity& request,
+                                            const ImportPlan& plan, const BarSpan& span);
+std::vector<std::uint8_t> WithXmasterRecord(std::vector<std::uint8_t> xmaster, const NewSecurity& request,
+                                            const ImportPlan& plan, const BarSpan& span);
 
 ImportPlan PlanImport(const std::string& directory, const NewSecurity& security, const CsvBars& csv);
 

@@ -3,7 +3,7 @@
 namespace editing {
 
 EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, ValueCount>& values,
-                               std::optional<qfile::TimeCode> time) {
+                               std::optional<qfile::TimeOfDay> time) {
     EditRequest request;
     request.Values = values;
     request.FromDay = day;
@@ -37,7 +37,7 @@ EditRequest MakeAdjustRequest(qfile::DayNumber fromDay, qfile::DayNumber toDay, 
     return request;
 }
 
-EditRequest MakeDeleteRequest(qfile::DayNumber day, std::optional<qfile::TimeCode> time) {
+EditRequest MakeDeleteRequest(qfile::DayNumber day, std::optional<qfile::TimeOfDay> time) {
     EditRequest request;
     request.FromDay = day;
     request.ToDay = day;

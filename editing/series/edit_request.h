@@ -36,19 +36,19 @@ struct EditRequest {
     EditAction Action = EditAction::ReplaceValues;
     // For ReplaceValues and DeleteBars in a file with a TIME field: only the bars of the range at this
     // time of day. Unset, or a file without TIME, takes every bar of each day.
-    std::optional<qfile::TimeCode> Time;
+    std::optional<qfile::TimeOfDay> Time;
 };
 
 // The requests the editing commands build.
 // time: the one intraday bar of that day to replace; without it, every bar of the day.
 EditRequest MakeReplaceRequest(qfile::DayNumber day, const std::array<float, ValueCount>& values,
-                               std::optional<qfile::TimeCode> time = std::nullopt);
+                               std::optional<qfile::TimeOfDay> time = std::nullopt);
 // newShares for oldShares on splitDay: prices of every earlier bar times old / new, volume and open
 // interest times new / old, each quotient rounded to a float.
 EditRequest MakeSplitRequest(qfile::DayNumber splitDay, float newShares, float oldShares);
 EditRequest MakeAdjustRequest(qfile::DayNumber fromDay, qfile::DayNumber toDay, float priceFactor,
                               float volumeFactor);
 // time: the one intraday bar of that day to delete; without it, every bar of the day.
-EditRequest MakeDeleteRequest(qfile::DayNumber day, std::optional<qfile::TimeCode> time = std::nullopt);
+EditRequest MakeDeleteRequest(qfile::DayNumber day, std::optional<qfile::TimeOfDay> time = std::nullopt);
 
 }  // namespace editing

@@ -33,7 +33,7 @@ bool TimeMatches(const EditRequest& request, const std::uint8_t* record, const q
     if (!request.Time || !oneBar || column <= 0) {
         return true;
     }
-    return qfile::TimeCodeFromFileTime(qfile::MbfToFloat(record + 4 * (column - 1))) == *request.Time;
+    return qfile::TimeOfDayFromFileTime(qfile::MbfToFloat(record + 4 * (column - 1))) == *request.Time;
 }
 
 bool FitsMbf(float value) {

@@ -503,6 +503,8 @@ RewriteResult RewriteResultOf(StepError error) {
             return RewriteResult::ChangeInProgress;
         case StepError::ChangedElsewhere:
             return RewriteResult::ChangedElsewhere;
+        case StepError::Cancelled:
+            return RewriteResult::WriteFailed;
     }
     return RewriteResult::WriteFailed;
 }

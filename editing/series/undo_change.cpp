@@ -59,6 +59,7 @@ UndoResult ResultOf(StepError error) {
         case StepError::WriteFailed:
         case StepError::DeleteRejected:
         case StepError::ValueOutOfRange:
+        case StepError::Cancelled:
             return UndoResult::WriteFailed;
     }
     return UndoResult::WriteFailed;

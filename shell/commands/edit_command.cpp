@@ -119,7 +119,7 @@ int CurrentRowPlace(QuotesContext& view) {
     return RowOnScreen(view.QuotesGrid(), view.CurrentQuoteRow());
 }
 
-void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeCode> time,
+void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeOfDay> time,
               const QString& done, int place) {
     view.FillQuotesGrid();
     if (!done.isEmpty()) view.TellDone(done);
@@ -128,7 +128,7 @@ void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::Ti
     int row = count;
     for (int r = 1; r <= count; ++r) {
         const qfile::DayNumber rowDay = view.QuoteRowDay(r);
-        const std::optional<qfile::TimeCode> rowTime = view.QuoteRowTime(r);
+        const std::optional<qfile::TimeOfDay> rowTime = view.QuoteRowTime(r);
         // Within a day rows run from the latest time to the earliest.
         if (rowDay < day || (rowDay == day && (!time || !rowTime || *rowTime <= *time))) {
             row = r;

@@ -61,7 +61,7 @@ bool TellUndoOutcome(const editing::UndoOutcome& outcome, const QString& failure
 // that day's bars were the next older bar (the oldest bar when there is none). With time, the row
 // of that bar of the day, or the next older one. The row stands at place on screen (RowOnScreen of
 // the row the command began on, taken before its dialog); done, when given, goes to the message pane.
-void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeCode> time = std::nullopt,
+void ReloadAt(QuotesContext& view, qfile::DayNumber day, std::optional<qfile::TimeOfDay> time = std::nullopt,
               const QString& done = QString(), int place = -1);
 
 // Where the current quote row stands on screen, for ReloadAt.

@@ -5,6 +5,7 @@
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
 #include "shell/commands/edit_command.h"
+#include "shell/commands/on_portfolio_update.h"
 #include "shell/commands/security_browser.h"
 #include "shell/commands/view_security_browser.h"
 #include "shell/dialogs/csv_import_dialog.h"
@@ -42,6 +43,10 @@ void InstallCsvCommands(CBarvaneView& view) {
     view.Commands().Set(ID_PORTFOLIO_NEW_FROM_CSV, [target] {
         ViewSecurityBrowser browser(*target);
         OnPortfolioNewSecurityFromCsv(browser, target->window());
+    });
+    view.Commands().Set(ID_PORTFOLIO_UPDATE_FROM_CSV, [target] {
+        ViewSecurityBrowser browser(*target);
+        OnPortfolioUpdateFromCsv(browser, target->window());
     });
     view.Commands().Set(ID_QUOTES_APPEND_FROM_CSV, [target] {
         ViewSecurityBrowser browser(*target);

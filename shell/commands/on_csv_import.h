@@ -16,7 +16,7 @@ void OnPortfolioNewSecurityFromCsv(SecurityBrowser& browser, QWidget* owner);
 // written, the lists are read again with that security selected.
 void OnQuotesAppendFromCsv(SecurityBrowser& browser, QWidget* owner);
 
-// Registers both commands with the view.
+// Registers them and Portfolio > Update from CSV Files with the view.
 void InstallCsvCommands(CBarvaneView& view);
 
 }  // namespace shell

@@ -32,7 +32,7 @@ void OnQuotesDelete(QuotesContext& view) {
     // The bar is addressed by the day its row carries, not by its date text; in a file with times by
     // its time as well: the one bar shown goes, not every bar of its day.
     const qfile::DayNumber day = view.QuoteRowDay(row);
-    const std::optional<qfile::TimeCode> time = view.QuoteRowTime(row);
+    const std::optional<qfile::TimeOfDay> time = view.QuoteRowTime(row);
     shell::CGridControl& grid = view.QuotesGrid();
     dialog.DateText = grid.CellText(row, 0);
     if (time && view.HasTimeColumn()) dialog.DateText += u' ' + grid.CellText(row, 1);

@@ -44,7 +44,7 @@ void OnQuotesEdit(QuotesContext& view) {
     // The bar is addressed by the day its row carries, not by its date text. In a file with times the
     // row's time picks that one bar of the day.
     const qfile::DayNumber day = view.QuoteRowDay(view.CurrentQuoteRow());
-    const std::optional<qfile::TimeCode> time = view.QuoteRowTime(view.CurrentQuoteRow());
+    const std::optional<qfile::TimeOfDay> time = view.QuoteRowTime(view.CurrentQuoteRow());
     if (day == 0) {
         ShowCommandFailure(FailureText());
         return;

@@ -36,9 +36,9 @@ class QuotesContext {
 
     // The day number of the bar in data row `row`; 0 for no such row.
     virtual qfile::DayNumber QuoteRowDay(int row) const = 0;
-    // The time code of that bar when the security's data file has a TIME field (several bars a day);
+    // The time of day of that bar when the security's data file has a TIME field (several bars a day);
     // nullopt otherwise, or for no such row.
-    virtual std::optional<qfile::TimeCode> QuoteRowTime(int row) const = 0;
+    virtual std::optional<qfile::TimeOfDay> QuoteRowTime(int row) const = 0;
     // The oldest and newest bar on display, as day numbers and as the grid shows their dates.
     virtual qfile::DayNumber FirstDay() const = 0;
     virtual qfile::DayNumber LastDay() const = 0;

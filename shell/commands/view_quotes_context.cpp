@@ -33,7 +33,7 @@ qfile::DayNumber CViewQuotesContext::QuoteRowDay(int row) const {
     return m_view.QuoteRowDay(row);
 }
 
-std::optional<qfile::TimeCode> CViewQuotesContext::QuoteRowTime(int row) const {
+std::optional<qfile::TimeOfDay> CViewQuotesContext::QuoteRowTime(int row) const {
     return m_view.QuoteRowTime(row);
 }
 

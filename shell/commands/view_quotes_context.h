@@ -20,7 +20,7 @@ class CViewQuotesContext : public QuotesContext {
     void SetBusy(bool busy) override;
     bool HasTimeColumn() const override;
     qfile::DayNumber QuoteRowDay(int row) const override;
-    std::optional<qfile::TimeCode> QuoteRowTime(int row) const override;
+    std::optional<qfile::TimeOfDay> QuoteRowTime(int row) const override;
     qfile::DayNumber FirstDay() const override;
     qfile::DayNumber LastDay() const override;
     QString FirstDateText() const override;

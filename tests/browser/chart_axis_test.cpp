@@ -38,7 +38,8 @@ browser::ChartSeries IntradayBars(int days, int perDay, int year, int month, int
         for (int i = 0; i < perDay; ++i) {
             browser::ChartBar bar;
             bar.Day = static_cast<qfile::DayNumber>(first + d);
-            bar.Time = qfile::MakeTimeCode(9, 30 + 5 * i, 0);  // minutes past 59 carry into the hours
+            const int minutes = 30 + 5 * i;
+            bar.Time = qfile::MakeTimeOfDay(9 + minutes / 60, minutes % 60, 0);
             bar.Close = 10.0F;
             series.Bars.push_back(bar);
         }

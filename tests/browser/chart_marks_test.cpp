@@ -18,7 +18,7 @@ browser::ChartSeries Hourly(int days, int perDay) {
         for (int h = 0; h < perDay; ++h) {
             browser::ChartBar bar;
             bar.Day = static_cast<qfile::DayNumber>(15000 + d);
-            bar.Time = qfile::MakeTimeCode(10 + h, 0, 0);
+            bar.Time = qfile::MakeTimeOfDay(10 + h, 0, 0);
             bar.Close = 10.0F;
             series.Bars.push_back(bar);
         }
@@ -29,7 +29,7 @@ browser::ChartSeries Hourly(int days, int perDay) {
 browser::ChartMark Mark(int day, std::optional<int> hour, std::string text) {
     browser::ChartMark mark;
     mark.Day = static_cast<qfile::DayNumber>(day);
-    if (hour) mark.Time = qfile::MakeTimeCode(*hour, 0, 0);
+    if (hour) mark.Time = qfile::MakeTimeOfDay(*hour, 0, 0);
     mark.Text = std::move(text);
     return mark;
 }

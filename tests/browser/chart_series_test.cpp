@@ -59,15 +59,15 @@ TEST_F(ChartSeriesTest, IntradayBarsKeepTheirTimes) {
     security.IssueName = "MINUTES";
     security.DataFormat = 'I';
     security.Fields = fixtures::StandardFields(7, true);
-    security.Bars = fixtures::MakeIntradayBars(900, 2003, 1, 2, 60);
+    // 61 seconds apart: odd seconds as well as even ones.
+    security.Bars = fixtures::MakeIntradayBars(900, 2003, 1, 2, 61);
     browser::ChartSeries series;
     ASSERT_EQ(browser::ReadChartSeries(Write(security), "MIN", series), qfile::QfStatus::Success);
     ASSERT_EQ(series.Count(), 900);
     EXPECT_TRUE(series.HasTime);
     for (std::size_t i = 0; i < 900; i += 97) {
         const fixtures::Bar& bar = security.Bars[i];
-        EXPECT_EQ(series.Bars[i].Time,
-                  qfile::MakeTimeCode(bar.Time / 10000, bar.Time / 100 % 100, bar.Time % 100));
+        EXPECT_EQ(series.Bars[i].Time, bar.Time);
         EXPECT_EQ(series.Bars[i].Day, Day(bar.Date));
     }
 }

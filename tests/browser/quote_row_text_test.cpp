@@ -80,9 +80,9 @@ TEST(QuoteRowText, LayoutsTimesAndDatesOutsideTheTwoDigitWindow) {
     qfile::QuoteSeries series;
     ASSERT_EQ(qfile::AllocateSeries(series, 2), qfile::QfStatus::Success);
     series.Date.At(0) = qfile::MakeDayNumber(1950, 3, 1);
-    series.Time.At(0) = qfile::MakeTimeCode(9, 35, 0);
+    series.Time.At(0) = qfile::MakeTimeOfDay(9, 35, 0);
     series.Date.At(1) = qfile::MakeDayNumber(2061, 1, 3);
-    series.Time.At(1) = qfile::MakeTimeCode(16, 0, 30);
+    series.Time.At(1) = qfile::MakeTimeOfDay(16, 0, 31);
     for (int i = 0; i < 2; ++i) {
         for (auto* column : {&series.Open, &series.High, &series.Low, &series.Close}) column->At(i) = 1.5F;
         series.Volume.At(i) = 10;
@@ -95,7 +95,7 @@ TEST(QuoteRowText, LayoutsTimesAndDatesOutsideTheTwoDigitWindow) {
     EXPECT_EQ(browser::QuoteRowText(series, 0, iso), "1950-03-01\t09:35\t" + values);
     EXPECT_EQ(browser::QuoteRowText(series, 1, iso), "2061-01-03\t16:00\t" + values);
     browser::QuoteRowLayout seconds{editing::DateLayout::DayMonthFullYear, true, true};
-    EXPECT_EQ(browser::QuoteRowText(series, 1, seconds), "03/01/2061\t16:00:30\t" + values);
+    EXPECT_EQ(browser::QuoteRowText(series, 1, seconds), "03/01/2061\t16:00:31\t" + values);
     EXPECT_FALSE(browser::TimeHasSeconds(series.Time.At(0)));
     EXPECT_TRUE(browser::TimeHasSeconds(series.Time.At(1)));
     EXPECT_EQ(browser::QuoteColumnHeadings(iso),
@@ -106,7 +106,9 @@ TEST(QuoteRowText, LayoutsTimesAndDatesOutsideTheTwoDigitWindow) {
     // The row's data keeps a day before 1961 (a negative number) and the time apart.
     const std::uint64_t data = browser::QuoteRowData(series, 0);
     EXPECT_EQ(browser::QuoteRowDataDay(data), qfile::MakeDayNumber(1950, 3, 1));
-    EXPECT_EQ(browser::QuoteRowDataTime(data), qfile::MakeTimeCode(9, 35, 0));
+    EXPECT_EQ(browser::QuoteRowDataTime(data), qfile::MakeTimeOfDay(9, 35, 0));
+    // The odd second of a stored time is kept.
+    EXPECT_EQ(browser::QuoteRowDataTime(browser::QuoteRowData(series, 1)), 160031);
 }
 
 // Counts and times are made without printf, with printf's very text: every exponent, halfway values
@@ -136,14 +138,13 @@ TEST(QuoteRowText, CountsAndTimesAreWhatPrintfWrites) {
         ++compared;
     }
     EXPECT_GT(compared, 70000);
-    for (int code = 0; code <= 65535; code += 7) {
-        const qfile::TimeParts parts = qfile::SplitTimeCode(static_cast<qfile::TimeCode>(code));
+    for (qfile::TimeOfDay time = 0; time <= qfile::LatestTimeOfDay; time += 7) {
         char full[32];
         char shortText[32];
-        std::snprintf(full, sizeof full, "%02d:%02d:%02d", parts.Hours, parts.Minutes, parts.Seconds);
-        std::snprintf(shortText, sizeof shortText, "%02d:%02d", parts.Hours, parts.Minutes);
-        ASSERT_EQ(browser::TimeCellText(static_cast<qfile::TimeCode>(code), true), full) << code;
-        ASSERT_EQ(browser::TimeCellText(static_cast<qfile::TimeCode>(code), false), shortText) << code;
+        std::snprintf(full, sizeof full, "%02d:%02d:%02d", time / 10000, time / 100 % 100, time % 100);
+        std::snprintf(shortText, sizeof shortText, "%02d:%02d", time / 10000, time / 100 % 100);
+        ASSERT_EQ(browser::TimeCellText(time, true), full) << time;
+        ASSERT_EQ(browser::TimeCellText(time, false), shortText) << time;
     }
 }
 
@@ -152,7 +153,7 @@ TEST(QuoteRowText, CellsOfABarAreTheCellsOfItsRow) {
     qfile::QuoteSeries series;
     ASSERT_EQ(qfile::AllocateSeries(series, 1), qfile::QfStatus::Success);
     const qfile::SeriesBar bar{qfile::MakeDayNumber(1950, 1, 2),
-                               qfile::MakeTimeCode(9, 35, 30),
+                               qfile::MakeTimeOfDay(9, 35, 31),
                                1.5F,
                                0.00655F,
                                -1.0F,
@@ -181,7 +182,7 @@ TEST(QuoteRowText, CellsOfABarAreTheCellsOfItsRow) {
         EXPECT_EQ(browser::QuoteCellText(bar, browser::QuoteColumnCount(layout), layout), "");
     }
     EXPECT_EQ(browser::QuoteCellText(bar, 2, layouts[2]), "1.5000");
-    EXPECT_EQ(browser::QuoteCellText(bar, 1, layouts[2]), "09:35:30");
+    EXPECT_EQ(browser::QuoteCellText(bar, 1, layouts[2]), "09:35:31");
     EXPECT_EQ(browser::QuoteCellText(bar, 2, layouts[0]), "0.00655");
 }
 

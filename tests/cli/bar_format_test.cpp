@@ -54,11 +54,14 @@ TEST(BarFormat, DatesAndTimes) {
     text.clear();
     cli::AppendIsoDate(text, 0);
     EXPECT_EQ(text, "");
-    cli::AppendIsoTime(text, 17100);
+    cli::AppendIsoTime(text, 93000);
     EXPECT_EQ(text, "09:30:00");
     text.clear();
-    cli::AppendIsoTime(text, 43199);
-    EXPECT_EQ(text, "23:59:58");
+    cli::AppendIsoTime(text, 170517);
+    EXPECT_EQ(text, "17:05:17");
+    text.clear();
+    cli::AppendIsoTime(text, 235959);
+    EXPECT_EQ(text, "23:59:59");
 }
 
 TEST(BarFormat, MasterDates) {

@@ -182,6 +182,83 @@ TEST_F(EditingVerbs, EditWithATimeReplacesOnlyThatIntradayBar) {
     EXPECT_EQ(Lines(daily.Out)[0], "Edited 1 bar dated 2000-01-03");
 }
 
+// Times at odd seconds, two of them in one two-second step, as bars and export write them and as
+// --time names them; a split of the series changes values only, never a stored time.
+TEST(OddSeconds, BarsExportTimeAndSplitKeepEveryStoredSecond) {
+    fixtures::TempDir dir;
+    fixtures::Security tick;
+    tick.IssueName = "TICK";
+    tick.Symbol = "TICK";
+    tick.DataFormat = 'I';
+    tick.Fields = fixtures::StandardFields(7, true);
+    const std::pair<std::int32_t, std::int32_t> stamps[] = {
+        {1030102, 93001}, {1030102, 170516}, {1030102, 170517}, {1030102, 170519},
+        {1030103, 90001}, {1030103, 100003}, {1030106, 111111}};
+    float price = 20.0F;
+    for (const auto& [date, time] : stamps) {
+        tick.Bars.push_back(fixtures::MakeBar(date, price, price + 1, price - 1, price, 1000, 10, time));
+        price += 2.0F;
+    }
+    fixtures::Portfolio portfolio;
+    portfolio.Add(tick);
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    const std::string path = dir.Path().string();
+
+    const Result bars = RunTool({"bars", path, "TICK"});
+    ASSERT_EQ(bars.Status, 0) << bars.Err;
+    const std::vector<std::string> lines = Lines(bars.Out);
+    ASSERT_EQ(lines.size(), 8U);
+    const char* const times[] = {"09:30:01", "17:05:16", "17:05:17", "17:05:19",
+                                 "09:00:01", "10:00:03", "11:11:11"};
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(lines[i + 1].substr(11, 9), std::string(times[i]) + ",") << lines[i + 1];
+    }
+    const Result exported = RunTool({"export", path});
+    ASSERT_EQ(exported.Status, 0) << exported.Err;
+    EXPECT_NE(exported.Out.find(".,1,TICK,2003-01-02,17:05:17,24,"), std::string::npos) << exported.Out;
+
+    // --time names one second: 17:05:16 is edited, 17:05:17 deleted, each alone.
+    const std::vector<std::uint8_t> before = fixtures::ReadFileBytes(dir / "F1.DAT");
+    const Result edited =
+        RunTool({"edit", path, "TICK", "2003-01-02", "--time", "17:05:16", "--close", "99.5"});
+    ASSERT_EQ(edited.Status, 0) << edited.Err;
+    EXPECT_EQ(Lines(edited.Out)[0], "Edited 1 bar dated 2003-01-02 at 17:05:16");
+    const std::vector<std::uint8_t> afterEdit = fixtures::ReadFileBytes(dir / "F1.DAT");
+    const std::size_t close = 32 * 2 + 4 * 5;  // the header, bars[0], then bars[1]'s CLOSE
+    for (std::size_t i = 0; i < afterEdit.size(); ++i) {
+        if (i < close || i >= close + 4) {
+            ASSERT_EQ(afterEdit[i], before[i]) << "byte " << i;
+        }
+    }
+    const Result deleted = RunTool({"delete", path, "TICK", "2003-01-02", "--time", "17:05:17"});
+    ASSERT_EQ(deleted.Status, 0) << deleted.Err;
+    EXPECT_EQ(Lines(deleted.Out)[0], "Deleted 1 bar dated 2003-01-02 at 17:05:17");
+    std::vector<std::uint8_t> expected = afterEdit;
+    expected.erase(expected.begin() + 32 * 3, expected.begin() + 32 * 4);
+    expected[2] = static_cast<std::uint8_t>(expected[2] - 1);
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.DAT"), expected);
+    const Result none = RunTool({"delete", path, "TICK", "2003-01-02", "--time", "17:05:18"});
+    EXPECT_EQ(none.Status, 1);
+
+    // A split halves the prices before 2003-01-06; every record keeps its date and time bytes.
+    const std::vector<std::uint8_t> beforeSplit = fixtures::ReadFileBytes(dir / "F1.DAT");
+    const Result split = RunTool({"split", path, "TICK", "2003-01-06", "2", "1"});
+    ASSERT_EQ(split.Status, 0) << split.Err;
+    const std::vector<std::uint8_t> afterSplit = fixtures::ReadFileBytes(dir / "F1.DAT");
+    ASSERT_EQ(afterSplit.size(), beforeSplit.size());
+    for (std::size_t record = 1; record * 32 < afterSplit.size(); ++record) {
+        for (std::size_t i = record * 32; i < record * 32 + 8; ++i) {
+            ASSERT_EQ(afterSplit[i], beforeSplit[i]) << "record " << record << " byte " << i;
+        }
+    }
+    const Result again = RunTool({"bars", path, "TICK"});
+    const std::vector<std::string> now = Lines(again.Out);
+    ASSERT_EQ(now.size(), 7U);
+    EXPECT_EQ(now[1].substr(0, 23), "2003-01-02,09:30:01,10,");
+    EXPECT_EQ(now[3].substr(0, 20), "2003-01-02,17:05:19,");
+    EXPECT_EQ(now[6].substr(0, 23), "2003-01-06,11:11:11,32,");
+}
+
 TEST_F(EditingVerbs, EditOfADayWithoutBarsKeepsTheBackupOfTheLastChange) {
     ASSERT_EQ(RunTool({"edit", Dir(), "ACME", "2000-01-03", "--close", "25.5"}).Status, 0);
     const std::vector<std::uint8_t> data = Bytes("F1.DAT");
@@ -393,9 +470,10 @@ TEST(EditArguments, IsoDates) {
 }
 
 TEST(EditArguments, IsoTimes) {
-    EXPECT_EQ(cli::ParseIsoTime("00:00:00"), qfile::TimeCode{0});
-    EXPECT_EQ(cli::ParseIsoTime("09:30:00"), qfile::MakeTimeCode(9, 30, 0));
-    EXPECT_EQ(cli::ParseIsoTime("23:59:58"), qfile::MakeTimeCode(23, 59, 58));
+    EXPECT_EQ(cli::ParseIsoTime("00:00:00"), qfile::TimeOfDay{0});
+    EXPECT_EQ(cli::ParseIsoTime("09:30:00"), qfile::MakeTimeOfDay(9, 30, 0));
+    EXPECT_EQ(cli::ParseIsoTime("23:59:59"), qfile::MakeTimeOfDay(23, 59, 59));
+    EXPECT_EQ(cli::ParseIsoTime("17:05:17"), 170517);
     for (const char* bad : {"24:00:00", "12:60:00", "12:00:60", "9:30:00", "09:30", "09-30-00", "093000", "",
                             "09:30:00 ", "+9:30:00"}) {
         EXPECT_FALSE(cli::ParseIsoTime(bad).has_value()) << bad;

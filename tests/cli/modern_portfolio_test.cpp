@@ -113,6 +113,42 @@ TEST(ModernSymbols, DamagedIndexesAreReportedAndReadAsFarAsSound) {
     }
 }
 
+// What the vendors' programs write is no damage: bytes after the NUL that ends a symbol or name in
+// all three indexes, and a security only EMASTER lists (with its data file), pass every verb without a
+// warning; the check finds nothing wrong with them.
+TEST(ModernSymbols, WhatVendorsWriteIsReadWithoutAWarning) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio = fixtures::ModernPortfolio(5, 3, 4);
+    portfolio.EmasterOnly.push_back(
+        fixtures::MakeSecurity(16, "SIXTEEN", "SIXTEEN INC", fixtures::MakeDailyBars(4, 2004, 3, 1)));
+    fixtures::AddStrayTextBytes(portfolio);
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    const std::string path = dir.Path().string();
+    const Result symbols = RunTool({"symbols", path});
+    EXPECT_EQ(symbols.Status, 0);
+    EXPECT_EQ(symbols.Err, "");
+    const std::vector<std::string> lines = Lines(symbols.Out);
+    ASSERT_EQ(lines.size(), 9U);
+    EXPECT_EQ(lines[0].substr(0, 5), "1\tS1\t");
+    EXPECT_EQ(lines[5].rfind("16\tSIXTEEN\tSIXTEEN INC\tD\t", 0), 0U) << lines[5];
+    EXPECT_EQ(lines[6].substr(0, 9), "256\tX256\t");
+    for (const std::vector<std::string>& verb :
+         std::vector<std::vector<std::string>>{{"bars", path, "S2"},
+                                               {"bars", path, "SIXTEEN"},
+                                               {"bars", path, "X257"},
+                                               {"export", path},
+                                               {"report", path, "S3"},
+                                               {"check", path}}) {
+        SCOPED_TRACE(verb[0]);
+        const Result r = RunTool(verb);
+        EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+        EXPECT_EQ(r.Err, "");
+    }
+    const Result check = RunTool({"check", path});
+    EXPECT_EQ(check.Out.find("EMASTER"), std::string::npos) << check.Out;
+    EXPECT_EQ(check.Out.find("XMASTER"), std::string::npos) << check.Out;
+}
+
 TEST(ModernSymbols, PortfoliosWithoutMaster) {
     fixtures::TempDir dir;
     fixtures::Portfolio portfolio = fixtures::ModernPortfolio(3, 2, 4);

@@ -92,4 +92,29 @@ TEST_F(UpkeepVerbs, MoveCopiesThenRemoves) {
                                          "F4.DAT; listed in MASTER and EMASTER as X256, key @4");
 }
 
+TEST_F(UpkeepVerbs, ConvertMakesANewSecurityBesideTheSourceOrInAnother) {
+    const Result weekly = RunTool({"convert", A(), "S1", "--to", "W"});
+    ASSERT_EQ(weekly.Status, 0) << weekly.Err;
+    EXPECT_EQ(weekly.Out, "Made 2 weekly bars from the 4 of @1 (S1) into " + A() +
+                              "F4.DAT\nListed in MASTER and EMASTER as S1-W, SECURITY 1; key @4\n");
+    const Result into = RunTool({"convert", A(), "S1", "--to", "M", "--into", B(), "--name", "MONTHS OF S1"});
+    ASSERT_EQ(into.Status, 0) << into.Err;
+    EXPECT_EQ(Lines(into.Out).at(1), "Listed in MASTER and EMASTER as S1, MONTHS OF S1; key @1");
+    const Result symbols = RunTool({"symbols", B()});
+    ASSERT_EQ(Lines(symbols.Out).size(), 1U);
+    EXPECT_EQ(Lines(symbols.Out)[0].substr(0, 20), "1\tS1\tMONTHS OF S1\tM\t");
+
+    EXPECT_EQ(RunTool({"convert", A(), "S1"}).Status, 2);
+    const Result badPeriod = RunTool({"convert", A(), "S1", "--to", "fortnight"});
+    EXPECT_EQ(badPeriod.Status, 2);
+    EXPECT_EQ(
+        badPeriod.Err,
+        "barvane-cli: convert: --to is W, M, Q, Y, D or a number of minutes (1 to 1440), not 'fortnight'\n");
+    const Result daily = RunTool({"convert", A(), "S1", "--to", "15"});
+    EXPECT_EQ(daily.Status, 1);
+    EXPECT_EQ(Lines(daily.Err).at(0),
+              "barvane-cli: convert: the security S1 (@1) is daily: daily bars and bars of "
+              "minutes are made from intraday ones");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "qfile/opened_security.h"
 #include "tests/support/portfolio_fixture.h"
 
 namespace {
@@ -153,9 +154,9 @@ TEST(FindBarByDate, DatesFrom1900To2099AreReadAndFound) {
     fixtures::TempDir dir;
     fixtures::Security s = Daily(0);
     const std::int32_t dates[] = {
-        fixtures::FileDate(1900, 1, 2),   fixtures::FileDate(1950, 3, 1),  fixtures::FileDate(1960, 12, 30),
+        fixtures::FileDate(1900, 1, 2),   fixtures::FileDate(1950, 3, 1),   fixtures::FileDate(1960, 12, 30),
         fixtures::FileDate(1961, 1, 2),   fixtures::FileDate(1999, 12, 31), fixtures::FileDate(2000, 1, 3),
-        fixtures::FileDate(2060, 12, 31), fixtures::FileDate(2061, 1, 3),  fixtures::FileDate(2099, 12, 30),
+        fixtures::FileDate(2060, 12, 31), fixtures::FileDate(2061, 1, 3),   fixtures::FileDate(2099, 12, 30),
     };
     for (const std::int32_t date : dates) {
         s.Bars.push_back(fixtures::MakeBar(date, 1, 2, 0.5F, 1.5F, 10, 0));
@@ -266,9 +267,40 @@ TEST(ReadSeries, IntradayBarsCarryTheirTimes) {
     ASSERT_EQ(qfile::AllocateSeries(series, 400), QfStatus::Success);
     ASSERT_EQ(qfile::ReadSeries(series, directory, "ACME", 0, 400), QfStatus::Success);
     ASSERT_EQ(series.Count, 30);
-    EXPECT_EQ(series.Time.At(0), qfile::MakeTimeCode(9, 0, 0));
-    EXPECT_EQ(series.Time.At(29), qfile::MakeTimeCode(9, 29, 0));
+    EXPECT_EQ(series.Time.At(0), qfile::MakeTimeOfDay(9, 0, 0));
+    EXPECT_EQ(series.Time.At(29), qfile::MakeTimeOfDay(9, 29, 0));
     ExpectBar(series, 29, s.Bars[29]);
+}
+
+// Stored times are kept to the second: 17:05:16 and 17:05:17 share a two-second code, yet each bar
+// reads as stored and is found by its own time, and an invalid stored time reads as none.
+TEST(ReadSeries, IntradayTimesKeepTheirOddSeconds) {
+    fixtures::TempDir dir;
+    fixtures::Security s = Daily(0, fixtures::StandardFields(7, true));
+    s.DataFormat = 'I';
+    const std::int32_t day = fixtures::FileDate(2003, 1, 2);
+    for (std::int32_t time : {93001, 170516, 170517, 170519, 235959}) {
+        s.Bars.push_back(fixtures::MakeBar(day, 1, 2, 0.5F, 1.5F, 100, 0, time));
+    }
+    s.Bars.push_back(fixtures::MakeBar(fixtures::FileDate(2003, 1, 3), 1, 2, 0.5F, 1.5F, 100, 0, 1000000));
+    const std::string directory = WriteOne(dir, s);
+    qfile::QuoteSeries series;
+    ASSERT_EQ(qfile::AllocateSeries(series, 400), QfStatus::Success);
+    ASSERT_EQ(qfile::ReadSeries(series, directory, "ACME", 0, 400), QfStatus::Success);
+    ASSERT_EQ(series.Count, 6);
+    qfile::OpenedSecurity security;
+    ASSERT_EQ(security.Open(directory, "ACME"), QfStatus::Success);
+    std::vector<qfile::SeriesBar> bars(6);
+    ASSERT_EQ(security.ReadBars(0, 6, bars.data()), 6);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(series.Time.At(i), s.Bars[static_cast<std::size_t>(i)].Time) << i;
+        EXPECT_EQ(bars[static_cast<std::size_t>(i)].Time, s.Bars[static_cast<std::size_t>(i)].Time) << i;
+        qfile::DayNumber found = 0;
+        EXPECT_EQ(security.FindBarByDate(DayOf(day), s.Bars[static_cast<std::size_t>(i)].Time, &found), i);
+        EXPECT_EQ(found, DayOf(day));
+    }
+    EXPECT_EQ(series.Time.At(5), 0);
+    EXPECT_EQ(bars[5].Time, 0);
 }
 
 TEST(ReadSeries, ValuesAreCopiedBitForBit) {
@@ -431,7 +463,7 @@ TEST(ReadSeries, MissingDopMeansTheStandardLayout) {
         ASSERT_EQ(qfile::ReadSeries(series, directory, "ACME", 0, 400), QfStatus::Success) << c.Fields.size();
         ASSERT_EQ(series.Count, 12);
         ExpectBar(series, 11, s.Bars[11], c.HasOpen, c.HasVolume, c.HasOi);
-        EXPECT_EQ(series.Time.At(11), c.Format == 'I' ? qfile::MakeTimeCode(9, 11, 0) : 0);
+        EXPECT_EQ(series.Time.At(11), c.Format == 'I' ? qfile::MakeTimeOfDay(9, 11, 0) : 0);
     }
 }
 

@@ -126,6 +126,36 @@ TEST(TimeCode, ConversionsAndExamples) {
     }
 }
 
+// The whole stored time: every second of the day converts to the file form and back unchanged, odd
+// seconds too, and orders as the stored numbers; values no clock shows still read as stored.
+TEST(TimeOfDay, EverySecondIsKept) {
+    EXPECT_EQ(qfile::MakeTimeOfDay(17, 5, 17), 170517);
+    EXPECT_EQ(qfile::TimeOfDayFromFileTime(170517.0F), 170517);
+    EXPECT_EQ(qfile::TimeOfDayFromFileTime(93000.75F), 93000);
+    EXPECT_EQ(qfile::FileTimeFromTimeOfDay(170517), 170517.0F);
+    EXPECT_EQ(qfile::SecondsOfDay(170517), (17 * 60 + 5) * 60 + 17);
+    EXPECT_EQ(qfile::TimeCodeFromTimeOfDay(93001), 17100);
+    EXPECT_EQ(qfile::TimeOfDayFromTimeCode(17100), 93000);
+    EXPECT_EQ(qfile::TimeOfDayFromFileTime(126075.0F), 126075);
+    EXPECT_FALSE(qfile::IsClockTime(126075));
+    EXPECT_FALSE(qfile::IsClockTime(240000));
+    EXPECT_TRUE(qfile::IsClockTime(235959));
+    for (float bad : {-1.0F, 1000000.0F, std::numeric_limits<float>::quiet_NaN(), 1e30F}) {
+        EXPECT_EQ(qfile::TimeOfDayFromFileTime(bad), 0) << bad;
+    }
+    qfile::TimeOfDay previous = -1;
+    for (int second = 0; second < 86400; ++second) {
+        const qfile::TimeOfDay time = qfile::MakeTimeOfDay(second / 3600, second / 60 % 60, second % 60);
+        ASSERT_TRUE(qfile::IsClockTime(time));
+        ASSERT_EQ(qfile::SecondsOfDay(time), second);
+        ASSERT_EQ(qfile::TimeOfDayFromFileTime(qfile::FileTimeFromTimeOfDay(time)), time);
+        const qfile::TimeParts parts = qfile::SplitTimeOfDay(time);
+        ASSERT_EQ(parts.Seconds, second % 60);
+        ASSERT_LT(previous, time);
+        previous = time;
+    }
+}
+
 TEST(FileDate, ExamplesAndFullYears) {
     EXPECT_EQ(qfile::DayNumberFromFileDate(1000101.0F), 14245);
     EXPECT_EQ(qfile::DayNumberFromFileDate(950315.0F), 12492);

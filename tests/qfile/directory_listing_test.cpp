@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
+#include "qfile/posix_file.h"
 #include "qfile/quote_series.h"
 #include "tests/support/portfolio_fixture.h"
 
@@ -94,6 +96,31 @@ TEST(DirectoryListing, AnOperationOfManyReadsListsEachDirectoryOnce) {
     }
     EXPECT_EQ(listings.Of(dir.Text()), 1);
     EXPECT_LE(listings.Total(), 2);
+}
+
+// A scope of fixed names trusts its listing for the names a directory lacks; an ordinary one still
+// finds a file of the exact name made after the listing.
+TEST(DirectoryListing, AScopeOfFixedNamesTrustsTheListingForAbsentNames) {
+    fixtures::TempDir dir;
+    std::ofstream(dir / "Present.txt") << "x";
+    const std::string later = (dir / "LATER").string();
+    for (const auto names :
+         {qfile::DirectoryListingScope::Names::Fixed, qfile::DirectoryListingScope::Names::MayChange}) {
+        std::filesystem::remove(later);
+        const qfile::DirectoryListingScope scope(names);
+        EXPECT_FALSE(qfile::KnownAbsentNoCase(dir.Text(), "LATER")) << "not listed yet";
+        EXPECT_FALSE(qfile::OpenNoCase(dir.Text(), "LATER").Present);
+        std::ofstream(later) << "x";
+        const bool fixed = names == qfile::DirectoryListingScope::Names::Fixed;
+        EXPECT_EQ(qfile::KnownAbsentNoCase(dir.Text(), "LATER"), fixed);
+        EXPECT_EQ(qfile::OpenNoCase(dir.Text(), "LATER").Present, !fixed);
+        EXPECT_EQ(qfile::FindFileNoCase(dir.Text(), "LATER").has_value(), !fixed);
+        EXPECT_FALSE(qfile::KnownAbsentNoCase(dir.Text(), "PRESENT.TXT"));
+        EXPECT_EQ(qfile::OpenNoCase(dir.Text(), "PRESENT.TXT").Path, dir.Text() + "Present.txt");
+    }
+    // Without a scope nothing is trusted.
+    EXPECT_FALSE(qfile::KnownAbsentNoCase(dir.Text(), "NOPE"));
+    EXPECT_TRUE(qfile::OpenNoCase(dir.Text(), "LATER").Present);
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ class OpenedSecurityTest : public ::testing::Test {
 std::vector<std::vector<std::uint32_t>> SliceBits(const qfile::QuoteSeries& series) {
     std::vector<std::vector<std::uint32_t>> bars;
     for (int i = 0; i < series.Count; ++i) {
-        std::vector<std::uint32_t> bar = {static_cast<std::uint32_t>(series.Date.At(i)), series.Time.At(i)};
+        std::vector<std::uint32_t> bar = {static_cast<std::uint32_t>(series.Date.At(i)),
+                                          static_cast<std::uint32_t>(series.Time.At(i))};
         for (const auto* column :
              {&series.Open, &series.High, &series.Low, &series.Close, &series.Volume, &series.OpenInterest}) {
             bar.push_back(std::bit_cast<std::uint32_t>(column->At(i)));
@@ -80,9 +81,10 @@ TEST_F(OpenedSecurityTest, OneOpenReadsEverySliceAsReadSeriesDoes) {
     }
     ASSERT_EQ(qfile::ReadSeries(expected, Dir(), "TU2", 0, 0), QfStatus::Success);
     const auto day = static_cast<qfile::DayNumber>(expectedSlices[0][100][0]);
-    const qfile::TimeCode time = static_cast<qfile::TimeCode>(expectedSlices[0][100][1]);
+    const auto time = static_cast<qfile::TimeOfDay>(expectedSlices[0][100][1]);
     qfile::DayNumber foundByName = 0;
-    const std::int32_t foundIndex = qfile::FindBarByDate(Dir(), "TU2", day, time, &foundByName);
+    const std::int32_t foundIndex =
+        qfile::FindBarByDate(Dir(), "TU2", day, qfile::TimeCodeFromTimeOfDay(time), &foundByName);
     EXPECT_EQ(foundIndex, 100);
 
     MasterOpens opens;
@@ -117,7 +119,7 @@ TEST_F(OpenedSecurityTest, OneOpenReadsEverySliceAsReadSeriesDoes) {
         const qfile::SeriesBar& bar = bars[800 + i];
         const std::vector<std::uint32_t>& want = expectedSlices[2][i];
         ASSERT_EQ(static_cast<std::uint32_t>(bar.Date), want[0]);
-        ASSERT_EQ(bar.Time, want[1]);
+        ASSERT_EQ(static_cast<std::uint32_t>(bar.Time), want[1]);
         ASSERT_EQ(std::bit_cast<std::uint32_t>(bar.Close), want[5]);
         ASSERT_EQ(std::bit_cast<std::uint32_t>(bar.OpenInterest), want[7]);
     }
@@ -216,6 +218,115 @@ TEST(OpenedSecurity, LocateLeavesTheRecordShapeToTheCaller) {
     ASSERT_EQ(security.OpenDataFile(), QfStatus::Success);
     EXPECT_EQ(security.Header().HeaderBars(), 3);
     EXPECT_EQ(security.Locate(dir.Text(), "NONE"), QfStatus::FileNotFound);
+}
+
+// The handle says where a security's layout came from, or why it has none, so that a report words
+// it without deciding the layout again.
+TEST(OpenedSecurity, TheLayoutSaysWhereItCameFrom) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio p;
+    fixtures::Security withDop = fixtures::MakeSecurity(1, "DOP", "WITH DOP", fixtures::MakeDailyBars(3));
+    withDop.Case = fixtures::NameCase::Lower;
+    fixtures::Security standard = fixtures::MakeSecurity(2, "STD", "STANDARD", fixtures::MakeDailyBars(3));
+    standard.WriteDop = false;
+    fixtures::Security nine = fixtures::MakeSecurity(3, "NINE", "NINE FIELDS", fixtures::MakeDailyBars(3));
+    nine.WriteDop = false;
+    nine.FieldCount = 9;
+    nine.RecordLength = 36;
+    p.Add(withDop).Add(standard).Add(nine);
+    p.Extended.push_back(fixtures::ExtendedSecurity(256, "BITS", "FIELD BITS", fixtures::MakeDailyBars(3)));
+    fixtures::Security noBits =
+        fixtures::ExtendedSecurity(257, "NOBITS", "NO BITS", fixtures::MakeDailyBars(3));
+    noBits.FieldBits = 0;
+    p.Extended.push_back(noBits);
+    fixtures::WritePortfolio(dir.Path(), p);
+
+    struct Case {
+        std::uint16_t FileNumber;
+        QfStatus Status;
+        qfile::LayoutOrigin Origin;
+        std::string Dop;  // the F<n>.DOP named, in its own letter case
+    };
+    const std::vector<Case> cases = {
+        {1, QfStatus::Success, qfile::LayoutOrigin::Dop, dir.Text() + "f1.dop"},
+        {2, QfStatus::Success, qfile::LayoutOrigin::Standard, ""},
+        {3, QfStatus::FileOpen, qfile::LayoutOrigin::NoStandard, ""},
+        {256, QfStatus::Success, qfile::LayoutOrigin::FieldBits, ""},
+        {257, QfStatus::FileOpen, qfile::LayoutOrigin::NoFieldBits, ""},
+    };
+    qfile::PortfolioIndex index;
+    ASSERT_EQ(qfile::ReadPortfolioIndex(dir.Text(), index), QfStatus::Success);
+    ASSERT_EQ(index.Securities.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.FileNumber);
+        ASSERT_EQ(index.Securities[i].FileNumber(), c.FileNumber);
+        qfile::OpenedSecurity security;
+        qfile::LayoutSource source;
+        source.Origin = qfile::LayoutOrigin::DopUnreadable;  // set by every call
+        EXPECT_EQ(security.LocateListed(dir.Text(), index.Securities[i], &source), c.Status);
+        EXPECT_EQ(source.Origin, c.Origin);
+        EXPECT_EQ(source.DopPath, c.Dop);
+        EXPECT_FALSE(security.IsOpen());
+        // The same rule as the reader's own.
+        qfile::FieldLayout layout;
+        EXPECT_EQ(qfile::LoadSecurityLayout(dir.Text(), index.Securities[i], layout), c.Status);
+        if (c.Status == QfStatus::Success) {
+            EXPECT_EQ(security.Layout(), layout);
+        }
+    }
+}
+
+// The raw records read with the header are the records read on their own, the bytes of the file;
+// their bars as the file holds them keep the file's numbers.
+TEST_F(OpenedSecurityTest, RecordsReadWithTheHeaderAreTheFilesRecords) {
+    qfile::OpenedSecurity security;
+    ASSERT_EQ(security.Locate(Dir(), "ACME"), QfStatus::Success);
+    std::vector<std::uint8_t> records;
+    ASSERT_EQ(security.OpenDataFile(records), QfStatus::Success);
+    const std::vector<std::uint8_t> file = fixtures::ReadFileBytes(m_dir / "F2.DAT");
+    const auto length = static_cast<std::size_t>(security.Entry().RecordLength);
+    EXPECT_EQ(security.DataFileSize(), static_cast<std::int64_t>(file.size()));
+    EXPECT_EQ(records,
+              std::vector<std::uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(length), file.end()));
+    std::vector<std::uint8_t> alone;
+    EXPECT_EQ(security.ReadRecords(0, security.Bars(), alone), 30);
+    EXPECT_EQ(alone, records);
+    EXPECT_EQ(security.ReadRecords(28, 5, alone), 2);
+    EXPECT_EQ(alone, std::vector<std::uint8_t>(records.end() - static_cast<std::ptrdiff_t>(2 * length),
+                                               records.end()));
+
+    const std::vector<fixtures::Bar> written = fixtures::MakeDailyBars(30);
+    qfile::FileBar bar;
+    security.Decoder()(records.data() + 29 * length, bar);
+    EXPECT_EQ(bar.Date, static_cast<float>(written[29].Date));
+    EXPECT_EQ(bar.Close, written[29].Close);
+    EXPECT_EQ(bar.Time, 0.0F);  // the layout has no TIME
+}
+
+// More bars counted than written, and a partial record after them: the whole records alone. A file
+// shorter than its header's four bytes has none.
+TEST(OpenedSecurity, RecordsReadWithTheHeaderAreWholeRecordsOnly) {
+    fixtures::TempDir dir;
+    fixtures::Security longer = fixtures::MakeSecurity(1, "LONG", "COUNTS MORE", fixtures::MakeDailyBars(5));
+    longer.HeaderLastRecord = 40;
+    longer.TrailingBytes = {1, 2, 3};
+    fixtures::Portfolio p;
+    p.Add(longer).Add(fixtures::MakeSecurity(2, "STUB", "STUB", fixtures::MakeDailyBars(5)));
+    fixtures::WritePortfolio(dir.Path(), p);
+    fixtures::WriteFileBytes(dir / "F2.DAT", {6, 0});
+
+    qfile::OpenedSecurity security;
+    std::vector<std::uint8_t> records;
+    ASSERT_EQ(security.Locate(dir.Text(), "LONG"), QfStatus::Success);
+    ASSERT_EQ(security.OpenDataFile(records), QfStatus::Success);
+    EXPECT_EQ(security.Bars(), 5);
+    EXPECT_EQ(records.size(), 5U * static_cast<std::size_t>(security.Entry().RecordLength));
+
+    ASSERT_EQ(security.Locate(dir.Text(), "STUB"), QfStatus::Success);
+    EXPECT_EQ(security.OpenDataFile(records), QfStatus::FileRead);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(security.DataFileSize(), 2);
 }
 
 }  // namespace

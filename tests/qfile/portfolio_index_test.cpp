@@ -341,7 +341,7 @@ TEST(PortfolioIndex, MwdRecordsFollowTheBitsetAndADopWins) {
 
     ASSERT_EQ(qfile::ReadSeries(series, dir.Text(), "TICK", 0, 10), QfStatus::Success);
     ASSERT_EQ(series.Count, 5);
-    EXPECT_EQ(series.Time.At(4), qfile::TimeCodeFromFileTime(static_cast<float>(intraday.Bars[4].Time)));
+    EXPECT_EQ(series.Time.At(4), intraday.Bars[4].Time);
     EXPECT_EQ(series.OpenInterest.At(4), intraday.Bars[4].OpenInterest);
 
     ASSERT_EQ(qfile::ReadSeries(series, dir.Text(), "DOP", 0, 10), QfStatus::Success);
@@ -438,17 +438,13 @@ TEST(PortfolioIndex, DamagedIndexesAreReadAsFarAsSound) {
              p.EmasterOnly.push_back(fixtures::MakeSecurity(4, "S4", "AGAIN", {}));
          },
          "EMASTER", "listed more than once (4)", 6 + 4, true},
-        {"EMASTER number MASTER lacks",
+        {"EMASTER number MASTER lacks, without its data file",
          [](fixtures::Portfolio& p) {
-             p.EmasterOnly.push_back(fixtures::MakeSecurity(40, "STALE", "STALE", {}));
+             fixtures::Security stale = fixtures::MakeSecurity(40, "STALE", "STALE", {});
+             stale.WriteDat = false;
+             p.EmasterOnly.push_back(stale);
          },
          "EMASTER", "file numbers that MASTER does not (40)", 6 + 4, true},
-        {"XMASTER text after the NUL",
-         [](fixtures::Portfolio& p) {
-             p.Extended[1].IndexPatches[10] = 'Q';  // inside the symbol field, after "X257\0"
-             p.Extended[2].IndexPatches[50] = 'Q';  // inside the name field
-         },
-         "XMASTER", "2 records hold stray bytes", 6 + 4, true},
         {"XMASTER record without a number",
          [](fixtures::Portfolio& p) { p.Xmaster.RawRecords.push_back(XmasterRecordBytes(0, "NONUMBER")); },
          "XMASTER", "1 record has no file number", 6 + 4, true},

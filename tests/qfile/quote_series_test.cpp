@@ -42,8 +42,8 @@ TEST(QuoteSeries, InterleavedBlockUpTo2031Bars) {
     EXPECT_EQ(series.Capacity, 2031);
     EXPECT_EQ(series.Date.Stride, 8);
     EXPECT_EQ(series.Date.Index, 0);
-    EXPECT_EQ(series.Time.Stride, 16);
-    EXPECT_EQ(series.Time.Index, 2);
+    EXPECT_EQ(series.Time.Stride, 8);
+    EXPECT_EQ(series.Time.Index, 1);
     const qfile::SeriesColumn<float>* values[] = {&series.Open,  &series.High,   &series.Low,
                                                   &series.Close, &series.Volume, &series.OpenInterest};
     for (int k = 0; k < 6; ++k) {
@@ -52,24 +52,24 @@ TEST(QuoteSeries, InterleavedBlockUpTo2031Bars) {
         EXPECT_EQ(static_cast<void*>(values[k]->Base), static_cast<void*>(series.Date.Base));
         EXPECT_EQ(values[k]->Count, 2031);
     }
-    // Bar 5: Close is float 5 * 8 + 5 = 45 of the block, Time is 16-bit element 5 * 16 + 2 = 82, and
+    // Bar 5: Close is float 5 * 8 + 5 = 45 of the block, Time is 32-bit element 5 * 8 + 1 = 41, and
     // a date before 1961 (negative) keeps its 32 bits.
     series.Close.At(5) = 12.5F;
-    series.Time.At(5) = 17100;
+    series.Time.At(5) = 170517;
     series.Date.At(5) = -22280;
     series.Date.At(6) = 50769;
     const auto* bytes = reinterpret_cast<const unsigned char*>(series.Date.Base);
     float close = 0;
     std::memcpy(&close, bytes + 45 * 4, 4);
     EXPECT_EQ(close, 12.5F);
-    std::uint16_t time = 0;
-    std::memcpy(&time, bytes + 82 * 2, 2);
-    EXPECT_EQ(time, 17100);
+    std::int32_t time = 0;
+    std::memcpy(&time, bytes + 41 * 4, 4);
+    EXPECT_EQ(time, 170517);
     std::int32_t day = 0;
     std::memcpy(&day, bytes + 5 * 32, 4);
     EXPECT_EQ(day, -22280);
     EXPECT_EQ(series.Date.At(5), -22280);
-    EXPECT_EQ(series.Time.At(5), 17100);
+    EXPECT_EQ(series.Time.At(5), 170517);
     EXPECT_EQ(series.Date.At(6), 50769);
     EXPECT_EQ(series.Time.At(6), 0);
     series.Date.At(5) = 0;
@@ -89,16 +89,16 @@ TEST(QuoteSeries, SevenArraysFrom2032Bars) {
     EXPECT_FALSE(series.IsInterleaved());
     EXPECT_EQ(series.Date.Stride, 2);
     EXPECT_EQ(series.Date.Index, 0);
-    EXPECT_EQ(series.Time.Stride, 4);
-    EXPECT_EQ(series.Time.Index, 2);
+    EXPECT_EQ(series.Time.Stride, 2);
+    EXPECT_EQ(series.Time.Index, 1);
     EXPECT_EQ(static_cast<void*>(series.Time.Base), static_cast<void*>(series.Date.Base));
     EXPECT_EQ(series.Close.Stride, 1);
     EXPECT_EQ(series.Close.Index, 0);
-    // Bar 5: Close is element 5 of its own array, Time is 16-bit element 22 of the first array.
+    // Bar 5: Close is element 5 of its own array, Time is 32-bit element 11 of the first array.
     series.Close.At(5) = 3.25F;
-    series.Time.At(5) = 99;
+    series.Time.At(5) = 235959;
     EXPECT_EQ(series.Close.Base[5], 3.25F);
-    EXPECT_EQ(series.Time.Base[22], 99);
+    EXPECT_EQ(series.Time.Base[11], 235959);
     for (int i = 0; i < 2032; ++i) {
         series.OpenInterest.At(i) = static_cast<float>(i);
         series.Date.At(i) = -i;
@@ -106,7 +106,7 @@ TEST(QuoteSeries, SevenArraysFrom2032Bars) {
     EXPECT_EQ(series.OpenInterest.At(2031), 2031.0F);
     EXPECT_EQ(series.Date.At(2031), -2031);
     EXPECT_EQ(series.Time.At(2031), 0);
-    EXPECT_EQ(series.Time.At(5), 99);
+    EXPECT_EQ(series.Time.At(5), 235959);
 }
 
 TEST(QuoteSeries, LargestCountUsesArrays) {

@@ -137,8 +137,8 @@ TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
     EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 1 of 64885");
     EXPECT_EQ(view->QuoteRowDay(64885), qfile::MakeDayNumber(2003, 1, 2));
     // Rows of a file with times carry each bar's time beside its day.
-    EXPECT_EQ(view->QuoteRowTime(64885), qfile::MakeTimeCode(9, 0, 0));
-    EXPECT_EQ(view->QuoteRowTime(64884), qfile::MakeTimeCode(9, 1, 0));
+    EXPECT_EQ(view->QuoteRowTime(64885), qfile::MakeTimeOfDay(9, 0, 0));
+    EXPECT_EQ(view->QuoteRowTime(64884), qfile::MakeTimeOfDay(9, 1, 0));
     EXPECT_EQ(view->QuoteRowDay(64884), qfile::MakeDayNumber(2003, 1, 2));
     EXPECT_FALSE(view->QuoteRowTime(0).has_value());
     EXPECT_FALSE(view->QuoteRowTime(64886).has_value());
@@ -168,13 +168,13 @@ TEST_F(BrowserTest, AFillIsOneResetOverTheBarsAsRead) {
     const fixtures::Bar& newest = security.Bars.back();
     const fixtures::Bar& oldest = security.Bars.front();
     EXPECT_EQ(view->QuoteRowDay(1), qfile::DayNumberFromFileDate(static_cast<float>(newest.Date)));
-    EXPECT_EQ(view->QuoteRowTime(1), qfile::TimeCodeFromFileTime(static_cast<float>(newest.Time)));
-    EXPECT_EQ(view->QuoteRowTime(1200), qfile::TimeCodeFromFileTime(static_cast<float>(oldest.Time)));
+    EXPECT_EQ(view->QuoteRowTime(1), newest.Time);
+    EXPECT_EQ(view->QuoteRowTime(1200), oldest.Time);
     // Date, Time, Open, High, Low, Close: the sixth column.
     EXPECT_EQ(Quotes().CellText(1200, 5), QString::fromStdString(browser::PriceCellText(oldest.Close)));
     // A row whose text is set keeps its bar's day and time.
     const qfile::DayNumber day = view->QuoteRowDay(7);
-    const std::optional<qfile::TimeCode> time = view->QuoteRowTime(7);
+    const std::optional<qfile::TimeOfDay> time = view->QuoteRowTime(7);
     Quotes().SetCellText(7, 5, "12.0000");
     EXPECT_EQ(Quotes().CellText(7, 5), "12.0000");
     EXPECT_EQ(view->QuoteRowDay(7), day);

@@ -261,6 +261,23 @@ TEST_F(BrowserTest, DamagedIndexesAreReadAsFarAsSoundAndToldOfInTheMessagePane) 
     EXPECT_EQ(RowCells(Symbols(), 4), (QStringList{"X256", "EXTENDED SECURITY 256"}));
 }
 
+// What the vendors' programs write opens without a word: stray bytes after the NUL of every symbol
+// and name, and a security only EMASTER lists, with its data file, listed after MASTER's.
+TEST_F(BrowserTest, WhatVendorsWriteOpensQuietly) {
+    fixtures::Portfolio portfolio = fixtures::ModernPortfolio(3, 2, 5);
+    portfolio.EmasterOnly.push_back(
+        fixtures::MakeSecurity(16, "SIXTEEN", "SIXTEEN INC", fixtures::MakeDailyBars(6, 2004, 3, 1)));
+    fixtures::AddStrayTextBytes(portfolio);
+    fixtures::WritePortfolio(drive / "P", portfolio);
+    Start();
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << seams.MessageTexts().join("|").toStdString();
+    ASSERT_EQ(view->State().SymbolCount, 6);
+    EXPECT_EQ(RowCells(Symbols(), 3),
+              (QStringList{"S3", QString::fromStdString(fixtures::ModernLongName(3))}));
+    EXPECT_EQ(RowCells(Symbols(), 4), (QStringList{"SIXTEEN", "SIXTEEN INC"}));
+    EXPECT_EQ(RowCells(Symbols(), 5), (QStringList{"X256", "EXTENDED SECURITY 256"}));
+}
+
 TEST_F(BrowserTest, CommandsAreEnabledOnceAPortfolioIsListed) {
     WriteSecurities(drive.Path(), {MakeSecurity(1, "ONE", "ONE", 3)});
     const int quoteCommands[] = {ID_QUOTES_EDIT, ID_QUOTES_SPLIT, ID_QUOTES_ADJUST, ID_QUOTES_ABOUT,

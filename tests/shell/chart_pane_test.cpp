@@ -330,6 +330,25 @@ TEST_F(ChartPaneTest, TheCrossHairShowsTheBarUnderThePointer) {
     EXPECT_GT(down, Layout().Price.height() / 4) << "a dotted line down the plot at the bar";
 }
 
+// The read-out shows a bar's own time: seconds when it has them, so 17:05:16 and 17:05:17 differ.
+TEST(ChartBarText, ABarsTimeToTheSecond) {
+    browser::ChartSeries series;
+    series.HasTime = true;
+    for (qfile::TimeOfDay time : {93000, 170516, 170517}) {
+        browser::ChartBar bar;
+        bar.Day = qfile::MakeDayNumber(2003, 1, 2);
+        bar.Time = time;
+        bar.Close = 10.0F;
+        series.Bars.push_back(bar);
+    }
+    const QString day = ChartDateText(series.Bars[0].Day) + QLatin1Char(' ');
+    EXPECT_TRUE(ChartBarText(series, 0).startsWith(day + QStringLiteral("09:30  O")))
+        << ChartBarText(series, 0).toStdString();
+    EXPECT_TRUE(ChartBarText(series, 1).startsWith(day + QStringLiteral("17:05:16  O")));
+    EXPECT_TRUE(ChartBarText(series, 2).startsWith(day + QStringLiteral("17:05:17  O")));
+    EXPECT_EQ(ChartTimeText(170517), QStringLiteral("17:05"));
+}
+
 TEST_F(ChartPaneTest, TheSpikeBarShowsAtEveryZoomAndPlace) {
     ASSERT_NO_FATAL_FAILURE(StartWithSpike());
     ASSERT_GT(kBars, Layout().Price.width()) << "the whole series puts several bars on a pixel";

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <map>
 
 #include "shell/app_resources.h"
 #include "shell/barvane_app.h"
@@ -78,19 +79,46 @@ TEST_F(MainFrameTest, MenuTreeAndInitialStates) {
         {"&Barvane", {"E&xit 57665 on"}},
         {"&View",
          {"&Toolbar 59392 on", "&Status Bar 59393 on", "-", "&Chart 32800 on", "Chart St&yle 0 on", "-",
-          "&Date Format 0 on", "&Code Page 0 on"}},
+          "&Date Format 0 on", "Code &Page 0 on"}},
         {"&Portfolio",
-         {"&New Security from CSV... 32778 off", "&Split Search... 32776 off", "&Check Data... 32780 off"}},
+         {"&New Security from CSV... 32778 off", "&Update from CSV Files... 32781 off",
+          "&Split Search... 32776 off", "&Check Data... 32780 off"}},
         {"&Quotes",
-         {"&Edit... 32771 off", "&Split... 32772 off", "&Adjust... 32773 off", "&Delete... 32775 off",
-          "Append from &CSV... 32779 off", "&Undo Last Change 32777 off", "-", "A&bout... 32774 off"}},
+         {"&Edit...\tEnter 32771 off", "&Split... 32772 off", "&Adjust... 32773 off",
+          "&Delete...\tDel 32775 off", "Append from &CSV... 32779 off", "&Undo Last Change 32777 off", "-",
+          "A&bout... 32774 off"}},
         {"&Help", {"&Index\tF1 57666 on", "-", "&About Barvane... 57664 on"}},
     };
     EXPECT_EQ(MenuTree(), expected);
     EXPECT_EQ(frame->CommandAction(ID_HELP_INDEX)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(frame->CommandAction(ID_QUOTES_UNDO)->shortcut(), QKeySequence(QKeySequence::Undo));
     EXPECT_TRUE(frame->CommandAction(ID_VIEW_TOOLBAR)->isChecked());
     EXPECT_TRUE(frame->CommandAction(ID_VIEW_STATUS_BAR)->isChecked());
     EXPECT_EQ(frame->windowTitle(), "Barvane");
+}
+
+// Alt and a letter picks one item of an open menu: no two items of a menu (or of the menu bar) share
+// their letter.
+TEST_F(MainFrameTest, NoTwoItemsOfAMenuShareAnAccelerator) {
+    const auto letter = [](const QString& text) {
+        const qsizetype at = text.indexOf(u'&');
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toUpper() : QChar();
+    };
+    std::vector<std::pair<QString, QList<QAction*>>> menus{{"the menu bar", frame->menuBar()->actions()}};
+    for (std::size_t i = 0; i < menus.size(); ++i) {
+        const QList<QAction*> actions = menus[i].second;
+        std::map<QChar, QString> taken;
+        for (QAction* action : actions) {
+            if (action->isSeparator()) continue;
+            if (action->menu() != nullptr) menus.emplace_back(action->text(), action->menu()->actions());
+            const QChar key = letter(action->text());
+            if (key.isNull()) continue;
+            const auto [at, fresh] = taken.emplace(key, action->text());
+            EXPECT_TRUE(fresh) << menus[i].first.toStdString() << ": " << action->text().toStdString()
+                               << " and " << at->second.toStdString();
+        }
+    }
+    EXPECT_GT(menus.size(), 6U);
 }
 
 TEST_F(MainFrameTest, ToolbarSlotsCommandsImagesAndTooltips) {
@@ -98,8 +126,8 @@ TEST_F(MainFrameTest, ToolbarSlotsCommandsImagesAndTooltips) {
     QList<int> ids;
     for (QAction* action : slotActions) ids << (action->isSeparator() ? 0 : action->data().toInt());
     EXPECT_EQ(ids, (QList<int>{ID_APP_EXIT, 0, ID_PORTFOLIO_SPLIT_SEARCH, ID_PORTFOLIO_CHECK_DATA, 0,
-                               ID_QUOTES_EDIT, ID_QUOTES_SPLIT, ID_QUOTES_ADJUST, ID_QUOTES_DELETE, ID_QUOTES_UNDO,
-                               ID_QUOTES_ABOUT, 0, ID_APP_ABOUT}));
+                               ID_QUOTES_EDIT, ID_QUOTES_SPLIT, ID_QUOTES_ADJUST, ID_QUOTES_DELETE,
+                               ID_QUOTES_UNDO, ID_QUOTES_ABOUT, 0, ID_APP_ABOUT}));
     const struct {
         int Id;
         const char* Tip;

@@ -499,6 +499,35 @@ std::string ModernLongName(int fileNumber) {
     return "SECURITY " + std::to_string(fileNumber) + " WITH A LONG NAME OF ITS OWN";
 }
 
+void AddStrayTextBytes(Portfolio& portfolio) {
+    // A byte at offset + width - 1 of each field whose text leaves a NUL before it.
+    const auto stray = [](std::map<int, std::uint8_t>& patches, const std::string& text, int offset,
+                          int width, std::uint8_t byte) {
+        if (static_cast<int>(text.size()) < width - 1) {
+            patches[offset + width - 1] = byte;
+        }
+    };
+    for (MasterItem& item : portfolio.Entries) {
+        if (Security* security = std::get_if<Security>(&item)) {
+            security->TextPad = '\0';
+            stray(security->EntryPatches, security->IssueName, 7, 16, 'Z');
+            stray(security->EntryPatches, security->Symbol, 36, 16, 'Q');
+            stray(security->IndexPatches, security->EmasterSymbol.value_or(security->Symbol), 11, 14, 'q');
+            stray(security->IndexPatches, security->IssueName, 32, 16, 'z');
+            stray(security->IndexPatches, security->LongName, 139, 53, 'y');
+        }
+    }
+    for (Security& security : portfolio.EmasterOnly) {
+        stray(security.IndexPatches, security.Symbol, 11, 14, 'q');
+        stray(security.IndexPatches, security.IssueName, 32, 16, 'z');
+        stray(security.IndexPatches, security.LongName, 139, 53, 'y');
+    }
+    for (Security& security : portfolio.Extended) {
+        stray(security.IndexPatches, security.Symbol, 1, 14, 'Q');
+        stray(security.IndexPatches, security.IssueName, 16, 45, 'Z');
+    }
+}
+
 Portfolio ModernPortfolio(int masterCount, int extendedCount, int barsEach) {
     Portfolio portfolio;
     portfolio.Emaster.Write = true;

@@ -176,6 +176,9 @@ Security ExtendedSecurity(std::uint16_t fileNumber, std::string symbol, std::str
 // daily bars.
 Portfolio ModernPortfolio(int masterCount, int extendedCount, int barsEach);
 std::string ModernLongName(int fileNumber);  // "" for numbers that have none
+// Text fields as the vendors' own programs write them: padded with NUL, and a stray byte in the last
+// place of every symbol and name of MASTER, EMASTER and XMASTER that ends before it.
+void AddStrayTextBytes(Portfolio& portfolio);
 
 // The field bitset of a list of fields (0x01 DATE, 0x02 HIGH, 0x04 LOW, 0x08 CLOSE, 0x10 VOL, 0x20 OPEN,
 // 0x40 OI, 0x80 TIME).

@@ -176,15 +176,14 @@ const std::vector<CheckCase>& CheckCases() {
            "XMASTER lists F256, but there is no F256.MWD"}}},
         {"orphan-data-file",
          [](HealthyPortfolio& p) {
-             // EMASTER lists F9, MASTER does not.
-             p.Files.EmasterOnly.push_back(MakeSecurity(9, "GONE", "GONE", HealthyPortfolio::DailyBars()));
+             // No index lists F9 (a security EMASTER alone lists would be listed, with its F9.DAT).
+             p.Copies["F9.DAT"] = "F1.DAT";
              p.Copies["f300.mwd"] = "F256.MWD";
              // A copy of a listed security's data under the other extension is never read either.
              p.Copies["F1.MWD"] = "F1.DAT";
          },
          {{1, "F1.MWD", "orphan-data-file", "", "", "MASTER", false, "no index lists F1.MWD"},
-          {9, "F9.DAT", "orphan-data-file", "", "", "MASTER", false,
-           "no index lists F9.DAT; EMASTER lists file number 9, MASTER does not"},
+          {9, "F9.DAT", "orphan-data-file", "", "", "MASTER", false, "no index lists F9.DAT"},
           {300, "f300.mwd", "orphan-data-file", "", "", "MASTER", false, "no index lists f300.mwd"}}},
         {"layout-mismatch",
          [](HealthyPortfolio& p) {

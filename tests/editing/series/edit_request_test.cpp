@@ -46,7 +46,7 @@ TEST(EditRequest, AdjustReplaceAndDeleteCoverTheirDays) {
     EXPECT_FALSE(replace.Time.has_value());
     const editing::EditRequest timed = editing::MakeReplaceRequest(300, {1, 2, 3, 4, 5, 6}, 1234);
     EXPECT_EQ(timed.FromDay, 300);
-    EXPECT_EQ(timed.Time, std::optional<qfile::TimeCode>(1234));
+    EXPECT_EQ(timed.Time, std::optional<qfile::TimeOfDay>(1234));
 
     const editing::EditRequest remove = editing::MakeDeleteRequest(400);
     EXPECT_EQ(remove.FromDay, 400);

@@ -57,13 +57,13 @@ TEST_F(SeriesRewrite, ReplaceWithATimeChangesOnlyThatIntradayBar) {
     const std::array<float, editing::ValueCount> values = {70, 75, 65, 72, 9000, 44};
     struct Case {
         const char* Name;
-        std::optional<qfile::TimeCode> Time;
+        std::optional<qfile::TimeOfDay> Time;
         std::vector<std::size_t> Changed;  // record indexes; the day 3 January has bars 4..7
     };
     const Case cases[] = {
-        {"the 11:00 bar", qfile::MakeTimeCode(11, 0, 0), {5}},
-        {"the day's first bar", qfile::MakeTimeCode(9, 0, 0), {4}},
-        {"the day's last bar", qfile::MakeTimeCode(15, 0, 0), {7}},
+        {"the 11:00 bar", qfile::MakeTimeOfDay(11, 0, 0), {5}},
+        {"the day's first bar", qfile::MakeTimeOfDay(9, 0, 0), {4}},
+        {"the day's last bar", qfile::MakeTimeOfDay(15, 0, 0), {7}},
         {"no time: the whole day", std::nullopt, {4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
@@ -101,7 +101,7 @@ TEST_F(SeriesRewrite, ATimeIsIgnoredWithoutATimeFieldAndByOtherActions) {
     const auto daily = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
     const std::array<float, editing::ValueCount> values = {1, 2, 3, 4, 5, 6};
     const RewriteOutcome replaced =
-        Rewrite(MakeReplaceRequest(Day(950105), values, qfile::MakeTimeCode(11, 0, 0)));
+        Rewrite(MakeReplaceRequest(Day(950105), values, qfile::MakeTimeOfDay(11, 0, 0)));
     ASSERT_EQ(replaced.Result, RewriteResult::Done) << replaced.Reason;
     EXPECT_EQ(replaced.RecordsInRange, 1);
     const auto now = DecodeDataFile(Bytes("F1.DAT"), 28, 7);
@@ -112,7 +112,7 @@ TEST_F(SeriesRewrite, ATimeIsIgnoredWithoutATimeFieldAndByOtherActions) {
     fixtures::TempDir dir;
     fixtures::WritePortfolio(dir.Path(), WithAcme(IntradayAcme()));
     editing::EditRequest scale = editing::MakeAdjustRequest(Day(1030103), Day(1030103), 2, 1);
-    scale.Time = qfile::MakeTimeCode(11, 0, 0);
+    scale.Time = qfile::MakeTimeOfDay(11, 0, 0);
     const RewriteOutcome scaled = RewriteSeriesDetailed(scale, dir.Text(), "ACME", 12);
     ASSERT_EQ(scaled.Result, RewriteResult::Done) << scaled.Reason;
     EXPECT_EQ(scaled.RecordsInRange, 4);
@@ -132,7 +132,7 @@ TEST_F(SeriesRewrite, ADeleteWithATimeRemovesThatIntradayBarOnly) {
         const auto master = ReadFileBytes(dir / "MASTER");
         const auto before = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 32, 8);
         const RewriteOutcome deleted = RewriteSeriesDetailed(
-            MakeDeleteRequest(Day(c.Date), qfile::MakeTimeCode(c.Hours, 0, 0)), dir.Text(), "ACME", 12);
+            MakeDeleteRequest(Day(c.Date), qfile::MakeTimeOfDay(c.Hours, 0, 0)), dir.Text(), "ACME", 12);
         ASSERT_EQ(deleted.Result, RewriteResult::Done) << deleted.Reason;
         EXPECT_EQ(deleted.BarsRemoved, 1);
         const auto now = DecodeDataFile(ReadFileBytes(dir / "F1.DAT"), 32, 8);
@@ -148,7 +148,7 @@ TEST_F(SeriesRewrite, ADeleteWithATimeRemovesThatIntradayBarOnly) {
     fixtures::WritePortfolio(dir.Path(), WithAcme(IntradayAcme()));
     const auto data = ReadFileBytes(dir / "F1.DAT");
     const RewriteOutcome missing = RewriteSeriesDetailed(
-        MakeDeleteRequest(Day(1030103), qfile::MakeTimeCode(12, 0, 0)), dir.Text(), "ACME", 12);
+        MakeDeleteRequest(Day(1030103), qfile::MakeTimeOfDay(12, 0, 0)), dir.Text(), "ACME", 12);
     EXPECT_EQ(missing.Result, RewriteResult::DeleteRejected);
     EXPECT_EQ(ReadFileBytes(dir / "F1.DAT"), data);
 }

@@ -147,6 +147,24 @@ TEST_F(DeleteCommand, InAFileWithTimesTheBarShownGoesWithItsTimeInTheQuestion) {
     EXPECT_EQ(Logged("Delete/Date"), "01/03/03 13:00:00");
 }
 
+TEST_F(DeleteCommand, ABarAtAnOddSecondGoesAloneAndTheOthersKeepTheirTimes) {
+    Open(AcmePortfolio(OddSecondBars(), fixtures::StandardFields(7, true)));
+    const std::vector<std::uint8_t> before = Bytes("F1.DAT");
+    SelectRow(3);  // 01/02/03 at 17:05:17, bars[2]; 17:05:16 shares its two-second step
+    WhenOpen<shell::CDeleteDlg> open([&](CDeleteDlg& d) {
+        EXPECT_EQ(Control<QLabel>(d, "1022")->text(), "01/02/03 17:05:17");
+        Click(d, "IDOK");
+    });
+    shell::OnQuotesDelete(View());
+    ASSERT_TRUE(open.Ran());
+    std::vector<std::uint8_t> expected = before;
+    expected.erase(expected.begin() + 32 * 3, expected.begin() + 32 * 4);
+    expected[2] = static_cast<std::uint8_t>(expected[2] - 1);
+    EXPECT_EQ(Bytes("F1.DAT"), expected);
+    EXPECT_EQ(View().QuoteCount(), 4);
+    EXPECT_EQ(View().QuoteRowTime(3), 170516);
+}
+
 TEST_F(DeleteCommand, OnASeriesOfTwoBarsTheDeleteFailsAndRemovesNothing) {
     Open(AcmePortfolio(Bars(2)));
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");

@@ -297,7 +297,7 @@ TEST_F(EditCommand, InAFileWithTimesOnlyTheShownBarOfTheDayChanges) {
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
     ASSERT_EQ(View().QuoteCount(), 12);
     SelectRow(6);  // 01/03/03 at 13:00, bars[6]
-    ASSERT_EQ(View().QuoteRowTime(6), qfile::MakeTimeCode(13, 0, 0));
+    ASSERT_EQ(View().QuoteRowTime(6), qfile::MakeTimeOfDay(13, 0, 0));
     WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
         // Step one bar older and back: the bar shown last is the one written. The dialog shows its time.
         Click(d, "1014");
@@ -328,6 +328,33 @@ TEST_F(EditCommand, InAFileWithTimesOnlyTheShownBarOfTheDayChanges) {
     // The view comes back on the edited bar; its close is the fifth column, after the time.
     EXPECT_EQ(View().CurrentQuoteRow(), 6);
     EXPECT_EQ(View().QuotesGrid().CellText(6, 5), "77.2500");
+}
+
+TEST_F(EditCommand, ABarAtAnOddSecondIsEditedAloneAndKeepsItsTime) {
+    Open(AcmePortfolio(OddSecondBars(), fixtures::StandardFields(7, true)));
+    const std::vector<std::uint8_t> before = Bytes("F1.DAT");
+    SelectRow(3);  // 01/02/03 at 17:05:17, bars[2]; 17:05:16 shares its two-second step
+    ASSERT_EQ(View().QuoteRowTime(3), 170517);
+    WhenOpen<shell::CEditQuoteDlg> open([&](CEditQuoteDlg& d) {
+        EXPECT_EQ(Control<QLabel>(d, "1017")->text(), "17:05:17");
+        TypeOver(Control<QLineEdit>(d, "1010"), "77.25");
+        Click(d, "IDOK");
+    });
+    shell::OnQuotesEdit(View());
+    ASSERT_TRUE(open.Ran());
+    EXPECT_TRUE(m_seams.MessageTexts().isEmpty()) << m_seams.MessageTexts().join("|").toStdString();
+    const std::vector<std::uint8_t> after = Bytes("F1.DAT");
+    ASSERT_EQ(after.size(), before.size());
+    const std::size_t edited = 32 * 3;  // the header, then bars[0..1]
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        // Only the close of bars[2] changes: its date and time keep their bytes.
+        if (i < edited + 4 * 5 || i >= edited + 4 * 6) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
+    EXPECT_EQ(Records("F1.DAT", 8)[2][5], 77.25F);
+    EXPECT_EQ(View().CurrentQuoteRow(), 3);
+    EXPECT_EQ(View().QuoteRowTime(3), 170517);
 }
 
 TEST_F(EditCommand, RowsOfAFileWithoutTimesCarryNoTime) {

@@ -244,7 +244,7 @@ TEST_F(ExactValues, ATimeColumnForAFileWithTimesWithSecondsOnceAnyBarHasThem) {
     // Bars a minute apart, the oldest ones of the series with seconds: HH:MM:SS in every row, also in
     // the newer rows read before the seconds turned up.
     std::vector<fixtures::Bar> bars = fixtures::MakeIntradayBars(900, 2003, 1, 2, 60);
-    bars[0].Time = fixtures::FileTime(9, 0, 30);
+    bars[0].Time = fixtures::FileTime(9, 0, 31);
     fixtures::Security tick = fixtures::MakeSecurity(1, "TICK", "TICK", bars);
     tick.DataFormat = 'I';
     tick.Fields = fixtures::StandardFields(7, true);
@@ -252,7 +252,7 @@ TEST_F(ExactValues, ATimeColumnForAFileWithTimesWithSecondsOnceAnyBarHasThem) {
     portfolio.Add(tick);
     ASSERT_NO_FATAL_FAILURE(Start(portfolio));
     EXPECT_EQ(Quotes().CellText(0, 1), "Time");
-    EXPECT_EQ(Quotes().CellText(900, 1), "09:00:30");
+    EXPECT_EQ(Quotes().CellText(900, 1), "09:00:31");
     EXPECT_EQ(Quotes().CellText(899, 1), "09:01:00");
     EXPECT_EQ(Quotes().CellText(1, 1).size(), 8);
     for (int row = 1; row <= 900; ++row) ASSERT_EQ(Quotes().CellText(row, 1).size(), 8) << row;

@@ -76,7 +76,7 @@ void TestQuotesView::FillQuotesGrid() {
                                  Cell(series.Volume.At(i), "%.0f"),
                                  Cell(series.OpenInterest.At(i), "%.0f")};
             if (m_hasTime) {
-                const qfile::TimeParts time = qfile::SplitTimeCode(series.Time.At(i));
+                const qfile::TimeParts time = qfile::SplitTimeOfDay(series.Time.At(i));
                 cells.insert(1, QString::asprintf("%02d:%02d:%02d", time.Hours, time.Minutes, time.Seconds));
             }
             m_grid.AddItem(cells.join(u'\t') + u'\t', m_count + 1,
@@ -116,7 +116,7 @@ qfile::DayNumber TestQuotesView::QuoteRowDay(int row) const {
     return browser::QuoteRowDataDay(m_grid.RowData(row).toULongLong());
 }
 
-std::optional<qfile::TimeCode> TestQuotesView::QuoteRowTime(int row) const {
+std::optional<qfile::TimeOfDay> TestQuotesView::QuoteRowTime(int row) const {
     if (!m_hasTime || row < 1 || row > m_count) return std::nullopt;
     return browser::QuoteRowDataTime(m_grid.RowData(row).toULongLong());
 }
@@ -175,6 +175,18 @@ std::vector<fixtures::Bar> Bars(int n, std::int32_t firstDate) {
         bars.push_back(MakeBar(date, base, base + 1.5F, base - 1.25F, base + 0.5F,
                                static_cast<float>(1000 + 100 * i), static_cast<float>(300 + 10 * i)));
         date = fixtures::AddDays(date, 1);
+    }
+    return bars;
+}
+
+std::vector<fixtures::Bar> OddSecondBars() {
+    std::vector<fixtures::Bar> bars;
+    float price = 10.0F;
+    for (const auto& [date, time] :
+         {std::pair{1030102, 90000}, std::pair{1030102, 170516}, std::pair{1030102, 170517},
+          std::pair{1030102, 170519}, std::pair{1030103, 90001}}) {
+        bars.push_back(MakeBar(date, price, price + 1, price - 1, price + 0.5F, 1000, 0, time));
+        price += 1.0F;
     }
     return bars;
 }

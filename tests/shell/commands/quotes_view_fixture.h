@@ -36,7 +36,7 @@ class TestQuotesView : public shell::QuotesContext {
     void SetBusy(bool busy) override { m_busy = busy; }
     bool HasTimeColumn() const override { return m_hasTime; }
     qfile::DayNumber QuoteRowDay(int row) const override;
-    std::optional<qfile::TimeCode> QuoteRowTime(int row) const override;
+    std::optional<qfile::TimeOfDay> QuoteRowTime(int row) const override;
     qfile::DayNumber FirstDay() const override { return m_firstDay; }
     qfile::DayNumber LastDay() const override { return m_lastDay; }
     QString FirstDateText() const override { return m_firstText; }
@@ -153,5 +153,8 @@ class CommandTest : public ::testing::Test {
 std::vector<fixtures::Bar> Bars(int n, std::int32_t firstDate = 950103);
 fixtures::Portfolio AcmePortfolio(std::vector<fixtures::Bar> bars,
                                   std::vector<fixtures::FieldSpec> fields = {});
+// Intraday bars at odd seconds, two of them in one two-second step: 2 January 2003 at 09:00:00,
+// 17:05:16, 17:05:17 and 17:05:19, then 3 January at 09:00:01. Rows 5 to 1 of the grid.
+std::vector<fixtures::Bar> OddSecondBars();
 
 }  // namespace shell_command_test

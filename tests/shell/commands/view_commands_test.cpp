@@ -9,6 +9,7 @@
 
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
+#include "shell/chart_pane.h"
 #include "shell/command_ids.h"
 #include "shell/commands/quote_commands.h"
 #include "shell/dialogs/date_edit.h"
@@ -265,6 +266,85 @@ TEST_F(ViewCommands, TheChangedRowStaysWhereItWasOnScreenAndThePaneSaysWhatWasDo
         EXPECT_EQ(shell::RowOnScreen(Quotes(), change.Row), place);
         EXPECT_EQ(m_frame->Pane(0)->text(), change.Done);
     }
+}
+
+// The keys and mouse a user tries first on the quotes grid: Enter and a double-click edit the row,
+// Delete deletes it, Ctrl+Z undoes the last change, + and - zoom the chart; each as its command does.
+TEST_F(ViewCommands, KeysAndDoubleClickOnTheQuotesGridRunTheirCommands) {
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "ACME", "ACME CORP", Bars(200)));
+    ASSERT_NO_FATAL_FAILURE(Start(portfolio));
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame));
+    ClickCell(Quotes(), 5, 0);
+    Quotes().setFocus();
+    const QString date = Quotes().CellText(5, 0);
+    const struct {
+        const char* What;
+        std::function<void()> Act;
+    } edits[] = {
+        {"Enter", [&] { QTest::keyClick(&Quotes(), Qt::Key_Return); }},
+        {"keypad Enter", [&] { QTest::keyClick(&Quotes(), Qt::Key_Enter, Qt::KeypadModifier); }},
+        {"double-click",
+         [&] {
+             const QRect cell = Quotes().visualRect(Quotes().model()->index(4, 2));
+             QTest::mouseClick(Quotes().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+             QTest::mouseDClick(Quotes().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+         }},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.What);
+        QString shown;
+        WhenOpen<shell::CEditQuoteDlg> open([&](shell::CEditQuoteDlg& d) {
+            shown = Control<QLabel>(d, "1006")->text();
+            Click(d, "IDCANCEL");
+        });
+        edit.Act();
+        EXPECT_TRUE(open.Ran());
+        EXPECT_EQ(shown, date);
+    }
+    {
+        QString shown;
+        WhenOpen<shell::CDeleteDlg> open([&](shell::CDeleteDlg& d) {
+            shown = d.DateText;
+            Click(d, "IDCANCEL");
+        });
+        QTest::keyClick(&Quotes(), Qt::Key_Delete);
+        EXPECT_TRUE(open.Ran());
+        EXPECT_EQ(shown, date);
+    }
+    // Ctrl+Z: nothing changed yet, so Undo is disabled and nothing asks; after a change it asks.
+    m_seams.Clear();
+    QTest::keyClick(&Quotes(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(m_seams.MessageBoxes().isEmpty());
+    {
+        WhenOpen<shell::CDeleteDlg> open([&](shell::CDeleteDlg& d) { Click(d, "IDOK"); });
+        QTest::keyClick(&Quotes(), Qt::Key_Delete);
+        ASSERT_TRUE(open.Ran());
+    }
+    ASSERT_EQ(m_view->State().QuoteCount, 199);
+    m_seams.Clear();
+    m_seams.QueueAnswer(shell::IDYES);
+    ASSERT_TRUE(Enabled(shell::ID_QUOTES_UNDO));
+    // The offscreen platform gives the window back no activation when a dialog closes.
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame));
+    Quotes().setFocus();
+    QTest::keyClick(&Quotes(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(m_seams.MessageBoxes().size(), 1);
+    EXPECT_TRUE(m_seams.MessageBoxes()[0].Text.startsWith("You are about to restore the data of ACME"));
+    EXPECT_EQ(m_view->State().QuoteCount, 200);
+
+    // + and - zoom the chart while the grid keeps the focus.
+    const double shown = m_view->ChartPane()->Viewport().Count();
+    QTest::keyClick(&Quotes(), Qt::Key_Plus);
+    const double zoomedIn = m_view->ChartPane()->Viewport().Count();
+    EXPECT_LT(zoomedIn, shown);
+    QTest::keyClick(&Quotes(), Qt::Key_Minus);
+    EXPECT_GT(m_view->ChartPane()->Viewport().Count(), zoomedIn);
+    QTest::keyClick(m_view->SymbolsGrid(), Qt::Key_Plus);
+    EXPECT_LT(m_view->ChartPane()->Viewport().Count(), shown);
+    EXPECT_TRUE(Quotes().hasFocus() || m_view->SymbolsGrid()->hasFocus());
 }
 
 TEST_F(ViewCommands, ADeleteOnRow300ChangesF300AndXmaster) {

@@ -1,0 +1,166 @@
+// Kills a real barvane-cli at random points while it updates many securities at once, and checks after
+// every kill and the next open of the portfolio that the portfolio's files are all as they were or all
+// updated: no security gets its bar without the others, no index disagrees with a data file.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/portfolio_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Securities = 40;
+constexpr int BarsEach = 1000;
+constexpr int MostKills = 150;
+constexpr auto Budget = std::chrono::seconds(10);
+
+pid_t Spawn(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The portfolio's own files: indexes, data, layouts and backups; working files and journals aside.
+fixtures::DirectoryFiles OwnFiles(const fs::path& directory) {
+    fixtures::DirectoryFiles files = fixtures::ReadDirectoryFiles(directory);
+    std::erase_if(files, [](const auto& entry) {
+        const std::string& name = entry.first;
+        const std::size_t dot = name.rfind('.');
+        const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+        return !(extension.empty() || extension == "DAT" || extension == "DOP" || extension == "BAK" ||
+                 extension == "MWD");
+    });
+    return files;
+}
+
+void Restore(const fs::path& directory, const fixtures::DirectoryFiles& files) {
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    for (const auto& [name, bytes] : files) {
+        fixtures::WriteFileBytes(directory / name, bytes);
+    }
+}
+
+TEST(UpdateKillTest, AKilledUpdateOfManySecuritiesLeavesAllOrNothing) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio;
+    portfolio.Emaster.Write = true;
+    std::string day;
+    for (int n = 1; n <= Securities; ++n) {
+        const std::string symbol = "S" + std::to_string(n);
+        portfolio.Add(fixtures::MakeSecurity(static_cast<std::uint16_t>(n), symbol, symbol,
+                                             fixtures::MakeDailyBars(BarsEach, 2010, 1, 1)));
+        day += symbol + ",20240105," + std::to_string(n) + ",2,0.5,1.5,100,7\n";
+    }
+    day += "NEWCO,20240105,1,2,0.5,1.5,100,7\n";
+    const fs::path top = fixtures::WritePortfolio(dir / "p", portfolio);
+    fixtures::WriteFileBytes(dir / "day.csv", std::vector<std::uint8_t>(day.begin(), day.end()));
+    const std::vector<std::string> update = {BARVANE_CLI_PATH, "update", top.string(),
+                                             (dir / "day.csv").string(), "--create"};
+    const std::vector<std::string> open = {BARVANE_CLI_PATH, "symbols", top.string()};
+
+    const fixtures::DirectoryFiles before = OwnFiles(top);
+    Clock::duration took = Clock::duration::max();
+    fixtures::DirectoryFiles after;
+    for (int run = 0; run < 2; ++run) {
+        Restore(top, before);
+        const auto start = Clock::now();
+        ASSERT_EQ(Wait(Spawn(update)), 0);
+        took = std::min(took, Clock::now() - start);
+        after = OwnFiles(top);
+    }
+    ASSERT_NE(after, before);
+    ASSERT_EQ(after.count("F41.DAT"), 1U);
+
+    std::mt19937 random(20270103);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(took) * 5 / 4;
+    std::uniform_int_distribution<long> delay(0, std::max<long>(1, span.count()));
+    int runs = 0;
+    int old = 0;
+    int updated = 0;
+    const auto deadline = Clock::now() + Budget;
+    for (; runs < MostKills && Clock::now() < deadline; ++runs) {
+        Restore(top, before);
+        const pid_t pid = Spawn(update);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(pid, SIGKILL);
+        Wait(pid);
+        std::string leftBehind;
+        for (const auto& entry : fs::directory_iterator(top)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".TM") != std::string::npos || name.find(".JN") != std::string::npos ||
+                name.find(".NEW") != std::string::npos) {
+                leftBehind += " " + name;
+            }
+        }
+        ASSERT_EQ(Wait(Spawn(open)), 0) << "the next open failed after run " << runs;
+        const fixtures::DirectoryFiles now = OwnFiles(top);
+        if (now == before) {
+            ++old;
+        } else if (now == after) {
+            ++updated;
+        } else {
+            std::string differing;
+            for (const auto& [name, bytes] : now) {
+                const bool wasOld = before.count(name) != 0 && before.at(name) == bytes;
+                const bool isNew = after.count(name) != 0 && after.at(name) == bytes;
+                if (!isNew) {
+                    differing += " " + name + (wasOld ? "=old" : "");
+                }
+            }
+            for (const auto& [name, bytes] : after) {
+                differing += now.count(name) == 0 ? " missing " + name : std::string();
+            }
+            FAIL() << "left by the kill:" << leftBehind << "\nafter run " << runs
+                   << " the files are neither all old nor all updated:" << differing;
+        }
+        for (const auto& entry : fs::directory_iterator(top)) {
+            const std::string name = entry.path().filename().string();
+            ASSERT_FALSE(name.size() > 4 && name.substr(name.size() - 4) == ".JNL")
+                << "the next open left the journal " << name;
+        }
+    }
+    EXPECT_GE(runs, 10);
+    EXPECT_EQ(old + updated, runs);
+    std::printf("%d kills: %d left as they were, %d updated\n", runs, old, updated);
+}
+
+}  // namespace
