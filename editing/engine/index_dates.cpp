@@ -1,5 +1,6 @@
 #include "editing/engine/index_dates.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "qfile/emaster.h"
 #include "qfile/field_layout.h"
 #include "qfile/little_endian.h"
+#include "qfile/master_directory.h"
 #include "qfile/xmaster.h"
 
 namespace editing {
@@ -167,9 +169,22 @@ StepStatus AddIndexDates(ReplacementSet& set, std::vector<IndexRead>& indexes,
                                            : security.Symbol;
             updated = WithEmasterDates(snapshot.Bytes, static_cast<std::uint8_t>(number), symbol, dates);
         }
-        if (updated == snapshot.Bytes) {
-            continue;
+        const StepStatus status = AddIndexBytes(set, index, updated, newFiles, changed);
+        if (!status.Ok()) {
+            return status;
         }
+    }
+    return {};
+}
+
+StepStatus AddIndexBytes(ReplacementSet& set, IndexRead& index, const std::vector<std::uint8_t>& updated,
+                         std::vector<std::unique_ptr<ReplacementFile>>& newFiles,
+                         std::vector<std::string>& changed) {
+    const IndexSnapshot& snapshot = index.Snapshot;
+    if (updated == snapshot.Bytes) {
+        return {};
+    }
+    {
         const std::string& name = snapshot.Name;
         const DirectoryHandle& directory = index.File->Directory();
         if (directory.Files().Access(directory.Fd(), name, W_OK) != 0) {
@@ -207,6 +222,64 @@ StepStatus AddIndexDates(ReplacementSet& set, std::vector<IndexRead>& indexes,
         changed.push_back(name);
     }
     return {};
+}
+
+namespace {
+
+struct ByteRange {
+    std::size_t From;
+    std::size_t To;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> DatesBeforeFromBackup(const DirectoryHandle& folder,
+                                                               const std::string& name,
+                                                               qfile::SecurityIndex index,
+                                                               const std::vector<std::uint8_t>& current,
+                                                               std::uint16_t fileNumber) {
+    std::size_t size = qfile::MasterRecordSize;
+    std::vector<ByteRange> dates = {{25, 33}};
+    if (index == qfile::SecurityIndex::Emaster) {
+        size = qfile::EmasterRecordSize;
+        dates = {{qfile::EmasterFirstDateOffset, qfile::EmasterLastTimeOffset + 4}, {126, 130}};
+    } else if (index == qfile::SecurityIndex::Xmaster) {
+        size = qfile::XmasterRecordSize;
+        dates = {{qfile::XmasterFirstDateCopyOffset, qfile::XmasterFirstDateOffset + 4},
+                 {qfile::XmasterLastDateOffset, qfile::XmasterLastDateOffset + 4}};
+    }
+    const auto numberOf = [&](const std::uint8_t* record) -> std::uint16_t {
+        return index == qfile::SecurityIndex::Master    ? record[0]
+               : index == qfile::SecurityIndex::Emaster ? record[2]
+                                                        : qfile::LoadU16Le(record + 65);
+    };
+    OpenFile backup(folder, SiblingName(name, "BAK"));
+    struct stat info {};
+    if (!backup.OpenRead().Ok() || !backup.StatRegular(info).Ok() ||
+        static_cast<std::uint64_t>(info.st_size) < current.size() || current.size() < size) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(current.size());
+    std::size_t got = 0;
+    if (!backup.ReadAt(bytes.data(), bytes.size(), 0, got).Ok() || got != bytes.size()) {
+        return std::nullopt;
+    }
+    bool differs = false;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] == current[at]) {
+            continue;
+        }
+        const std::size_t record = at / size;
+        const std::size_t within = at % size;
+        const bool isDate = std::any_of(dates.begin(), dates.end(), [&](const ByteRange& range) {
+            return within >= range.From && within < range.To;
+        });
+        if (record == 0 || !isDate || numberOf(current.data() + record * size) != fileNumber) {
+            return std::nullopt;
+        }
+        differs = true;
+    }
+    return differs ? std::optional<std::vector<std::uint8_t>>(std::move(bytes)) : std::nullopt;
 }
 
 }  // namespace editing

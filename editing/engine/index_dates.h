@@ -76,4 +76,20 @@ StepStatus AddIndexDates(ReplacementSet& set, std::vector<IndexRead>& indexes,
                          std::vector<std::unique_ptr<ReplacementFile>>& newFiles,
                          std::vector<std::string>& changed);
 
+// The index as it was before the last change of the security's dates, where its backup shows it: the
+// backup (<index>.BAK, read through folder) holds the same bytes as current (an index's bytes, or
+// MASTER's counted ones) but for date fields of the records of that file number. nullopt when it
+// holds anything else, or is missing: the backup is then another change's.
+std::optional<std::vector<std::uint8_t>> DatesBeforeFromBackup(const DirectoryHandle& folder,
+                                                               const std::string& name,
+                                                               qfile::SecurityIndex index,
+                                                               const std::vector<std::uint8_t>& current,
+                                                               std::uint16_t fileNumber);
+
+// Adds to set the index with the given bytes (the index's size; what lies past them as it is) and the
+// index as it is, to become its backup; changed gets its name. Nothing when the bytes are the same.
+StepStatus AddIndexBytes(ReplacementSet& set, IndexRead& index, const std::vector<std::uint8_t>& updated,
+                         std::vector<std::unique_ptr<ReplacementFile>>& newFiles,
+                         std::vector<std::string>& changed);
+
 }  // namespace editing

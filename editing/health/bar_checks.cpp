@@ -58,7 +58,7 @@ void DirectoryChecker::CheckBars(std::size_t i, const std::string& dataName,
         HealthFinding finding = SecurityFinding(i, HealthCheck::CountMismatch);
         finding.Detail = Joined(parts, "; ");
         // The count is 16 bits wide: a file of more records has no right count to write.
-        finding.Repairable = header.HeaderBars() != whole && whole <= 65534;
+        finding.Repairable = whole <= 65534;
         Emit(std::move(finding));
     }
     // The bars the reader would show: no more than the header counts and the file holds, nor than

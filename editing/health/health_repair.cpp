@@ -105,28 +105,56 @@ RepairedData RepairData(const std::vector<std::uint8_t>& bytes, std::size_t leng
     const std::size_t counted = lastRecord > 0 ? lastRecord - 1U : 0U;
     std::size_t bars = std::min(counted, whole);
 
-    if (repairs.Has(HealthCheck::CountMismatch) && counted != whole && whole <= 65534) {
-        repaired.Changes.push_back("set the header's count from " + Bars(static_cast<std::int64_t>(counted)) +
-                                   " to the " + std::to_string(whole) + " whole records the file holds");
-        lastRecord = static_cast<std::uint16_t>(whole + 1);
-        bars = whole;
-    }
     auto record = [&](std::size_t r) { return bytes.data() + (r + 1) * length; };
     const std::int16_t dateColumn = layout.Column[qfile::FieldDate];
     const std::int16_t timeColumn = layout.Column[qfile::FieldTime];
-
     std::vector<std::size_t> order(bars);
     std::iota(order.begin(), order.end(), 0);
+    // With the count repaired nothing follows the bars: what followed is kept in the backup.
+    bool cutTail = false;
+    const std::size_t trailing = bytes.size() % length;
+    if (repairs.Has(HealthCheck::CountMismatch) && (counted != whole || trailing != 0) && whole <= 65534) {
+        // Records past the count that hold nothing (all zeros) are no bars: they stay out of it.
+        std::size_t empty = 0;
+        for (std::size_t r = bars; r < whole; ++r) {
+            if (std::all_of(record(r), record(r) + length, [](std::uint8_t byte) { return byte == 0; })) {
+                ++empty;
+            } else {
+                order.push_back(r);
+            }
+        }
+        if (order.size() != counted) {
+            repaired.Changes.push_back(
+                "set the header's count from " + Bars(static_cast<std::int64_t>(counted)) + " to the " +
+                std::to_string(order.size()) +
+                (empty == 0 ? " whole records the file holds" : " records that hold data"));
+        }
+        if (empty > 0) {
+            repaired.Changes.push_back("cut " + std::to_string(empty) +
+                                       (empty == 1 ? " record of zeros" : " records of zeros") +
+                                       " after the bars (kept in the backup)");
+        }
+        if (trailing != 0) {
+            repaired.Changes.push_back("cut the " + std::to_string(trailing) +
+                                       " bytes of a record cut short after the last whole record (kept in "
+                                       "the backup)");
+        }
+        lastRecord = static_cast<std::uint16_t>(order.size() + 1);
+        cutTail = true;
+    }
+    bars = order.size();
+
     if (repairs.Has(HealthCheck::OutOfOrder) && dateColumn != 0) {
-        std::vector<RecordKey> keys(bars);
-        for (std::size_t r = 0; r < bars; ++r) {
+        const std::vector<std::size_t> sortedFrom = order;
+        std::vector<RecordKey> keys(whole);
+        for (std::size_t r : order) {
             keys[r] = {Sortable(FieldOf(record(r), dateColumn)), Sortable(FieldOf(record(r), timeColumn))};
         }
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
         std::size_t moved = 0;
         for (std::size_t i = 0; i < bars; ++i) {
-            moved += order[i] != i ? 1 : 0;
+            moved += order[i] != sortedFrom[i] ? 1 : 0;
         }
         if (moved > 0) {
             repaired.Changes.push_back("sorted the bars into date and time order (" +
@@ -160,9 +188,12 @@ RepairedData RepairData(const std::vector<std::uint8_t>& bytes, std::size_t leng
     for (std::size_t r : order) {
         repaired.Bytes.insert(repaired.Bytes.end(), record(r), record(r) + length);
     }
-    // Records past the bars, and bytes after the last whole record, as they are.
-    repaired.Bytes.insert(repaired.Bytes.end(),
-                          bytes.begin() + static_cast<std::ptrdiff_t>((bars + 1) * length), bytes.end());
+    // Records past the bars, and bytes after the last whole record, as they are (unless cut).
+    if (!cutTail) {
+        const std::size_t kept = std::min(counted, whole);
+        repaired.Bytes.insert(repaired.Bytes.end(),
+                              bytes.begin() + static_cast<std::ptrdiff_t>((kept + 1) * length), bytes.end());
+    }
 
     const std::size_t oldBars = std::min(counted, whole);
     if (dateColumn != 0 && oldBars > 0 && !order.empty()) {

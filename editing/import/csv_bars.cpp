@@ -36,6 +36,10 @@ struct Problem {
     std::string Text;
 };
 
+std::string TooManyCells() {
+    return "has more than " + std::to_string(MaxCsvColumns) + " cells; no line of bars has so many";
+}
+
 std::string ColumnLabel(const std::vector<std::string>& header, int column) {
     if (column < 1 || column > static_cast<int>(header.size()) || header[column - 1].empty()) {
         return {};
@@ -43,16 +47,135 @@ std::string ColumnLabel(const std::vector<std::string>& header, int column) {
     return " (" + header[static_cast<std::size_t>(column - 1)] + ")";
 }
 
+// The lines of a CSV text one after the other, without their line ends: of a text in memory, or read
+// from a descriptor a block at a time, never holding more than one line and a block. A line longer
+// than MaxCsvLineBytes ends the text with a problem, as does a failing read.
+class LineSource {
+  public:
+    virtual ~LineSource() = default;
+    // False at the end, or when the text cannot be read on (Problem says why).
+    virtual bool Next(std::string_view& line) = 0;
+    const std::string& Problem() const { return m_problem; }
+    // Whether the problem is the next line's (too long), not the text's.
+    bool OfNextLine() const { return m_ofLine; }
+
+  protected:
+    bool Refuse() {
+        m_problem =
+            "is longer than " + std::to_string(MaxCsvLineBytes / 1024) + " KB; no line of bars is so long";
+        m_ofLine = true;
+        return false;
+    }
+
+    std::string m_problem;
+    bool m_ofLine = false;
+};
+
+class TextLines : public LineSource {
+  public:
+    explicit TextLines(std::string_view text) : m_text(text) {}
+    bool Next(std::string_view& line) override {
+        if (m_pos >= m_text.size() || !m_problem.empty()) {
+            return false;
+        }
+        const std::size_t end = std::min(m_text.find('\n', m_pos), m_text.size());
+        if (end - m_pos > MaxCsvLineBytes) {
+            return Refuse();
+        }
+        line = m_text.substr(m_pos, end - m_pos);
+        m_pos = end + 1;
+        return true;
+    }
+
+  private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+class DescriptorLines : public LineSource {
+  public:
+    explicit DescriptorLines(int fd) : m_fd(fd) {}
+    bool Next(std::string_view& line) override {
+        for (;;) {
+            if (!m_problem.empty()) {
+                return false;
+            }
+            const std::size_t end = m_buffer.find('\n', m_scanned);
+            if (end != std::string::npos) {
+                if (end - m_start > MaxCsvLineBytes) {
+                    return Refuse();
+                }
+                line = std::string_view(m_buffer).substr(m_start, end - m_start);
+                m_start = end + 1;
+                m_scanned = m_start;
+                return true;
+            }
+            m_scanned = m_buffer.size();
+            if (m_buffer.size() - m_start > MaxCsvLineBytes) {
+                return Refuse();
+            }
+            if (m_ended) {
+                if (m_start >= m_buffer.size()) {
+                    return false;
+                }
+                line = std::string_view(m_buffer).substr(m_start);
+                m_start = m_buffer.size();
+                return true;
+            }
+            Fill();
+        }
+    }
+
+  private:
+    // Drops the lines already given, then reads a block more.
+    void Fill() {
+        m_buffer.erase(0, m_start);
+        m_scanned -= m_start;
+        m_start = 0;
+        const std::size_t had = m_buffer.size();
+        m_buffer.resize(had + Block);
+        ssize_t n = -1;
+        do {
+            n = ::read(m_fd, m_buffer.data() + had, Block);
+        } while (n < 0 && errno == EINTR);
+        m_buffer.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0) {
+            m_problem = std::string("cannot be read: ") + std::strerror(errno);
+        } else if (n == 0) {
+            m_ended = true;
+        } else if ((m_total += n) > MaxCsvBytes) {
+            m_problem = "is larger than " + std::to_string(MaxCsvBytes >> 20) + " MB";
+        }
+    }
+
+    static constexpr std::size_t Block = 64 * 1024;
+    int m_fd;
+    std::string m_buffer;
+    std::size_t m_start = 0;    // where the next line begins
+    std::size_t m_scanned = 0;  // searched for a line end up to here
+    std::int64_t m_total = 0;
+    bool m_ended = false;
+};
+
 // Collects problems and the fields' emptiness while the rows are read.
 class Reader {
   public:
-    Reader(std::string_view text, std::string_view fileName) : m_text(text) { m_result.FileName = fileName; }
+    Reader(LineSource& lines, std::string_view fileName) : m_lines(lines) { m_result.FileName = fileName; }
 
     CsvBars Run();
 
   private:
     void Add(std::int32_t line, std::int32_t column, std::string text) {
         m_problems.push_back({line, column, std::move(text)});
+    }
+    // A problem of a row: the rows come in line order, so past the first MaxCsvErrors only their
+    // number is kept.
+    void AddOfRow(std::int32_t column, std::string text) {
+        if (m_rowProblems++ < MaxCsvErrors) {
+            Add(m_line, column, std::move(text));
+        } else {
+            ++m_unlisted;
+        }
     }
     bool NextLine(std::string_view& line);
     bool ReadHeader();
@@ -61,9 +184,11 @@ class Reader {
     void SortAndCheckRepeats();
     void PutIntoWords();
 
-    std::string_view m_text;
-    std::size_t m_pos = 0;
+    LineSource& m_lines;
     std::int32_t m_line = 0;
+    std::int32_t m_rowProblems = 0;
+    std::int64_t m_unlisted = 0;
+    bool m_full = false;
     CsvBars m_result;
     std::vector<Problem> m_problems;
     std::vector<std::string_view> m_cells;
@@ -84,15 +209,15 @@ class Reader {
 };
 
 bool Reader::NextLine(std::string_view& line) {
-    if (m_pos >= m_text.size()) {
+    if (!m_lines.Next(line)) {
+        if (!m_lines.Problem().empty()) {
+            Add(m_lines.OfNextLine() ? m_line + 1 : 0, 0, m_lines.Problem());
+        }
         return false;
     }
-    const std::size_t end = std::min(m_text.find('\n', m_pos), m_text.size());
-    line = m_text.substr(m_pos, end - m_pos);
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    m_pos = end + 1;
     ++m_line;
     return true;
 }
@@ -111,6 +236,10 @@ bool Reader::ReadHeader() {
         int badCell = 0;
         if (!SplitCells(line, m_result.Separator, m_cells, m_storage, why, badCell)) {
             Add(m_line, badCell, why);
+            return false;
+        }
+        if (m_cells.size() > MaxCsvColumns) {
+            Add(m_line, 0, TooManyCells());
             return false;
         }
         m_result.Header.assign(m_cells.begin(), m_cells.end());
@@ -145,7 +274,9 @@ bool Reader::ReadHeader() {
         }
         return m_problems.empty();
     }
-    Add(0, 0, "holds no header row naming the columns");
+    if (m_lines.Problem().empty()) {
+        Add(0, 0, "holds no header row naming the columns");
+    }
     return false;
 }
 
@@ -153,20 +284,23 @@ void Reader::ReadRow(std::string_view line) {
     std::string why;
     int badCell = 0;
     if (!SplitCells(line, m_result.Separator, m_cells, m_storage, why, badCell)) {
-        Add(m_line, badCell, why);
+        AddOfRow(badCell, why);
+        return;
+    }
+    if (m_cells.size() > MaxCsvColumns) {
+        AddOfRow(0, TooManyCells());
         return;
     }
     const auto headerCells = static_cast<int>(m_result.Header.size());
     const auto cells = static_cast<int>(m_cells.size());
     if (cells < headerCells) {
-        Add(m_line, 0,
-            "has " + std::to_string(cells) + (cells == 1 ? " cell" : " cells") + " where the header has " +
-                std::to_string(headerCells));
+        AddOfRow(0, "has " + std::to_string(cells) + (cells == 1 ? " cell" : " cells") +
+                        " where the header has " + std::to_string(headerCells));
         return;
     }
     for (int i = headerCells; i < cells; ++i) {
         if (!m_cells[static_cast<std::size_t>(i)].empty()) {
-            Add(m_line, i + 1, "more cells than the header names (" + std::to_string(headerCells) + ")");
+            AddOfRow(i + 1, "more cells than the header names (" + std::to_string(headerCells) + ")");
             return;
         }
     }
@@ -183,7 +317,8 @@ void Reader::ReadRow(std::string_view line) {
             m_securityLine = m_line;
         } else if (security != m_security) {
             m_otherSecurityFound = true;
-            Add(m_line, m_securityColumns.front(),
+            AddOfRow(
+                m_securityColumns.front(),
                 "the bars of another security than line " + std::to_string(m_securityLine) +
                     "'s; a CSV for one security holds its bars only (export --out writes one file each)");
             return;
@@ -202,7 +337,7 @@ void Reader::ReadRow(std::string_view line) {
         const std::string_view cell = m_cells[static_cast<std::size_t>(column - 1)];
         if (cell.empty()) {
             if (kind == qfile::FieldDate) {
-                Add(m_line, column, "no date");
+                AddOfRow(column, "no date");
                 sound = false;
                 continue;
             }
@@ -221,10 +356,10 @@ void Reader::ReadRow(std::string_view line) {
             const std::string_view datePart = std::string_view(cell).substr(0, gap);
             const std::optional<std::int32_t> date = ParseDate(datePart, why);
             if (!date) {
-                Add(m_line, column,
-                    gap == std::string::npos
-                        ? why
-                        : Quoted(cell) + " is not a date (YYYY-MM-DD or YYYYMMDD, a time may follow)");
+                AddOfRow(column,
+                         gap == std::string::npos
+                             ? why
+                             : Quoted(cell) + " is not a date (YYYY-MM-DD or YYYYMMDD, a time may follow)");
                 sound = false;
                 continue;
             }
@@ -233,7 +368,7 @@ void Reader::ReadRow(std::string_view line) {
                 const std::optional<std::int32_t> time =
                     ParseTime(Trim(std::string_view(cell).substr(gap + 1)), why);
                 if (!time) {
-                    Add(m_line, column, why);
+                    AddOfRow(column, why);
                     sound = false;
                     continue;
                 }
@@ -243,7 +378,7 @@ void Reader::ReadRow(std::string_view line) {
         } else if (kind == qfile::FieldTime) {
             const std::optional<std::int32_t> time = ParseTime(cell, why);
             if (!time) {
-                Add(m_line, column, why);
+                AddOfRow(column, why);
                 sound = false;
                 continue;
             }
@@ -251,7 +386,7 @@ void Reader::ReadRow(std::string_view line) {
         } else {
             const std::optional<float> value = ParseValue(cell, why);
             if (!value) {
-                Add(m_line, column, why);
+                AddOfRow(column, why);
                 sound = false;
                 continue;
             }
@@ -263,7 +398,7 @@ void Reader::ReadRow(std::string_view line) {
     if (timeFromDate) {
         ++m_timeInDate;
         if (timeCell) {
-            Add(m_line, m_result.Column[qfile::FieldDate], "holds a time, and the Time column holds one too");
+            AddOfRow(m_result.Column[qfile::FieldDate], "holds a time, and the Time column holds one too");
             sound = false;
         }
     } else if (!timeCell) {
@@ -272,7 +407,13 @@ void Reader::ReadRow(std::string_view line) {
         }
         ++m_noTimeCount;
     }
-    if (sound) {
+    if (sound && m_result.Bars.size() == MaxCsvBars) {
+        // No data file holds more: the rest is not read.
+        Add(m_line, 0,
+            "holds more than " + std::to_string(MaxCsvBars) + " bars; a data file holds at most " +
+                std::to_string(MaxCsvBars));
+        m_full = true;
+    } else if (sound) {
         m_result.Bars.push_back(bar);
     }
 }
@@ -339,9 +480,9 @@ void Reader::PutIntoWords() {
     std::stable_sort(m_problems.begin(), m_problems.end(), [](const Problem& a, const Problem& b) {
         return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
     });
-    for (std::size_t i = 0; i < m_problems.size(); ++i) {
-        if (i == static_cast<std::size_t>(MaxCsvErrors)) {
-            const std::size_t more = m_problems.size() - i;
+    for (std::size_t i = 0; i < m_problems.size() || m_unlisted > 0; ++i) {
+        if (i == static_cast<std::size_t>(MaxCsvErrors) || i == m_problems.size()) {
+            const std::int64_t more = static_cast<std::int64_t>(m_problems.size() - i) + m_unlisted;
             m_result.Errors.push_back(m_result.FileName + ": and " + std::to_string(more) + " more " +
                                       (more == 1 ? "problem" : "problems"));
             break;
@@ -362,7 +503,7 @@ void Reader::PutIntoWords() {
 CsvBars Reader::Run() {
     if (ReadHeader()) {
         std::string_view line;
-        while (NextLine(line)) {
+        while (!m_full && NextLine(line)) {
             if (BlankLine(line, m_result.Separator)) {
                 continue;
             }
@@ -406,33 +547,9 @@ std::string CsvBars::FieldList() const {
 }
 
 CsvBars ParseCsvBars(std::string_view text, std::string_view fileName) {
-    return Reader(text, fileName).Run();
+    TextLines lines(text);
+    return Reader(lines, fileName).Run();
 }
-
-namespace {
-
-// Reads fd to its end, at most MaxCsvBytes; a problem in words, or empty.
-std::string ReadToEnd(int fd, std::string& text) {
-    char block[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return std::string("cannot be read: ") + std::strerror(errno);
-        }
-        if (n == 0) {
-            return {};
-        }
-        if (static_cast<std::int64_t>(text.size()) + n > MaxCsvBytes) {
-            return "is larger than " + std::to_string(MaxCsvBytes >> 20) + " MB";
-        }
-        text.append(block, static_cast<std::size_t>(n));
-    }
-}
-
-}  // namespace
 
 CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo) {
     CsvBars failed;
@@ -448,38 +565,27 @@ CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo) {
         return failed;
     }
     struct stat info {};
-    std::string text;
     std::string problem;
     if (::fstat(fd, &info) != 0) {
         problem = std::string("cannot be examined: ") + std::strerror(errno);
     } else if (S_ISREG(info.st_mode) && info.st_size > MaxCsvBytes) {
         problem = "is larger than " + std::to_string(MaxCsvBytes >> 20) + " MB";
-    } else if (S_ISREG(info.st_mode)) {
-        text.reserve(static_cast<std::size_t>(info.st_size));
-        problem = ReadToEnd(fd, text);
-    } else if (pipe && S_ISFIFO(info.st_mode)) {
-        problem = ReadToEnd(fd, text);
-    } else {
+    } else if (!S_ISREG(info.st_mode) && !(pipe && S_ISFIFO(info.st_mode))) {
         problem = "is not a regular file";
     }
-    ::close(fd);
     if (!problem.empty()) {
+        ::close(fd);
         failed.Errors.push_back(path + ": " + problem);
         return failed;
     }
-    return ParseCsvBars(text, path);
+    CsvBars bars = ReadCsvBarsStream(fd, path);
+    ::close(fd);
+    return bars;
 }
 
 CsvBars ReadCsvBarsStream(int fd, const std::string& name) {
-    std::string text;
-    const std::string problem = ReadToEnd(fd, text);
-    if (!problem.empty()) {
-        CsvBars failed;
-        failed.FileName = name;
-        failed.Errors.push_back(name + ": " + problem);
-        return failed;
-    }
-    return ParseCsvBars(text, name);
+    DescriptorLines lines(fd);
+    return Reader(lines, name).Run();
 }
 
 std::string CsvDateText(std::int32_t fileDate) {

@@ -61,7 +61,15 @@ inline constexpr int MaxCsvErrors = 50;
 // fileName is used in messages only.
 CsvBars ParseCsvBars(std::string_view text, std::string_view fileName);
 
-// Reads the file at path (at most MaxCsvBytes) and parses it; a file that cannot be read is one error.
+// The longest line and the most cells of a line read; a longer line, or one of more cells, is refused
+// with its line number.
+inline constexpr std::size_t MaxCsvLineBytes = 64 * 1024;
+inline constexpr std::size_t MaxCsvColumns = 256;
+// The most bars a data file holds: a text of more is refused at the first bar past them.
+inline constexpr std::size_t MaxCsvBars = 65534;
+
+// Reads the file at path (at most MaxCsvBytes) as a stream, one line at a time, and parses it; a file
+// that cannot be read is one error.
 // Only a regular file is read, unless pipesToo: then a named pipe too (a shell's <(...)), to its end.
 inline constexpr std::int64_t MaxCsvBytes = std::int64_t{1} << 30;
 CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo = false);

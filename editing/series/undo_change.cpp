@@ -21,6 +21,7 @@
 #include "qfile/file_names.h"
 #include "qfile/little_endian.h"
 #include "qfile/master_directory.h"
+#include "qfile/mbf.h"
 #include "qfile/status.h"
 
 namespace editing {
@@ -299,6 +300,11 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
     // dates, and are replaced only where that changes a byte.
     std::unique_ptr<ReplacementFile> newMaster;
     std::vector<std::unique_ptr<ReplacementFile>> newIndexes;
+    // A change that left the data as it was changed index dates only (a repair of them): its undo
+    // gives back the very bytes the indexes' backups hold, where they show that change.
+    const bool datesOnly = dataBasis == backupBasis;
+    const std::uint16_t number = security.Listed.FileNumber();
+    bool fromBackups = false;
     if (status.Ok() && facts.Bars > 0) {
         const qfile::MasterEntry& entry = session.Entry();
         std::optional<MbfBytes> first;
@@ -311,6 +317,34 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
             outcome.NewLastDay = facts.LastDay;
             last = MbfDate(facts.LastDay);
         }
+        const auto record = static_cast<std::size_t>(security.Listed.Record) * qfile::MasterRecordSize;
+        const std::optional<std::vector<std::uint8_t>> master =
+            datesOnly && session.HasMaster() && security.Listed.Index == qfile::SecurityIndex::Master
+                ? DatesBeforeFromBackup(folder, session.MasterRead().Name, qfile::SecurityIndex::Master,
+                                        session.MasterRead().Counted, number)
+                : std::nullopt;
+        if (master && record + qfile::MasterRecordSize <= master->size()) {
+            const auto at = [&](std::size_t offset) {
+                MbfBytes bytes{};
+                std::copy_n(master->begin() + static_cast<std::ptrdiff_t>(record + offset), 4, bytes.begin());
+                return bytes;
+            };
+            const auto changed = [&](std::size_t offset) {
+                return !std::equal(
+                    master->begin() + static_cast<std::ptrdiff_t>(record + offset),
+                    master->begin() + static_cast<std::ptrdiff_t>(record + offset + 4),
+                    session.MasterRead().Counted.begin() + static_cast<std::ptrdiff_t>(record + offset));
+            };
+            first = changed(25) ? std::optional<MbfBytes>(at(25)) : std::nullopt;
+            last = changed(29) ? std::optional<MbfBytes>(at(29)) : std::nullopt;
+            outcome.NewFirstDay = first ? std::optional<qfile::DayNumber>(
+                                              qfile::DayNumberFromFileDate(qfile::MbfToFloat(first->data())))
+                                        : std::nullopt;
+            outcome.NewLastDay = last ? std::optional<qfile::DayNumber>(
+                                            qfile::DayNumberFromFileDate(qfile::MbfToFloat(last->data())))
+                                      : std::nullopt;
+            fromBackups = true;
+        }
         if ((first || last) && security.Listed.Index == qfile::SecurityIndex::Master) {
             status = session.RequireMasterChange();
             if (status.Ok()) {
@@ -321,7 +355,18 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
                 outcome.IndexesChanged.push_back(session.MasterRead().Name);
             }
         }
-        if (status.Ok()) {
+        for (IndexRead& index : session.Indexes()) {
+            const std::optional<std::vector<std::uint8_t>> before =
+                datesOnly && status.Ok()
+                    ? DatesBeforeFromBackup(folder, index.Snapshot.Name, index.Snapshot.Index,
+                                            index.Snapshot.Bytes, number)
+                    : std::nullopt;
+            if (before) {
+                status = AddIndexBytes(set, index, *before, newIndexes, outcome.IndexesChanged);
+                fromBackups = true;
+            }
+        }
+        if (status.Ok() && !fromBackups) {
             const IndexDates dates{BarStamp{facts.FirstDay, facts.FirstTime},
                                    BarStamp{facts.LastDay, facts.LastTime}};
             status = AddIndexDates(set, session.Indexes(), security.Listed, dates, newIndexes,

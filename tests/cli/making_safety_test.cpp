@@ -3,6 +3,7 @@
 // between its renames.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -193,6 +194,33 @@ TEST(MakingSafety, AReadVerbAfterAnAppendCutBetweenItsRenamesShowsTheWholeChange
         break;
     }
     EXPECT_GE(renames, 3);
+}
+
+// A 40 MB CSV of one line (a header of nothing but commas) is refused at its first line, having held
+// no more of it than a line may be long: the whole import stays within a few megabytes.
+TEST(MakingSafety, AFortyMegabyteLineIsRefusedWithinBoundedMemory) {
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), fixtures::ModernPortfolio(3, 0, 5));
+    const fs::path csv = dir.Path().parent_path() / (dir.Path().filename().string() + "-one-line.csv");
+    {
+        std::vector<std::uint8_t> line(40 * 1024 * 1024, ',');
+        line.push_back('\n');
+        fixtures::WriteFileBytes(csv, line);
+    }
+    fixtures::ChildProcess import(
+        {BARVANE_CLI_PATH, "import", dir.Text(), csv.string(), "--symbol", "ONE", "--name", "ONE"});
+    const fixtures::ProcessResult result = import.Finish();
+    fs::remove(csv);
+    ASSERT_FALSE(result.TimedOut);
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_NE(result.Err.find("line 1: is longer than 64 KB"), std::string::npos) << result.Err;
+#if !defined(__SANITIZE_ADDRESS__)
+    // The largest child this test waited for: the import (ru_maxrss in kilobytes). Under the address
+    // sanitizer a process starts at tens of megabytes, and the bound says nothing.
+    struct rusage usage {};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 16 * 1024) << "peak memory of the import in KB";
+#endif
 }
 
 }  // namespace

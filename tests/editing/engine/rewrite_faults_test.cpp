@@ -290,7 +290,11 @@ TEST(RewriteFaults, AWorkingFileThatCannotBeRemovedIsNamedAndClearedByTheNextCha
         const bool linkedToBackup =
             ::lstat((dir / "F1.BAK").c_str(), &backup) == 0 && leftover.st_ino == backup.st_ino;
         EXPECT_EQ(linkedToBackup, c.Undo);
-        ASSERT_EQ(::link((dir / "F1.TMP").c_str(), (dir.Path().parent_path() / "kept.tmp").c_str()), 0)
+        // A second name outside the portfolio, in a folder of this test's own, shows whether the next
+        // change writes through the leftover.
+        fixtures::TempDir keptDir;
+        const std::filesystem::path kept = keptDir / "kept.tmp";
+        ASSERT_EQ(::link((dir / "F1.TMP").c_str(), kept.c_str()), 0)
             << std::strerror(errno);
         const std::vector<std::uint8_t> leftoverBytes = fixtures::ReadFileBytes(dir / "F1.TMP");
 
@@ -304,8 +308,7 @@ TEST(RewriteFaults, AWorkingFileThatCannotBeRemovedIsNamedAndClearedByTheNextCha
         EXPECT_EQ(again.Result, editing::RewriteResult::Done) << again.Reason;
         EXPECT_TRUE(again.Warning.empty()) << again.Warning;
         EXPECT_EQ(ReadDirectoryFiles(dir.Path()), ReadDirectoryFiles(reference.Path()));
-        EXPECT_EQ(fixtures::ReadFileBytes(dir.Path().parent_path() / "kept.tmp"), leftoverBytes);
-        std::filesystem::remove(dir.Path().parent_path() / "kept.tmp");
+        EXPECT_EQ(fixtures::ReadFileBytes(kept), leftoverBytes);
     }
 }
 

@@ -41,6 +41,10 @@ struct RepairCase {
     // The data file's own name and whether its replacement is made (else only the backup is new).
     std::string DataFile;
     bool DataChanged = true;
+    // The damaged indexes' dates disagreed with the data, and the repair changed the data: its undo
+    // gives the indexes the dates of the data it restores (no backup says which dates that change
+    // found), not the damaged dates.
+    bool IndexesFollowData = false;
 };
 
 void PrintTo(const RepairCase& row, std::ostream* out) {
@@ -104,6 +108,39 @@ const std::vector<RepairCase>& RepairCases() {
          {"set the header's count from 29 bars to the 20 whole records the file holds"},
          {"F2.DAT"},
          "F2.DAT"},
+        // A data file cut mid-record: the part of a record goes, kept in the backup.
+        {"partial_record",
+         [](HealthyPortfolio& p) { p.Tick().TrailingBytes = std::vector<std::uint8_t>(14, 0x41); },
+         "TICK",
+         {HealthCheck::CountMismatch},
+         {"cut the 14 bytes of a record cut short after the last whole record (kept in the backup)"},
+         {"F2.DAT"},
+         "F2.DAT"},
+        // Records of zeros past the count are no bars: they are cut, not counted.
+        {"zero_records_past_the_count",
+         [](HealthyPortfolio& p) {
+             p.Acme().TrailingBytes = std::vector<std::uint8_t>(3 * 4 * p.Acme().Fields.size(), 0);
+         },
+         "ACME",
+         {HealthCheck::CountMismatch},
+         {"cut 3 records of zeros after the bars (kept in the backup)"},
+         {"F1.DAT"},
+         "F1.DAT"},
+        // Past the count: the last bar, then two records of zeros. The bar is counted, the zeros go.
+        {"a_bar_and_zero_records_past_the_count",
+         [](HealthyPortfolio& p) {
+             auto& security = p.Acme();
+             security.HeaderLastRecord = static_cast<std::uint16_t>(security.Bars.size());
+             security.TrailingBytes = std::vector<std::uint8_t>(2 * 4 * security.Fields.size(), 0);
+         },
+         "ACME",
+         {HealthCheck::CountMismatch},
+         {"set the header's count from 9 bars to the 10 records that hold data",
+          "cut 2 records of zeros after the bars (kept in the backup)"},
+         {"F1.DAT"},
+         "F1.DAT",
+         true,
+         true},
         {"index_dates",
          [](HealthyPortfolio& p) {
              p.Acme().LastDate = p.Acme().Bars[8].Date;
@@ -148,7 +185,9 @@ const std::vector<RepairCase>& RepairCases() {
           "set MASTER's last date from " + Iso(Daily[3].Date) + " to " + Iso(Daily[9].Date),
           "set EMASTER's last date from " + Iso(Daily[3].Date) + " to " + Iso(Daily[9].Date)},
          {"F1.DAT", "MASTER", "EMASTER"},
-         "F1.DAT"},
+         "F1.DAT",
+         true,
+         true},
     };
     return cases;
 }
@@ -199,12 +238,17 @@ TEST_P(HealthRepairTable, RepairsByteForByteWithItsBackupAndUndo) {
     EXPECT_EQ(CheckNames(editing::CollectPortfolioHealth(dir.Text(), options).Findings),
               std::vector<std::string>{});
 
-    // Undo puts the data back as the repair found it; MASTER follows the data.
+    // Undo puts the data back as the repair found it, and every index byte the repair changed.
     const editing::UndoOutcome undo = editing::UndoLastChange(dir.Text(), row.Key);
     ASSERT_EQ(undo.Result, editing::UndoResult::Done) << undo.Reason;
     const DirectoryFiles undone = ReadDirectoryFiles(dir.Path());
     EXPECT_EQ(undone.at(row.DataFile), before.at(row.DataFile));
     EXPECT_EQ(undone.at(backup), after.at(row.DataFile));
+    for (const char* index : {"MASTER", "EMASTER", "XMASTER"}) {
+        if (before.count(index) != 0 && !row.IndexesFollowData) {
+            EXPECT_TRUE(undone.at(index) == before.at(index)) << index << " is not as the repair found it";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRepair, HealthRepairTable, ::testing::ValuesIn(RepairCases()),

@@ -1,11 +1,12 @@
-// Import (into MASTER and into an XMASTER it makes), append, append --replace, rename and a new
-// portfolio, stopped at every call of the file layer in turn: by a kill (every later call does
-// nothing), by the power going (only what was flushed stays), and by an I/O error in that one call.
-// After the next open of the portfolio (a read) the directory holds exactly the old files or exactly
+// Import (into MASTER and into an XMASTER it makes), append, append --replace, rename, a new
+// portfolio and the health check's repairs, stopped at every call of the file layer in turn: by a kill (every
+// later call does nothing), by the power going (only what was flushed stays), and by an I/O error in that one
+// call. After the next open of the portfolio (a read) the directory holds exactly the old files or exactly
 // the new ones, working files and journals included; a change that said done is the new state.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -13,11 +14,13 @@
 #include <vector>
 
 #include "editing/engine/change_recovery.h"
+#include "editing/health/health_repair.h"
 #include "editing/import/bars_append.h"
 #include "editing/import/csv_bars.h"
 #include "editing/import/new_portfolio.h"
 #include "editing/import/security_import.h"
 #include "editing/import/security_rename.h"
+#include "tests/editing/health/health_fixtures.h"
 #include "tests/editing/import/import_fixtures.h"
 #include "tests/editing/support/editing_fixtures.h"
 #include "tests/editing/support/fault_injecting_file_layer.h"
@@ -56,6 +59,21 @@ bool Import(const std::string& dir, editing::FileLayer& files) {
         .Ok();
 }
 
+// A repair of the healthy portfolio damaged so.
+Change Repair(const char* name, std::function<void(editing_test::HealthyPortfolio&)> damage, std::string key,
+              editing::HealthCheck check) {
+    return {name,
+            [damage](const std::filesystem::path& dir) {
+                editing_test::HealthyPortfolio portfolio;
+                damage(portfolio);
+                portfolio.Write(dir);
+            },
+            [key, check](const std::string& dir, editing::FileLayer& files) {
+                return editing::RepairSecurity(dir, key, editing::HealthCheckSet::None().Add(check), files)
+                           .Result == editing::RewriteResult::Done;
+            }};
+}
+
 const std::vector<Change>& Changes() {
     static const std::vector<Change> changes = {
         {"import into MASTER and EMASTER", Small, Import},
@@ -87,6 +105,20 @@ const std::vector<Change>& Changes() {
              return editing::RenameSecurity(dir, "S3", {"T3", "THE THIRD, NOW WITH A LONGER NAME"}, files)
                  .Ok();
          }},
+        Repair(
+            "repair of a record cut short",
+            [](editing_test::HealthyPortfolio& p) {
+                p.Tick().TrailingBytes = std::vector<std::uint8_t>(14, 0x41);
+            },
+            "TICK", editing::HealthCheck::CountMismatch),
+        Repair(
+            "repair of the bars' order, the first date moved",
+            [](editing_test::HealthyPortfolio& p) { std::swap(p.Acme().Bars[0], p.Acme().Bars[1]); }, "ACME",
+            editing::HealthCheck::OutOfOrder),
+        Repair(
+            "repair of XMASTER's dates",
+            [](editing_test::HealthyPortfolio& p) { p.Wide().LastDate = p.Wide().Bars[6].Date; }, "WIDE",
+            editing::HealthCheck::IndexDates),
         {"new portfolio", [](const std::filesystem::path&) {},
          [](const std::string& dir, editing::FileLayer& files) {
              return editing::CreatePortfolio(dir, files).Ok();
@@ -120,8 +152,11 @@ std::string StateName(const DirectoryFiles& now, const Reference& reference) {
     return now == reference.Old ? "old" : now == reference.New ? "new" : "neither old nor new";
 }
 
-TEST(ChangeCrash, AKillOrPowerLossAtEveryCallLeavesExactlyTheOldOrTheNewFilesAfterTheNextOpen) {
-    for (const Change& change : Changes()) {
+class ChangeCrash : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ChangeCrash, AKillOrPowerLossAtEveryCallLeavesExactlyTheOldOrTheNewFilesAfterTheNextOpen) {
+    {
+        const Change& change = Changes()[GetParam()];
         SCOPED_TRACE(change.Name);
         Reference reference;
         ASSERT_NO_FATAL_FAILURE(MakeReference(change, reference));
@@ -169,8 +204,9 @@ TEST(ChangeCrash, AKillOrPowerLossAtEveryCallLeavesExactlyTheOldOrTheNewFilesAft
     }
 }
 
-TEST(ChangeCrash, AnIoErrorInAnyCallFailsTheChangeWithTheOldFilesOrMakesItWhole) {
-    for (const Change& change : Changes()) {
+TEST_P(ChangeCrash, AnIoErrorInAnyCallFailsTheChangeWithTheOldFilesOrMakesItWhole) {
+    {
+        const Change& change = Changes()[GetParam()];
         SCOPED_TRACE(change.Name);
         Reference reference;
         ASSERT_NO_FATAL_FAILURE(MakeReference(change, reference));
@@ -202,5 +238,14 @@ TEST(ChangeCrash, AnIoErrorInAnyCallFailsTheChangeWithTheOldFilesOrMakesItWhole)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryChange, ChangeCrash, ::testing::Range<std::size_t>(0, Changes().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = Changes()[info.param].Name;
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "editing/import/csv_bars.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -178,12 +181,25 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
 
 class CsvRefused : public ::testing::TestWithParam<RefusedCase> {};
 
+// The text as a file read a block at a time, as import and append read it.
+CsvBars StreamOf(const std::string& text, const char* name) {
+    fixtures::TempDir dir;
+    fixtures::WriteFileBytes(dir / name, std::vector<std::uint8_t>(text.begin(), text.end()));
+    const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+    CsvBars csv = editing::ReadCsvBarsStream(fd, name);
+    ::close(fd);
+    return csv;
+}
+
 TEST_P(CsvRefused, NamesFileLineAndColumnAndKeepsNoBars) {
     const RefusedCase& c = GetParam();
-    const CsvBars csv = ParseCsvBars(c.Text, "in.csv");
-    EXPECT_FALSE(csv.Ok());
-    EXPECT_EQ(csv.Errors, c.Errors);
-    EXPECT_TRUE(csv.Bars.empty());
+    for (const bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "read as a stream" : "parsed from memory");
+        const CsvBars csv = stream ? StreamOf(c.Text, "in.csv") : ParseCsvBars(c.Text, "in.csv");
+        EXPECT_FALSE(csv.Ok());
+        EXPECT_EQ(csv.Errors, c.Errors);
+        EXPECT_TRUE(csv.Bars.empty());
+    }
 }
 
 const std::string Header = "Date,Time,Open,High,Low,Close,Volume,OpenInterest\n";
@@ -269,6 +285,19 @@ const std::vector<RefusedCase> RefusedCases = {
       "security "
       "holds its bars only (export --out writes one file each)"}},
     {"EmptyFile", "", {"in.csv: holds no header row naming the columns"}},
+    // Lines past the limits end the reading at once, whatever follows.
+    {"HeaderOfCommasOnly",
+     std::string(300 * 1024, ',') + "\n" + "2024-01-02,1,1,1\n",
+     {"in.csv, line 1: is longer than 64 KB; no line of bars is so long"}},
+    {"LongRowWithoutLineEnd",
+     Header + "2024-01-02,,1,2,1,1.5,10,\n" + std::string(70 * 1024, '1'),
+     {"in.csv, line 3: is longer than 64 KB; no line of bars is so long"}},
+    {"HeaderOfTooManyCells",
+     "Date,High,Low,Close" + std::string(253, ',') + "\n2024-01-02,1,1,1\n",
+     {"in.csv, line 1: has more than 256 cells; no line of bars has so many"}},
+    {"RowOfTooManyCells",
+     "Date,High,Low,Close\n2024-01-02,1,1,1" + std::string(253, ',') + "\n",
+     {"in.csv, line 2: has more than 256 cells; no line of bars has so many"}},
     {"HeaderOnly", Header, {"in.csv: holds no bars, only the header row"}},
 };
 
@@ -284,6 +313,46 @@ TEST(CsvBarsTest, ListsFiftyProblemsAndCountsTheRest) {
     ASSERT_EQ(csv.Errors.size(), 51U);
     EXPECT_EQ(csv.Errors.front(), "many.csv, line 2, column 2 (High): \"x\" is not a number");
     EXPECT_EQ(csv.Errors.back(), "many.csv: and 10 more problems");
+}
+
+// A text of many blocks, its lines cut across the blocks' ends, with CR LF line ends and blank lines:
+// read as a stream it gives what it gives parsed whole, the longest line allowed included.
+TEST(CsvBarsTest, AStreamReadsAsTheWholeTextDoes) {
+    std::string text = "Date,High,Low,Close,Note\r\n";
+    const std::vector<fixtures::Bar> bars = fixtures::MakeDailyBars(3000, 1990, 1, 2);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.2f,%.2f,", 1900 + bars[i].Date / 10000,
+                      bars[i].Date / 100 % 100, bars[i].Date % 100, static_cast<double>(bars[i].High),
+                      static_cast<double>(bars[i].Low), static_cast<double>(bars[i].Close));
+        text += line;
+        const std::size_t note = i == 1500 ? editing::MaxCsvLineBytes - std::strlen(line) - 1 : i % 97;
+        text += std::string(note, 'n') + "\r\n" + (i % 500 == 0 ? "\r\n" : "");
+    }
+    const CsvBars whole = ParseCsvBars(text, "long.csv");
+    ASSERT_TRUE(whole.Ok()) << whole.Errors.front();
+    ASSERT_EQ(whole.Bars.size(), bars.size());
+    const CsvBars streamed = StreamOf(text, "long.csv");
+    ASSERT_TRUE(streamed.Ok()) << streamed.Errors.front();
+    ASSERT_EQ(streamed.Bars.size(), whole.Bars.size());
+    for (std::size_t i = 0; i < whole.Bars.size(); ++i) {
+        EXPECT_EQ(streamed.Bars[i].FileDate, whole.Bars[i].FileDate);
+        EXPECT_EQ(streamed.Bars[i].Values, whole.Bars[i].Values);
+        EXPECT_EQ(streamed.Bars[i].Line, whole.Bars[i].Line);
+    }
+}
+
+// However many rows are refused, fifty are named and the rest counted, the count through the end.
+TEST(CsvBarsTest, ARefusedRowPastTheFiftyListedIsCountedOnly) {
+    std::string text = "Date,High,Low,Close\n";
+    for (int i = 0; i < 20000; ++i) {
+        text += i % 2 == 0 ? "2024-01-02,x,1,1\n" : "nodate,1,1,1\n";
+    }
+    const CsvBars csv = StreamOf(text, "many.csv");
+    ASSERT_EQ(csv.Errors.size(), 51U);
+    EXPECT_EQ(csv.Errors[1],
+              "many.csv, line 3, column 1 (Date): \"nodate\" is not a date (YYYY-MM-DD or YYYYMMDD)");
+    EXPECT_EQ(csv.Errors.back(), "many.csv: and 19950 more problems");
 }
 
 TEST(CsvBarsTest, ShortestFloatTextsReadBackToTheSameFloats) {

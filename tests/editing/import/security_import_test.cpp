@@ -420,12 +420,19 @@ TEST(ImportTest, TheDataFileHoldsAtMost65534Bars) {
     fixtures::TempDir dir;
     fixtures::WritePortfolio(dir.Path(), EmptyPortfolio());
     const std::vector<Bar> bars = fixtures::MakeIntradayBars(65535, 2001, 1, 2, 60);
+    // The bar past the most a data file holds is on line 65536, after the header.
     const editing::CsvBars csv =
         editing::ParseCsvBars(CsvOf(bars, fixtures::StandardFields(4, true)), "big.csv");
-    ASSERT_TRUE(csv.Ok());
+    EXPECT_TRUE(csv.Bars.empty());
     const editing::ImportPlan plan = editing::PlanImport(dir.Text(), {"BIG", "BIG"}, csv);
     EXPECT_EQ(plan.Errors,
-              std::vector<std::string>{"big.csv: holds 65535 bars; a data file holds at most 65534"});
+              std::vector<std::string>{
+                  "big.csv, line 65536: holds more than 65534 bars; a data file holds at most 65534"});
+    // One bar fewer is a data file.
+    const editing::CsvBars fits = editing::ParseCsvBars(
+        CsvOf(std::vector<Bar>(bars.begin(), bars.end() - 1), fixtures::StandardFields(4, true)), "big.csv");
+    ASSERT_TRUE(fits.Ok()) << fits.Errors.front();
+    EXPECT_TRUE(editing::PlanImport(dir.Text(), {"BIG", "BIG"}, fits).Ok());
 }
 
 TEST(ImportTest, ANewerFileThanTheOneReadIsNotOverwritten) {
