@@ -16,6 +16,9 @@ struct Ratio {
     std::string Name;       // the benchmark measured, as its report names it ("SplitSearch/255")
     std::string Reference;  // the benchmark it is divided by
     double Limit = 0;       // the target: at most this ratio (0: none, the figure is only shown)
+    // With Difference, the figure is Name's time less Reference's, in milliseconds, and Limit its
+    // target in milliseconds.
+    bool Difference = false;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -57,10 +60,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 std::printf("  %-44s / %-36s   not measured\n", ratio.Name.c_str(), ratio.Reference.c_str());
                 continue;
             }
-            const double value = *name / *reference;
-            std::printf("  %-44s / %-36s %7.3f", ratio.Name.c_str(), ratio.Reference.c_str(), value);
+            const double value = ratio.Difference ? (*name - *reference) * 1e3 : *name / *reference;
+            std::printf("  %-44s %c %-36s %7.3f%s", ratio.Name.c_str(), ratio.Difference ? '-' : '/',
+                        ratio.Reference.c_str(), value, ratio.Difference ? " ms" : "");
             if (ratio.Limit > 0) {
-                std::printf("   target at most %.2f: %s", ratio.Limit,
+                std::printf("   target at most %.2f%s: %s", ratio.Limit, ratio.Difference ? " ms" : "",
                             value <= ratio.Limit ? "met" : "NOT MET");
             }
             std::printf("\n");

@@ -30,13 +30,7 @@ constexpr std::uint64_t Pow10[] = {1ULL,
                                    100000000000000000ULL,
                                    1000000000000000000ULL,
                                    10000000000000000000ULL};
-constexpr std::uint64_t Pow5[] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125, 9765625};
-
-// "00" to "99": digits are written two at a time.
-constexpr char DigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+using shortest_detail::DigitPairs;
 
 char* WriteTwoDigits(char* out, int value) {
     out[0] = static_cast<char>('0' + (value / 10) % 10);
@@ -80,21 +74,6 @@ char* WriteUnsigned(char* out, std::uint64_t value) {
     return out + length;
 }
 
-// The most decimal places k for which a float of 2^-shift units that has exactly k of them (its lowest
-// set bit at 2^-k) is written with all k: below that, 10^(k-1) >= 2^shift, a shorter decimal may lie
-// within half a unit of it. Made at compile time from 10^(k-1) < 2^shift.
-constexpr auto ExactPlaces = [] {
-    std::array<std::int8_t, 34> places{};
-    for (int shift = 0; shift < 34; ++shift) {
-        int k = 0;
-        while (k < 10 && Pow10[k] < (std::uint64_t{1} << shift)) {
-            ++k;
-        }
-        places[static_cast<std::size_t>(shift)] = static_cast<std::int8_t>(k);
-    }
-    return places;
-}();
-
 // The text std::to_chars(value, chars_format::fixed) writes for value, when value is m / 10^d for some d of
 // 0..7 and 2^-10 <= |value| < 2^24; nullptr when it is not, or when the choice needs a tie-break. Exact
 // integer arithmetic: value = mantissa * 2^-s, so value * 10^d = mantissa * 10^d / 2^s, and the decimal
@@ -136,6 +115,8 @@ char* TryPlainDecimal(char* out, std::uint64_t mantissa, int shift, bool negativ
     return nullptr;
 }
 
+// Zero, the integers from 2^24 to 2^63 and the decimals of 2^-10 and up of up to seven places that need
+// no tie-break.
 char* TryFast(char* out, float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const bool negative = (bits >> 31) != 0;
@@ -161,33 +142,12 @@ char* TryFast(char* out, float value) {
         }
         return WriteUnsigned(out, mantissa << -shift);
     }
-    const std::uint64_t whole = mantissa >> shift;
-    const std::uint64_t part = mantissa & ((std::uint64_t{1} << shift) - 1);
-    if (part == 0) {
-        if (negative) {
-            *out++ = '-';
-        }
-        return WriteUnsigned(out, whole);
-    }
-    // The exact value has k decimal places, k the position of its lowest set bit below the point; when
-    // no decimal of fewer places can read back to it, those k places are the text.
-    const int low = std::countr_zero(part);
-    const int places = shift - low;
-    if (places <= ExactPlaces[static_cast<std::size_t>(shift)]) {
-        if (negative) {
-            *out++ = '-';
-        }
-        out = WriteUnsigned(out, whole);
-        *out++ = '.';
-        WriteDigits(out, (part >> low) * Pow5[places], places);
-        return out + places;
-    }
     return TryPlainDecimal(out, mantissa, shift, negative);
 }
 
 }  // namespace
 
-char* WriteShortestFloat(char* out, float value) {
+char* WriteShortestFloatRest(char* out, float value) {
     if (char* end = TryFast(out, value)) {
         return end;
     }

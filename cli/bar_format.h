@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/shortest_float.h"
 #include "qfile/date_time.h"
 
 // Text forms of bar values for the command-line output.
@@ -12,14 +13,8 @@ namespace cli {
 void AppendIsoDate(std::string& out, qfile::DayNumber day);
 // HH:MM:SS of a time of day.
 void AppendIsoTime(std::string& out, qfile::TimeOfDay time);
-// The shortest plain decimal (never an exponent, so spreadsheets and scripts read volumes like
-// 1000000 as written) that reads back to the same 4-byte float: exactly what
-// std::to_chars(value, std::chars_format::fixed) writes, with a faster exact path for the plain
-// decimals that quotes are made of.
+// WriteShortestFloat's text appended to out.
 void AppendShortestFloat(std::string& out, float value);
-// The same into a buffer of at least MaxFloatText characters; returns the end of the text.
-inline constexpr int MaxFloatText = 64;  // the longest fixed text of a float, with its sign
-char* WriteShortestFloat(char* out, float value);
 
 // "YYYY-MM-DD" (10 characters) and "HH:MM:SS" (8 characters) into a buffer; return the end.
 char* WriteIsoDate(char* out, qfile::DayNumber day);

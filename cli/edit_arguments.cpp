@@ -171,11 +171,24 @@ std::string BarCount(std::int32_t count) {
     return std::to_string(count) + (count == 1 ? " bar" : " bars");
 }
 
-editing::CsvBars ReadCsvArgument(const std::string& argument) {
+editing::CsvBars ReadCsvArgument(const std::string& argument, bool asIs) {
+    const editing::CsvReadOptions options{asIs};
     if (argument == "-") {
-        return editing::ReadCsvBarsStream(0, "standard input");
+        return editing::ReadCsvBarsStream(0, "standard input", options);
     }
-    return editing::ReadCsvBarsFile(argument, true);
+    return editing::ReadCsvBarsFile(argument, true, options);
+}
+
+void TellCsvDisorder(const Invocation& invocation, const char* verb, const editing::CsvBars& csv,
+                     bool written) {
+    const bool timed = csv.Has(qfile::FieldTime);
+    if (written && csv.AsIs && csv.Disorder.Any()) {
+        invocation.Out.Write("Written as they are: " + editing::CsvDisorderText(csv.Disorder, timed) +
+                             "; check reports them and check --fix puts the bars in order\n");
+    } else if (!written && !csv.AsIs && csv.Disorder.Repeated > 0) {
+        PrintError(invocation.Err, std::string(verb) + ": " + editing::CsvDisorderText(csv.Disorder, timed) +
+                                       "; --as-is writes the rows as they are, in their order");
+    }
 }
 
 std::string IndexNames(const std::vector<std::string>& changed) {

@@ -58,8 +58,13 @@ int ReportRewriteDone(const Invocation& invocation, const char* verb, const edit
 // "VERB: Invalid Data Entered: what" on err; returns ExitUsage.
 int ReportInvalidData(const Invocation& invocation, const char* verb, const std::string& what);
 
-// The bars of the CSV file a verb names: "-" is standard input; a named pipe is read too.
-editing::CsvBars ReadCsvArgument(const std::string& argument);
+// The bars of the CSV file a verb names: "-" is standard input; a named pipe is read too. asIs: the
+// rows as they are, in their order (--as-is).
+editing::CsvBars ReadCsvArgument(const std::string& argument, bool asIs = false);
+// What import and append say of rows out of order: after writing them as they are, what was written
+// and how check mends it; after a refusal for a date and time given twice, that --as-is takes them.
+void TellCsvDisorder(const Invocation& invocation, const char* verb, const editing::CsvBars& csv,
+                     bool written);
 
 // "1 bar" / "3 bars".
 std::string BarCount(std::int32_t count);

@@ -13,6 +13,7 @@ namespace {
 int RunAppend(const Invocation& invocation) {
     const std::vector<std::string>& positional = invocation.Arguments;
     const bool replace = invocation.Options.contains("replace");
+    const bool asIs = invocation.Options.contains("as-is");
     if (positional.size() != 3) {
         PrintError(invocation.Err, "append: expects DIR KEY CSVFILE (see --help)");
         return ExitUsage;
@@ -20,8 +21,14 @@ int RunAppend(const Invocation& invocation) {
     const std::string directory = qfile::WithTrailingSlash(positional[0]);
     const std::string key = invocation.FileKey(positional[1]);
     CompleteInterruptedChanges(invocation, "append", directory, key);
-    const editing::CsvBars csv = ReadCsvArgument(positional[2]);
-    const editing::AppendOutcome outcome = editing::AppendBars(directory, key, csv, {replace});
+    if (replace && asIs) {
+        PrintError(invocation.Err,
+                   "append: --as-is writes every row after the last bar and replaces none; "
+                   "it does not go with --replace (see --help)");
+        return ExitUsage;
+    }
+    const editing::CsvBars csv = ReadCsvArgument(positional[2], asIs);
+    const editing::AppendOutcome outcome = editing::AppendBars(directory, key, csv, {replace, asIs});
     const editing::AppendPlan& plan = outcome.Plan;
     if (!outcome.Ok()) {
         for (const std::string& problem : plan.Errors) {
@@ -30,6 +37,7 @@ int RunAppend(const Invocation& invocation) {
         if (!outcome.Reason.empty()) {
             PrintError(invocation.Err, "append: " + outcome.Reason);
         }
+        TellCsvDisorder(invocation, "append", csv, false);
         PrintError(invocation.Err, "append: nothing written");
         return ExitFailure;
     }
@@ -57,6 +65,7 @@ int RunAppend(const Invocation& invocation) {
     if (!plan.IndexesWritten.empty()) {
         invocation.Out.Write("Dates set in " + IndexNames(plan.IndexesWritten) + "\n");
     }
+    TellCsvDisorder(invocation, "append", csv, true);
     invocation.Out.Write("The data as it was: " + plan.Security.Directory + plan.Security.BackupName +
                          " (undo restores it)\n");
     if (!outcome.Warning.empty()) {
@@ -70,15 +79,17 @@ int RunAppend(const Invocation& invocation) {
 const Verb AppendVerb = {
     "append",
     "DIR KEY CSVFILE",
-    {FlagOption("replace")},
+    {FlagOption("replace"), FlagOption("as-is")},
     "Add the bars of CSVFILE to security KEY of portfolio DIR.",
     "      CSVFILE (- for standard input) is read as import reads it and must have the security's\n"
     "      fields. Bars after the last\n"
     "      are appended, bars between existing ones inserted in date (and time) order; a bar whose date\n"
     "      (and time) the security holds already is refused with its line, or with --replace takes the\n"
-    "      held bar's place. The first and last date of every index that lists the security follow. The\n"
-    "      data as it was is kept in F<n>.BAK, so undo restores it. Nothing is written when any row is\n"
-    "      refused, nor when the bars are those the security holds already.\n",
+    "      held bar's place. --as-is appends every row after the last bar, exactly in the order given\n"
+    "      (each row's values still checked), whatever its date; check then reports the disorder and\n"
+    "      mends it when asked to fix. The first and last date of every index that lists the security follow\n"
+    "      its first and last bar. The data as it was is kept in F<n>.BAK, so undo restores it. Nothing\n"
+    "      is written when any row is refused, nor when the bars are those the security holds already.\n",
     RunAppend,
 };
 

@@ -74,7 +74,7 @@ int RunImport(const Invocation& invocation) {
     }
     const std::string directory = qfile::WithTrailingSlash(arguments[0]);
     CompleteInterruptedChanges(invocation, "import", directory);
-    const editing::CsvBars csv = ReadCsvArgument(arguments[1]);
+    const editing::CsvBars csv = ReadCsvArgument(arguments[1], invocation.Options.contains("as-is"));
     const editing::ImportOutcome outcome = editing::ImportSecurity(directory, security, csv);
     if (!outcome.Ok()) {
         for (const std::string& problem : outcome.Plan.Errors) {
@@ -83,6 +83,7 @@ int RunImport(const Invocation& invocation) {
         if (!outcome.Reason.empty()) {
             PrintError(invocation.Err, "import: " + outcome.Reason);
         }
+        TellCsvDisorder(invocation, "import", csv, false);
         PrintError(invocation.Err, "import: nothing written");
         return ExitFailure;
     }
@@ -96,6 +97,7 @@ int RunImport(const Invocation& invocation) {
                          (plan.CreatesXmaster ? " (new)" : "") + " as " +
                          invocation.Shown(Trimmed(security.Symbol)) + ", " +
                          invocation.Shown(Trimmed(security.Name)) + "; key " + plan.Key() + "\n");
+    TellCsvDisorder(invocation, "import", csv, true);
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "import: warning: " + outcome.Warning);
     }
@@ -108,14 +110,18 @@ const Verb ImportVerb = {
     "import",
     "DIR CSVFILE",
     {RequiredOption("symbol", "S"), RequiredOption("name", "N"),
-     ChoiceOption("periodicity", "D|W|M|I", {"D", "W", "M", "I"}), ValueOption("minutes", "M")},
+     ChoiceOption("periodicity", "D|W|M|I", {"D", "W", "M", "I"}), ValueOption("minutes", "M"),
+     FlagOption("as-is")},
     "Add a security to portfolio DIR with the bars of CSVFILE.",
     "      CSVFILE is what bars writes, or a download like it: a header row naming the columns Date,\n"
     "      Time, Open, High, Low, Close, Volume (or Vol) and OpenInterest (or OI) in any order and letter\n"
     "      case, cells separated by commas, semicolons or tabs, dates YYYY-MM-DD or YYYYMMDD (1900 to\n"
     "      2099), times HH:MM[:SS] or HHMMSS, numbers with a decimal point. An empty column is a field the\n"
-    "      security lacks; other columns are ignored. Rows may come in any order. A CSVFILE of - is\n"
-    "      standard input.\n"
+    "      security lacks; other columns are ignored. Rows may come in any order: they are written in\n"
+    "      date and time order, and a date and time given twice is refused. --as-is writes the rows\n"
+    "      exactly in the order given, repeats and steps back in time as well (each row's values are\n"
+    "      still checked), so whatever bars and export write is imported back byte for byte; check then\n"
+    "      reports the disorder, and mends it when asked to fix. A CSVFILE of - is standard input.\n"
     "      The security gets the lowest free file number: 1 to 255 are listed in MASTER and EMASTER (when\n"
     "      DIR has one) with data in F<n>.DAT, 256 and up in XMASTER (made when missing) with data in\n"
     "      F<n>.MWD. The fields are stored in the standard layout, so no F<n>.DOP is written. A name\n"

@@ -69,7 +69,7 @@ int RunUpdate(const Invocation& invocation) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         files.push_back(editing::ReadDailyFile(paths[i], static_cast<std::int32_t>(i)));
     }
-    const editing::UpdatePlan plan = editing::PlanUpdate(directory, files, request);
+    editing::UpdatePlan plan = editing::PlanUpdate(directory, files, request);
     const editing::ShownText shown = [&invocation](std::string_view text) { return invocation.Shown(text); };
     const std::string more = report.empty() ? " (--report FILE lists them all)" : " (all in " + report + ")";
     std::vector<std::string> lines = editing::UpdateSummaryLines(plan, ListedOnScreen, shown, more);

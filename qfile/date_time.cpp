@@ -33,13 +33,13 @@ constexpr std::array<FieldPositions, 12> OrderPositions = {{
     {4, 6, 2, 0},
 }};
 
-bool IsLeapYear(std::int64_t fullYear) {
+constexpr bool IsLeapYear(std::int64_t fullYear) {
     return fullYear % 4 == 0 && (fullYear % 100 != 0 || fullYear % 400 == 0);
 }
 
 // Days from 1 January 1970 to the given day of the proleptic Gregorian calendar (month 1..12, the
 // day unchecked); H. Hinnant's days_from_civil.
-std::int64_t DaysFromCivil(std::int64_t year, int month, std::int64_t day) {
+constexpr std::int64_t DaysFromCivil(std::int64_t year, int month, std::int64_t day) {
     year -= month <= 2 ? 1 : 0;
     const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
     const std::int64_t yearOfEra = year - era * 400;
@@ -48,6 +48,18 @@ std::int64_t DaysFromCivil(std::int64_t year, int month, std::int64_t day) {
     const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + dayOfEra - 719468;
 }
+
+// The continuous count (0 = 31 December 1960) of 1 January of each year from 1900 to 2155, the years
+// files hold: a bar's date is a table look-up instead of the arithmetic of the calendar.
+constexpr int TableFirstYear = 1900;
+constexpr auto YearStarts = [] {
+    std::array<std::int32_t, 256> starts{};
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        starts[i] = static_cast<std::int32_t>(
+            DaysFromCivil(TableFirstYear + static_cast<std::int64_t>(i), 1, 1) - DaysFromCivil(1960, 12, 31));
+    }
+    return starts;
+}();
 
 // The inverse: the calendar day of a count of days from 1 January 1970.
 void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) {
@@ -116,7 +128,10 @@ DayNumber MakeDayNumber(int year, int month, int day) {
     if (fullYear < 1900) {
         fullYear += 1900;
     }
-    std::int64_t count = DaysFromCivil(fullYear, 1, 1) - DaysFromCivil(1960, 12, 31);
+    const std::int64_t sinceTable = fullYear - TableFirstYear;
+    std::int64_t count = sinceTable >= 0 && sinceTable < static_cast<std::int64_t>(YearStarts.size())
+                             ? YearStarts[static_cast<std::size_t>(sinceTable)]
+                             : DaysFromCivil(fullYear, 1, 1) - DaysFromCivil(1960, 12, 31);
     // A month outside 1..12 has no table entry and adds nothing.
     if (month >= 1 && month <= 12) {
         count += DaysBeforeMonth[static_cast<std::size_t>(month - 1)];

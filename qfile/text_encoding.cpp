@@ -2,16 +2,24 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
+#include "qfile/file_names.h"
+
 namespace qfile {
+namespace {
 
+ConverterTrace g_converterTrace;
+
+}  // namespace
+
+// The two iconv converters, opened at the first text that needs them: most names are ASCII, which every
+// code page offered keeps as it is, and opening a converter loads the C library's code-page modules.
 struct TextCodec::Converters {
-    iconv_t ToUtf8 = reinterpret_cast<iconv_t>(-1);
-    iconv_t FromUtf8 = reinterpret_cast<iconv_t>(-1);
-
-    Converters() = default;
+    explicit Converters(std::string name) : Name(std::move(name)) {}
     Converters(const Converters&) = delete;
     Converters& operator=(const Converters&) = delete;
     ~Converters() {
@@ -21,11 +29,35 @@ struct TextCodec::Converters {
             }
         }
     }
+
+    // false when either cannot be opened.
+    bool Ensure() {
+        std::call_once(m_once, [this] {
+            if (g_converterTrace) {
+                g_converterTrace(Name);
+            }
+            ToUtf8 = iconv_open("UTF-8", Name.c_str());
+            FromUtf8 = iconv_open(Name.c_str(), "UTF-8");
+            m_opened = ToUtf8 != reinterpret_cast<iconv_t>(-1) && FromUtf8 != reinterpret_cast<iconv_t>(-1);
+        });
+        return m_opened;
+    }
+
+    const std::string Name;
+    iconv_t ToUtf8 = reinterpret_cast<iconv_t>(-1);
+    iconv_t FromUtf8 = reinterpret_cast<iconv_t>(-1);
+
+  private:
+    std::once_flag m_once;
+    bool m_opened = false;
 };
 
 namespace {
 
-constexpr const char* Utf8 = "UTF-8";
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
 enum class Step { Done, BadInput, Failed };
@@ -72,27 +104,51 @@ std::optional<TextCodec> TextCodec::Open(std::string_view name) {
     if (code.empty()) {
         return std::nullopt;
     }
-    auto converters = std::make_shared<Converters>();
-    converters->ToUtf8 = iconv_open(Utf8, code.c_str());
-    converters->FromUtf8 = iconv_open(code.c_str(), Utf8);
-    if (converters->ToUtf8 == reinterpret_cast<iconv_t>(-1) ||
-        converters->FromUtf8 == reinterpret_cast<iconv_t>(-1)) {
+    auto converters = std::make_shared<Converters>(code);
+    // The code pages offered keep ASCII as it is; any other name is tried at once.
+    const bool offered =
+        std::any_of(KnownEncodings.begin(), KnownEncodings.end(),
+                    [&](const KnownEncoding& known) { return EqualsNoCase(known.Name, code); });
+    if (offered) {
+        return TextCodec(code, std::move(converters));
+    }
+    if (!converters->Ensure()) {
         return std::nullopt;
     }
-    TextCodec codec(code, std::move(converters));
-    // The files' structure is ASCII: the code page must leave printable ASCII as it is.
+    // The files' structure is ASCII: the code page must leave it as it is.
     std::string ascii;
-    for (char c = ' '; c <= '~'; ++c) {
-        ascii.push_back(c);
+    for (int c = 0; c < 0x80; ++c) {
+        ascii.push_back(static_cast<char>(c));
     }
-    if (codec.ToUtf8(ascii) != ascii || codec.FromUtf8(ascii) != ascii) {
+    std::string back;
+    std::string_view input = ascii;
+    if (Convert(converters->ToUtf8, input, back) != Step::Done || back != ascii) {
         return std::nullopt;
     }
-    return codec;
+    back.clear();
+    input = ascii;
+    if (Convert(converters->FromUtf8, input, back) != Step::Done || back != ascii) {
+        return std::nullopt;
+    }
+    return TextCodec(code, std::move(converters));
 }
 
 std::string TextCodec::ToUtf8(std::string_view bytes) const {
+    if (IsAscii(bytes)) {
+        return std::string(bytes);
+    }
     std::string result;
+    if (!m_converters->Ensure()) {
+        // No converter (a system without the code-page modules): the bytes above ASCII are unknown.
+        for (char c : bytes) {
+            if (static_cast<unsigned char>(c) < 0x80) {
+                result.push_back(c);
+            } else {
+                result.append(ReplacementCharacter);
+            }
+        }
+        return result;
+    }
     while (!bytes.empty()) {
         if (Convert(m_converters->ToUtf8, bytes, result) == Step::Done) {
             break;
@@ -107,11 +163,18 @@ std::string TextCodec::ToUtf8(std::string_view bytes) const {
 }
 
 std::optional<std::string> TextCodec::FromUtf8(std::string_view text) const {
+    if (IsAscii(text)) {
+        return std::string(text);
+    }
     std::string result;
-    if (Convert(m_converters->FromUtf8, text, result) != Step::Done) {
+    if (!m_converters->Ensure() || Convert(m_converters->FromUtf8, text, result) != Step::Done) {
         return std::nullopt;
     }
     return result;
+}
+
+void SetConverterTrace(ConverterTrace trace) {
+    g_converterTrace = std::move(trace);
 }
 
 }  // namespace qfile

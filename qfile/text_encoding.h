@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +36,8 @@ class TextCodec {
   public:
     // A codec for the named encoding (any name iconv knows, "CP1251", "windows-1251", "ISO-8859-5"),
     // when it is one that keeps ASCII as it is, one byte a character, as portfolio files need;
-    // nullopt otherwise.
+    // nullopt otherwise. The converters of a code page offered (KnownEncodings) are opened only for
+    // the first text with a byte above ASCII; any other name is tried at once.
     static std::optional<TextCodec> Open(std::string_view name);
 
     const std::string& Name() const { return m_name; }
@@ -52,5 +54,10 @@ class TextCodec {
     std::string m_name;
     std::shared_ptr<Converters> m_converters;
 };
+
+// Told of each opening of a codec's converters (the code page's name), so tests can see when the
+// code-page modules are loaded. An empty function turns it off.
+using ConverterTrace = std::function<void(const std::string& name)>;
+void SetConverterTrace(ConverterTrace trace);
 
 }  // namespace qfile

@@ -29,6 +29,27 @@ int CompareKeys(const BarValues& a, const BarValues& b) {
     return 0;
 }
 
+// The longest run of bars a spike may be: more than this in a row is a move, not a fault.
+constexpr std::int32_t kSpikeRun = 3;
+
+// Whether two closes stand more than factor apart: the cheap test of where a spike may begin.
+bool FarApart(float close, float other, double factor) {
+    return close > factor * other || close * factor < other;
+}
+
+// Whether every close of run stands more than factor away from both the close before the run and
+// the close after it, while those two agree within factor; prices not above zero make no spike.
+bool IsSpikeRun(const float* run, std::int32_t length, double before, double after, double factor) {
+    const double low = std::min(before, after);
+    const double high = std::max(before, after);
+    if (!(low > 0.0) || high > factor * low) {
+        return false;
+    }
+    return std::all_of(run, run + length, [&](double close) {
+        return close > 0.0 && (close > factor * high || close * factor < low);
+    });
+}
+
 }  // namespace
 
 void DirectoryChecker::CheckBars(std::size_t i, const std::string& dataName,
@@ -106,10 +127,14 @@ void DirectoryChecker::CheckBars(std::size_t i, const std::string& dataName,
     const bool priced = Wanted(HealthCheck::NonPositivePrice);
     const bool counted = Wanted(HealthCheck::NegativeVolume);
     const bool spiked = hasClose && Wanted(HealthCheck::Spike);
+    // The spike run found last: its bars, and the closes of the bars around it.
+    std::int32_t spikeStart = -1;
+    std::int32_t spikeEnd = -1;
+    float spikeBefore = 0.0F;
+    float spikeAfter = 0.0F;
     // Whether bar b may hold a finding: the cheap tests of every check at once, so that the sound
     // bars, nearly all of them, cost a few comparisons each.
-    auto mayHoldFinding = [&](std::int32_t b, const BarValues& before, const BarValues& bar,
-                              const BarValues& after) {
+    auto mayHoldFinding = [&](std::int32_t b, const BarValues& before, const BarValues& bar) {
         if (ordered && b > 0 && CompareKeys(bar, before) <= 0) {
             return true;
         }
@@ -124,30 +149,32 @@ void DirectoryChecker::CheckBars(std::size_t i, const std::string& dataName,
         if (counted && ((hasVolume && bar.Volume < 0.0F) || (hasInterest && bar.OpenInterest < 0.0F))) {
             return true;
         }
-        if (spiked && b > 0 && b + 1 < bars) {
-            const double low = std::min<double>(before.Close, after.Close);
-            const double high = std::max<double>(before.Close, after.Close);
-            const double close = bar.Close;
-            return close > factor * high || close * factor < low;
+        // A spike begins where the close jumps away from the bar before it.
+        if (spiked && b > 0 && (b <= spikeEnd || FarApart(bar.Close, before.Close, factor))) {
+            return true;
         }
         return false;
     };
-    // One pass over the records with the bars before and after the one tested.
-    // The three bars turn in a ring, so no bar is copied.
-    std::array<BarValues, 3> ring{};
-    if (bars > 0) {
-        decode(0, ring[1]);
+    // One pass over the records with the bar before the one tested and the three after it (a spike
+    // is a run of up to three bars between two that agree). The bars turn in a ring, so none is
+    // copied.
+    constexpr std::int32_t kRing = 8;
+    std::array<BarValues, kRing> ring{};
+    auto at = [&](std::int32_t k) -> BarValues& {
+        return ring[static_cast<std::size_t>((k + kRing) % kRing)];
+    };
+    for (std::int32_t k = 0; k < std::min<std::int32_t>(bars, kSpikeRun); ++k) {
+        decode(k, at(k));
     }
     for (std::int32_t b = 0; b < bars; ++b) {
-        const BarValues& before = ring[static_cast<std::size_t>(b) % 3];
-        const BarValues& bar = ring[static_cast<std::size_t>(b + 1) % 3];
-        BarValues& after = ring[static_cast<std::size_t>(b + 2) % 3];
-        if (b + 1 < bars) {
-            decode(b + 1, after);
+        const BarValues& before = at(b - 1);
+        const BarValues& bar = at(b);
+        if (b + kSpikeRun < bars) {
+            decode(b + kSpikeRun, at(b + kSpikeRun));
         } else {
-            after = BarValues{};
+            at(b + kSpikeRun) = BarValues{};
         }
-        if (!mayHoldFinding(b, before, bar, after)) {
+        if (!mayHoldFinding(b, before, bar)) {
             continue;
         }
         if (dated && b > 0) {
@@ -220,18 +247,33 @@ void DirectoryChecker::CheckBars(std::size_t i, const std::string& dataName,
                 Emit(std::move(finding));
             }
         }
-        if (hasClose && b > 0 && b + 1 < bars && Wanted(HealthCheck::Spike)) {
-            const double close = bar.Close;
-            const double low = std::min<double>(before.Close, after.Close);
-            const double high = std::max<double>(before.Close, after.Close);
-            if (low > 0.0 && close > 0.0 && high <= factor * low &&
-                (close > factor * high || close * factor < low)) {
-                HealthFinding finding = barFinding(b, bar, HealthCheck::Spike);
-                finding.Detail = "close " + Price(bar.Close) + " is more than " + Format("%g", factor) +
-                                 " times away from " + Price(before.Close) + " before and " +
-                                 Price(after.Close) + " after";
-                Emit(std::move(finding));
+        // The bar after a run stands on the run's far side: it starts none.
+        if (spiked && b > spikeEnd + 1 && FarApart(bar.Close, before.Close, factor)) {
+            // The shortest run of one to three bars from here whose closes all stand more than the
+            // factor away from the two bars around it, which agree with each other.
+            std::array<float, kSpikeRun> run{};
+            for (std::int32_t length = 1; length <= kSpikeRun && b + length < bars; ++length) {
+                run[static_cast<std::size_t>(length - 1)] = at(b + length - 1).Close;
+                if (IsSpikeRun(run.data(), length, before.Close, at(b + length).Close, factor)) {
+                    spikeStart = b;
+                    spikeEnd = b + length - 1;
+                    spikeBefore = before.Close;
+                    spikeAfter = at(b + length).Close;
+                    break;
+                }
             }
+        }
+        if (spiked && b <= spikeEnd) {
+            HealthFinding finding = barFinding(b, bar, HealthCheck::Spike);
+            const std::int32_t length = spikeEnd - spikeStart + 1;
+            finding.Detail = "close " + Price(bar.Close) + " is more than " + Format("%g", factor) +
+                             " times away from " + Price(spikeBefore) + " before and " + Price(spikeAfter) +
+                             " after";
+            if (length > 1) {
+                finding.Detail += " (" + std::to_string(b - spikeStart + 1) + " of " +
+                                  std::to_string(length) + " bars in a row)";
+            }
+            Emit(std::move(finding));
         }
     }
     if (dated && bars > 0 && Wanted(HealthCheck::IndexDates)) {

@@ -471,6 +471,10 @@ std::vector<SecurityRepair> PlanRepairs(const std::vector<HealthFinding>& findin
             found = planned.end() - 1;
         }
         found->Checks.Add(finding.Check);
+        // Sorting brings a bar next to its repeats; those go too when repeats are to be repaired.
+        if (finding.Check == HealthCheck::OutOfOrder && repairs.Has(HealthCheck::Duplicate)) {
+            found->Checks.Add(HealthCheck::Duplicate);
+        }
     }
     return planned;
 }

@@ -160,7 +160,11 @@ class DescriptorLines : public LineSource {
 // Collects problems and the fields' emptiness while the rows are read.
 class Reader {
   public:
-    Reader(LineSource& lines, std::string_view fileName) : m_lines(lines) { m_result.FileName = fileName; }
+    Reader(LineSource& lines, std::string_view fileName, const CsvReadOptions& options)
+        : m_lines(lines), m_options(options) {
+        m_result.FileName = fileName;
+        m_result.AsIs = options.AsIs;
+    }
 
     CsvBars Run();
 
@@ -181,10 +185,12 @@ class Reader {
     bool ReadHeader();
     void ReadRow(std::string_view line);
     void CheckPresence();
+    void CountDisorder();
     void SortAndCheckRepeats();
     void PutIntoWords();
 
     LineSource& m_lines;
+    CsvReadOptions m_options;
     std::int32_t m_line = 0;
     std::int32_t m_rowProblems = 0;
     std::int64_t m_unlisted = 0;
@@ -448,11 +454,40 @@ void Reader::CheckPresence() {
     }
 }
 
+std::pair<std::int32_t, std::int32_t> BarKey(const CsvBar& bar) {
+    return {bar.FileDate, bar.FileTime};
+}
+
+void Reader::CountDisorder() {
+    const std::vector<CsvBar>& bars = m_result.Bars;
+    CsvDisorder& disorder = m_result.Disorder;
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        if (BarKey(bars[i]) < BarKey(bars[i - 1])) {
+            disorder.Backward += 1;
+            disorder.FirstBackwardLine =
+                disorder.FirstBackwardLine == 0 ? bars[i].Line : disorder.FirstBackwardLine;
+        }
+    }
+    // Rows in order of their keys, then of their lines: each after the first of its key repeats it.
+    std::vector<std::size_t> order(bars.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (disorder.Backward > 0) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return BarKey(bars[a]) < BarKey(bars[b]); });
+    }
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (BarKey(bars[order[i]]) == BarKey(bars[order[i - 1]])) {
+            disorder.Repeated += 1;
+            const std::int32_t line = bars[order[i]].Line;
+            disorder.FirstRepeatedLine =
+                disorder.FirstRepeatedLine == 0 ? line : std::min(disorder.FirstRepeatedLine, line);
+        }
+    }
+}
+
 void Reader::SortAndCheckRepeats() {
     std::vector<CsvBar>& bars = m_result.Bars;
-    const auto key = [](const CsvBar& bar) {
-        return std::pair<std::int32_t, std::int32_t>(bar.FileDate, bar.FileTime);
-    };
+    const auto key = BarKey;
     if (!std::is_sorted(bars.begin(), bars.end(),
                         [&](const CsvBar& a, const CsvBar& b) { return key(a) < key(b); })) {
         std::stable_sort(bars.begin(), bars.end(),
@@ -511,7 +546,10 @@ CsvBars Reader::Run() {
         }
         CheckPresence();
         if (m_problems.empty()) {
-            SortAndCheckRepeats();
+            CountDisorder();
+            if (!m_options.AsIs) {
+                SortAndCheckRepeats();
+            }
         }
         if (m_problems.empty() && m_result.Bars.empty()) {
             Add(0, 0, "holds no bars, only the header row");
@@ -546,12 +584,28 @@ std::string CsvBars::FieldList() const {
     return text;
 }
 
-CsvBars ParseCsvBars(std::string_view text, std::string_view fileName) {
+CsvBars ParseCsvBars(std::string_view text, std::string_view fileName, const CsvReadOptions& options) {
     TextLines lines(text);
-    return Reader(lines, fileName).Run();
+    return Reader(lines, fileName, options).Run();
 }
 
-CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo) {
+std::string CsvDisorderText(const CsvDisorder& disorder, bool timed) {
+    std::string text;
+    const auto rows = [](std::int32_t n) { return std::to_string(n) + (n == 1 ? " row " : " rows "); };
+    if (disorder.Repeated > 0) {
+        text += rows(disorder.Repeated) + (disorder.Repeated == 1 ? "repeats" : "repeat") +
+                (timed ? " a date and time" : " a date") + " (first on line " +
+                std::to_string(disorder.FirstRepeatedLine) + ")";
+    }
+    if (disorder.Backward > 0) {
+        text += (text.empty() ? "" : ", ") + rows(disorder.Backward) +
+                (disorder.Backward == 1 ? "goes" : "go") + " back in time (first on line " +
+                std::to_string(disorder.FirstBackwardLine) + ")";
+    }
+    return text;
+}
+
+CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo, const CsvReadOptions& options) {
     CsvBars failed;
     failed.FileName = path;
     // A pipe is opened once, waiting for its writer: a second open could wait for a writer that has
@@ -578,14 +632,14 @@ CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo) {
         failed.Errors.push_back(path + ": " + problem);
         return failed;
     }
-    CsvBars bars = ReadCsvBarsStream(fd, path);
+    CsvBars bars = ReadCsvBarsStream(fd, path, options);
     ::close(fd);
     return bars;
 }
 
-CsvBars ReadCsvBarsStream(int fd, const std::string& name) {
+CsvBars ReadCsvBarsStream(int fd, const std::string& name, const CsvReadOptions& options) {
     DescriptorLines lines(fd);
-    return Reader(lines, name).Run();
+    return Reader(lines, name, options).Run();
 }
 
 std::string CsvDateText(std::int32_t fileDate) {

@@ -13,7 +13,9 @@
 // any letter case (Date, Time, Open, High, Low, Close, Volume or Vol, OpenInterest or OI), dates
 // YYYY-MM-DD or YYYYMMDD (a time may follow the date in its cell), times HH:MM[:SS] or HHMMSS, comma,
 // semicolon or tab between cells, a decimal point, cells in double quotes. Bars come out in date and
-// time order, whatever order the rows were in. Every refused cell is named by file, line and column.
+// time order, whatever order the rows were in, and a date and time given twice is refused; read as
+// they are, they come out in the order of the rows, repeats and all. Every refused cell is named by
+// file, line and column.
 namespace editing {
 
 // The years a date of the data files can hold (years since 1900 below 200).
@@ -32,6 +34,23 @@ struct CsvBar {
     }
 };
 
+// How the rows are taken.
+struct CsvReadOptions {
+    // In the order of the rows, a date and time given again or going back taken as it stands (each
+    // row's values are still checked): what a data file in that order holds.
+    bool AsIs = false;
+};
+
+// The rows out of date and time order, as read (whether or not they are taken as they are).
+struct CsvDisorder {
+    std::int32_t Repeated = 0;  // rows whose date and time a row above gives already
+    std::int32_t Backward = 0;  // rows dated before the row above them
+    std::int32_t FirstRepeatedLine = 0;
+    std::int32_t FirstBackwardLine = 0;
+
+    bool Any() const { return Repeated > 0 || Backward > 0; }
+};
+
 struct CsvBars {
     std::string FileName;  // as errors name it
     char Separator = ',';
@@ -42,7 +61,9 @@ struct CsvBars {
     std::array<bool, qfile::FieldKindCount> Present{};
     // Header cells that name no field; their cells are not read.
     std::vector<std::string> Ignored;
-    std::vector<CsvBar> Bars;  // in date and time order
+    std::vector<CsvBar> Bars;  // in date and time order, or as the rows are when read as they are
+    bool AsIs = false;         // read as the rows are
+    CsvDisorder Disorder;
     // Each problem as one line: "prices.csv, line 12, column 3 (Open): "1.2.3" is not a number".
     // When there is any, the text as a whole is refused.
     std::vector<std::string> Errors;
@@ -59,7 +80,7 @@ struct CsvBars {
 inline constexpr int MaxCsvErrors = 50;
 
 // fileName is used in messages only.
-CsvBars ParseCsvBars(std::string_view text, std::string_view fileName);
+CsvBars ParseCsvBars(std::string_view text, std::string_view fileName, const CsvReadOptions& options = {});
 
 // The longest line and the most cells of a line read; a longer line, or one of more cells, is refused
 // with its line number.
@@ -72,9 +93,12 @@ inline constexpr std::size_t MaxCsvBars = 65534;
 // that cannot be read is one error.
 // Only a regular file is read, unless pipesToo: then a named pipe too (a shell's <(...)), to its end.
 inline constexpr std::int64_t MaxCsvBytes = std::int64_t{1} << 30;
-CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo = false);
+CsvBars ReadCsvBarsFile(const std::string& path, bool pipesToo = false, const CsvReadOptions& options = {});
 // The same from an open descriptor (standard input), named name in messages.
-CsvBars ReadCsvBarsStream(int fd, const std::string& name);
+CsvBars ReadCsvBarsStream(int fd, const std::string& name, const CsvReadOptions& options = {});
+// "2 rows repeat a date and time (first on line 5), 45 go back in time (first on line 7)"; empty for
+// rows in order.
+std::string CsvDisorderText(const CsvDisorder& disorder, bool timed);
 
 // The column names the reader knows, by kind, as they are shown ("Date", ..., "OpenInterest").
 extern const std::array<const char*, qfile::FieldKindCount> CsvColumnNames;

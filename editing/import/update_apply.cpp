@@ -7,7 +7,7 @@
 
 namespace editing {
 
-UpdateOutcome ApplyUpdate(const UpdatePlan& plan, FileLayer& files, const UpdateProgress& progress) {
+UpdateOutcome ApplyUpdate(UpdatePlan& plan, FileLayer& files, const UpdateProgress& progress) {
     UpdateOutcome outcome;
     if (plan.Blocked()) {
         outcome.Reason = "rows are refused; nothing written";
@@ -18,7 +18,8 @@ UpdateOutcome ApplyUpdate(const UpdatePlan& plan, FileLayer& files, const Update
         total += folder.Writes.size();
     }
     std::size_t before = 0;
-    for (const FolderUpdate& folder : plan.Folders) {
+    for (FolderUpdate& folder : plan.Folders) {
+        const std::size_t count = folder.Writes.size();
         const bool cancellable = outcome.FoldersWritten == 0;
         const ChangeProgress told = [&](std::size_t done, std::size_t) {
             return !progress || progress(before + done, total, cancellable) || !cancellable;
@@ -49,7 +50,7 @@ UpdateOutcome ApplyUpdate(const UpdatePlan& plan, FileLayer& files, const Update
             outcome.Warning += (outcome.Warning.empty() ? "" : "; ") + change.Warning;
         }
         ++outcome.FoldersWritten;
-        before += folder.Writes.size();
+        before += count;
     }
     if (outcome.Ok() && progress) {
         progress(total, total, false);

@@ -27,7 +27,9 @@ struct UpdateOutcome {
     bool Ok() const { return Reason.empty() && !Cancelled; }
 };
 
-UpdateOutcome ApplyUpdate(const UpdatePlan& plan, FileLayer& files = SystemFileLayer(),
+// The plan's writes are handed over to the changes (its folders keep none afterwards), so that the
+// new contents of a large portfolio are held once.
+UpdateOutcome ApplyUpdate(UpdatePlan& plan, FileLayer& files = SystemFileLayer(),
                           const UpdateProgress& progress = {});
 
 }  // namespace editing

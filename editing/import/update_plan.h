@@ -37,9 +37,9 @@ struct UpdatedSecurity {
 struct FolderUpdate {
     std::string Directory;  // ends with "/"
     std::string Relative;
-    bool NewPortfolio = false;  // the folder and its indexes are made
-    std::vector<FileWrite> Writes;
-    std::int32_t Securities = 0;  // the securities it touches
+    bool NewPortfolio = false;      // the folder and its indexes are made
+    std::vector<FileWrite> Writes;  // handed over to the change when it is written
+    std::int32_t Securities = 0;    // the securities it touches
 };
 
 struct UpdatePlan {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -112,6 +113,14 @@ CCsvImportDlg::CCsvImportDlg(Kind kind, std::string directory, std::string key, 
         facts->addRow(label, value);
         return value;
     };
+    m_disorder = new QLabel(this);
+    m_disorder->setObjectName(QString::number(IDC_CSV_DISORDER));
+    m_disorder->setTextFormat(Qt::PlainText);
+    m_disorder->setWordWrap(true);
+    m_asIs = new QCheckBox(tr("&Keep the rows as they are, in the order of the file"), this);
+    m_asIs->setObjectName(QString::number(IDC_CSV_AS_IS));
+    m_disorder->setVisible(false);
+    m_asIs->setVisible(false);
     m_columns = fact(IDC_CSV_COLUMNS, tr("Columns:"));
     m_barCount = fact(IDC_CSV_BAR_COUNT, tr("Bars:"));
     m_firstBar = fact(IDC_CSV_FIRST_BAR, tr("First bar:"));
@@ -132,6 +141,8 @@ CCsvImportDlg::CCsvImportDlg(Kind kind, std::string directory, std::string key, 
     m_problems->setPlaceholderText(tr("No problems"));
     auto* previewLayout = new QVBoxLayout(preview);
     previewLayout->addLayout(facts);
+    previewLayout->addWidget(m_disorder);
+    previewLayout->addWidget(m_asIs);
     previewLayout->addWidget(m_rows, 1);
     previewLayout->addWidget(m_result);
     previewLayout->addWidget(new QLabel(tr("Problems:"), this));
@@ -171,6 +182,10 @@ CCsvImportDlg::CCsvImportDlg(Kind kind, std::string directory, std::string key, 
     } else {
         connect(m_replace, &QCheckBox::toggled, this, &CCsvImportDlg::UpdatePreview);
     }
+    connect(m_asIs, &QCheckBox::toggled, this, [this] {
+        if (m_replace) m_replace->setEnabled(!m_asIs->isChecked());
+        ReadCsvFile();
+    });
     UpdatePreview();
 }
 
@@ -189,8 +204,20 @@ void CCsvImportDlg::Browse() {
 
 void CCsvImportDlg::ReadCsv() {
     const QString path = m_file->text().trimmed();
+    if (path != m_csvPath) {
+        // Another file: its rows in order unless it too is out of order and the user says otherwise.
+        const QSignalBlocker quiet(m_asIs);
+        m_asIs->setChecked(false);
+        if (m_replace) m_replace->setEnabled(true);
+    }
     m_csvPath = path;
-    m_csv = path.isEmpty() ? editing::CsvBars{} : editing::ReadCsvBarsFile(PathText(path));
+    ReadCsvFile();
+}
+
+void CCsvImportDlg::ReadCsvFile() {
+    const editing::CsvReadOptions options{m_asIs->isChecked()};
+    m_csv = m_csvPath.isEmpty() ? editing::CsvBars{}
+                                : editing::ReadCsvBarsFile(PathText(m_csvPath), false, options);
     ShowBars();
     UpdatePreview();
 }
@@ -199,6 +226,23 @@ void CCsvImportDlg::ReadCsv() {
 void CCsvImportDlg::ShowBars() {
     const bool read = !m_csvPath.isEmpty();
     const bool timed = m_csv.Has(qfile::FieldTime);
+    const editing::CsvDisorder& disorder = m_csv.Disorder;
+    if (disorder.Any()) {
+        const QString found = Words(editing::CsvDisorderText(disorder, timed));
+        m_disorder->setText(
+            m_csv.AsIs ? tr("The rows are out of date and time order: %1. They are written as they are; "
+                            "Check Data then finds them, and can put the bars in order.")
+                             .arg(found)
+            : disorder.Repeated > 0
+                ? tr("The rows are out of date and time order: %1. In order, a date and time given twice "
+                     "is refused; kept as they are, every row is written in the order of the file.")
+                      .arg(found)
+                : tr("The rows are out of date and time order: %1. They are written in date and time "
+                     "order, unless kept as they are.")
+                      .arg(found));
+    }
+    m_disorder->setVisible(disorder.Any());
+    m_asIs->setVisible(disorder.Any() || m_asIs->isChecked());
     QString columns = read && m_csv.Ok() ? Words(m_csv.FieldList()) : QString();
     if (!m_csv.Ignored.empty()) {
         QStringList ignored;
@@ -275,8 +319,8 @@ void CCsvImportDlg::UpdatePreview() {
                          .arg(Words(plan.DataName), indexes.join(QStringLiteral(", ")), Words(plan.Key()));
         }
     } else {
-        const editing::AppendPlan plan =
-            editing::PlanAppend(m_directory, m_key, m_csv, {m_replace->isChecked()});
+        const editing::AppendPlan plan = editing::PlanAppend(
+            m_directory, m_key, m_csv, {m_replace->isChecked() && !m_csv.AsIs, m_csv.AsIs});
         problems = plan.Errors;
         if (plan.Ok() && plan.ChangesNothing()) {
             result = tr("Nothing to change: the security holds these bars already.");
@@ -309,9 +353,7 @@ void CCsvImportDlg::accept() {
     if (m_file->text().trimmed() != m_csvPath || m_csvPath.isEmpty()) {
         ReadCsv();
     } else {
-        m_csv = editing::ReadCsvBarsFile(PathText(m_csvPath));
-        ShowBars();
-        UpdatePreview();
+        ReadCsvFile();
     }
     if (!m_ready) {
         shell::MessageBeep(shell::MB_DEFAULT_BEEP);
@@ -334,8 +376,8 @@ void CCsvImportDlg::accept() {
             warning = outcome.Warning;
         }
     } else {
-        const editing::AppendOutcome outcome =
-            editing::AppendBars(m_directory, m_key, m_csv, {m_replace->isChecked()});
+        const editing::AppendOutcome outcome = editing::AppendBars(
+            m_directory, m_key, m_csv, {m_replace->isChecked() && !m_csv.AsIs, m_csv.AsIs});
         if (!outcome.Ok()) {
             reason = outcome.Reason.empty() && !outcome.Plan.Errors.empty() ? outcome.Plan.Errors.front()
                                                                             : outcome.Reason;

@@ -22,8 +22,9 @@ namespace shell {
 // "New Security from CSV" and "Append from CSV": the user names a CSV file (and, for a new security,
 // its symbol, name and periodicity); the dialog shows what it found before anything is written: the
 // columns, the number of bars, the first and last bar, the first rows, what the change will do, and
-// every problem that refuses it, by file, line and column. OK makes the change; when it fails, the
-// reason is shown and the dialog stays open.
+// every problem that refuses it, by file, line and column. Rows out of date and time order are said
+// in words, with the choice to write them as they are, in their order. OK makes the change; when it
+// fails, the reason is shown and the dialog stays open.
 class CCsvImportDlg : public shell::CCenteredDialog {
     Q_OBJECT
   public:
@@ -46,6 +47,8 @@ class CCsvImportDlg : public shell::CCenteredDialog {
         IDC_CSV_RESULT = 1113,
         IDC_CSV_PROBLEMS = 1114,
         IDC_CSV_SECURITY = 1115,
+        IDC_CSV_AS_IS = 1116,
+        IDC_CSV_DISORDER = 1117,
     };
     // The first rows the preview shows.
     static constexpr int kPreviewRows = 10;
@@ -67,6 +70,8 @@ class CCsvImportDlg : public shell::CCenteredDialog {
   private:
     void Browse();
     void ReadCsv();
+    // The CSV file read anew, as it is or in order as the choice stands.
+    void ReadCsvFile();
     void UpdatePreview();
     void ShowBars();
     QString FailureText() const;
@@ -90,6 +95,8 @@ class CCsvImportDlg : public shell::CCenteredDialog {
     QComboBox* m_periodicity = nullptr;
     QSpinBox* m_minutes = nullptr;
     QCheckBox* m_replace = nullptr;
+    QLabel* m_disorder = nullptr;
+    QCheckBox* m_asIs = nullptr;
     QLabel* m_columns = nullptr;
     QLabel* m_barCount = nullptr;
     QLabel* m_firstBar = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_table.h"
+#include "qfile/text_encoding.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/portfolio_fixture.h"
 
@@ -164,6 +165,30 @@ TEST_F(Encodings, ExportShowsSymbolsInTheChosenCodePageAndNamesFilesInAscii) {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : fixtures::ReadDirectoryFiles(out.Path())) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"F1-____.csv", "F2-CAF_.csv"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EncodingLoad, AVerbOpensTheCodePageOnlyForANameBeyondAscii) {
+    std::vector<std::string> opened;
+    qfile::SetConverterTrace([&](const std::string& name) { opened.push_back(name); });
+    fixtures::TempDir ascii;
+    fixtures::Portfolio plain;
+    plain.Add(fixtures::MakeSecurity(1, "SBER", "SBERBANK", SplitBars()));
+    fixtures::WritePortfolio(ascii.Path(), plain);
+    ASSERT_EQ(RunTool({"symbols", ascii.Path().string()}).Status, 0);
+    ASSERT_EQ(RunTool({"bars", ascii.Path().string(), "SBER", "--encoding", "windows-1251"}).Status, 0);
+    EXPECT_TRUE(opened.empty());
+
+    fixtures::TempDir cyrillic;
+    fixtures::Portfolio named;
+    named.Add(fixtures::MakeSecurity(1, Sber1251, SberName1251, SplitBars()));
+    fixtures::WritePortfolio(cyrillic.Path(), named);
+    ASSERT_EQ(RunTool({"symbols", cyrillic.Path().string(), "--encoding", "windows-1251"}).Status, 0);
+    EXPECT_EQ(opened, std::vector<std::string>{"windows-1251"});
+    qfile::SetConverterTrace({});
 }
 
 }  // namespace

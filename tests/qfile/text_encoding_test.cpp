@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct DecodeCase {
@@ -83,6 +86,28 @@ TEST(TextCodec, LongTextConvertsWhole) {
     }
     EXPECT_EQ(cp1251.ToUtf8(bytes), utf8);
     EXPECT_EQ(cp1251.FromUtf8(utf8), bytes);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextCodec, TheConvertersOpenOnlyForTextBeyondAscii) {
+    std::vector<std::string> opened;
+    qfile::SetConverterTrace([&](const std::string& name) { opened.push_back(name); });
+    const qfile::TextCodec cp1251 = *qfile::TextCodec::Open("windows-1251");
+    EXPECT_EQ(cp1251.ToUtf8("SBER\t1"), "SBER\t1");
+    EXPECT_EQ(cp1251.FromUtf8("GAZP"), "GAZP");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(cp1251.ToUtf8("\xD1\xC1"), "СБ");
+    EXPECT_EQ(cp1251.FromUtf8("БЕР"), "\xC1\xC5\xD0");
+    EXPECT_EQ(cp1251.ToUtf8("\xC5"), "Е");
+    EXPECT_EQ(opened, std::vector<std::string>{"windows-1251"});
+    // A name that is not offered is tried, and so opened, at once.
+    opened.clear();
+    EXPECT_TRUE(qfile::TextCodec::Open("CP1251").has_value());
+    EXPECT_EQ(opened, std::vector<std::string>{"CP1251"});
+    qfile::SetConverterTrace({});
 }
 
 }  // namespace

@@ -298,6 +298,68 @@ TEST(HealthCheck, OnlyTheChosenChecksRun) {
     EXPECT_EQ(check.Result.Repairable, 2);
 }
 
+// A spike is a run of one to three bars whose closes all stand more than the factor away from the
+// bars on both sides, which agree; each bar of the run is a finding, the bars around it are not.
+TEST(HealthCheck, ASpikeIsAShortRunBetweenBarsThatAgree) {
+    // Closes of a penny stock near 0.045, as on real data, with the shapes put in place.
+    auto closes = [](std::initializer_list<std::pair<int, float>> set) {
+        std::vector<float> values(14);
+        for (std::size_t b = 0; b < values.size(); ++b)
+            values[b] = 0.045F + 0.001F * static_cast<float>(b % 3);
+        for (const auto& [bar, close] : set) values[static_cast<std::size_t>(bar)] = close;
+        return values;
+    };
+    std::vector<float> move = closes({});
+    for (std::size_t b = 6; b < move.size(); ++b) move[b] *= 8;
+    const struct {
+        const char* Shape;
+        std::vector<float> Closes;
+        std::vector<std::int32_t> Spikes;
+    } shapes[] = {
+        {"three bars up, as the bad run of 5 to 7 October",
+         closes({{5, 0.33F}, {6, 0.33F}, {7, 0.33F}}),
+         {5, 6, 7}},
+        {"one bar up", closes({{5, 0.33F}}), {5}},
+        {"two bars down", closes({{5, 0.004F}, {6, 0.005F}}), {5, 6}},
+        {"two spikes apart", closes({{3, 0.33F}, {9, 0.004F}}), {3, 9}},
+        {"four bars up is a move back and forth",
+         closes({{5, 0.33F}, {6, 0.33F}, {7, 0.33F}, {8, 0.33F}}),
+         {}},
+        {"a lasting move", move, {}},
+        {"the first and last bars have no bar on both sides", closes({{0, 0.33F}, {13, 0.33F}}), {}},
+        {"a run ending in another level", closes({{5, 0.33F}, {6, 0.33F}, {7, 2.0F}, {8, 2.0F}}), {}},
+        {"a run of mixed bars all far away", closes({{5, 0.33F}, {6, 0.004F}}), {5, 6}},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.Shape);
+        std::vector<fixtures::Bar> bars = fixtures::MakeDailyBars(static_cast<int>(shape.Closes.size()));
+        for (std::size_t b = 0; b < bars.size(); ++b) {
+            const float close = shape.Closes[b];
+            bars[b].Open = close;
+            bars[b].High = close * 1.01F;
+            bars[b].Low = close * 0.99F;
+            bars[b].Close = close;
+            bars[b].Volume = 0.0F;
+        }
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(),
+                                 fixtures::Portfolio().Add(fixtures::MakeSecurity(1, "CRL", "CRL", bars)));
+        editing::HealthCheckOptions options;
+        options.Checks = editing::HealthCheckSet::None().Add(HealthCheck::Spike);
+        const editing::CollectedHealthCheck check = editing::CollectPortfolioHealth(dir.Text(), options);
+        std::vector<std::int32_t> found;
+        for (const HealthFinding& finding : check.Findings) found.push_back(finding.Bar);
+        EXPECT_EQ(found, shape.Spikes);
+        if (shape.Spikes == std::vector<std::int32_t>{5, 6, 7}) {
+            ASSERT_EQ(check.Findings.size(), 3U);
+            EXPECT_EQ(check.Findings[1].Detail,
+                      "close 0.3300 is more than 3 times away from 0.0460 before and 0.0470 after (2 of 3 "
+                      "bars in a "
+                      "row)");
+        }
+    }
+}
+
 TEST(HealthCheck, TheSpikeFactorIsAnOption) {
     HealthyPortfolio portfolio;
     portfolio.Acme().Bars[5].Close = 100.0F;

@@ -392,6 +392,51 @@ TEST(CsvBarsTest, ReadsAFileAndNamesOneThatCannotBeRead) {
     EXPECT_EQ(pipe.Errors, std::vector<std::string>{fifo + ": is not a regular file"});
 }
 
+// Rows out of order: counted either way; sorted, and a repeat refused, unless read as they are, when
+// they come out in their own order with every row's values still checked.
+TEST(CsvBarsTest, RowsOutOfOrderAsTheyAreAndSorted) {
+    const std::string text =
+        "Date,Time,Open,High,Low,Close,Volume,OpenInterest\n"
+        "2024-01-02,10:00:01,1,2,1,1.5,10,\n"
+        "2024-01-02,09:59:59,2,3,2,2.5,20,\n"
+        "2024-01-02,10:00:01,3,4,3,3.5,30,\n"
+        "2024-01-01,17:05:17,4,5,4,4.5,40,\n";
+    const CsvBars sorted = ParseCsvBars(text, "in.csv");
+    EXPECT_FALSE(sorted.AsIs);
+    EXPECT_EQ(sorted.Errors, (std::vector<std::string>{"in.csv, line 4, column 2 (Time): the date and time "
+                                                       "2024-01-02 10:00:01 is there already, on line 2"}));
+    EXPECT_EQ(sorted.Disorder.Repeated, 1);
+    EXPECT_EQ(sorted.Disorder.FirstRepeatedLine, 4);
+    EXPECT_EQ(sorted.Disorder.Backward, 2);
+    EXPECT_EQ(sorted.Disorder.FirstBackwardLine, 3);
+    EXPECT_EQ(editing::CsvDisorderText(sorted.Disorder, true),
+              "1 row repeats a date and time (first on line 4), 2 rows go back in time (first on line 3)");
+
+    const CsvBars asIs = ParseCsvBars(text, "in.csv", {true});
+    ASSERT_TRUE(asIs.Ok()) << asIs.Errors.front();
+    EXPECT_TRUE(asIs.AsIs);
+    std::vector<std::int32_t> lines;
+    for (const CsvBar& bar : asIs.Bars) lines.push_back(bar.Line);
+    EXPECT_EQ(lines, (std::vector<std::int32_t>{2, 3, 4, 5}));
+    EXPECT_EQ(asIs.Bars[2].FileTime, 100001);
+    EXPECT_EQ(asIs.Bars[3].FileDate, 1240101);
+    EXPECT_EQ(asIs.Disorder.Repeated, 1);
+    EXPECT_EQ(asIs.Disorder.Backward, 2);
+
+    // Only backward: sorted without a word; as they are, in their order.
+    const std::string backward = "Date,Close\n2024-01-03,1\n2024-01-02,2\n";
+    EXPECT_EQ(ParseCsvBars(backward, "b.csv").Bars.front().FileDate, 1240102);
+    EXPECT_EQ(ParseCsvBars(backward, "b.csv", {true}).Bars.front().FileDate, 1240103);
+    EXPECT_EQ(editing::CsvDisorderText(ParseCsvBars(backward, "b.csv").Disorder, false),
+              "1 row goes back in time (first on line 3)");
+    // Read as they are, a row's values are checked as ever.
+    const CsvBars bad = ParseCsvBars("Date,Close\n2024-01-03,x\n2024-01-03,2\n", "c.csv", {true});
+    EXPECT_EQ(bad.Errors,
+              (std::vector<std::string>{"c.csv, line 2, column 2 (Close): \"x\" is not a number"}));
+    EXPECT_TRUE(bad.Bars.empty());
+    EXPECT_EQ(editing::CsvDisorderText({}, true), "");
+}
+
 TEST(CsvBarsTest, DateAndTimeTexts) {
     EXPECT_EQ(editing::CsvDateText(101), "1900-01-01");
     EXPECT_EQ(editing::CsvDateText(1991231), "2099-12-31");

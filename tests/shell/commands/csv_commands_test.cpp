@@ -180,6 +180,58 @@ TEST_F(CsvDialogTest, TheAppendPreviewSaysWhatItWillDo) {
               "Appends 1, inserts 0 and replaces 1 bars of F1.DAT: then 4 bars, 2023-12-29 to 2024-01-02.");
 }
 
+// Rows out of order are said in words, with the choice to keep them as they are: then every row is
+// written in the order of the file, a date given twice as well.
+TEST_F(CsvDialogTest, RowsOutOfOrderAreSaidAndMayBeKeptAsTheyAre) {
+    Dlg dialog(Dlg::Kind::NewSecurity, Portfolio());
+    auto* asIs = dialog.findChild<QCheckBox*>(QString::number(Dlg::IDC_CSV_AS_IS));
+    auto* disorder = dialog.findChild<QLabel*>(QString::number(Dlg::IDC_CSV_DISORDER));
+    ASSERT_NE(asIs, nullptr);
+    ASSERT_NE(disorder, nullptr);
+    dialog.SetCsvPath(
+        Csv("Date,Open,High,Low,Close,Volume\n2024-01-01,1,2,0.5,1.5,100\n2024-01-02,2,3,1.5,2.5,200\n"));
+    EXPECT_TRUE(disorder->isHidden());
+    EXPECT_TRUE(asIs->isHidden());
+
+    const QString path =
+        Csv("Date,Open,High,Low,Close,Volume\n2024-01-03,3,4,2.5,3.5,300\n2024-01-02,2,3,1.5,2.5,200\n"
+            "2024-01-03,4,5,3.5,4.5,400\n");
+    dialog.SetCsvPath(path);
+    Type(dialog, Dlg::IDC_CSV_SYMBOL, "NEW");
+    Type(dialog, Dlg::IDC_CSV_NAME, "NEW");
+    EXPECT_FALSE(disorder->isHidden());
+    EXPECT_FALSE(asIs->isHidden());
+    EXPECT_FALSE(asIs->isChecked());
+    EXPECT_EQ(disorder->text(),
+              "The rows are out of date and time order: 1 row repeats a date (first on line 4), 1 row goes "
+              "back in time (first on line 3). In order, a date and time given twice is refused; kept as "
+              "they are, every row is written in the order of the file.");
+    EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_PROBLEMS),
+              path + ", line 4, column 1 (Date): the date 2024-01-03 is there already, on line 2");
+    EXPECT_FALSE(Ok(dialog)->isEnabled());
+
+    asIs->setChecked(true);
+    EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_PROBLEMS), "");
+    EXPECT_TRUE(Ok(dialog)->isEnabled());
+    EXPECT_EQ(disorder->text(),
+              "The rows are out of date and time order: 1 row repeats a date (first on line 4), 1 row goes "
+              "back in time (first on line 3). They are written as they are; Check Data then finds them, "
+              "and can put the bars in order.");
+    EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_BAR_COUNT), "3");
+    EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_FIRST_BAR), "2024-01-03");
+    EXPECT_EQ(TableRows(dialog), (QStringList{"Date|Open|High|Low|Close|Volume", "2024-01-03|3|4|2.5|3.5|300",
+                                              "2024-01-02|2|3|1.5|2.5|200", "2024-01-03|4|5|3.5|4.5|400"}));
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const fixtures::DecodedDataFile data =
+        fixtures::DecodeDataFile(fixtures::ReadFileBytes(dir.Path() / "P" / "F2.DAT"), 24, 6);
+    ASSERT_EQ(data.Records.size(), 3U);
+    EXPECT_EQ(data.Records[0][0], 1240103.0F);
+    EXPECT_EQ(data.Records[1][0], 1240102.0F);
+    EXPECT_EQ(data.Records[2][0], 1240103.0F);
+    EXPECT_EQ(data.Records[2][4], 4.5F);
+}
+
 TEST_F(CsvDialogTest, NamesAreWrittenInTheCodePageShown) {
     Dlg dialog(Dlg::Kind::NewSecurity, Portfolio());
     dialog.SetCsvPath(Csv(DailyCsv));
