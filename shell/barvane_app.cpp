@@ -10,8 +10,8 @@
 #include "shell/barvane_doc.h"
 #include "shell/barvane_view.h"
 #include "shell/chart_export.h"
-#include "shell/command_line.h"
 #include "shell/command_ids.h"
+#include "shell/command_line.h"
 #include "shell/commands/on_app_about.h"
 #include "shell/commands/on_file_new.h"
 #include "shell/commands/on_help_index.h"
@@ -55,6 +55,7 @@ bool CBarvaneApp::InitInstance(const QStringList& arguments) {
     view->MutableState().StartFolder = ParseCommandLine(arguments, QDir::homePath()).Folder;
     for (const ViewCommandInstaller& install : m_viewCommands) install(*view);
     m_frame->SetView(view);
+    view->RestoreSplitterSizes(m_settings.SplitterSizes());
     SetMainWindow(m_frame.get());
 
     OnFileNew(m_doc.get(), view);
@@ -67,6 +68,7 @@ bool CBarvaneApp::InitInstance(const QStringList& arguments) {
 
 int CBarvaneApp::ExitInstance(int exitCode) {
     if (m_frame) m_settings.SaveWindow(m_frame->saveGeometry(), m_frame->saveState());
+    if (CBarvaneView* view = View()) m_settings.SaveSplitterSizes(view->SplitterSizes());
     m_settings.SaveStandard();
     return exitCode;
 }

@@ -16,6 +16,7 @@ const QString kDateFormatKey = QStringLiteral("Settings/DateFormat");
 const QString kCodePageKey = QStringLiteral("Settings/CodePage");
 const QString kGeometryKey = QStringLiteral("Window/Geometry");
 const QString kStateKey = QStringLiteral("Window/State");
+const QString kSplittersKey = QStringLiteral("Window/Splitters");
 
 }  // namespace
 
@@ -111,6 +112,18 @@ bool CBarvaneSettings::SaveWindow(const QByteArray& geometry, const QByteArray& 
     QSettings file(m_filePath, PlainIniFormat());
     file.setValue(kGeometryKey, QString::fromLatin1(geometry.toHex()));
     file.setValue(kStateKey, QString::fromLatin1(state.toHex()));
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+QByteArray CBarvaneSettings::SplitterSizes() const {
+    return QByteArray::fromHex(
+        QSettings(m_filePath, PlainIniFormat()).value(kSplittersKey).toString().toLatin1());
+}
+
+bool CBarvaneSettings::SaveSplitterSizes(const QByteArray& sizes) const {
+    QSettings file(m_filePath, PlainIniFormat());
+    file.setValue(kSplittersKey, QString::fromLatin1(sizes.toHex()));
     file.sync();
     return file.status() == QSettings::NoError;
 }

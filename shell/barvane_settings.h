@@ -46,6 +46,10 @@ class CBarvaneSettings {
     QByteArray WindowGeometry() const;
     QByteArray WindowState() const;
     bool SaveWindow(const QByteArray& geometry, const QByteArray& state) const;
+    // The sizes of the splitters between the portfolios, symbols and quotes (CBarvaneView's
+    // SplitterSizes); empty before the first exit.
+    QByteArray SplitterSizes() const;
+    bool SaveSplitterSizes(const QByteArray& sizes) const;
 
     // Replaces the section's previous values with these, one per key of EditLogKeys(log), in that
     // order. False when the number of values does not match or the file could not be written.

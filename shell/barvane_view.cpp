@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
@@ -85,10 +87,21 @@ void CBarvaneView::BuildForm() {
     portfolios->addWidget(m_portfolioList, 1);
 
     m_symbolsGroup = new QGroupBox(tr("Symbols"), this);
+    m_symbolsFilter = new QLineEdit(m_symbolsGroup);
+    m_symbolsFilter->setObjectName(QStringLiteral("SymbolsFilter"));
+    m_symbolsFilter->setPlaceholderText(tr("Filter by symbol or name"));
+    m_symbolsFilter->setClearButtonEnabled(true);
+    m_symbolsCount = new QLabel(m_symbolsGroup);
+    m_symbolsCount->setObjectName(QStringLiteral("SymbolsCount"));
+    m_symbolsCount->setTextFormat(Qt::PlainText);
     m_symbolsGrid = new CGridAdapter(m_symbolsGroup);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(m_symbolsFilter, 1);
+    filterRow->addWidget(m_symbolsCount);
     auto* symbols = new QVBoxLayout(m_symbolsGroup);
     symbols->setContentsMargins(2, 6, 2, 2);
-    symbols->addWidget(m_symbolsGrid);
+    symbols->addLayout(filterRow);
+    symbols->addWidget(m_symbolsGrid, 1);
 
     m_quotesGroup = new QGroupBox(tr("Quotes"), this);
     // The chart lies under the grid, in a splitter the user can move.
@@ -102,17 +115,27 @@ void CBarvaneView::BuildForm() {
     quotes->setContentsMargins(2, 6, 2, 2);
     quotes->addWidget(m_quotesSplitter);
 
-    m_layout->addWidget(m_portfoliosGroup, 0, 0);
-    m_layout->addWidget(m_symbolsGroup, 0, 1);
-    m_layout->addWidget(m_quotesGroup, 1, 0, 1, 2);
-    m_layout->setColumnStretch(0, kPortfoliosStretch);
-    m_layout->setColumnStretch(1, kSymbolsStretch);
-    m_layout->setRowStretch(0, 0);
-    m_layout->setRowStretch(1, 1);
-    // The top row is as high as the form's 111 units: about eleven list lines.
+    // Splitters between the portfolios and the symbols, and between them and the quotes, which the
+    // user moves; the sizes are kept (SplitterSizes).
+    m_topSplitter = new QSplitter(Qt::Horizontal, this);
+    m_topSplitter->setObjectName(QStringLiteral("TopSplitter"));
+    m_topSplitter->addWidget(m_portfoliosGroup);
+    m_topSplitter->addWidget(m_symbolsGroup);
+    m_topSplitter->setChildrenCollapsible(false);
+    m_topSplitter->setStretchFactor(0, kPortfoliosStretch);
+    m_topSplitter->setStretchFactor(1, kSymbolsStretch);
+    m_topSplitter->setSizes({kPortfoliosStretch * 4, kSymbolsStretch * 4});
+    m_mainSplitter = new QSplitter(Qt::Vertical, this);
+    m_mainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    m_mainSplitter->addWidget(m_topSplitter);
+    m_mainSplitter->addWidget(m_quotesGroup);
+    m_mainSplitter->setChildrenCollapsible(false);
+    m_mainSplitter->setStretchFactor(0, 0);
+    m_mainSplitter->setStretchFactor(1, 1);
+    // At first the top row is as high as the form's 111 units: about eleven list lines.
     const int topHeight = fontMetrics().height() * 13 + 24;
-    m_portfoliosGroup->setFixedHeight(topHeight);
-    m_symbolsGroup->setFixedHeight(topHeight);
+    m_mainSplitter->setSizes({topHeight, topHeight * 3});
+    m_layout->addWidget(m_mainSplitter, 0, 0);
 
     setTabOrder(m_driveCombo, m_portfolioList);
     setTabOrder(m_portfolioList, m_symbolsGrid);
@@ -123,6 +146,16 @@ void CBarvaneView::BuildForm() {
     connect(m_driveCombo->lineEdit(), &QLineEdit::returnPressed, this, &CBarvaneView::OnDriveTyped);
     connect(m_portfolioList, &QListWidget::currentRowChanged, this, [this] { OnPortfolioSelect(); });
     connect(m_symbolsGrid, &CGridControl::ROWCOLCHANGE, this, &CBarvaneView::OnSymbolsRowColChange);
+    connect(m_symbolsFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_symbolsOrder.SetFilter(text);
+        ApplySymbolsOrder();
+    });
+    // A click on a heading sorts by it, the next the other way, the third back to the file's order.
+    m_symbolsGrid->horizontalHeader()->setSectionsClickable(true);
+    connect(m_symbolsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_symbolsOrder.ClickHeading(column);
+        ApplySymbolsOrder();
+    });
     connect(m_quotesGrid, &CGridControl::ROWCOLCHANGE, this, &CBarvaneView::OnQuotesRowColChange);
     connect(m_chartPane, &CChartPane::BarClicked, this, &CBarvaneView::OnChartBarClicked);
     // A double-click on a bar opens it in Quotes > Edit, as Enter does.
@@ -171,7 +204,8 @@ void CBarvaneView::OnUpdate() {
     if (m_state.CurrentSymbolRow <= 0 || m_state.CurrentQuoteRow <= 0 || !m_state.QuotesLoaded) return;
     ViewState& state = MutableState();
     state.Busy = true;
-    m_symbolsGrid->SetSelection(state.CurrentSymbolRow, 0, state.CurrentSymbolRow, state.SymbolsColCount - 1);
+    if (const int symbolRow = SymbolGridRow(state.CurrentSymbolRow); symbolRow > 0)
+        m_symbolsGrid->SetSelection(symbolRow, 0, symbolRow, state.SymbolsColCount - 1);
     m_quotesGrid->SetSelection(state.CurrentQuoteRow, 0, state.CurrentQuoteRow, state.QuotesColCount - 1);
     m_symbolsGrid->Refresh();
     m_quotesGrid->Refresh();
@@ -289,8 +323,10 @@ void CBarvaneView::ShowDisplayOptionsChanged() {
         const auto& [symbol, name] = m_rawNames[static_cast<std::size_t>(i)];
         state.Symbols[i] = DecodeName(symbol);
         state.Names[i] = DecodeName(name);
-        m_symbolsGrid->SetCellText(i + 1, 0, state.Symbols[i]);
-        m_symbolsGrid->SetCellText(i + 1, 1, state.Names[i]);
+        const int gridRow = SymbolGridRow(i + 1);
+        if (gridRow == 0) continue;
+        m_symbolsGrid->SetCellText(gridRow, 0, state.Symbols[i]);
+        m_symbolsGrid->SetCellText(gridRow, 1, state.Names[i]);
     }
     if (names > 0) m_symbolsGrid->FitColumnsToContents();
     // Dates in the new layout: the bars again, with the same bar current where it was on screen.
@@ -380,10 +416,12 @@ void CBarvaneView::OnPortfolioSelect() {
 void CBarvaneView::OnSymbolsRowColChange() {
     if (m_state.Busy) return;
     ViewState& state = MutableState();
-    const int row = m_symbolsGrid->Row();
+    // The grid's row stands for the security the list shows there.
+    const int row = GridSymbolRow(std::max(1, m_symbolsGrid->Row()));
+    if (row == 0) return;
     // What the last change did is said of the security it changed, not of the next one shown.
-    if (state.CurrentSymbolRow != (row == 0 ? 1 : row)) state.LastAction.clear();
-    state.CurrentSymbolRow = row == 0 ? 1 : row;
+    if (state.CurrentSymbolRow != row) state.LastAction.clear();
+    state.CurrentSymbolRow = row;
     state.SymbolsCol = m_symbolsGrid->Col();
     OnUpdate();
     if (state.PortfolioListed) FillQuotesGrid();

@@ -13,11 +13,14 @@
 #include "qfile/opened_security.h"
 #include "qfile/portfolio_index.h"
 #include "shell/command_map.h"
+#include "shell/symbols_order.h"
 #include "shell/view_state.h"
 
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QListWidget;
 class QSplitter;
 
@@ -110,6 +113,25 @@ class CBarvaneView : public QWidget {
     std::optional<qfile::TimeOfDay> QuoteRowTime(int quoteRow) const;
 
     CGridAdapter* SymbolsGrid() const { return m_symbolsGrid; }
+    // The symbols list: the filter box above it and the count beside it ("12 of 2,846"); which
+    // securities it shows and in what order (a click on a column heading sorts by it).
+    QLineEdit* SymbolsFilter() const { return m_symbolsFilter; }
+    QLabel* SymbolsCount() const { return m_symbolsCount; }
+    const SymbolsOrder& Order() const { return m_symbolsOrder; }
+    // The grid row that shows security row symbolRow (1 = the first security), 0 when the list does
+    // not show it; and the security row of a grid row, 0 for none.
+    int SymbolGridRow(int symbolRow) const;
+    int GridSymbolRow(int gridRow) const;
+    // The grid row of security row symbolRow, after clearing the filter when it hides that row.
+    int ShowSymbolRow(int symbolRow);
+    // Lists the securities again as the filter and order now say, keeping the security shown when
+    // it is listed, else showing the first listed.
+    void ApplySymbolsOrder();
+    // The splitters between the portfolios, symbols and quotes, as the settings file keeps them.
+    QSplitter* MainSplitter() const { return m_mainSplitter; }
+    QSplitter* TopSplitter() const { return m_topSplitter; }
+    QByteArray SplitterSizes() const;
+    bool RestoreSplitterSizes(const QByteArray& sizes);
     CGridAdapter* QuotesGrid() const { return m_quotesGrid; }
     QListWidget* PortfolioList() const { return m_portfolioList; }
     QComboBox* DriveCombo() const { return m_driveCombo; }
@@ -147,6 +169,9 @@ class CBarvaneView : public QWidget {
     // The chart marks the quotes grid's current bar; a click on the chart makes its bar's row current.
     void ShowCurrentBarInChart();
     void OnChartBarClicked(std::int32_t bar);
+    void SetShownSymbolRows(std::vector<int> rows);
+    void AddShownSymbolRows();
+    void UpdateSymbolsCount();
     // Runs a command of the view when it is enabled now; false otherwise.
     bool RunIfEnabled(int id);
 
@@ -163,6 +188,15 @@ class CBarvaneView : public QWidget {
     CGridAdapter* m_quotesGrid = nullptr;
     CGridAdapter* m_symbolsGrid = nullptr;
     QSplitter* m_quotesSplitter = nullptr;
+    QSplitter* m_mainSplitter = nullptr;
+    QSplitter* m_topSplitter = nullptr;
+    QLineEdit* m_symbolsFilter = nullptr;
+    QLabel* m_symbolsCount = nullptr;
+    SymbolsOrder m_symbolsOrder;
+    // The security rows the symbols grid shows, in its order, and the grid row of each security row
+    // (0: not shown).
+    std::vector<int> m_shownRows;
+    std::vector<int> m_gridRowOf;
     CChartPane* m_chartPane = nullptr;
     CMasterSearchDlg* m_searchDlg = nullptr;
     QTimer m_setUpTimer;

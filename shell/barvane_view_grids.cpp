@@ -1,6 +1,7 @@
 // The view's grids: emptying them, the symbols of the current MASTER and the bars of the selected
 // security, newest first.
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <algorithm>
 #include <memory>
@@ -54,6 +55,7 @@ void CBarvaneView::ClearGrids(int level) {
             RemoveAllRows(*m_symbolsGrid);
             m_symbolsGrid->AddItem(kBlankSymbolsRow, 1);
             state.SymbolCount = 0;
+            SetShownSymbolRows({});
             state.QuoteCount = 0;
             [[fallthrough]];
         case 4:
@@ -147,18 +149,25 @@ void CBarvaneView::FillSymbolsGrid() {
     ClearGrids(3);
     const bool read = ReadSymbols() == 0;
     ViewState& state = MutableState();
-    for (int i = 0; i < state.SymbolCount; ++i)
-        m_symbolsGrid->AddItem(state.Symbols[i] + u'\t' + state.Names[i], i + 1);
+    // The filter and order stay from one portfolio to the next, unless they would hide every row.
+    SetShownSymbolRows(m_symbolsOrder.ShownRows(state.Symbols, state.Names, state.SymbolCount));
+    if (m_shownRows.empty() && state.SymbolCount > 0 && !m_symbolsOrder.Filter().isEmpty()) {
+        const QSignalBlocker blocker(m_symbolsFilter);
+        m_symbolsFilter->clear();
+        m_symbolsOrder.SetFilter(QString());
+        SetShownSymbolRows(m_symbolsOrder.ShownRows(state.Symbols, state.Names, state.SymbolCount));
+    }
+    AddShownSymbolRows();
     // With no securities the blank row stays, as the grid keeps at least one data row.
-    if (state.SymbolCount > 0) {
-        m_symbolsGrid->SetRows(state.SymbolCount + 1);
+    if (!m_shownRows.empty()) {
+        m_symbolsGrid->SetRows(static_cast<int>(m_shownRows.size()) + 1);
         // The first security is the one whose quotes follow: it is the current, highlighted row.
         m_symbolsGrid->SetCurrentCell(1, 0);
         m_symbolsGrid->SetSelection(1, 0, 1, state.SymbolsColCount - 1);
         m_symbolsGrid->SetTopRow(1);
         m_symbolsGrid->FitColumnsToContents();
     }
-    state.CurrentSymbolRow = 1;
+    state.CurrentSymbolRow = m_shownRows.empty() ? 1 : m_shownRows.front();
     if (!read || state.SymbolCount == 0) {
         // Nothing to show: the quotes grid stays blank rather than showing a security of another
         // portfolio.

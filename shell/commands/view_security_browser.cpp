@@ -86,7 +86,7 @@ bool ViewSecurityBrowser::SelectSecurity(std::string_view key) {
             view.RowKey(row) != key)
             continue;
         // As a click on the row does: it becomes current and highlighted, and its bars are read.
-        MoveCurrentCell(view, *view.SymbolsGrid(), row);
+        MoveCurrentCell(view, *view.SymbolsGrid(), view.ShowSymbolRow(row));
         view.MutableState().CurrentSymbolRow = row;
         view.MutableState().SymbolsCol = 0;
         view.OnUpdate();
@@ -106,7 +106,7 @@ bool ViewSecurityBrowser::ReloadAndSelect(std::uint16_t fileNumber) {
         const qfile::SecurityEntry* security = view.RowSecurity(row);
         if (security == nullptr || IsDirectoryRow(*security) || security->FileNumber() != fileNumber)
             continue;
-        MoveCurrentCell(view, *view.SymbolsGrid(), row);
+        MoveCurrentCell(view, *view.SymbolsGrid(), view.ShowSymbolRow(row));
         view.MutableState().CurrentSymbolRow = row;
         view.MutableState().SymbolsCol = 0;
         view.OnUpdate();
