@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/edit_arguments.h"
+#include "cli/history_limits.h"
 #include "cli/open_portfolio.h"
 #include "cli/verbs.h"
 #include "editing/series/undo_change.h"
@@ -44,7 +45,17 @@ int RunUndo(const Invocation& invocation) {
     if (editing::IsRemovedSecurity(directory, key)) {
         return RestoreRemoved(invocation, directory, key);
     }
-    const editing::UndoOutcome outcome = editing::UndoLastChange(directory, key);
+    int steps = 1;
+    if (const auto given = invocation.Options.find("steps"); given != invocation.Options.end()) {
+        const std::optional<long> value = ParseCount(given->second, 1000000);
+        if (!value || *value < 1) {
+            PrintError(invocation.Err,
+                       "undo: --steps is a number of changes from 1, not '" + given->second + "'");
+            return ExitUsage;
+        }
+        steps = static_cast<int>(*value);
+    }
+    const editing::UndoOutcome outcome = editing::UndoChanges(directory, key, steps);
     if (outcome.Result != editing::UndoResult::Done) {
         // The reason may name the key as the files hold it; print it as typed.
         std::string reason = outcome.Reason;
@@ -54,8 +65,10 @@ int RunUndo(const Invocation& invocation) {
         PrintError(invocation.Err, "undo: Undo Last Change Failed: " + reason);
         return ExitFailure;
     }
-    invocation.Out.Write("Restored " + outcome.DataFile + " as it was before the last change (" +
-                         BarCount(outcome.BarsRestored) + ")\n");
+    invocation.Out.Write(
+        "Restored " + outcome.DataFile + " as it was before the " +
+        (steps == 1 ? std::string("last change") : "last " + std::to_string(steps) + " changes") + " (" +
+        BarCount(outcome.BarsRestored) + ")\n");
     invocation.Out.Write("The data as it was until now: " + outcome.BackupFile + " (undo again to redo)\n");
     if (outcome.NewFirstDay) {
         invocation.Out.Write("First date in " + IndexNames(outcome.IndexesChanged) + " is now " +
@@ -76,7 +89,7 @@ int RunUndo(const Invocation& invocation) {
 const Verb UndoVerb = {
     "undo",
     "DIR KEY",
-    {},
+    {ValueOption("steps", "N")},
     "Undo the last change to a security: F<n>.DAT and its backup F<n>.BAK change places.",
     "      The backup restored is the one the last change wrote (in the data file's letter case; others\n"
     "      are named and left alone). Both files exist throughout, the exchange is made whole or not at\n"
@@ -85,6 +98,9 @@ const Verb UndoVerb = {
     "      MASTER.BAK), and so are the dates of EMASTER and XMASTER that list it (F<n>.MWD alike).\n"
     "      Fails, changing nothing, when there is no F<n>.BAK (\"Undo Last Change Failed\", exit status "
     "1).\n"
+    "      --steps N goes back N changes: the state the history kept from before them (see history)\n"
+    "      becomes the data, and the data as it is becomes F<n>.BAK, so an undo of one step takes the\n"
+    "      undo back.\n"
     "      KEY @N of a security that remove took out of the indexes lists it again where it was.\n",
     RunUndo,
 };

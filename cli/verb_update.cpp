@@ -72,9 +72,6 @@ int RunUpdate(const Invocation& invocation) {
     editing::UpdatePlan plan = editing::PlanUpdate(directory, files, request);
     const editing::ShownText shown = [&invocation](std::string_view text) { return invocation.Shown(text); };
     const std::string more = report.empty() ? " (--report FILE lists them all)" : " (all in " + report + ")";
-    std::vector<std::string> lines = editing::UpdateSummaryLines(plan, ListedOnScreen, shown, more);
-    lines.insert(lines.begin(), "Rows read: " + std::to_string(plan.Rows) + " from " +
-                                    std::to_string(files.size()) + (files.size() == 1 ? " file" : " files"));
 
     std::string ending;
     editing::UpdateOutcome outcome;
@@ -85,16 +82,21 @@ int RunUpdate(const Invocation& invocation) {
     } else if (!plan.WritesAnything()) {
         ending = "Nothing to write";
     } else {
-        outcome = editing::ApplyUpdate(plan);
-        ending = outcome.Ok() ? "Written: " + std::to_string(plan.Folders.size()) +
-                                    (plan.Folders.size() == 1 ? " folder" : " folders") +
-                                    " (each security's data as it was in F<n>.BAK; undo restores it)"
-                              : "Nothing written";
+        const std::size_t folders = plan.Folders.size();
+        outcome = editing::ApplyUpdate(plan, {&files, request});
+        ending = outcome.Ok()
+                     ? "Written: " + std::to_string(folders) + (folders == 1 ? " folder" : " folders") +
+                           " (each security's data as it was in F<n>.BAK; undo restores it)"
+                     : "Nothing written";
         if (!outcome.Ok() && outcome.FoldersWritten > 0) {
             ending = "Written in part: " + std::to_string(outcome.FoldersWritten) + " of " +
-                     std::to_string(plan.Folders.size()) + " folders";
+                     std::to_string(folders) + " folders";
         }
     }
+    // What was written, as planned under the lock.
+    std::vector<std::string> lines = editing::UpdateSummaryLines(plan, ListedOnScreen, shown, more);
+    lines.insert(lines.begin(), "Rows read: " + std::to_string(plan.Rows) + " from " +
+                                    std::to_string(files.size()) + (files.size() == 1 ? " file" : " files"));
     lines.push_back(ending);
     for (const std::string& line : lines) {
         invocation.Out.Write(line + "\n");

@@ -26,6 +26,7 @@ extern const Verb CopyVerb;
 extern const Verb MoveVerb;
 extern const Verb RemoveVerb;
 extern const Verb ConvertVerb;
+extern const Verb HistoryVerb;
 extern const Verb UpdateVerb;
 
 }  // namespace cli

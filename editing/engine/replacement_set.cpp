@@ -1,10 +1,13 @@
 #include "editing/engine/replacement_set.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "editing/engine/kept_states.h"
 
 namespace editing {
 namespace {
@@ -77,12 +80,41 @@ StepStatus ReplacementSet::AddSameAs(OpenFile& source, const struct stat& source
     return {};
 }
 
+std::string ReplacementSet::KeepBackups() {
+    std::string problems;
+    for (const Entry& entry : m_entries) {
+        if (!BackupFileNumber(entry.Target)) {
+            continue;
+        }
+        struct stat backup {};
+        // A backup the change puts back as the data (an undo) is no state it replaces: only its note.
+        if (::fstatat(m_directory.Fd(), entry.Target.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0) {
+            bool livesOn = false;
+            for (const Entry& other : m_entries) {
+                livesOn = livesOn || (&other != &entry && SameFile(other.Info, backup));
+            }
+            if (livesOn) {
+                AppendNote(problems,
+                           KeepReplacedBackup(m_directory, entry.Target, entry.Digest, false).Reason);
+                continue;
+            }
+        }
+        const StepStatus status = KeepReplacedBackup(m_directory, entry.Target, entry.Digest, true);
+        if (!status.Ok()) {
+            AppendNote(problems,
+                       "the state before the last change is not kept in the history (" + status.Reason + ")");
+        }
+    }
+    return problems;
+}
+
 StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std::string& warning) {
     FileLayer& files = m_directory.Files();
     StepStatus status = check();
     if (!status.Ok()) {
         return status;
     }
+    const std::string kept = KeepBackups();
     Journal journal{m_primary, {}};
     for (const Entry& entry : m_entries) {
         journal.Steps.push_back({entry.Working, entry.Target, entry.Size, entry.Digest});
@@ -151,6 +183,7 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
     if (!unflushed.empty() || !synced.Ok()) {
         warning = "the change is made, but " + (unflushed.empty() ? synced.Reason : unflushed);
     }
+    AppendNote(warning, kept);
     if (files.Unlink(m_directory.Fd(), journalName) == 0) {
         (void)m_directory.Sync();
     } else {

@@ -37,6 +37,9 @@ class ReplacementSet {
     bool CopiedAny() const { return m_copied; }
 
   private:
+    // Keeps each data backup the change replaces in the history (kept_states.h); says what could not be.
+    std::string KeepBackups();
+
     struct Entry {
         std::string Working;
         std::string Target;

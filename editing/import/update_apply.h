@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editing/engine/file_layer.h"
 #include "editing/import/update_plan.h"
@@ -27,9 +28,16 @@ struct UpdateOutcome {
     bool Ok() const { return Reason.empty() && !Cancelled; }
 };
 
-// The plan's writes are handed over to the changes (its folders keep none afterwards), so that the
-// new contents of a large portfolio are held once.
-UpdateOutcome ApplyUpdate(UpdatePlan& plan, FileLayer& files = SystemFileLayer(),
-                          const UpdateProgress& progress = {});
+// What the update was planned from, to plan a folder again under its lock when another change listed
+// a security there meanwhile; without Files the plan is written as it is (or refused when its files
+// changed).
+struct UpdateSources {
+    const std::vector<DailyFile>* Files = nullptr;
+    UpdateRequest Request;
+};
+
+// An update of one folder whose plan is made again under the lock gives plan the new figures.
+UpdateOutcome ApplyUpdate(UpdatePlan& plan, const UpdateSources& sources = {},
+                          FileLayer& files = SystemFileLayer(), const UpdateProgress& progress = {});
 
 }  // namespace editing

@@ -12,6 +12,7 @@
 #include "editing/engine/content_digest.h"
 #include "editing/engine/file_steps.h"
 #include "editing/engine/index_dates.h"
+#include "editing/engine/kept_states.h"
 #include "editing/engine/master_date.h"
 #include "editing/engine/replacement_set.h"
 #include "editing/engine/security_files.h"
@@ -228,7 +229,7 @@ namespace {
 
 // The undo within session; every working file it made is removed or taken over by its end.
 UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, std::string_view key,
-                          FileLayer& files) {
+                          FileLayer& files, int steps) {
     UndoOutcome outcome;
     auto failed = [&outcome](const StepStatus& status) {
         outcome.Result = ResultOf(status.Error);
@@ -269,7 +270,28 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
     }
     outcome.BackupFile = security.Directory + choice->Name;
 
-    OpenFile backup(folder, choice->Name);
+    // The state restored: F<n>.BAK, or one the history kept from before.
+    DirectoryHandle historyFolder(files);
+    std::string sourceName = choice->Name;
+    const DirectoryHandle* sourceFolder = &folder;
+    if (steps > 1) {
+        const std::vector<KeptState> kept =
+            ListKeptStates(security.Directory, static_cast<std::uint16_t>(n), choice->Name);
+        if (kept.size() < static_cast<std::size_t>(steps)) {
+            return failed(StepFailed(StepError::NoBackup, std::to_string(kept.size()) + " change" +
+                                                              (kept.size() == 1 ? " is" : "s are") +
+                                                              " kept for " + security.DataName +
+                                                              ": cannot go back " + std::to_string(steps)));
+        }
+        const std::string& path = kept[static_cast<std::size_t>(steps - 1)].Path;
+        status = historyFolder.Open(path.substr(0, path.rfind('/') + 1));
+        if (!status.Ok()) {
+            return failed(status);
+        }
+        sourceName = FileNameOf(path);
+        sourceFolder = &historyFolder;
+    }
+    OpenFile backup(*sourceFolder, sourceName);
     struct stat backupInfo {};
     status = backup.OpenRead();
     if (status.Ok()) {
@@ -293,8 +315,25 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
     outcome.BarsRestored = facts.Bars;
 
     ReplacementSet set(folder, security.DataName);
-    // The backup's contents under F<n>.TMP, to become F<n>.DAT.
-    status = set.AddSameAs(backup, backupInfo, security.TempName, security.DataName, backupBasis);
+    // The backup's contents under F<n>.TMP, to become F<n>.DAT; a state of the history is copied.
+    ReplacementFile restored(folder, security.TempName);
+    if (steps > 1) {
+        status = restored.Create();
+        if (status.Ok()) {
+            status = CopyRange(backup, 0, static_cast<std::uint64_t>(backupInfo.st_size), restored);
+        }
+        if (status.Ok()) {
+            status = restored.Finish(OwnershipOf(session.DataInfo()));
+        }
+        if (status.Ok() && !(restored.Digest() == backupBasis)) {
+            status = ChangedByAnotherProgram(sourceName);
+        }
+        if (status.Ok()) {
+            set.AddWritten(restored, security.DataName);
+        }
+    } else {
+        status = set.AddSameAs(backup, backupInfo, security.TempName, security.DataName, backupBasis);
+    }
     // The index dates the restored file calls for. The security's own index says which dates move:
     // MASTER's entry is set only where its day differs, as it always was; EMASTER and XMASTER get both
     // dates, and are replaced only where that changes a byte.
@@ -411,8 +450,17 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
 UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, FileLayer& files) {
     const qfile::DirectoryListingScope listings;
     ChangeSession session(files);
-    UndoOutcome outcome = UndoInSession(session, directory, key, files);
+    UndoOutcome outcome = UndoInSession(session, directory, key, files, 1);
     // A working file that could not be removed stays: the user hears of it.
+    AppendNote(outcome.Result == UndoResult::Done ? outcome.Warning : outcome.Reason,
+               LeftoversText(session.Folder().Leftovers()));
+    return outcome;
+}
+
+UndoOutcome UndoChanges(std::string_view directory, std::string_view key, int steps, FileLayer& files) {
+    const qfile::DirectoryListingScope listings;
+    ChangeSession session(files);
+    UndoOutcome outcome = UndoInSession(session, directory, key, files, std::max(1, steps));
     AppendNote(outcome.Result == UndoResult::Done ? outcome.Warning : outcome.Reason,
                LeftoversText(session.Folder().Leftovers()));
     return outcome;

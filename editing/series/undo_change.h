@@ -65,4 +65,11 @@ std::optional<std::string> FindBackupFile(std::string_view directory, std::strin
 UndoOutcome UndoLastChange(std::string_view directory, std::string_view key,
                            FileLayer& files = SystemFileLayer());
 
+// Goes back steps changes: 1 is UndoLastChange; more restores the state kept that many changes ago in
+// the history (kept_states.h) as the data, the data as it is becoming F<n>.BAK, so that the undo is
+// itself a change an undo of one step takes back, and the F<n>.BAK it replaces is kept in the history
+// like any other. NoBackup when fewer changes are kept.
+UndoOutcome UndoChanges(std::string_view directory, std::string_view key, int steps,
+                        FileLayer& files = SystemFileLayer());
+
 }  // namespace editing

@@ -143,10 +143,6 @@ std::string InName(std::uint16_t number) {
 
 }  // namespace
 
-std::string HiddenFolderOf(const std::string& directory) {
-    return qfile::WithTrailingSlash(directory) + ".barvane/";
-}
-
 MoveOutcome MoveSecurity(const std::string& directory, const std::string& key, const std::string& toDirectory,
                          FileLayer& files, const std::function<void()>& between) {
     MoveOutcome outcome;

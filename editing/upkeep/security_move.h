@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editing/engine/file_layer.h"
+#include "editing/engine/kept_states.h"
 #include "editing/upkeep/security_copy.h"
 #include "editing/upkeep/security_remove.h"
 
@@ -33,8 +34,5 @@ MoveOutcome MoveSecurity(const std::string& directory, const std::string& key, c
 // What the notes of directory say of moves cut short between their two changes (one sentence each);
 // notes of moves that did finish, or never changed anything, are cleared.
 std::vector<std::string> InterruptedMoves(const std::string& directory, FileLayer& files = SystemFileLayer());
-
-// The hidden folder of a portfolio directory that Barvane keeps its own records in: ".barvane/".
-std::string HiddenFolderOf(const std::string& directory);
 
 }  // namespace editing

@@ -190,15 +190,20 @@ void CUpdateDlg::accept() {
     progress.setWindowTitle(windowTitle());
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
-    const editing::UpdateOutcome outcome = editing::ApplyUpdate(
-        m_plan, editing::SystemFileLayer(), [&](std::size_t done, std::size_t, bool cancellable) {
-            progress.setValue(static_cast<int>(done));
-            // Past the point where the change is made there is nothing left to cancel.
-            if (!cancellable) progress.setCancelButtonText(QString());
-            QCoreApplication::processEvents();
-            emit Progressed(&progress, static_cast<int>(done));
-            return !progress.wasCanceled();
-        });
+    editing::UpdateRequest request;
+    request.Create = m_create->isChecked();
+    request.Replace = m_replace->isChecked();
+    request.SkipBad = m_skipBad->isChecked();
+    const editing::UpdateOutcome outcome =
+        editing::ApplyUpdate(m_plan, {&m_files, request}, editing::SystemFileLayer(),
+                             [&](std::size_t done, std::size_t, bool cancellable) {
+                                 progress.setValue(static_cast<int>(done));
+                                 // Past the point where the change is made there is nothing left to cancel.
+                                 if (!cancellable) progress.setCancelButtonText(QString());
+                                 QCoreApplication::processEvents();
+                                 emit Progressed(&progress, static_cast<int>(done));
+                                 return !progress.wasCanceled();
+                             });
     progress.reset();
     if (outcome.Cancelled) {
         m_result->setText(tr("The update was stopped; nothing was written."));

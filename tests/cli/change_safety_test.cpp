@@ -43,11 +43,13 @@ std::vector<std::string> Cli(std::vector<std::string> arguments) {
     return arguments;
 }
 
-// The names in a directory, sorted.
+// The names in a directory, sorted; the hidden folder of kept states (the history) left out.
 std::vector<std::string> NamesIn(const fs::path& directory) {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(directory)) {
-        names.push_back(item.path().filename().string());
+        if (item.path().filename() != ".barvane") {
+            names.push_back(item.path().filename().string());
+        }
     }
     std::sort(names.begin(), names.end());
     return names;

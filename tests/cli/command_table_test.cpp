@@ -118,7 +118,9 @@ TEST(VerbTable, TheHelpOfOneVerbStartsEveryParagraphAtTheMargin) {
             // Six blanks were the indent of the text under the verb in the help of all verbs.
             EXPECT_FALSE(line.starts_with("      ") && line.size() > 6 && line[6] != ' ') << line;
         }
-        EXPECT_EQ(lines.back(), "Every command also takes --encoding NAME, --help (see barvane-cli --help).");
+        EXPECT_EQ(lines.back(),
+                  "Every command also takes --encoding NAME, --kept-states N, --kept-megabytes M, "
+                  "--help (see barvane-cli --help).");
     }
 }
 

@@ -1,6 +1,6 @@
-// Kills a real barvane-cli move at random moments: the security is always listed in at least one of
-// the two portfolios, and whenever it is in both the next command on either says the move was cut
-// short.
+// Kills a real barvane-cli at random moments. A move: the security is always listed in at least one
+// of the two portfolios, and whenever it is in both the next command on either says the move was cut
+// short. A run of edits: every state the history lists is whole, one the data file once held.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,54 @@ TEST(MoveKill, NeverInNeitherAndACutShortMoveIsTold) {
     }
     // For information: how the kills fell.
     std::printf("in both after %d kills, moved whole after %d\n", both, moved);
+}
+
+TEST(HistoryKill, EveryKeptStateIsOneTheDataHeld) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio;
+    portfolio.Add(
+        fixtures::MakeSecurity(1, "LONG", "LONG HISTORY", fixtures::MakeDailyBars(20000, 1962, 1, 2)));
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    const std::string directory = dir.Text();
+    std::set<std::vector<std::uint8_t>> held = {fixtures::ReadFileBytes(dir / "F1.DAT")};
+    // How long one whole edit takes here; kills fall before, inside and after it.
+    const Clock::time_point start = Clock::now();
+    const pid_t first = Spawn(
+        {BARVANE_CLI_PATH, "edit", directory, "LONG", "1962-01-02", "--close", "0.5", "--kept-states", "4"});
+    ASSERT_GT(first, 0);
+    int firstStatus = 0;
+    ::waitpid(first, &firstStatus, 0);
+    ASSERT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0);
+    const long took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    held.insert(fixtures::ReadFileBytes(dir / "F1.DAT"));
+    std::mt19937 random(2027);
+    std::uniform_int_distribution<long> delay(0, took + took / 2);
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(6);
+    int kept = 0;
+    for (int run = 0; run < 60 && Clock::now() < end; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const pid_t pid = Spawn({BARVANE_CLI_PATH, "edit", directory, "LONG", "1962-01-02", "--close",
+                                 std::to_string(run + 1), "--kept-states", "4"});
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        // The next open completes an interrupted change; what it leaves is a state the data held.
+        const fixtures::ToolResult listed = fixtures::RunTool({"history", directory, "LONG"});
+        ASSERT_EQ(listed.Status, 0) << listed.Err;
+        held.insert(fixtures::ReadFileBytes(dir / "F1.DAT"));
+        const std::vector<std::string> lines = fixtures::Lines(listed.Out);
+        EXPECT_LE(lines.size(), 5U);
+        for (const std::string& line : lines) {
+            const std::string file = line.substr(line.rfind('\t') + 1);
+            const std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(
+                file.find('/') == std::string::npos ? dir / file : std::filesystem::path(file));
+            EXPECT_TRUE(held.count(bytes) == 1) << file << " holds no state the data held";
+        }
+        kept = std::max<int>(kept, static_cast<int>(lines.size()));
+    }
+    EXPECT_GT(kept, 1);
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ checked=0
 while IFS=$'\t' read -r kind verb option _; do
     [ "$kind" = option ] || continue
     checked=$((checked + 1))
-    if [ "$option" = --encoding ] || [ "$option" = --help ]; then
+    # The options every command takes are told once, under OPTIONS.
+    case "$option" in --encoding | --help | --kept-states | --kept-megabytes) common=1 ;; *) common=0 ;; esac
+    if [ "$common" = 1 ]; then
         grep -q -- "^ *$option" <<<"$options_section" || fail "barvane-cli.1: OPTIONS lacks $option"
         continue
     fi

@@ -156,8 +156,9 @@ class KillScenario {
     }
 
     // The portfolio's own files; anything else in the directory is a working file or a journal.
+    // The hidden folder holds the kept states of earlier changes (the history), not a leftover.
     bool IsOwnFile(const std::string& name) const {
-        return std::find(m_own.begin(), m_own.end(), name) != m_own.end();
+        return name == ".barvane" || std::find(m_own.begin(), m_own.end(), name) != m_own.end();
     }
 
     // Puts the old state back; the files a killed run left beside it stay unless asked (a journal never
