@@ -38,7 +38,9 @@ int RunBars(const Invocation& invocation) {
     const qfile::DirectoryListingScope listings;
     CompleteInterruptedChanges(invocation, "bars", directory, key);
 
-    // The security is found once; its bars are then read from the open file.
+    // The security is found once; its bars are then read from the open file. Reading changes no names:
+    // a name the listing lacks is trusted to be absent.
+    const qfile::DirectoryListingScope fixedNames(qfile::DirectoryListingScope::Names::Fixed);
     qfile::OpenedSecurity security;
     if (const qfile::QfStatus status = security.Open(directory, key); qfile::Failed(status)) {
         PrintError(invocation.Err, ReadFailure(typedKey, directory, status));

@@ -217,17 +217,24 @@ int RunExport(const Invocation& invocation) {
     const std::string directory = qfile::WithTrailingSlash(invocation.Arguments[0]);
 
     // Changes interrupted in any folder of the tree are completed first, so that every index and data
-    // file read agree. The walk that follows is one operation: each directory is listed once.
+    // file read agree. The whole export is one operation: each directory is listed once, and the walks,
+    // which change no names, trust the listing for the names a directory lacks (a missing F<n>.DOP
+    // costs no system call); completing a change drops the listings it makes stale.
+    const qfile::DirectoryListingScope listings;
     std::vector<std::string> folders;
-    qfile::WalkPortfolioTree(directory,
-                             [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex&) {
-                                 if (!qfile::Failed(folder.Status)) {
-                                     folders.push_back(folder.Directory);
-                                 }
-                             });
+    {
+        const qfile::DirectoryListingScope fixedNames(qfile::DirectoryListingScope::Names::Fixed);
+        qfile::WalkPortfolioTree(directory,
+                                 [&](const qfile::PortfolioFolder& folder, const qfile::PortfolioIndex&) {
+                                     if (!qfile::Failed(folder.Status)) {
+                                         folders.push_back(folder.Directory);
+                                     }
+                                 });
+    }
     for (const std::string& folder : folders) {
         CompleteInterruptedChanges(invocation, "export", folder);
     }
+    const qfile::DirectoryListingScope fixedNames(qfile::DirectoryListingScope::Names::Fixed);
 
     Export run(invocation, range, outFolder);
     bool topRead = true;

@@ -45,6 +45,18 @@ std::string Written(const editing::CsvBars& csv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const editing::CsvBars csv = editing::ParseCsvBars(text, "in.csv");
+    // As they are: the same rows in the order of their lines, refused only for what refuses a row.
+    const editing::CsvBars asIs = editing::ParseCsvBars(text, "in.csv", {true});
+    fuzzing::Check(!csv.Ok() || asIs.Ok(), "rows taken in order refused as they are");
+    fuzzing::Check(asIs.Ok() || asIs.Bars.empty(), "a refused text kept bars as they are");
+    for (std::size_t i = 1; i < asIs.Bars.size(); ++i) {
+        fuzzing::Check(asIs.Bars[i - 1].Line < asIs.Bars[i].Line, "rows as they are out of the file's order");
+    }
+    if (csv.Ok()) {
+        fuzzing::Check(asIs.Bars.size() == csv.Bars.size() && asIs.Disorder.Repeated == 0 &&
+                           asIs.Disorder.Backward == csv.Disorder.Backward,
+                       "rows as they are differ from the rows in order");
+    }
     if (!csv.Ok()) {
         fuzzing::Check(csv.Bars.empty(), "a refused text kept bars");
         fuzzing::Check(csv.Errors.size() <= static_cast<std::size_t>(editing::MaxCsvErrors) + 1,

@@ -170,6 +170,7 @@ void AddLongNames(std::vector<SecurityEntry>& entries, const EmasterPart& emaste
         security.FieldBits = record.FieldBits;
     }
     std::vector<std::uint16_t> notInMaster;
+    const DirectoryListingScope listings;  // data files looked for in one listing of the directory
     for (std::size_t i = 0; i < emaster.Records.size(); ++i) {
         const std::uint16_t number = emaster.Records[i].FileNumber;
         if (inMaster.count(number) != 0 || byNumber.at(number) != i) {

@@ -233,6 +233,9 @@ StepStatus ApplyJournal(const DirectoryHandle& directory, const Journal& journal
             }
         }
         if (files.Rename(directory.Fd(), step.From, step.To) != 0) {
+            if (errno == ENOENT) {
+                continue;  // renamed meanwhile by the change itself
+            }
             return StepFailedErrno(StepError::RenameFailed, "cannot rename " + step.From + " to " + step.To);
         }
         // A rename between two names of one file (a backup that was a second name of the data file)

@@ -75,7 +75,8 @@ StepStatus CompleteJournal(const DirectoryHandle& directory, const std::string& 
     if (!status.Ok()) {
         return status;
     }
-    if (files.Unlink(directory.Fd(), journalName) != 0) {
+    // Gone already: the change it records removed it as it ended (its renames are all made).
+    if (files.Unlink(directory.Fd(), journalName) != 0 && errno != ENOENT) {
         return StepFailedErrno(StepError::WriteFailed, "cannot remove " + journalName);
     }
     (void)directory.Sync();

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "editing/engine/change_recovery.h"
 #include "editing/engine/kept_states.h"
+#include "qfile/file_names.h"
 
 namespace editing {
 namespace {
@@ -114,6 +118,12 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
     if (!status.Ok()) {
         return status;
     }
+    // The directory's lock file goes into place last: the lock held is on the file it replaces, so
+    // until then no other change can begin, and after it there is nothing left to rename.
+    const std::optional<std::string> lockName = DirectoryLockName(m_directory.Path());
+    std::stable_partition(m_entries.begin(), m_entries.end(), [&](const Entry& entry) {
+        return !lockName || !qfile::EqualsNoCase(entry.Target, *lockName);
+    });
     const std::string kept = KeepBackups();
     Journal journal{m_primary, {}};
     for (const Entry& entry : m_entries) {
@@ -184,7 +194,8 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
         warning = "the change is made, but " + (unflushed.empty() ? synced.Reason : unflushed);
     }
     AppendNote(warning, kept);
-    if (files.Unlink(m_directory.Fd(), journalName) == 0) {
+    if (files.Unlink(m_directory.Fd(), journalName) == 0 || errno == ENOENT) {
+        // ENOENT: the next change, let in once the lock file was replaced, found it done and removed it.
         (void)m_directory.Sync();
     } else {
         // Harmless: its renames are all made, so the next open only removes it.

@@ -1,5 +1,6 @@
 #include "shell/dialogs/split_search_dialog.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -11,7 +12,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "editing/analysis/split_search.h"
 #include "qfile/date_time.h"
@@ -27,6 +30,12 @@ constexpr int kKeyRole = Qt::UserRole;
 constexpr int kDayRole = Qt::UserRole + 1;
 constexpr int kNewSharesRole = Qt::UserRole + 2;
 constexpr int kOldSharesRole = Qt::UserRole + 3;
+constexpr int kFoundRole = Qt::UserRole + 4;  // every line: its place in the order found
+constexpr int kNameRole = Qt::UserRole + 5;   // a candidate's symbol as shown
+
+QString RatioText(int newShares, int oldShares) {
+    return CSplitSearchDlg::tr("%1 for %2").arg(newShares).arg(oldShares);
+}
 
 QString CandidateText(const editing::SplitCandidate& candidate) {
     return CSplitSearchDlg::tr("%1 possible %2 for %3 split on %4")
@@ -77,15 +86,19 @@ class SplitSearchFiller : public editing::SplitSearchObserver {
         item->setData(kDayRole, static_cast<int>(candidate.Day));
         item->setData(kNewSharesRole, candidate.Ratio.NewShares);
         item->setData(kOldSharesRole, candidate.Ratio.OldShares);
+        item->setData(kNameRole, DecodeName(candidate.Symbol));
+        item->setData(kFoundRole, m_list.count());
         m_list.addItem(item);
         Push(false);
     }
 
     // Listed in its place, without a security to show: the search goes on.
     void SecurityUnreadable(const editing::UnreadSecurity& security) override {
-        m_list.addItem(new QListWidgetItem(
-            CSplitSearchDlg::tr("%1 could not be read: %2")
-                .arg(DecodeName(security.Name), QString::fromStdString(security.Reason))));
+        auto* item =
+            new QListWidgetItem(CSplitSearchDlg::tr("%1 could not be read: %2")
+                                    .arg(DecodeName(security.Name), QString::fromStdString(security.Reason)));
+        item->setData(kFoundRole, m_list.count());
+        m_list.addItem(item);
         Push(false);
     }
 
@@ -160,8 +173,35 @@ CSplitSearchDlg::CSplitSearchDlg(std::shared_ptr<SecurityBrowser> browser, QWidg
         QAction* apply = menu.addAction(tr("Apply Split..."));
         if (menu.exec(m_list->viewport()->mapToGlobal(at)) == apply) OnApplySplit(item);
     });
+    m_order = new QComboBox(group);
+    m_order->setObjectName(QStringLiteral("SplitOrder"));
+    m_order->addItem(tr("as found"), static_cast<int>(ResultOrder::Found));
+    m_order->addItem(tr("security"), static_cast<int>(ResultOrder::Security));
+    m_order->addItem(tr("date"), static_cast<int>(ResultOrder::Date));
+    m_order->addItem(tr("ratio"), static_cast<int>(ResultOrder::Ratio));
+    m_ratio = new QComboBox(group);
+    m_ratio->setObjectName(QStringLiteral("SplitRatio"));
+    m_ratio->addItem(tr("all"), QString());
+    m_count = new QLabel(group);
+    m_count->setObjectName(QStringLiteral("SplitCount"));
+    m_count->setTextFormat(Qt::PlainText);
+    auto* orderLabel = new QLabel(tr("S&ort by:"), group);
+    orderLabel->setBuddy(m_order);
+    auto* ratioLabel = new QLabel(tr("Ra&tio:"), group);
+    ratioLabel->setBuddy(m_ratio);
+    connect(m_order, &QComboBox::currentIndexChanged, this, [this] { ArrangeResults(); });
+    connect(m_ratio, &QComboBox::currentIndexChanged, this, [this] { ArrangeResults(); });
+    auto* arrange = new QHBoxLayout;
+    arrange->addWidget(orderLabel);
+    arrange->addWidget(m_order);
+    arrange->addSpacing(12);
+    arrange->addWidget(ratioLabel);
+    arrange->addWidget(m_ratio);
+    arrange->addStretch(1);
+    arrange->addWidget(m_count);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_statusLabel);
+    groupLayout->addLayout(arrange);
     groupLayout->addWidget(m_list, 1);
 
     auto* notice = new QLabel(tr("Search results should be confirmed before editing data."), this);
@@ -191,6 +231,7 @@ CSplitSearchDlg::CSplitSearchDlg(std::shared_ptr<SecurityBrowser> browser, QWidg
     setTabOrder(m_search, m_close);
     setTabOrder(m_close, m_list);
     setTabOrder(m_list, m_apply);
+    ArrangeResults();
 
     if (m_browser) m_browser->SetSplitSearchOpen(true);
 }
@@ -219,6 +260,17 @@ void CSplitSearchDlg::TransferStatus(const QString& text) {
 void CSplitSearchDlg::OnSearch() {
     if (m_searching || !m_browser) return;
     m_list->clear();
+    {
+        // A new search lists in the order found, every ratio.
+        const QSignalBlocker orderBlocker(m_order);
+        const QSignalBlocker ratioBlocker(m_ratio);
+        m_order->setCurrentIndex(0);
+        m_ratio->clear();
+        m_ratio->addItem(tr("all"), QString());
+    }
+    m_order->setEnabled(false);
+    m_ratio->setEnabled(false);
+    m_count->clear();
     m_searchedDirectory = m_browser->PortfolioDirectory();
     const std::vector<editing::SplitSearchSecurity> securities = m_browser->Securities();
 
@@ -228,6 +280,10 @@ void CSplitSearchDlg::OnSearch() {
         *m_list, [this](const QString& text) { TransferStatus(text); }, *m_statusLabel, m_repaintInterval);
     const editing::SplitSearchResult result = SearchSplits(m_searchedDirectory, securities, filler);
     m_searching = false;
+    m_order->setEnabled(true);
+    m_ratio->setEnabled(true);
+    FillRatioFilter();
+    ArrangeResults();
     m_search->setDefault(false);
     m_close->setDefault(true);
     m_apply->setEnabled(IsCandidate(m_list->currentItem()));
@@ -268,6 +324,89 @@ void CSplitSearchDlg::OnResultActivated(QListWidgetItem* item) {
         shell::BarvaneMessageBox(tr("%1 has no bar dated %2 any more.").arg(shownKey, FormatShownDate(day)),
                                  shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
     }
+}
+
+void CSplitSearchDlg::SetResultOrder(ResultOrder order) {
+    m_order->setCurrentIndex(m_order->findData(static_cast<int>(order)));
+}
+
+void CSplitSearchDlg::SetRatioFilter(const QString& ratio) {
+    const int at = m_ratio->findData(ratio);
+    m_ratio->setCurrentIndex(at < 0 ? 0 : at);
+}
+
+QString CSplitSearchDlg::CountText() const {
+    return m_count->text();
+}
+
+void CSplitSearchDlg::FillRatioFilter() {
+    std::vector<std::pair<double, QString>> ratios;
+    for (int i = 0; i < m_list->count(); ++i) {
+        const QListWidgetItem* item = m_list->item(i);
+        if (!IsCandidate(item)) continue;
+        const int newShares = item->data(kNewSharesRole).toInt();
+        const int oldShares = item->data(kOldSharesRole).toInt();
+        const QString text = RatioText(newShares, oldShares);
+        if (std::none_of(ratios.begin(), ratios.end(), [&](const auto& r) { return r.second == text; }))
+            ratios.emplace_back(oldShares != 0 ? static_cast<double>(newShares) / oldShares : 0.0, text);
+    }
+    std::sort(ratios.begin(), ratios.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const QSignalBlocker blocker(m_ratio);
+    for (const auto& [value, text] : ratios) m_ratio->addItem(text, text);
+}
+
+void CSplitSearchDlg::ArrangeResults() {
+    const auto order = static_cast<ResultOrder>(m_order->currentData().toInt());
+    const QString ratio = m_ratio->currentData().toString();
+    QListWidgetItem* current = m_list->currentItem();
+    std::vector<QListWidgetItem*> items;
+    while (m_list->count() > 0) items.push_back(m_list->takeItem(0));
+    auto value = [](const QListWidgetItem* item) {
+        const int oldShares = item->data(kOldSharesRole).toInt();
+        return oldShares != 0 ? item->data(kNewSharesRole).toDouble() / oldShares : 0.0;
+    };
+    // Lines of securities that could not be read stand after the candidates, in the order found.
+    std::stable_sort(items.begin(), items.end(), [&](const QListWidgetItem* a, const QListWidgetItem* b) {
+        const bool ca = IsCandidate(a);
+        const bool cb = IsCandidate(b);
+        if (order != ResultOrder::Found && ca != cb) return ca;
+        if (order == ResultOrder::Found || !ca)
+            return a->data(kFoundRole).toInt() < b->data(kFoundRole).toInt();
+        switch (order) {
+            case ResultOrder::Security:
+                return QString::compare(a->data(kNameRole).toString(), b->data(kNameRole).toString(),
+                                        Qt::CaseInsensitive) < 0;
+            case ResultOrder::Date:
+                return a->data(kDayRole).toInt() < b->data(kDayRole).toInt();
+            case ResultOrder::Ratio:
+                return value(a) > value(b);
+            case ResultOrder::Found:
+                break;
+        }
+        return false;
+    });
+    int candidates = 0;
+    int shown = 0;
+    for (QListWidgetItem* item : items) {
+        m_list->addItem(item);
+        if (!IsCandidate(item)) continue;
+        ++candidates;
+        const bool match = ratio.isEmpty() || RatioText(item->data(kNewSharesRole).toInt(),
+                                                        item->data(kOldSharesRole).toInt()) == ratio;
+        item->setHidden(!match);
+        if (match) ++shown;
+    }
+    if (current != nullptr) {
+        m_list->setCurrentItem(current);
+        m_list->scrollToItem(current);
+    }
+    if (m_searching || m_list->count() == 0) {
+        m_count->clear();
+        return;
+    }
+    const QString count =
+        candidates == 1 ? tr("%1 candidate").arg(candidates) : tr("%1 candidates").arg(candidates);
+    m_count->setText(shown == candidates ? count : tr("%1 of %2").arg(shown).arg(count));
 }
 
 bool CSplitSearchDlg::IsCandidate(const QListWidgetItem* item) {

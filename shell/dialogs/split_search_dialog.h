@@ -7,6 +7,7 @@
 
 #include "shell/dialogs/centered_dialog.h"
 
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -45,6 +46,14 @@ class CSplitSearchDlg : public shell::CCenteredDialog {
     // security on its day, with its ratio filled in.
     void OnApplySplit(QListWidgetItem* item);
 
+    // The results' order ("Sort by": as found, by security, by date, by ratio, the largest first) and
+    // the ratio they are filtered to ("Ratio": all, or one of those found); the count says how many
+    // candidates show ("12 candidates", "3 of 12 candidates").
+    enum class ResultOrder { Found, Security, Date, Ratio };
+    void SetResultOrder(ResultOrder order);
+    void SetRatioFilter(const QString& ratio);  // "2 for 1"; empty for all
+    QString CountText() const;
+
   public slots:
     void done(int result) override;
 
@@ -56,6 +65,10 @@ class CSplitSearchDlg : public shell::CCenteredDialog {
     static bool IsCandidate(const QListWidgetItem* item);
     void TransferStatus(const QString& text);
     void LowerFlag();
+    // Puts the lines in the chosen order and hides those of another ratio; counts what shows.
+    void ArrangeResults();
+    // The ratios found, for the filter.
+    void FillRatioFilter();
 
     std::shared_ptr<SecurityBrowser> m_browser;
     std::chrono::milliseconds m_repaintInterval = kDefaultRepaintInterval;
@@ -67,6 +80,9 @@ class CSplitSearchDlg : public shell::CCenteredDialog {
     QPushButton* m_close;
     QPushButton* m_apply;
     QListWidget* m_list;
+    QComboBox* m_order;
+    QComboBox* m_ratio;
+    QLabel* m_count;
     QLabel* m_statusLabel;
 };
 

@@ -102,10 +102,10 @@ TEST_F(ExportTree, EverySecurityInWalkOrderWithItsBarsAsBarsWritesThem) {
     qfile::SetListingTrace([&](const std::string& directory) { ++listings[directory]; });
     const Result r = RunTool({"export", Dir()});
     qfile::SetListingTrace({});
-    // Four folders, none with EMASTER or XMASTER, one security without F<n>.DOP: the walk that
-    // completes interrupted changes and the export itself list each at most once.
+    // Four folders, none with EMASTER or XMASTER, one security without F<n>.DOP: the whole export
+    // (the walk that completes interrupted changes, then the export itself) lists each once.
     EXPECT_LE(listings.size(), 4U);
-    for (const auto& [directory, count] : listings) EXPECT_LE(count, 2) << directory;
+    for (const auto& [directory, count] : listings) EXPECT_EQ(count, 1) << directory;
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Out, Expected());

@@ -81,6 +81,38 @@ TEST(MakingSafety, TwoImportsAtOnceNeverTakeTheSameFileNumber) {
     }
 }
 
+// An import, an append and a rename of one portfolio started at the same moment: each waits for the
+// others' lock, plans on the files as the one before it left them, and all three are made.
+TEST(MakingSafety, AnImportAnAppendAndARenameAtOnceAreAllMade) {
+    fixtures::TempDir csvs;
+    const fs::path fresh = WriteCsv(csvs, "new.csv", fixtures::MakeDailyBars(30, 2010, 1, 4));
+    const fs::path more = WriteCsv(
+        csvs, "more.csv", {fixtures::MakeBar(fixtures::FileDate(2031, 1, 2), 1, 2, 0.5F, 1.5F, 10, 5)});
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), fixtures::ModernPortfolio(3, 1, 5));
+        fixtures::ChildProcess import(
+            {BARVANE_CLI_PATH, "import", dir.Text(), fresh.string(), "--symbol", "NEW", "--name", "NEW ONE"});
+        fixtures::ChildProcess append({BARVANE_CLI_PATH, "append", dir.Text(), "S1", more.string()});
+        fixtures::ChildProcess rename({BARVANE_CLI_PATH, "rename", dir.Text(), "S2", "--name", "THE SECOND"});
+        for (fixtures::ChildProcess* child : {&import, &append, &rename}) {
+            const fixtures::ProcessResult result = child->Finish();
+            EXPECT_FALSE(result.TimedOut);
+            EXPECT_EQ(result.Status, 0) << result.Err;
+        }
+        const fixtures::ToolResult symbols = RunTool({"symbols", dir.Text()});
+        ASSERT_EQ(symbols.Status, 0) << symbols.Err;
+        EXPECT_NE(symbols.Out.find("NEW ONE"), std::string::npos) << symbols.Out;
+        EXPECT_NE(symbols.Out.find("THE SECOND"), std::string::npos) << symbols.Out;
+        const fixtures::ToolResult bars = RunTool({"bars", dir.Text(), "S1"});
+        EXPECT_NE(bars.Out.find("2031-01-02"), std::string::npos) << bars.Out;
+        EXPECT_EQ(fixtures::Lines(RunTool({"bars", dir.Text(), "NEW"}).Out).size(), 31U);
+        const fixtures::ToolResult check = RunTool({"check", dir.Text()});
+        EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
+    }
+}
+
 // MASTER holds 255 records, a sub-directory's among them: with 254 taken, the next import is the
 // 255th record; the one after goes to XMASTER although no file number below 256 is taken by then.
 TEST(MakingSafety, MasterNeverHoldsMoreThan255RecordsSubDirectoriesIncluded) {

@@ -147,6 +147,17 @@ TEST(ModernSymbols, WhatVendorsWriteIsReadWithoutAWarning) {
     const Result check = RunTool({"check", path});
     EXPECT_EQ(check.Out.find("EMASTER"), std::string::npos) << check.Out;
     EXPECT_EQ(check.Out.find("XMASTER"), std::string::npos) << check.Out;
+
+    // The security only EMASTER lists is changed as any other: its first bar deleted, EMASTER's first
+    // date follows, and MASTER, which does not list it, stays as it was.
+    const std::vector<std::uint8_t> master = fixtures::ReadFileBytes(dir / "MASTER");
+    const Result deleted = RunTool({"delete", path, "SIXTEEN", "2004-03-01"});
+    EXPECT_EQ(deleted.Status, 0) << deleted.Err;
+    EXPECT_EQ(Lines(deleted.Out).at(1), "First date in EMASTER is now 2004-03-02") << deleted.Out;
+    EXPECT_EQ(fixtures::ReadFileBytes(dir / "MASTER"), master);
+    const Result after = RunTool({"check", path});
+    EXPECT_EQ(after.Status, 0) << after.Out << after.Err;
+    EXPECT_EQ(RunTool({"bars", path, "@16"}).Out.find("2004-03-01"), std::string::npos);
 }
 
 TEST(ModernSymbols, PortfoliosWithoutMaster) {

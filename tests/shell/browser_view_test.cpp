@@ -276,6 +276,10 @@ TEST_F(BrowserTest, WhatVendorsWriteOpensQuietly) {
               (QStringList{"S3", QString::fromStdString(fixtures::ModernLongName(3))}));
     EXPECT_EQ(RowCells(Symbols(), 4), (QStringList{"SIXTEEN", "SIXTEEN INC"}));
     EXPECT_EQ(RowCells(Symbols(), 5), (QStringList{"X256", "EXTENDED SECURITY 256"}));
+    // The security only EMASTER lists shows its bars.
+    ClickCell(Symbols(), 4, 0);
+    ASSERT_EQ(view->State().QuoteCount, 6);
+    EXPECT_TRUE(seams.MessageBoxes().isEmpty()) << seams.MessageTexts().join("|").toStdString();
 }
 
 TEST_F(BrowserTest, CommandsAreEnabledOnceAPortfolioIsListed) {

@@ -136,11 +136,12 @@ TEST(RewriteFaults, TheDataFileIsReplacedByOneRenameAndNeverDeleted) {
         }
     }
     // The backups are second names for the files as they were; the journal goes in place whole, then
-    // the renames it records, then the journal goes.
+    // the renames it records, MASTER (whose lock keeps other changes out) the last, then the journal
+    // goes.
     EXPECT_EQ(steps, (std::vector<std::string>{"Link MASTER MASTER.TMB", "Link F1.DAT F1.TMB",
                                                "Rename F1.JNT F1.JNL", "Rename F1.TMP F1.DAT",
-                                               "Rename MASTER.NEW MASTER", "Rename MASTER.TMB MASTER.BAK",
-                                               "Rename F1.TMB F1.BAK", "Unlink F1.JNL"}));
+                                               "Rename MASTER.TMB MASTER.BAK", "Rename F1.TMB F1.BAK",
+                                               "Rename MASTER.NEW MASTER", "Unlink F1.JNL"}));
     EXPECT_EQ(
         Names(ReadDirectoryFiles(dir.Path())),
         (std::vector<std::string>{"F1.BAK", "F1.DAT", "F1.DOP", "F2.DAT", "F2.DOP", "MASTER", "MASTER.BAK"}));

@@ -239,6 +239,50 @@ TEST_P(ChangeCrash, AnIoErrorInAnyCallFailsTheChangeWithTheOldFilesOrMakesItWhol
     }
 }
 
+// The next open itself fails at one of its reads, writes, flushes or renames while it completes a
+// change cut off after it was recorded: the journal stays, nothing is half done, and the open after
+// it completes the change.
+TEST_P(ChangeCrash, AnOpenThatFailsWhileItCompletesAChangeLeavesItForTheNextOpen) {
+    const Change& change = Changes()[GetParam()];
+    SCOPED_TRACE(change.Name);
+    Reference reference;
+    ASSERT_NO_FATAL_FAILURE(MakeReference(change, reference));
+    // Cut off at the first rename after the journal's: the change is recorded, none of it in place.
+    int renames = 0;
+    int cut = 0;
+    for (std::size_t call = 0; call < reference.Counter.Sequence().size() && cut == 0; ++call) {
+        if (reference.Counter.Sequence()[call] == FileCall::Rename && ++renames == 2) {
+            cut = static_cast<int>(call) + 1;
+        }
+    }
+    ASSERT_GT(cut, 0);
+    const auto interrupted = [&](const fixtures::TempDir& dir) {
+        change.Before(dir.Path());
+        FaultInjectingFileLayer layer;
+        layer.StopAt(cut);
+        (void)change.Run(dir.Text(), layer);
+    };
+    FaultInjectingFileLayer counter;
+    {
+        fixtures::TempDir dir;
+        interrupted(dir);
+        (void)editing::RecoverDirectory(dir.Text(), counter);
+        ASSERT_EQ(fixtures::ReadDirectoryFiles(dir.Path()), reference.New);
+    }
+    for (const FileCall call : {FileCall::ReadAt, FileCall::Sync, FileCall::Rename, FileCall::Unlink}) {
+        for (int nth = 1; nth <= counter.Calls(call); ++nth) {
+            SCOPED_TRACE(std::string(editing_test::FileCallName(call)) + " #" + std::to_string(nth));
+            fixtures::TempDir dir;
+            interrupted(dir);
+            FaultInjectingFileLayer faulty;
+            faulty.FailAt(call, nth, EIO);
+            (void)editing::RecoverDirectory(dir.Text(), faulty);
+            OpenAgain(dir);
+            EXPECT_EQ(StateName(fixtures::ReadDirectoryFiles(dir.Path()), reference), "new");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryChange, ChangeCrash, ::testing::Range<std::size_t>(0, Changes().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              std::string name = Changes()[info.param].Name;

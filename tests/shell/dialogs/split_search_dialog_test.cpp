@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -197,6 +198,62 @@ TEST_F(SplitSearchTest, ASecurityThatCannotBeReadIsListedAndTheSearchGoesOn) {
     EXPECT_TRUE(m_seams.MessageTexts().isEmpty());
     EXPECT_EQ(m_dialog->StatusText(), "Done search");
     EXPECT_EQ(m_seams.Beeps(), QList<unsigned>{shell::MB_ICONASTERISK});
+}
+
+// The results sort by security, date or ratio (and back to the order found), filter to one ratio,
+// and say how many candidates show.
+TEST_F(SplitSearchTest, TheResultsSortFilterByRatioAndAreCounted) {
+    fixtures::Portfolio portfolio;
+    portfolio.Add(MakeSecurity(1, "ZETA", "ZETA", BarsWithCloses({100, 50})));
+    fixtures::Security broken = MakeSecurity(2, "BROKEN", "NO DATA FILE", BarsWithCloses({100, 50}));
+    broken.WriteDat = false;
+    portfolio.Add(broken);
+    portfolio.Add(MakeSecurity(3, "ALPHA", "ALPHA", BarsWithCloses({30, 30, 10})));
+    portfolio.Add(MakeSecurity(4, "MIDDLE", "MIDDLE", BarsWithCloses({60, 60, 60, 30})));
+    Open(portfolio);
+    ClickSearch();
+    auto* order = m_dialog->findChild<QComboBox*>("SplitOrder");
+    auto* ratio = m_dialog->findChild<QComboBox*>("SplitRatio");
+    ASSERT_NE(order, nullptr);
+    ASSERT_NE(ratio, nullptr);
+    const QString zeta = Line("ZETA", 2, 1, Day(1));
+    const QString alpha = Line("ALPHA", 3, 1, Day(2));
+    const QString middle = Line("MIDDLE", 2, 1, Day(3));
+    const QString unread = "BROKEN could not be read: File Open";
+    const QStringList found{zeta, unread, alpha, middle};
+    ASSERT_EQ(ListLines(*m_dialog), found);
+    EXPECT_EQ(m_dialog->CountText(), "3 candidates");
+
+    const struct {
+        const char* By;
+        QStringList Lines;
+    } orders[] = {
+        {"security", {alpha, middle, zeta, unread}},
+        {"date", {zeta, alpha, middle, unread}},
+        {"ratio", {alpha, zeta, middle, unread}},
+        {"as found", found},
+    };
+    for (const auto& by : orders) {
+        SCOPED_TRACE(by.By);
+        order->setCurrentIndex(order->findText(by.By));
+        EXPECT_EQ(ListLines(*m_dialog), by.Lines);
+        EXPECT_EQ(m_dialog->CountText(), "3 candidates");
+    }
+
+    QStringList ratios;
+    for (int i = 0; i < ratio->count(); ++i) ratios << ratio->itemText(i);
+    EXPECT_EQ(ratios, (QStringList{"all", "3 for 1", "2 for 1"}));
+    ratio->setCurrentIndex(ratio->findText("2 for 1"));
+    QStringList shown;
+    auto* list = m_dialog->findChild<QListWidget*>("1023");
+    for (int i = 0; i < list->count(); ++i)
+        if (!list->item(i)->isHidden()) shown << list->item(i)->text();
+    EXPECT_EQ(shown, (QStringList{zeta, unread, middle}));
+    EXPECT_EQ(m_dialog->CountText(), "2 of 3 candidates");
+    // A line keeps doing what it did: Enter shows its security.
+    list->setCurrentRow(3);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(m_browser->SelectedSecurities, std::vector<std::string>{"MIDDLE"});
 }
 
 TEST_F(SplitSearchTest, ApplySplitOpensTheSplitForTheLinesSecurityDayAndRatio) {
