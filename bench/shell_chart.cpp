@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,12 @@ const std::string& Directory() {
     return directory;
 }
 
-// The slices the quotes fill reads: 400 bars each, newest slice first.
+// The slices the quotes fill reads: 400 bars each, newest slice first; and the bars the grid keeps of
+// them, newest first, which the chart draws from.
 struct Slices {
     qfile::FieldLayout Layout;
     std::vector<qfile::QuoteSeries> Parts;
+    std::shared_ptr<const std::vector<qfile::SeriesBar>> GridBars;
 };
 
 bool ReadLikeTheFill(Slices& slices) {
@@ -53,16 +56,20 @@ bool ReadLikeTheFill(Slices& slices) {
         slices.Parts.push_back(std::move(part));
         loaded += n;
     }
+    auto bars = std::make_shared<std::vector<qfile::SeriesBar>>();
+    bars->reserve(static_cast<std::size_t>(total));
+    for (const qfile::QuoteSeries& part : slices.Parts) {
+        for (std::int32_t i = part.Count - 1; i >= 0; --i)
+            bars->push_back({part.Date.At(i), part.Time.At(i), part.Open.At(i), part.High.At(i),
+                             part.Low.At(i), part.Close.At(i), part.Volume.At(i), part.OpenInterest.At(i)});
+    }
+    slices.GridBars = std::move(bars);
     return true;
 }
 
-browser::ChartSeries CollectLikeTheFill(const Slices& slices) {
-    browser::ChartSeriesBuilder builder;
-    builder.Begin(slices.Layout, bench::LongSeriesBars);
-    for (const qfile::QuoteSeries& part : slices.Parts) {
-        for (std::int32_t i = part.Count - 1; i >= 0; --i) builder.Add(part, i);
-    }
-    return builder.Finish();
+// The chart's series as the view makes it: over the grid's bars, no bar copied.
+browser::ChartSeries ChartLikeTheView(const Slices& slices) {
+    return browser::ChartSeriesOver(slices.GridBars, slices.Layout);
 }
 
 // The reference: the reads of the quotes fill, before the chart sees a bar.
@@ -78,8 +85,8 @@ void ReadBars65000(benchmark::State& state) {
 }
 BENCHMARK(ReadBars65000)->Unit(benchmark::kMillisecond);
 
-// From the bars read to the first frame on the screen: each bar taken as the fill adds its row, the
-// series handed to the pane, one paint.
+// From the bars read to the first frame on the screen: the series over the grid's bars handed to the
+// pane, one paint. The memory figure is what the chart keeps beside the grid's bars.
 void ChartFirstFrame65000(benchmark::State& state) {
     Slices slices;
     if (!ReadLikeTheFill(slices)) {
@@ -95,7 +102,7 @@ void ChartFirstFrame65000(benchmark::State& state) {
     for (auto _ : state) {
         // Another security each time, so the pane takes the whole series afresh.
         other = !other;
-        pane.SetSeries(CollectLikeTheFill(slices), Directory(), other ? "A" : "B", "LONG");
+        pane.SetSeries(ChartLikeTheView(slices), Directory(), other ? "A" : "B", "LONG");
         pane.repaint();
         chartBytes = pane.Series().MemoryBytes() +
                      pane.Layout().Columns.Columns.capacity() * sizeof(browser::ChartColumn);
@@ -118,7 +125,7 @@ void ChartPanFrame(benchmark::State& state) {
     shell::CChartPane pane;
     pane.resize(static_cast<int>(state.range(1)), kPaneHeight);
     pane.show();
-    pane.SetSeries(CollectLikeTheFill(slices), Directory(), "LONG", "LONG");
+    pane.SetSeries(ChartLikeTheView(slices), Directory(), "LONG", "LONG");
     const double inView = static_cast<double>(state.range(0));
     pane.ZoomAround(bench::LongSeriesBars / 2.0, inView / bench::LongSeriesBars);
     pane.repaint();
@@ -151,7 +158,7 @@ void ChartZoomFrame(benchmark::State& state) {
     shell::CChartPane pane;
     pane.resize(static_cast<int>(state.range(1)), kPaneHeight);
     pane.show();
-    pane.SetSeries(CollectLikeTheFill(slices), Directory(), "LONG", "LONG");
+    pane.SetSeries(ChartLikeTheView(slices), Directory(), "LONG", "LONG");
     const double inView = static_cast<double>(state.range(0));
     pane.ZoomAround(bench::LongSeriesBars / 2.0, inView / bench::LongSeriesBars);
     pane.repaint();

@@ -24,18 +24,18 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 // day is the costly part, so the last day's parts are kept: bars of one day follow each other.
 class UnitKeys {
   public:
-    std::int64_t Key(TimeUnit unit, const ChartBar& bar) {
-        if (!m_valid || bar.Day != m_day) {
-            m_day = bar.Day;
-            m_parts = qfile::SplitDayNumber(bar.Day);
+    std::int64_t Key(TimeUnit unit, qfile::DayNumber barDay, qfile::TimeOfDay barTime) {
+        if (!m_valid || barDay != m_day) {
+            m_day = barDay;
+            m_parts = qfile::SplitDayNumber(barDay);
             m_valid = true;
         }
         // Day numbers skip 0 (no date) between the last day before 1961 and the first after.
-        const std::int64_t raw = bar.Day;
+        const std::int64_t raw = barDay;
         const std::int64_t day = raw < 0 ? raw + 1 : raw;
         const std::int64_t year = 1900 + m_parts.Year;
         const std::int64_t month = year * 12 + (m_parts.Month - 1);
-        const std::int64_t minutes = qfile::SecondsOfDay(bar.Time) / 60;
+        const std::int64_t minutes = qfile::SecondsOfDay(barTime) / 60;
         switch (unit) {
             case TimeUnit::FiveMinutes:
                 return day * 288 + minutes / 5;
@@ -89,11 +89,13 @@ std::vector<std::int32_t> Boundaries(const ChartSeries& series, TimeUnit unit, s
     std::int64_t previous = 0;
     bool havePrevious = false;
     if (first > 0) {
-        previous = keys.Key(unit, series.Bars[static_cast<std::size_t>(first - 1)]);
+        previous = keys.Key(unit, series.Bars.Day(static_cast<std::size_t>(first - 1)),
+                            series.Bars.Time(static_cast<std::size_t>(first - 1)));
         havePrevious = true;
     }
     for (std::int32_t b = first; b <= last; ++b) {
-        const std::int64_t key = keys.Key(unit, series.Bars[static_cast<std::size_t>(b)]);
+        const std::int64_t key = keys.Key(unit, series.Bars.Day(static_cast<std::size_t>(b)),
+                                          series.Bars.Time(static_cast<std::size_t>(b)));
         if (!havePrevious || key != previous) {
             bars.push_back(b);
             if (bars.size() > limit) break;
@@ -170,8 +172,8 @@ TimeTicks ChooseTimeTicks(const ChartSeries& series, std::int32_t first, std::in
     double lastX = -spacing;
     for (std::int32_t bar : chosen) {
         const double x = (bar - first) * pixelsPerBar;
-        const bool dayStart = bar == 0 || series.Bars[static_cast<std::size_t>(bar)].Day !=
-                                              series.Bars[static_cast<std::size_t>(bar - 1)].Day;
+        const bool dayStart = bar == 0 || series.Bars.Day(static_cast<std::size_t>(bar)) !=
+                                              series.Bars.Day(static_cast<std::size_t>(bar - 1));
         if (x - lastX < spacing) {
             if (dayStart && !result.Ticks.empty() && !result.Ticks.back().DayStart) {
                 result.Ticks.back() = {bar, true};
@@ -191,7 +193,7 @@ std::vector<std::int32_t> DayStarts(const ChartSeries& series, std::int32_t firs
     last = std::min<std::int32_t>(series.Count() - 1, last);
     for (std::int32_t b = first; b <= last; ++b) {
         if (b == 0 ||
-            series.Bars[static_cast<std::size_t>(b)].Day != series.Bars[static_cast<std::size_t>(b - 1)].Day)
+            series.Bars.Day(static_cast<std::size_t>(b)) != series.Bars.Day(static_cast<std::size_t>(b - 1)))
             starts.push_back(b);
     }
     return starts;

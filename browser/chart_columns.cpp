@@ -69,26 +69,31 @@ ChartColumns LayOutColumns(const ChartSeries& series, const ChartViewport& viewp
 
     if (!out.Aggregated) {
         out.Columns.reserve(static_cast<std::size_t>(std::max(0, endBar - firstBar)));
-        for (std::int32_t b = firstBar; b < endBar; ++b) {
-            ChartColumn column = StartColumn((b - first) * scale, (b + 1 - first) * scale, b);
-            AddBar(column, b, series.Bars[static_cast<std::size_t>(b)]);
-            out.Columns.push_back(column);
-        }
+        series.Bars.ForEach(static_cast<std::size_t>(firstBar), static_cast<std::size_t>(endBar),
+                            [&](std::size_t i, const ChartBar& bar) {
+                                const auto b = static_cast<std::int32_t>(i);
+                                ChartColumn column =
+                                    StartColumn((b - first) * scale, (b + 1 - first) * scale, b);
+                                AddBar(column, b, bar);
+                                out.Columns.push_back(column);
+                            });
     } else {
         // A bar goes to the pixel column its middle lies in; a column at least a bar wide always
         // holds one.
         out.Columns.reserve(static_cast<std::size_t>(width));
         int current = -1;
-        for (std::int32_t b = firstBar; b < endBar; ++b) {
-            const double x = (b + 0.5 - first) * scale;
-            if (x < 0.0 || x >= width) continue;
-            const int pixel = static_cast<int>(x);
-            if (pixel != current) {
-                out.Columns.push_back(StartColumn(pixel, pixel + 1, b));
-                current = pixel;
-            }
-            AddBar(out.Columns.back(), b, series.Bars[static_cast<std::size_t>(b)]);
-        }
+        series.Bars.ForEach(static_cast<std::size_t>(firstBar), static_cast<std::size_t>(endBar),
+                            [&](std::size_t i, const ChartBar& bar) {
+                                const auto b = static_cast<std::int32_t>(i);
+                                const double x = (b + 0.5 - first) * scale;
+                                if (x < 0.0 || x >= width) return;
+                                const int pixel = static_cast<int>(x);
+                                if (pixel != current) {
+                                    out.Columns.push_back(StartColumn(pixel, pixel + 1, b));
+                                    current = pixel;
+                                }
+                                AddBar(out.Columns.back(), b, bar);
+                            });
     }
     for (const ChartColumn& column : out.Columns) {
         out.Low = std::fmin(out.Low, column.Low);

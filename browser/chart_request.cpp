@@ -143,7 +143,7 @@ std::optional<BarRange> BarsBetween(const ChartSeries& series, std::optional<qfi
     std::int32_t first = -1;
     std::int32_t last = -1;
     for (std::int32_t b = 0; b < series.Count(); ++b) {
-        const qfile::DayNumber day = series.Bars[static_cast<std::size_t>(b)].Day;
+        const qfile::DayNumber day = series.Bars.Day(static_cast<std::size_t>(b));
         if (first < 0 && (!from || day >= *from)) first = b;
         if (!to || day <= *to) last = b;
     }

@@ -49,6 +49,45 @@ float BarHigh(const ChartBar& bar) {
     return high;
 }
 
+ChartBars::ChartBars(std::shared_ptr<const std::vector<qfile::SeriesBar>> newestFirst,
+                     const qfile::FieldLayout& layout)
+    : m_shared(std::move(newestFirst)),
+      m_hasTime(layout.Has(qfile::FieldTime)),
+      m_hasOpen(layout.Has(qfile::FieldOpen)),
+      m_hasHigh(layout.Has(qfile::FieldHigh)),
+      m_hasLow(layout.Has(qfile::FieldLow)),
+      m_hasClose(layout.Has(qfile::FieldClose)),
+      m_hasVolume(layout.Has(qfile::FieldVol)) {
+    if (m_shared != nullptr && !m_shared->empty()) {
+        m_view = m_shared->data();
+        m_viewCount = m_shared->size();
+        // Nearly always so: then the frames take the values as they are, testing none.
+        auto finite = [](float value, bool has) { return !has || std::isfinite(value); };
+        m_allFinite = std::all_of(m_shared->begin(), m_shared->end(), [&](const qfile::SeriesBar& bar) {
+            return finite(bar.Open, m_hasOpen) && finite(bar.High, m_hasHigh) && finite(bar.Low, m_hasLow) &&
+                   finite(bar.Close, m_hasClose) && finite(bar.Volume, m_hasVolume);
+        });
+    } else {
+        m_shared.reset();
+    }
+}
+
+void ChartBars::push_back(const ChartBar& bar) {
+    if (m_view != nullptr) {
+        *this = ChartBars();
+    }
+    m_own.push_back(bar);
+}
+
+ChartSeries ChartSeriesOver(std::shared_ptr<const std::vector<qfile::SeriesBar>> newestFirst,
+                            const qfile::FieldLayout& layout) {
+    ChartSeries series;
+    series.Bars = ChartBars(std::move(newestFirst), layout);
+    series.HasTime = layout.Has(qfile::FieldTime);
+    series.HasVolume = layout.Has(qfile::FieldVol);
+    return series;
+}
+
 void ChartSeriesBuilder::Begin(const qfile::FieldLayout& layout, std::int32_t expectedBars) {
     m_layout = layout;
     m_series = ChartSeries();
@@ -61,24 +100,11 @@ void ChartSeriesBuilder::Add(const qfile::QuoteSeries& series, std::int32_t bar)
     m_series.Bars.push_back(MakeChartBar(m_layout, series, bar));
 }
 
-void ChartSeriesBuilder::Add(const qfile::SeriesBar& bar) {
-    auto value = [&](qfile::FieldKind kind, float v) { return m_layout.Has(kind) && std::isfinite(v) ? v : kNaN; };
-    ChartBar out;
-    out.Day = bar.Date;
-    out.Time = m_layout.Has(qfile::FieldTime) ? bar.Time : 0;
-    out.Open = value(qfile::FieldOpen, bar.Open);
-    out.High = value(qfile::FieldHigh, bar.High);
-    out.Low = value(qfile::FieldLow, bar.Low);
-    out.Close = value(qfile::FieldClose, bar.Close);
-    out.Volume = value(qfile::FieldVol, bar.Volume);
-    m_series.Bars.push_back(out);
-}
-
 ChartSeries ChartSeriesBuilder::Finish() {
-    std::reverse(m_series.Bars.begin(), m_series.Bars.end());
+    std::vector<ChartBar>& bars = m_series.Bars.Own();
+    std::reverse(bars.begin(), bars.end());
     // The reserve followed the header's count; a short file leaves room unused.
-    if (m_series.Bars.capacity() > m_series.Bars.size() + m_series.Bars.size() / 8)
-        m_series.Bars.shrink_to_fit();
+    if (bars.capacity() > bars.size() + bars.size() / 8) bars.shrink_to_fit();
     ChartSeries done = std::move(m_series);
     m_series = ChartSeries();
     return done;

@@ -201,9 +201,6 @@ void CBarvaneView::FillQuotesGrid() {
     const qfile::QfStatus status = security.Open(directory, *key);
     const std::int32_t total = qfile::Failed(status) ? 0 : security.Bars();
     m_quotesHaveTime = !qfile::Failed(status) && security.Layout().Has(qfile::FieldTime);
-    // The chart takes each bar as the grid does, so the file is read once for both.
-    browser::ChartSeriesBuilder chartBars;
-    if (!qfile::Failed(status)) chartBars.Begin(security.Layout(), total);
     state.QuoteCount = total;
     if (qfile::Failed(status)) {
         QuotesUnreadable(QString::fromLatin1(qfile::QfStatusText(status)));
@@ -248,8 +245,10 @@ void CBarvaneView::FillQuotesGrid() {
         });
     }
     const auto shown = static_cast<std::int32_t>(bars.size());
-    for (const qfile::SeriesBar& bar : bars) chartBars.Add(bar);
-    m_quoteRows = std::make_shared<QuoteRows>(std::move(bars), rowLayout);
+    // The chart draws from the grid's bars: the file is read once, and the bars kept once, for both.
+    const qfile::FieldLayout layout = security.Layout();
+    m_quoteRows = std::make_shared<QuoteRows>(
+        std::make_shared<const std::vector<qfile::SeriesBar>>(std::move(bars)), rowLayout);
     m_quotesGrid->AddSourceRows(m_quoteRows, 1);
     // A security of more than a screenful shows its first screenful at once, as when its rows came in
     // one by one.
@@ -264,7 +263,7 @@ void CBarvaneView::FillQuotesGrid() {
     const QString title = symbol >= 0 && symbol < state.Symbols.size()
                               ? (state.Symbols[symbol] + QStringLiteral("  ") + state.Names[symbol]).trimmed()
                               : QString();
-    m_chartPane->SetSeries(chartBars.Finish(), directory, *key, title);
+    m_chartPane->SetSeries(browser::ChartSeriesOver(m_quoteRows->Bars(), layout), directory, *key, title);
 
     if (shown > 0) {
         state.LastDateText = m_quotesGrid->CellText(1, 0);

@@ -196,8 +196,8 @@ void DrawDateAxis(QPainter& painter, const ChartLayout& layout, const ChartScene
         const double limit = layout.Price.width() / kDayMarkSpacing;
         std::vector<std::int32_t> starts;
         for (std::int32_t b = std::max<std::int32_t>(1, columns.FirstBar); b <= columns.LastBar; ++b) {
-            if (series.Bars[static_cast<std::size_t>(b)].Day ==
-                series.Bars[static_cast<std::size_t>(b - 1)].Day)
+            if (series.Bars.Day(static_cast<std::size_t>(b)) ==
+                series.Bars.Day(static_cast<std::size_t>(b - 1)))
                 continue;
             starts.push_back(b);
             if (static_cast<double>(starts.size()) > limit) break;

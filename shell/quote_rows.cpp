@@ -11,7 +11,7 @@ QString QuoteRows::CellText(int index, int col) const {
 
 const qfile::SeriesBar* QuoteRows::Bar(int index) const {
     if (index < 0 || index >= Count()) return nullptr;
-    return &m_bars[static_cast<size_t>(index)];
+    return &(*m_bars)[static_cast<size_t>(index)];
 }
 
 }  // namespace shell

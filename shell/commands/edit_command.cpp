@@ -48,9 +48,13 @@ bool IsShownDateText(const QString& text, qfile::DayNumber firstDay, qfile::DayN
     return day != qfile::NoDate && firstDay <= day && day <= lastDay;
 }
 
-void ShowInvalidData() {
+void ShowInvalidData(const QStringList& fields) {
+    const QString detail = fields.isEmpty()
+                               ? QString()
+                               : QCoreApplication::translate("shell::EditCommand", "Not accepted: %1")
+                                     .arg(fields.join(QStringLiteral(", ")));
     shell::BarvaneMessageBox(QCoreApplication::translate("shell::EditCommand", "Invalid Data Entered"),
-                             shell::MB_OK);
+                             shell::MB_OK, nullptr, detail);
 }
 
 void ShowCommandFailure(const QString& message, const QString& reason) {

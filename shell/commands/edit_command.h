@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 
@@ -43,7 +44,8 @@ qfile::DayNumber TypedDay(const QString& text);
 // A date field that names a day from firstDay to lastDay (the series on display).
 bool IsShownDateText(const QString& text, qfile::DayNumber firstDay, qfile::DayNumber lastDay);
 // The dialogs' answer to an OK with a value out of bounds: "Invalid Data Entered".
-void ShowInvalidData();
+// fields names the fields whose values are refused, below the text.
+void ShowInvalidData(const QStringList& fields = {});
 
 // The command's failure message ("Split Edit Failed"), with an OK button and, below it, the reason
 // in words when there is one.

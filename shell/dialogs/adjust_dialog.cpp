@@ -99,12 +99,15 @@ void CAdjustDlg::accept() {
     if (!CheckMaxChars(m_volume, VolumeMultText, kMultiplierMaxChars)) return;
 
     // Every condition, then one message.
-    bool valid = IsShownDateText(FromDateText, m_firstDay, m_lastDay);
-    valid = IsShownDateText(ToDateText, m_firstDay, m_lastDay) && valid;
-    valid = FactorValue(PriceMultText) > 0 && valid;
-    valid = FactorValue(VolumeMultText) > 0 && valid;
-    if (!valid) {
-        ShowInvalidData();
+    const QString range =
+        tr("a date of the bars shown, %1 to %2").arg(FormatShownDate(m_firstDay), FormatShownDate(m_lastDay));
+    QStringList refused;
+    if (!IsShownDateText(FromDateText, m_firstDay, m_lastDay)) refused << tr("From (%1)").arg(range);
+    if (!IsShownDateText(ToDateText, m_firstDay, m_lastDay)) refused << tr("To (%1)").arg(range);
+    if (!(FactorValue(PriceMultText) > 0)) refused << tr("Price (a number above 0)");
+    if (!(FactorValue(VolumeMultText) > 0)) refused << tr("Volume (a number above 0)");
+    if (!refused.isEmpty()) {
+        ShowInvalidData(refused);
         return;
     }
     CCenteredDialog::accept();

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -183,13 +184,12 @@ CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* 
     layout->addWidget(group, 1);
     layout->addWidget(notice);
 
-    // Room for a finding's line of a long symbol and detail, and a dozen lines.
+    // Room for the start of a finding's line and a dozen lines, narrow enough to stand beside the
+    // main window; longer lines scroll, and the window can be widened.
     const QFontMetrics metrics(m_results->font());
-    m_results->setMinimumSize(
-        metrics.horizontalAdvance(QStringLiteral(
-            "MMMMMMMMMMMM 0000-00-00 00:00:00: close 0000.0000 is outside the range 0000.0000 to "
-            "0000.0000    repairable")),
-        metrics.lineSpacing() * 14);
+    m_results->setMinimumSize(metrics.horizontalAdvance(QStringLiteral(
+                                  "MMMMMMMMMMMM 0000-00-00 00:00:00: close 0000.0000    repairable")),
+                              metrics.lineSpacing() * 14);
     m_results->header()->setStretchLastSection(false);
     m_results->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_results->header()->setSectionResizeMode(kRepairColumn, QHeaderView::ResizeToContents);
@@ -433,6 +433,24 @@ void CCheckDataDlg::OnRepair() {
     auto* summary = new CRepairSummaryDlg(report, this);
     summary->show();
     if (report.Failed > 0) shell::MessageBeep(shell::MB_ICONEXCLAMATION);
+}
+
+void CCheckDataDlg::showEvent(QShowEvent* event) {
+    shell::CCenteredDialog::showEvent(event);
+    const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    const QScreen* screen = owner != nullptr ? owner->screen() : nullptr;
+    if (owner == nullptr || !owner->isVisible() || screen == nullptr) return;
+    const QRect room = screen->availableGeometry();
+    const QRect main = owner->frameGeometry();
+    const QSize size = frameGeometry().size();
+    constexpr int kGap = 4;
+    const int top =
+        std::clamp(main.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+    if (main.right() + kGap + size.width() <= room.right() + 1) {
+        move(main.right() + 1 + kGap, top);
+    } else if (main.left() - kGap - size.width() >= room.left()) {
+        move(main.left() - kGap - size.width(), top);
+    }
 }
 
 bool CCheckDataDlg::eventFilter(QObject* watched, QEvent* event) {

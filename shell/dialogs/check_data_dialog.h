@@ -73,6 +73,9 @@ class CCheckDataDlg : public shell::CCenteredDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Beside the main window where the screen leaves room, so that the grids it jumps to stay in
+    // sight; centred otherwise.
+    void showEvent(QShowEvent* event) override;
 
   private:
     friend class CheckDataFiller;

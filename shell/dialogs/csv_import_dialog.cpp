@@ -38,8 +38,14 @@ QString ValueText(float value) {
     return QString::fromLatin1(text, static_cast<qsizetype>(end - text));
 }
 
+// A date of the file as View > Date Format shows dates; as the CSV has it when it is no date.
+QString ShownFileDate(std::int32_t fileDate) {
+    const qfile::DayNumber day = qfile::DayNumberFromFileDate(static_cast<float>(fileDate));
+    return day != qfile::NoDate ? FormatShownDate(day) : Words(editing::CsvDateText(fileDate));
+}
+
 QString BarWhen(const editing::CsvBar& bar, bool timed) {
-    QString text = Words(editing::CsvDateText(bar.FileDate));
+    QString text = ShownFileDate(bar.FileDate);
     if (timed) {
         text += u' ' + Words(editing::CsvTimeText(bar.FileTime));
     }
@@ -68,7 +74,10 @@ CCsvImportDlg::CCsvImportDlg(Kind kind, std::string directory, std::string key, 
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(m_file, 1);
     fileRow->addWidget(m_browse);
-    form->addRow(tr("CSV &file:"), fileRow);
+    // A label of a row of several controls names its field itself, so that its letter leads there.
+    auto* fileLabel = new QLabel(tr("CSV &file:"), this);
+    fileLabel->setBuddy(m_file);
+    form->addRow(fileLabel, fileRow);
     if (adding) {
         m_symbol = new QLineEdit(this);
         m_symbol->setObjectName(QString::number(IDC_CSV_SYMBOL));
@@ -92,7 +101,9 @@ CCsvImportDlg::CCsvImportDlg(Kind kind, std::string directory, std::string key, 
         periodRow->addWidget(m_periodicity);
         periodRow->addWidget(m_minutes);
         periodRow->addStretch();
-        form->addRow(tr("&Periodicity:"), periodRow);
+        auto* periodLabel = new QLabel(tr("&Periodicity:"), this);
+        periodLabel->setBuddy(m_periodicity);
+        form->addRow(periodLabel, periodRow);
     } else {
         auto* security = new QLabel(DecodeName(m_key), this);
         security->setObjectName(QString::number(IDC_CSV_SECURITY));
@@ -270,7 +281,7 @@ void CCsvImportDlg::ShowBars() {
         const editing::CsvBar& bar = m_csv.Bars[static_cast<std::size_t>(row)];
         for (int column = 0; column < static_cast<int>(kinds.size()); ++column) {
             const auto kind = static_cast<qfile::FieldKind>(kinds[static_cast<std::size_t>(column)]);
-            const QString text = kind == qfile::FieldDate   ? Words(editing::CsvDateText(bar.FileDate))
+            const QString text = kind == qfile::FieldDate   ? ShownFileDate(bar.FileDate)
                                  : kind == qfile::FieldTime ? Words(editing::CsvTimeText(bar.FileTime))
                                                             : ValueText(bar.Value(kind));
             m_rows->setItem(row, column, new QTableWidgetItem(text));
@@ -332,12 +343,14 @@ void CCsvImportDlg::UpdatePreview() {
                          .arg(plan.Replaced)
                          .arg(Words(plan.Security.DataName))
                          .arg(plan.BarsAfter)
-                         .arg(Words(editing::CsvDateText(plan.FirstDate)),
-                              Words(editing::CsvDateText(plan.LastDate)));
+                         .arg(ShownFileDate(plan.FirstDate), ShownFileDate(plan.LastDate));
         }
     }
     QStringList lines;
-    for (const std::string& problem : problems) lines << Words(problem);
+    // The library's words name the command line's option; here the option is the check box.
+    for (const std::string& problem : problems)
+        lines << Words(problem).replace(QStringLiteral("(--replace puts this one in its place)"),
+                                        tr("(tick Replace to put this one in its place)"));
     m_problems->setPlainText(lines.join(u'\n'));
     m_result->setText(result);
     m_ok->setEnabled(m_ready);

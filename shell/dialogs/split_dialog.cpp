@@ -87,11 +87,14 @@ void CSplitDlg::accept() {
     if (!CheckMaxChars(m_date, SplitDateText, kDateMaxChars)) return;
 
     // Every condition, then one message.
-    bool valid = IsShownDateText(SplitDateText, m_firstDay, m_lastDay);
-    valid = FactorValue(NewSharesText) > 0 && valid;
-    valid = FactorValue(OldSharesText) > 0 && valid;
-    if (!valid) {
-        ShowInvalidData();
+    QStringList refused;
+    if (!IsShownDateText(SplitDateText, m_firstDay, m_lastDay))
+        refused << tr("Split Date (a date of the bars shown, %1 to %2)")
+                       .arg(FormatShownDate(m_firstDay), FormatShownDate(m_lastDay));
+    if (!(FactorValue(NewSharesText) > 0)) refused << tr("New Shares (a number above 0)");
+    if (!(FactorValue(OldSharesText) > 0)) refused << tr("Old Shares (a number above 0)");
+    if (!refused.isEmpty()) {
+        ShowInvalidData(refused);
         return;
     }
     CCenteredDialog::accept();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "qfile/data_file.h"
@@ -126,6 +128,70 @@ TEST_F(ChartSeriesTest, TheBuilderTakesTheFillsRowsNewestFirstAndGivesFileOrder)
     const browser::ChartSeries series = builder.Finish();
     ExpectBars(series, bars);
     EXPECT_TRUE(builder.Finish().Empty()) << "the builder starts afresh";
+}
+
+// A series over the grid's bars, newest first, gives them oldest first without a copy: bar i is the
+// grid's bar Count() - 1 - i, a field the layout lacks or a value that is no finite number is NaN.
+TEST(ChartSeriesOver, ViewsTheGridsBarsOldestFirstWithoutACopy) {
+    const float inf = std::numeric_limits<float>::infinity();
+    auto newestFirst = std::make_shared<const std::vector<qfile::SeriesBar>>(std::vector<qfile::SeriesBar>{
+        {300, 1500, 9.0F, 12.0F, 8.0F, 11.0F, 700.0F, 5.0F},
+        {200, 1400, 9.0F, inf, 8.0F, std::nanf(""), 600.0F, 5.0F},
+        {100, 1300, 9.0F, 10.0F, 7.0F, 9.5F, -inf, 5.0F},
+    });
+    qfile::FieldLayout layout =
+        qfile::FieldLayoutFromBits(0x01 | 0x02 | 0x04 | 0x08 | 0x10);  // no OPEN, no TIME
+    browser::ChartSeries series = browser::ChartSeriesOver(newestFirst, layout);
+    ASSERT_EQ(series.Count(), 3);
+    EXPECT_FALSE(series.HasTime);
+    EXPECT_TRUE(series.HasVolume);
+    EXPECT_EQ(series.MemoryBytes(), 0U) << "the bars are the grid's";
+    std::vector<qfile::DayNumber> days;
+    for (const browser::ChartBar& bar : series.Bars) {
+        days.push_back(bar.Day);
+        EXPECT_EQ(bar.Time, 0) << "the layout has no TIME";
+        EXPECT_TRUE(std::isnan(bar.Open)) << "the layout has no OPEN";
+    }
+    EXPECT_EQ(days, (std::vector<qfile::DayNumber>{100, 200, 300}));
+    EXPECT_EQ(series.Bars[0].Close, 9.5F);
+    EXPECT_TRUE(std::isnan(series.Bars[0].Volume));
+    EXPECT_TRUE(std::isnan(series.Bars[1].High));
+    EXPECT_TRUE(std::isnan(series.Bars[1].Close));
+    EXPECT_EQ(series.Bars[2].High, 12.0F);
+
+    // With TIME in the layout the times are the grid's; a copy of the series views the same bars.
+    layout = qfile::FieldLayoutFromBits(0xFF);
+    const browser::ChartSeries timed = browser::ChartSeriesOver(newestFirst, layout);
+    const browser::ChartSeries copy = timed;
+    EXPECT_EQ(copy.Bars[0].Time, 1300);
+    EXPECT_EQ(copy.Bars[2].Open, 9.0F);
+
+    // Bars of finite values alone are taken as they are, but for the fields the layout lacks.
+    const auto finite = std::make_shared<const std::vector<qfile::SeriesBar>>(
+        std::vector<qfile::SeriesBar>{{100, 0, -1.0F, 10.0F, 7.0F, 9.5F, 70.0F, -1.0F}});
+    const browser::ChartSeries plain =
+        browser::ChartSeriesOver(finite, qfile::FieldLayoutFromBits(0x01 | 0x02 | 0x04 | 0x08 | 0x10));
+    std::vector<browser::ChartBar> visited;
+    plain.Bars.ForEach(0, 1, [&](std::size_t, const browser::ChartBar& bar) { visited.push_back(bar); });
+    ASSERT_EQ(visited.size(), 1U);
+    EXPECT_TRUE(std::isnan(visited[0].Open));
+    EXPECT_EQ(visited[0].High, 10.0F);
+    EXPECT_EQ(visited[0].Volume, 70.0F);
+    // The same through the view with a value that is no number: each bar as operator[] gives it.
+    visited.clear();
+    series.Bars.ForEach(0, 3, [&](std::size_t i, const browser::ChartBar& bar) {
+        EXPECT_EQ(std::isnan(bar.High), std::isnan(series.Bars[i].High)) << i;
+        visited.push_back(bar);
+    });
+    EXPECT_EQ(visited.size(), 3U);
+    EXPECT_TRUE(std::isnan(visited[1].High));
+
+    // Bars added to a view are bars of its own, in place of the view.
+    series.Bars.push_back(browser::ChartBar{400, 0, 1.0F, 2.0F, 0.5F, 1.5F, 10.0F});
+    ASSERT_EQ(series.Count(), 1);
+    EXPECT_EQ(series.Bars[0].Day, 400);
+    EXPECT_EQ(newestFirst->size(), 3U);
+    EXPECT_TRUE(browser::ChartSeriesOver(nullptr, layout).Empty());
 }
 
 }  // namespace

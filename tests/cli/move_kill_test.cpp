@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,28 +17,11 @@
 
 #include "tests/support/cli_run.h"
 #include "tests/support/portfolio_fixture.h"
-
-extern char** environ;
+#include "tests/support/process_run.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-pid_t Spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
 
 bool Lists(const std::string& directory, const std::string& symbol, std::string& warnings) {
     const fixtures::ToolResult listed = fixtures::RunTool({"symbols", directory});
@@ -61,11 +43,10 @@ TEST(MoveKill, NeverInNeitherAndACutShortMoveIsTold) {
         fixtures::WritePortfolio(dir / "a", fixtures::ModernPortfolio(3, 0, 400));
         fixtures::WritePortfolio(dir / "b", fixtures::ModernPortfolio(1, 0, 5));
         const Clock::time_point start = Clock::now();
-        const pid_t pid = Spawn({BARVANE_CLI_PATH, "move", (dir / "a").string(), "S3", (dir / "b").string()});
+        const pid_t pid = fixtures::SpawnQuietly(
+            {BARVANE_CLI_PATH, "move", (dir / "a").string(), "S3", (dir / "b").string()});
         ASSERT_GT(pid, 0);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(fixtures::WaitForExit(pid), 0);
         took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
     }
     std::mt19937 random(29);
@@ -80,12 +61,11 @@ TEST(MoveKill, NeverInNeitherAndACutShortMoveIsTold) {
         fixtures::WritePortfolio(dir / "b", fixtures::ModernPortfolio(1, 0, 5));
         const std::string a = (dir / "a").string() + "/";
         const std::string b = (dir / "b").string() + "/";
-        const pid_t pid = Spawn({BARVANE_CLI_PATH, "move", a, "S3", b});
+        const pid_t pid = fixtures::SpawnQuietly({BARVANE_CLI_PATH, "move", a, "S3", b});
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        (void)fixtures::WaitForExit(pid);
 
         std::string warnings;
         const bool inA = Lists(a, "S3", warnings);
@@ -120,12 +100,10 @@ TEST(HistoryKill, EveryKeptStateIsOneTheDataHeld) {
     std::set<std::vector<std::uint8_t>> held = {fixtures::ReadFileBytes(dir / "F1.DAT")};
     // How long one whole edit takes here; kills fall before, inside and after it.
     const Clock::time_point start = Clock::now();
-    const pid_t first = Spawn(
+    const pid_t first = fixtures::SpawnQuietly(
         {BARVANE_CLI_PATH, "edit", directory, "LONG", "1962-01-02", "--close", "0.5", "--kept-states", "4"});
     ASSERT_GT(first, 0);
-    int firstStatus = 0;
-    ::waitpid(first, &firstStatus, 0);
-    ASSERT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0);
+    ASSERT_EQ(fixtures::WaitForExit(first), 0);
     const long took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
     held.insert(fixtures::ReadFileBytes(dir / "F1.DAT"));
     std::mt19937 random(2027);
@@ -134,13 +112,12 @@ TEST(HistoryKill, EveryKeptStateIsOneTheDataHeld) {
     int kept = 0;
     for (int run = 0; run < 60 && Clock::now() < end; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        const pid_t pid = Spawn({BARVANE_CLI_PATH, "edit", directory, "LONG", "1962-01-02", "--close",
-                                 std::to_string(run + 1), "--kept-states", "4"});
+        const pid_t pid = fixtures::SpawnQuietly({BARVANE_CLI_PATH, "edit", directory, "LONG", "1962-01-02",
+                                                  "--close", std::to_string(run + 1), "--kept-states", "4"});
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        (void)fixtures::WaitForExit(pid);
         // The next open completes an interrupted change; what it leaves is a state the data held.
         const fixtures::ToolResult listed = fixtures::RunTool({"history", directory, "LONG"});
         ASSERT_EQ(listed.Status, 0) << listed.Err;

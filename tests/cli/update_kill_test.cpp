@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +17,7 @@
 #include <vector>
 
 #include "tests/support/portfolio_fixture.h"
-
-extern char** environ;
+#include "tests/support/process_run.h"
 
 namespace {
 
@@ -30,32 +28,6 @@ constexpr int Securities = 40;
 constexpr int BarsEach = 1000;
 constexpr int MostKills = 150;
 constexpr auto Budget = std::chrono::seconds(10);
-
-pid_t Spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The portfolio's own files: indexes, data, layouts and backups; working files and journals aside.
 fixtures::DirectoryFiles OwnFiles(const fs::path& directory) {
@@ -102,7 +74,7 @@ TEST(UpdateKillTest, AKilledUpdateOfManySecuritiesLeavesAllOrNothing) {
     for (int run = 0; run < 2; ++run) {
         Restore(top, before);
         const auto start = Clock::now();
-        ASSERT_EQ(Wait(Spawn(update)), 0);
+        ASSERT_EQ(fixtures::WaitForExit(fixtures::SpawnQuietly(update)), 0);
         took = std::min(took, Clock::now() - start);
         after = OwnFiles(top);
     }
@@ -118,11 +90,11 @@ TEST(UpdateKillTest, AKilledUpdateOfManySecuritiesLeavesAllOrNothing) {
     const auto deadline = Clock::now() + Budget;
     for (; runs < MostKills && Clock::now() < deadline; ++runs) {
         Restore(top, before);
-        const pid_t pid = Spawn(update);
+        const pid_t pid = fixtures::SpawnQuietly(update);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
-        Wait(pid);
+        fixtures::WaitForExit(pid);
         std::string leftBehind;
         for (const auto& entry : fs::directory_iterator(top)) {
             const std::string name = entry.path().filename().string();
@@ -131,7 +103,8 @@ TEST(UpdateKillTest, AKilledUpdateOfManySecuritiesLeavesAllOrNothing) {
                 leftBehind += " " + name;
             }
         }
-        ASSERT_EQ(Wait(Spawn(open)), 0) << "the next open failed after run " << runs;
+        ASSERT_EQ(fixtures::WaitForExit(fixtures::SpawnQuietly(open)), 0)
+            << "the next open failed after run " << runs;
         const fixtures::DirectoryFiles now = OwnFiles(top);
         if (now == before) {
             ++old;

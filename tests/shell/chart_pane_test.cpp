@@ -164,6 +164,7 @@ TEST_F(ChartPaneTest, ShowsTheGridsBarsAndFollowsItsCurrentRow) {
         EXPECT_EQ(pane->Series().Bars[kBars - row].Day, view->QuoteRowDay(row)) << row;
     }
     EXPECT_EQ(pane->CurrentBar(), kBars - 1) << "row 1, the newest bar";
+    EXPECT_EQ(pane->Series().MemoryBytes(), 0U) << "the chart draws from the grid's bars, not a copy";
 
     // Zoomed in at the newest bars, a row far back comes into view when it becomes current.
     pane->ZoomAround(kBars, 100.0 / kBars);

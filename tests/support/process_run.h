@@ -49,6 +49,12 @@ class ChildProcess {
 
 ProcessResult RunProcess(const std::vector<std::string>& command, const ProcessOptions& options = {});
 
+// A child process started and left to run, its output thrown away, for a test that kills it at a
+// moment of its choosing: its id, or -1 when it cannot be started.
+pid_t SpawnQuietly(const std::vector<std::string>& command);
+// Waits for the child: its exit status, or -1 when it did not exit by itself (it was killed).
+int WaitForExit(pid_t pid);
+
 // The "nobody" user and group (65534 where the system has no entry).
 uid_t NobodyUser();
 gid_t NobodyGroup();

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +20,7 @@
 #include <vector>
 
 #include "tests/support/portfolio_fixture.h"
-
-extern char** environ;
+#include "tests/support/process_run.h"
 
 namespace {
 
@@ -39,33 +37,6 @@ constexpr int KillsPerScenario = 200;
 constexpr auto ScenarioBudget = std::chrono::seconds(12);
 constexpr auto ScenarioLimit = std::chrono::seconds(40);
 constexpr int FewestKills = 60;
-
-pid_t Spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-// The exit status, or -1 when the process did not exit normally.
-int Wait(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A whole file in one read (the kill loop reads megabytes per run, also in unoptimised builds); empty
 // when it does not exist.
@@ -134,8 +105,8 @@ class KillScenario {
         fixtures::WritePortfolio(m_dir.Path(), portfolio);
         m_arguments = Command(verbArguments);
         if (!prepare.empty()) {
-            const pid_t pid = Spawn(Command(prepare));
-            if (pid <= 0 || Wait(pid) != 0) {
+            const pid_t pid = fixtures::SpawnQuietly(Command(prepare));
+            if (pid <= 0 || fixtures::WaitForExit(pid) != 0) {
                 throw std::runtime_error("the change before the scenario failed");
             }
         }
@@ -199,9 +170,9 @@ class KillScenario {
         for (int run = 0; run < 3; ++run) {
             Restore(true);
             const auto start = Clock::now();
-            const pid_t pid = Spawn(m_arguments);
+            const pid_t pid = fixtures::SpawnQuietly(m_arguments);
             ASSERT_GT(pid, 0) << "cannot start " << m_arguments[0];
-            ASSERT_EQ(Wait(pid), 0) << "the command failed without being killed";
+            ASSERT_EQ(fixtures::WaitForExit(pid), 0) << "the command failed without being killed";
             const Clock::duration took = Clock::now() - start;
             RunTime = run == 0 ? took : std::min(RunTime, took);
             if (run > 0) {
@@ -212,13 +183,13 @@ class KillScenario {
         }
     }
 
-    pid_t Start() const { return Spawn(m_arguments); }
+    pid_t Start() const { return fixtures::SpawnQuietly(m_arguments); }
 
     // The next open of the portfolio: a read, by the whole directory or by the security.
     int OpenAgain(int run) const {
-        const pid_t pid = Spawn(Command(run % 2 == 0 ? std::vector<std::string>{"symbols"}
-                                                     : std::vector<std::string>{"report", "LONG"}));
-        return pid > 0 ? Wait(pid) : -1;
+        const pid_t pid = fixtures::SpawnQuietly(Command(
+            run % 2 == 0 ? std::vector<std::string>{"symbols"} : std::vector<std::string>{"report", "LONG"}));
+        return pid > 0 ? fixtures::WaitForExit(pid) : -1;
     }
 
     State Old, New;
@@ -262,7 +233,7 @@ void KillRepeatedly(KillScenario& scenario, Tally& tally) {
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
-        const int exit = Wait(pid);
+        const int exit = fixtures::WaitForExit(pid);
         const std::vector<std::string> left = scenario.Leftovers();
         const bool journal = std::any_of(left.begin(), left.end(), [](const std::string& name) {
             return name.size() > 4 && name.substr(name.size() - 4) == ".JNL";
@@ -309,7 +280,7 @@ void KillRepeatedly(KillScenario& scenario, Tally& tally) {
     scenario.Restore(false);
     const pid_t pid = scenario.Start();
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(Wait(pid), 0) << "the command fails after earlier runs were killed";
+    ASSERT_EQ(fixtures::WaitForExit(pid), 0) << "the command fails after earlier runs were killed";
     EXPECT_TRUE(scenario.Read() == scenario.New);
 }
 
@@ -330,6 +301,15 @@ void Report(const char* name, const KillScenario& scenario, const Tally& tally) 
         std::chrono::duration<double, std::milli>(scenario.RunTime).count());
 }
 
+// Kills the scenario's command again and again, checks after each kill and next open that its files
+// are all old or all new and that kills landed before, inside and after the change, and tells the tally.
+void KillAndCheck(KillScenario& scenario, const char* name) {
+    Tally tally;
+    ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
+    ExpectKillsSpread(tally);
+    Report(name, scenario, tally);
+}
+
 TEST(KillDuringRewrite, SplitLeavesTheFilesAllOldOrAllNew) {
     // A 2-for-1 split in the middle of the history: half the records change; MASTER stays as it is.
     KillScenario scenario({"split", "LONG", "2044-03-15", "2", "1"});
@@ -337,10 +317,7 @@ TEST(KillDuringRewrite, SplitLeavesTheFilesAllOldOrAllNew) {
     ASSERT_NE(scenario.New.Dat, scenario.Old.Dat);
     ASSERT_EQ(scenario.New.Master, scenario.Old.Master);
     ASSERT_EQ(scenario.New.Backup, scenario.Old.Dat);
-    Tally tally;
-    ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
-    ExpectKillsSpread(tally);
-    Report("split", scenario, tally);
+    KillAndCheck(scenario, "split");
 }
 
 // Deleting the first or the last bar shortens F1.DAT and moves a MASTER date: two files change, and
@@ -351,10 +328,7 @@ TEST(KillDuringRewrite, DeleteOfTheFirstBarLeavesDataFileAndMasterAgreeing) {
     ASSERT_NE(scenario.New.Dat, scenario.Old.Dat);
     ASSERT_NE(scenario.New.Master, scenario.Old.Master);
     ASSERT_EQ(scenario.New.MasterBackup, scenario.Old.Master);
-    Tally tally;
-    ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
-    ExpectKillsSpread(tally);
-    Report("delete of the first bar", scenario, tally);
+    KillAndCheck(scenario, "delete of the first bar");
 }
 
 TEST(KillDuringRewrite, DeleteOfTheLastBarLeavesDataFileAndMasterAgreeing) {
@@ -366,10 +340,7 @@ TEST(KillDuringRewrite, DeleteOfTheLastBarLeavesDataFileAndMasterAgreeing) {
     KillScenario scenario({"delete", "LONG", date}, {}, Bars);
     ASSERT_NO_FATAL_FAILURE(scenario.RunToTheEnd());
     ASSERT_NE(scenario.New.Master, scenario.Old.Master);
-    Tally tally;
-    ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
-    ExpectKillsSpread(tally);
-    Report("delete of the last bar", scenario, tally);
+    KillAndCheck(scenario, "delete of the last bar");
 }
 
 // An undo of a delete of the first bar: F1.DAT and F1.BAK change places and MASTER's date goes back.
@@ -379,10 +350,7 @@ TEST(KillDuringRewrite, UndoLeavesDataFileBackupAndMasterAgreeing) {
     ASSERT_EQ(scenario.New.Dat, scenario.Old.Backup);
     ASSERT_EQ(scenario.New.Backup, scenario.Old.Dat);
     ASSERT_NE(scenario.New.Master, scenario.Old.Master);
-    Tally tally;
-    ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
-    ExpectKillsSpread(tally);
-    Report("undo", scenario, tally);
+    KillAndCheck(scenario, "undo");
 }
 
 // The same for F256.MWD of XMASTER: the data file and XMASTER's first date change as one, MASTER and
@@ -393,10 +361,7 @@ TEST(KillDuringRewrite, DeleteOfTheFirstBarOfAnMwdFileLeavesItAndXmasterAgreeing
     ASSERT_NE(scenario.New.Dat, scenario.Old.Dat);
     ASSERT_NE(scenario.New.Master, scenario.Old.Master);
     ASSERT_EQ(scenario.New.MasterBackup, scenario.Old.Master);
-    Tally tally;
-    ASSERT_NO_FATAL_FAILURE(KillRepeatedly(scenario, tally));
-    ExpectKillsSpread(tally);
-    Report("delete of the first bar of F256.MWD", scenario, tally);
+    KillAndCheck(scenario, "delete of the first bar of F256.MWD");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,18 @@ struct ExpectedBar {
     std::array<float, 6> Values;
     std::int32_t Line;
 };
+
+// A daily bar of HIGH, LOW and CLOSE alone, from CSV line line.
+ExpectedBar Hlc(std::int32_t date, float high, float low, float close, std::int32_t line) {
+    return {date, 0, {0, high, low, close, 0, 0}, line};
+}
+
+// The lines of a CSV file, each ended by a line feed.
+std::string CsvLines(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\n";
+    return text;
+}
 
 struct AcceptedCase {
     const char* Name;
@@ -66,38 +79,34 @@ TEST_P(CsvAccepted, ReadsTheBars) {
 
 const std::vector<AcceptedCase> AcceptedCases = {
     {"WhatBarsWritesDaily",
-     "Date,Time,Open,High,Low,Close,Volume,OpenInterest\n"
-     "1995-01-02,,19.75,20.5,19.5,20,1000,\n"
-     "1995-01-03,,20,20.625,19.625,20.125,1001,\n",
+     CsvLines({"Date,Time,Open,High,Low,Close,Volume,OpenInterest", "1995-01-02,,19.75,20.5,19.5,20,1000,",
+               "1995-01-03,,20,20.625,19.625,20.125,1001,"}),
      "Date, Open, High, Low, Close, Volume",
      ',',
      {{950102, 0, {19.75F, 20.5F, 19.5F, 20.0F, 1000.0F, 0}, 2},
       {950103, 0, {20.0F, 20.625F, 19.625F, 20.125F, 1001.0F, 0}, 3}}},
     {"WhatBarsWritesIntraday",
-     "Date,Time,Open,High,Low,Close,Volume,OpenInterest\n"
-     "2003-01-02,09:00:00,99.97,100.07,99.89,100,0,20000\n"
-     "2003-01-02,09:01:00,99.98,100.08,99.9,100.01,37,20001\n",
+     CsvLines({"Date,Time,Open,High,Low,Close,Volume,OpenInterest",
+               "2003-01-02,09:00:00,99.97,100.07,99.89,100,0,20000",
+               "2003-01-02,09:01:00,99.98,100.08,99.9,100.01,37,20001"}),
      "Date, Time, Open, High, Low, Close, Volume, OpenInterest",
      ',',
      {{1030102, 90000, {99.97F, 100.07F, 99.89F, 100.0F, 0.0F, 20000.0F}, 2},
       {1030102, 90100, {99.98F, 100.08F, 99.9F, 100.01F, 37.0F, 20001.0F}, 3}}},
     {"ColumnsInAnyOrderAndCase",
-     "close,VOL,date,High,low,OI\n"
-     "10.5,100,2024-03-01,11,10,7\n",
+     CsvLines({"close,VOL,date,High,low,OI", "10.5,100,2024-03-01,11,10,7"}),
      "Date, High, Low, Close, Volume, OpenInterest",
      ',',
      {{1240301, 0, {0, 11.0F, 10.0F, 10.5F, 100.0F, 7.0F}, 2}}},
     {"SemicolonsCompactDatesAndTimes",
-     "Date;Time;Open;High;Low;Close;Vol\n"
-     "20240102;093000;1.5;2;1;1.75;10\n"
-     "20240102;93100;1.75;2;1.5;1.5;20\n",
+     CsvLines({"Date;Time;Open;High;Low;Close;Vol", "20240102;093000;1.5;2;1;1.75;10",
+               "20240102;93100;1.75;2;1.5;1.5;20"}),
      "Date, Time, Open, High, Low, Close, Volume",
      ';',
      {{1240102, 93000, {1.5F, 2.0F, 1.0F, 1.75F, 10.0F, 0}, 2},
       {1240102, 93100, {1.75F, 2.0F, 1.5F, 1.5F, 20.0F, 0}, 3}}},
     {"TabsAndHoursMinutes",
-     "Date\tTime\tHigh\tLow\tClose\tVolume\n"
-     "2024-01-02\t9:30\t2\t1\t1.5\t5\n",
+     CsvLines({"Date\tTime\tHigh\tLow\tClose\tVolume", "2024-01-02\t9:30\t2\t1\t1.5\t5"}),
      "Date, Time, High, Low, Close, Volume",
      '\t',
      {{1240102, 93000, {0, 2.0F, 1.0F, 1.5F, 5.0F, 0}, 2}}},
@@ -108,59 +117,42 @@ const std::vector<AcceptedCase> AcceptedCases = {
      ',',
      {{1240102, 0, {1.0F, 2.0F, 0.5F, 1.5F, 300.0F, 0}, 2}}},
     {"NewestFirstComesOutOldestFirst",
-     "Date,High,Low,Close\n"
-     "2024-01-04,3,1,2\n"
-     "2024-01-03,4,2,3\n"
-     "2024-01-02,5,3,4\n",
+     CsvLines({"Date,High,Low,Close", "2024-01-04,3,1,2", "2024-01-03,4,2,3", "2024-01-02,5,3,4"}),
      "Date, High, Low, Close",
      ',',
-     {{1240102, 0, {0, 5, 3, 4, 0, 0}, 4},
-      {1240103, 0, {0, 4, 2, 3, 0, 0}, 3},
-      {1240104, 0, {0, 3, 1, 2, 0, 0}, 2}}},
+     {Hlc(1240102, 5, 3, 4, 4), Hlc(1240103, 4, 2, 3, 3), Hlc(1240104, 3, 1, 2, 2)}},
     {"TimeInTheDateCell",
-     "Datetime,Open,High,Low,Close,Volume\n"
-     "2024-01-02 09:30:00,1,2,0.5,1.5,1\n"
-     "2024-01-02T09:35,1,2,0.5,1.5,2\n",
+     CsvLines({"Datetime,Open,High,Low,Close,Volume", "2024-01-02 09:30:00,1,2,0.5,1.5,1",
+               "2024-01-02T09:35,1,2,0.5,1.5,2"}),
      "Date, Time, Open, High, Low, Close, Volume",
      ',',
      {{1240102, 93000, {1, 2, 0.5F, 1.5F, 1, 0}, 2}, {1240102, 93500, {1, 2, 0.5F, 1.5F, 2, 0}, 3}}},
     {"UnknownColumnsIgnoredAndTrailingSeparator",
-     "Date,Open,High,Low,Close,Adj Close,Volume,\n"
-     "2024-01-02,1,2,0.5,1.5,1.4,10,\n",
+     CsvLines({"Date,Open,High,Low,Close,Adj Close,Volume,", "2024-01-02,1,2,0.5,1.5,1.4,10,"}),
      "Date, Open, High, Low, Close, Volume",
      ',',
      {{1240102, 0, {1, 2, 0.5F, 1.5F, 10, 0}, 2}},
      {"Adj Close"}},
     {"EveryCenturyTheFilesHold",
-     "Date,High,Low,Close\n"
-     "1900-01-01,1,1,1\n"
-     "1999-12-31,2,2,2\n"
-     "2000-02-29,3,3,3\n"
-     "2099-12-31,4,4,4\n",
+     CsvLines({"Date,High,Low,Close", "1900-01-01,1,1,1", "1999-12-31,2,2,2", "2000-02-29,3,3,3",
+               "2099-12-31,4,4,4"}),
      "Date, High, Low, Close",
      ',',
-     {{101, 0, {0, 1, 1, 1, 0, 0}, 2},
-      {991231, 0, {0, 2, 2, 2, 0, 0}, 3},
-      {1000229, 0, {0, 3, 3, 3, 0, 0}, 4},
-      {1991231, 0, {0, 4, 4, 4, 0, 0}, 5}}},
+     {Hlc(101, 1, 1, 1, 2), Hlc(991231, 2, 2, 2, 3), Hlc(1000229, 3, 3, 3, 4), Hlc(1991231, 4, 4, 4, 5)}},
     {"BlankLinesSignsExponentsSlashes",
-     "\n  \nDate,High,Low,Close,Volume\n\n"
-     "2024/1/2, +2 ,-1.5,1e1,2.5E3\n"
-     ",,,,\n",
+     CsvLines({"\n  \nDate,High,Low,Close,Volume\n", "2024/1/2, +2 ,-1.5,1e1,2.5E3", ",,,,"}),
      "Date, High, Low, Close, Volume",
      ',',
      {{1240102, 0, {0, 2, -1.5F, 10, 2500, 0}, 5}}},
     {"WhatExportWritesOfOneSecurity",
-     "Portfolio,FileNumber,Symbol,Date,Time,Open,High,Low,Close,Volume,OpenInterest\n"
-     ".,1,ACME,2024-01-02,,1,2,0.5,1.5,10,\n"
-     ".,1,ACME,2024-01-03,,1,2,0.5,1.5,11,\n",
+     CsvLines({"Portfolio,FileNumber,Symbol,Date,Time,Open,High,Low,Close,Volume,OpenInterest",
+               ".,1,ACME,2024-01-02,,1,2,0.5,1.5,10,", ".,1,ACME,2024-01-03,,1,2,0.5,1.5,11,"}),
      "Date, Open, High, Low, Close, Volume",
      ',',
      {{1240102, 0, {1, 2, 0.5F, 1.5F, 10, 0}, 2}, {1240103, 0, {1, 2, 0.5F, 1.5F, 11, 0}, 3}},
      {"Portfolio", "FileNumber", "Symbol"}},
     {"OtherNamesOfOpenInterest",
-     "DATE,HIGH,LOW,CLOSE,VOLUME,OPEN INTEREST\n"
-     "2024-01-02,2,1,1.5,5,9\n",
+     CsvLines({"DATE,HIGH,LOW,CLOSE,VOLUME,OPEN INTEREST", "2024-01-02,2,1,1.5,5,9"}),
      "Date, High, Low, Close, Volume, OpenInterest",
      ',',
      {{1240102, 0, {0, 2, 1, 1.5F, 5, 9}, 2}}},

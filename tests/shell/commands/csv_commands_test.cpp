@@ -114,11 +114,17 @@ TEST_F(CsvDialogTest, ThePreviewShowsTheFileBeforeAnythingIsWritten) {
     dialog.SetCsvPath(Csv(DailyCsv));
     EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_COLUMNS), "Date, Open, High, Low, Close, Volume");
     EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_BAR_COUNT), "4");
-    EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_FIRST_BAR), "2024-01-02");
-    EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_LAST_BAR), "2024-01-05");
-    EXPECT_EQ(TableRows(dialog), (QStringList{"Date|Open|High|Low|Close|Volume", "2024-01-02|1|2|0.5|1.5|100",
-                                              "2024-01-03|2|3|1.5|2.5|200", "2024-01-04|3|4|2.5|3.5|300",
-                                              "2024-01-05|4|5|3|4.5|400"}));
+    // Dates as View > Date Format shows them.
+    EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_FIRST_BAR), "01/02/24");
+    EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_LAST_BAR), "01/05/24");
+    // Each label's letter leads to its field, none shows an "&".
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->text().contains(u'&')) continue;
+        EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    }
+    EXPECT_EQ(TableRows(dialog), (QStringList{"Date|Open|High|Low|Close|Volume", "01/02/24|1|2|0.5|1.5|100",
+                                              "01/03/24|2|3|1.5|2.5|200", "01/04/24|3|4|2.5|3.5|300",
+                                              "01/05/24|4|5|3|4.5|400"}));
     // Without a symbol and a name it may not be made yet.
     EXPECT_FALSE(Ok(dialog)->isEnabled());
     EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_PROBLEMS), "the symbol is empty\nthe name is empty");
@@ -170,14 +176,14 @@ TEST_F(CsvDialogTest, TheAppendPreviewSaysWhatItWillDo) {
     EXPECT_FALSE(Ok(dialog)->isEnabled());
     EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_PROBLEMS).toStdString(),
               (dir / "in.csv").string() +
-                  ", line 2: the security holds a bar dated 2023-12-30 already (--replace puts this one in "
-                  "its place)");
+                  ", line 2: the security holds a bar dated 2023-12-30 already (tick Replace to put this one "
+                  "in its place)");
     auto* replace = dialog.findChild<QCheckBox*>(QString::number(Dlg::IDC_CSV_REPLACE));
     ASSERT_NE(replace, nullptr);
     replace->setChecked(true);
     EXPECT_TRUE(Ok(dialog)->isEnabled());
     EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_RESULT),
-              "Appends 1, inserts 0 and replaces 1 bars of F1.DAT: then 4 bars, 2023-12-29 to 2024-01-02.");
+              "Appends 1, inserts 0 and replaces 1 bars of F1.DAT: then 4 bars, 12/29/23 to 01/02/24.");
 }
 
 // Rows out of order are said in words, with the choice to keep them as they are: then every row is
@@ -218,9 +224,9 @@ TEST_F(CsvDialogTest, RowsOutOfOrderAreSaidAndMayBeKeptAsTheyAre) {
               "back in time (first on line 3). They are written as they are; Check Data then finds them, "
               "and can put the bars in order.");
     EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_BAR_COUNT), "3");
-    EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_FIRST_BAR), "2024-01-03");
-    EXPECT_EQ(TableRows(dialog), (QStringList{"Date|Open|High|Low|Close|Volume", "2024-01-03|3|4|2.5|3.5|300",
-                                              "2024-01-02|2|3|1.5|2.5|200", "2024-01-03|4|5|3.5|4.5|400"}));
+    EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_FIRST_BAR), "01/03/24");
+    EXPECT_EQ(TableRows(dialog), (QStringList{"Date|Open|High|Low|Close|Volume", "01/03/24|3|4|2.5|3.5|300",
+                                              "01/02/24|2|3|1.5|2.5|200", "01/03/24|4|5|3.5|4.5|400"}));
     dialog.accept();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     const fixtures::DecodedDataFile data =
@@ -329,7 +335,7 @@ TEST_F(CsvCommandsTest, AppendedBarsShowAndUndoTakesThemBack) {
             dialog->SetCsvPath(path);
             EXPECT_EQ(
                 Text(*dialog, Dlg::IDC_CSV_RESULT),
-                "Appends 4, inserts 0 and replaces 0 bars of F1.DAT: then 7 bars, 2023-12-29 to 2024-01-05.");
+                "Appends 4, inserts 0 and replaces 0 bars of F1.DAT: then 7 bars, 12/29/23 to 01/05/24.");
             QTest::mouseClick(Ok(*dialog), Qt::LeftButton);
         });
         Run(shell::ID_QUOTES_APPEND_FROM_CSV);

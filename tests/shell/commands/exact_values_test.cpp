@@ -27,6 +27,7 @@
 #include "shell/main_frame.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/shell/commands/quotes_view_fixture.h"
+#include "tests/shell/commands/started_program.h"
 #include "tests/support/widget_wait.h"
 
 namespace shell_command_test {
@@ -70,32 +71,12 @@ fixtures::Portfolio PortfolioOf(std::vector<fixtures::Bar> bars) {
     return portfolio;
 }
 
-class ExactValues : public ::testing::Test {
+class ExactValues : public StartedProgram {
   protected:
-    void Start(const fixtures::Portfolio& portfolio) {
-        fixtures::WritePortfolio(m_drive / "P", portfolio);
-        const QString drive = QString::fromStdString(m_drive.Path().string());
-        m_seams.SetVolumes({drive}, drive);
-        ASSERT_TRUE(m_app.InitInstance());
-        m_frame = m_app.MainFrame();
-        m_view = m_app.View();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
-        ASSERT_EVENTUALLY(m_view->State().QuotesLoaded);
-        QCoreApplication::processEvents();
-        m_seams.Clear();
-    }
-    std::filesystem::path Dir() const { return m_drive.Path() / "P"; }
+    ExactValues() : StartedProgram({shell::InstallQuoteCommands, shell::InstallReportAndSearchCommands}) {}
+
     std::vector<std::uint8_t> Bytes(const std::string& name) const {
         return fixtures::ReadFileBytes(Dir() / name);
-    }
-    shell::CGridAdapter& Quotes() const { return *m_view->QuotesGrid(); }
-    shell::CGridAdapter& Symbols() const { return *m_view->SymbolsGrid(); }
-    void Trigger(int id) { m_frame->CommandAction(id)->trigger(); }
-    void ClickCell(shell::CGridControl& grid, int row, int col) {
-        grid.scrollTo(grid.model()->index(row - 1, col));
-        const QRect cell = grid.visualRect(grid.model()->index(row - 1, col));
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        QCoreApplication::processEvents();
     }
     QStringList Column(const shell::CGridControl& grid, int col) const {
         QStringList cells;
@@ -122,12 +103,6 @@ class ExactValues : public ::testing::Test {
         Trigger(shell::ID_QUOTES_SPLIT);
         ASSERT_TRUE(open.Ran());
     }
-
-    shell::UiSeamRecorder m_seams;
-    fixtures::TempDir m_drive;
-    shell::CBarvaneApp m_app{{shell::InstallQuoteCommands, shell::InstallReportAndSearchCommands}};
-    shell::CMainFrame* m_frame = nullptr;
-    shell::CBarvaneView* m_view = nullptr;
 };
 
 TEST_F(ExactValues, DatesFrom1900To2099ShowAndAreFoundBySplitAndDelete) {

@@ -167,6 +167,12 @@ TEST_F(SplitCommand, InvalidInputStaysAsTypedAndAllConditionsGiveOneMessage) {
         TypeOver(Control<QLineEdit>(d, "1016"), "0");
         Click(d, "IDOK");
         EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Invalid Data Entered"});
+        // Below the text: which fields were not accepted, and what each takes.
+        const QString detail = m_seams.MessageBoxes().back().Detail;
+        EXPECT_TRUE(detail.startsWith("Not accepted: Split Date (a date of the bars shown, 01/03/95 to "))
+            << detail.toStdString();
+        EXPECT_TRUE(detail.endsWith("), New Shares (a number above 0), Old Shares (a number above 0)"))
+            << detail.toStdString();
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(date->text(), "12/31/99");
         // Enter in the date field is the dialog's: its default button, OK.

@@ -21,6 +21,7 @@
 #include "shell/row_on_screen.h"
 #include "shell/ui_seam_recorder.h"
 #include "tests/shell/commands/quotes_view_fixture.h"
+#include "tests/shell/commands/started_program.h"
 #include "tests/shell/commands/ui_fixtures.h"
 #include "tests/support/widget_wait.h"
 
@@ -37,39 +38,9 @@ fixtures::Security MakeSecurity(std::uint8_t fileNumber, const char* symbol, con
     return security;
 }
 
-class ViewCommands : public ::testing::Test {
+class ViewCommands : public StartedProgram {
   protected:
-    void Start(const fixtures::Portfolio& portfolio) {
-        fixtures::WritePortfolio(m_drive / "P", portfolio);
-        const QString drive = QString::fromStdString(m_drive.Path().string());
-        m_seams.SetVolumes({drive}, drive);
-        ASSERT_TRUE(m_app.InitInstance());
-        m_frame = m_app.MainFrame();
-        m_view = m_app.View();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
-        ASSERT_EVENTUALLY(m_view->State().QuotesLoaded);
-        QCoreApplication::processEvents();
-        m_seams.Clear();
-    }
-    std::filesystem::path Dir() const { return m_drive.Path() / "P"; }
-    shell::CGridAdapter& Quotes() const { return *m_view->QuotesGrid(); }
-    bool Enabled(int id) {
-        m_frame->UpdateCommandUI();
-        return m_frame->CommandAction(id)->isEnabled();
-    }
-    void Trigger(int id) { m_frame->CommandAction(id)->trigger(); }
-    void ClickCell(shell::CGridControl& grid, int row, int col) {
-        grid.scrollTo(grid.model()->index(row - 1, col));
-        const QRect cell = grid.visualRect(grid.model()->index(row - 1, col));
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        QCoreApplication::processEvents();
-    }
-
-    shell::UiSeamRecorder m_seams;
-    fixtures::TempDir m_drive;
-    shell::CBarvaneApp m_app{{shell::InstallQuoteCommands}};
-    shell::CMainFrame* m_frame = nullptr;
-    shell::CBarvaneView* m_view = nullptr;
+    ViewCommands() : StartedProgram({shell::InstallQuoteCommands}) {}
 };
 
 TEST_F(ViewCommands, ASplitOnTheClickedRowThenUndoAndUndoAgain) {

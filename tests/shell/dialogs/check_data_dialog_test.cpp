@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -145,6 +146,29 @@ TEST_F(CheckDataTest, TheWindowAndItsControls) {
 
     // The command brings an open window to the front rather than opening another.
     EXPECT_EQ(shell::OnPortfolioCheckData(m_browser, &m_owner), m_dialog.data());
+}
+
+// The window opens beside the main window where the screen leaves room, so that the grids it jumps
+// to stay in sight; with no room on either side, centred.
+TEST_F(CheckDataTest, TheWindowOpensBesideTheMainWindowWhereThereIsRoom) {
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    m_owner.setGeometry(room.left(), room.top(), 60, 200);
+    m_owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_owner));
+    Open();
+    ASSERT_LE(m_dialog->frameGeometry().width() + m_owner.frameGeometry().width(), room.width())
+        << "the screen is too narrow for this test";
+    EXPECT_FALSE(m_dialog->frameGeometry().intersects(m_owner.frameGeometry()));
+    // Just right of it, level with its top.
+    EXPECT_EQ(m_dialog->frameGeometry().left(), m_owner.frameGeometry().right() + 5);
+    EXPECT_EQ(m_dialog->frameGeometry().top(), m_owner.frameGeometry().top());
+    EXPECT_TRUE(room.contains(m_dialog->frameGeometry()));
+    delete m_dialog.data();
+
+    m_owner.setGeometry(room);
+    Open();
+    const QRect expected = shell::CenterRectOnScreen(m_dialog->frameGeometry(), shell::PrimaryScreenSize());
+    EXPECT_EQ(m_dialog->frameGeometry().topLeft(), expected.topLeft());
 }
 
 TEST_F(CheckDataTest, FindingsAreGroupedByCheckInTheChecksOrderWithCounts) {
