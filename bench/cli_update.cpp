@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -92,6 +93,10 @@ void OneDayUpdate2846(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * Securities);
+    // The process's peak so far: the update's own, as long as writing the portfolio took less.
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["PeakRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(OneDayUpdate2846)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

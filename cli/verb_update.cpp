@@ -11,6 +11,7 @@
 #include "editing/import/update_plan.h"
 #include "editing/import/update_summary.h"
 #include "qfile/file_names.h"
+#include "qfile/portfolio_index.h"
 
 namespace cli {
 namespace {
@@ -62,6 +63,11 @@ int RunUpdate(const Invocation& invocation) {
         }
         PrintError(invocation.Err, "update: nothing written");
         return ExitUsage;
+    }
+    if (qfile::PortfolioIndex index; qfile::Failed(qfile::ReadPortfolioIndex(directory, index))) {
+        PrintError(invocation.Err, "update: no MASTER, EMASTER or XMASTER file can be read in " + directory +
+                                       " (barvane-cli new makes an empty portfolio); nothing written");
+        return ExitFailure;
     }
     CompleteInterruptedChanges(invocation, "update", directory);
     std::vector<editing::DailyFile> files;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "editing/engine/content_digest.h"
 #include "qfile/file_names.h"
@@ -136,8 +137,8 @@ struct StateFile {
     std::uint64_t Size = 0;
 };
 
-// Drops the oldest states beyond the limits: first of the security just kept, then of the portfolio.
-void Prune(int history, const std::string& security) {
+// Drops the oldest states beyond the limits: first of the securities just kept, then of the portfolio.
+void Prune(int history, const std::set<std::string>& kept) {
     const HistoryLimits limits = CurrentHistoryLimits();
     std::vector<Fd> folders;
     std::vector<StateFile> states;
@@ -163,15 +164,16 @@ void Prune(int history, const std::string& security) {
     std::sort(states.begin(), states.end(),
               [](const StateFile& a, const StateFile& b) { return a.Number < b.Number; });
     std::vector<bool> dropped(states.size(), false);
-    std::size_t own = 0;
+    std::map<std::string, std::size_t> own;
     for (const StateFile& state : states) {
-        own += state.Security == security ? 1 : 0;
+        own[state.Security] += kept.contains(state.Security) ? 1 : 0;
     }
     const auto limit = static_cast<std::size_t>(std::max(0, limits.StatesPerSecurity));
-    for (std::size_t i = 0; i < states.size() && own > limit; ++i) {
-        if (states[i].Security == security) {
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        std::size_t& count = own[states[i].Security];
+        if (kept.contains(states[i].Security) && count > limit) {
             dropped[i] = true;
-            --own;
+            --count;
         }
     }
     std::uint64_t total = 0;
@@ -342,9 +344,29 @@ StepStatus KeepReplacedBackup(const DirectoryHandle& directory, const std::strin
         return StepFailedErrno(StepError::WriteFailed, "cannot note the change in the history");
     }
     ::fsync(folder.Value);
-    Prune(history.Value, security);
-    ::fsync(folder.Value);
     return {};
+}
+
+void PruneKeptStates(const DirectoryHandle& directory, const std::vector<std::uint16_t>& fileNumbers) {
+    if (fileNumbers.empty()) {
+        return;
+    }
+    Fd hidden{OpenFolderIn(directory.Fd(), ".barvane")};
+    Fd history{hidden.Value < 0 ? -1 : OpenFolderIn(hidden.Value, "history")};
+    if (history.Value < 0) {
+        return;
+    }
+    std::set<std::string> kept;
+    for (const std::uint16_t number : fileNumbers) {
+        kept.insert(FolderName(number));
+    }
+    Prune(history.Value, kept);
+    for (const std::string& security : kept) {
+        Fd folder{::openat(history.Value, security.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (folder.Value >= 0) {
+            ::fsync(folder.Value);
+        }
+    }
 }
 
 std::vector<KeptState> ListKeptStates(const std::string& directoryText, std::uint16_t fileNumber,

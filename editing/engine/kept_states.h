@@ -55,6 +55,9 @@ std::optional<std::uint16_t> BackupFileNumber(const std::string& name);
 // then goes on without (reason says why).
 StepStatus KeepReplacedBackup(const DirectoryHandle& directory, const std::string& backupName,
                               std::uint64_t replacedDigest, bool keepFile);
+// Then, once for the whole change: the oldest states beyond the limits go, first of the securities
+// of fileNumbers (the history is listed once, however many securities the change kept states of).
+void PruneKeptStates(const DirectoryHandle& directory, const std::vector<std::uint16_t>& fileNumbers);
 
 // One state of a security a change replaced, newest first: F<n>.BAK, then the history's.
 struct KeptState {

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "editing/engine/change_recovery.h"
 #include "editing/engine/kept_states.h"
@@ -86,17 +89,25 @@ StepStatus ReplacementSet::AddSameAs(OpenFile& source, const struct stat& source
 
 std::string ReplacementSet::KeepBackups() {
     std::string problems;
+    // The files the change puts in place, by device and inode, to know a backup among them at once.
+    std::map<std::pair<dev_t, ino_t>, int> placed;
     for (const Entry& entry : m_entries) {
-        if (!BackupFileNumber(entry.Target)) {
+        ++placed[{entry.Info.st_dev, entry.Info.st_ino}];
+    }
+    std::vector<std::uint16_t> kept;
+    for (const Entry& entry : m_entries) {
+        const std::optional<std::uint16_t> number = BackupFileNumber(entry.Target);
+        if (!number) {
             continue;
         }
+        kept.push_back(*number);
         struct stat backup {};
         // A backup the change puts back as the data (an undo) is no state it replaces: only its note.
         if (::fstatat(m_directory.Fd(), entry.Target.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0) {
-            bool livesOn = false;
-            for (const Entry& other : m_entries) {
-                livesOn = livesOn || (&other != &entry && SameFile(other.Info, backup));
-            }
+            const auto found = placed.find({backup.st_dev, backup.st_ino});
+            const int others =
+                (found == placed.end() ? 0 : found->second) - (SameFile(entry.Info, backup) ? 1 : 0);
+            const bool livesOn = others > 0;
             if (livesOn) {
                 AppendNote(problems,
                            KeepReplacedBackup(m_directory, entry.Target, entry.Digest, false).Reason);
@@ -109,6 +120,7 @@ std::string ReplacementSet::KeepBackups() {
                        "the state before the last change is not kept in the history (" + status.Reason + ")");
         }
     }
+    PruneKeptStates(m_directory, kept);
     return problems;
 }
 

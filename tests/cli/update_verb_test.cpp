@@ -276,6 +276,12 @@ TEST_F(UpdateVerbTest, RefusesAWrongCommandLine) {
     EXPECT_EQ(RunTool({"update", Text(), File("d.csv", "A,20240105,1,2,0.5,1.5,1\n"), "--force"}).Status, 2);
     EXPECT_EQ(RunTool({"update", Text(), (m_dir / "none.csv").string()}).Status, 2);
     EXPECT_EQ(RunTool({"update", Text(), File("d.csv", "A,20240105,1,2,0.5,1.5,1\n"), "--report"}).Status, 2);
+    const Result nowhere =
+        RunTool({"update", (m_dir / "none").string(), File("d.csv", "A,20240105,1,2,0.5,1.5,1\n")});
+    EXPECT_EQ(nowhere.Status, 1);
+    EXPECT_EQ(nowhere.Err, "barvane-cli: update: no MASTER, EMASTER or XMASTER file can be read in " +
+                               (m_dir / "none").string() +
+                               "/ (barvane-cli new makes an empty portfolio); nothing written\n");
 }
 
 // The rows of an export without its FileNumber column, sorted: the bars of each security by folder.

@@ -155,85 +155,81 @@ std::string StateName(const DirectoryFiles& now, const Reference& reference) {
 class ChangeCrash : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(ChangeCrash, AKillOrPowerLossAtEveryCallLeavesExactlyTheOldOrTheNewFilesAfterTheNextOpen) {
-    {
-        const Change& change = Changes()[GetParam()];
-        SCOPED_TRACE(change.Name);
-        Reference reference;
-        ASSERT_NO_FATAL_FAILURE(MakeReference(change, reference));
-        const int calls = reference.Counter.TotalCalls();
-        for (const bool powerLoss : {false, true}) {
-            int old = 0;
-            int made = 0;
-            for (int call = 1; call <= calls; ++call) {
-                // The steps that change what is on the disk: every rename, flush, new name and removal.
-                const FileCall kind = reference.Counter.Sequence()[static_cast<std::size_t>(call - 1)];
-                if (kind != FileCall::Rename && kind != FileCall::Sync && kind != FileCall::Link &&
-                    kind != FileCall::Unlink && kind != FileCall::Create) {
-                    continue;
-                }
-                SCOPED_TRACE(std::string(powerLoss ? "power lost" : "killed") + " at call " +
-                             std::to_string(call) + " of " + std::to_string(calls));
-                fixtures::TempDir dir;
-                change.Before(dir.Path());
-                FaultInjectingFileLayer layer;
-                if (powerLoss) {
-                    layer.TrackDurability(dir.Path());
-                }
-                layer.StopAt(call);
-                (void)change.Run(dir.Text(), layer);
-                if (powerLoss) {
-                    layer.LoseUnflushed();
-                }
-                OpenAgain(dir);
-                const DirectoryFiles now = fixtures::ReadDirectoryFiles(dir.Path());
-                ASSERT_TRUE(now == reference.Old || now == reference.New)
-                    << StateName(now, reference)
-                    << "; names: " << ::testing::PrintToString(editing_test::Names(now));
-                old += now == reference.Old ? 1 : 0;
-                made += now == reference.New ? 1 : 0;
-                // Nothing of a change cut short stands in the way of making it again.
-                if (now == reference.Old && call % 7 == 0) {
-                    FaultInjectingFileLayer again;
-                    ASSERT_TRUE(change.Run(dir.Text(), again));
-                    EXPECT_EQ(fixtures::ReadDirectoryFiles(dir.Path()), reference.New);
-                }
+    const Change& change = Changes()[GetParam()];
+    SCOPED_TRACE(change.Name);
+    Reference reference;
+    ASSERT_NO_FATAL_FAILURE(MakeReference(change, reference));
+    const int calls = reference.Counter.TotalCalls();
+    for (const bool powerLoss : {false, true}) {
+        int old = 0;
+        int made = 0;
+        for (int call = 1; call <= calls; ++call) {
+            // The steps that change what is on the disk: every rename, flush, new name and removal.
+            const FileCall kind = reference.Counter.Sequence()[static_cast<std::size_t>(call - 1)];
+            if (kind != FileCall::Rename && kind != FileCall::Sync && kind != FileCall::Link &&
+                kind != FileCall::Unlink && kind != FileCall::Create) {
+                continue;
             }
-            EXPECT_GT(old, 0);
-            EXPECT_GT(made, 0);
+            SCOPED_TRACE(std::string(powerLoss ? "power lost" : "killed") + " at call " +
+                         std::to_string(call) + " of " + std::to_string(calls));
+            fixtures::TempDir dir;
+            change.Before(dir.Path());
+            FaultInjectingFileLayer layer;
+            if (powerLoss) {
+                layer.TrackDurability(dir.Path());
+            }
+            layer.StopAt(call);
+            (void)change.Run(dir.Text(), layer);
+            if (powerLoss) {
+                layer.LoseUnflushed();
+            }
+            OpenAgain(dir);
+            const DirectoryFiles now = fixtures::ReadDirectoryFiles(dir.Path());
+            ASSERT_TRUE(now == reference.Old || now == reference.New)
+                << StateName(now, reference)
+                << "; names: " << ::testing::PrintToString(editing_test::Names(now));
+            old += now == reference.Old ? 1 : 0;
+            made += now == reference.New ? 1 : 0;
+            // Nothing of a change cut short stands in the way of making it again.
+            if (now == reference.Old && call % 7 == 0) {
+                FaultInjectingFileLayer again;
+                ASSERT_TRUE(change.Run(dir.Text(), again));
+                EXPECT_EQ(fixtures::ReadDirectoryFiles(dir.Path()), reference.New);
+            }
         }
+        EXPECT_GT(old, 0);
+        EXPECT_GT(made, 0);
     }
 }
 
 TEST_P(ChangeCrash, AnIoErrorInAnyCallFailsTheChangeWithTheOldFilesOrMakesItWhole) {
-    {
-        const Change& change = Changes()[GetParam()];
-        SCOPED_TRACE(change.Name);
-        Reference reference;
-        ASSERT_NO_FATAL_FAILURE(MakeReference(change, reference));
-        for (int kind = 0; kind < editing_test::FileCallKinds; ++kind) {
-            const auto call = static_cast<FileCall>(kind);
-            if (call != FileCall::ReadAt && call != FileCall::WriteAt && call != FileCall::Sync &&
-                call != FileCall::Rename && call != FileCall::Link && call != FileCall::Create &&
-                call != FileCall::Truncate && call != FileCall::Unlink) {
-                continue;
-            }
-            for (int nth = 1; nth <= reference.Counter.Calls(call); ++nth) {
-                SCOPED_TRACE(std::string(editing_test::FileCallName(call)) + " #" + std::to_string(nth));
-                fixtures::TempDir dir;
-                change.Before(dir.Path());
-                FaultInjectingFileLayer faulty;
-                faulty.FailAt(call, nth, EIO);
-                const bool said = change.Run(dir.Text(), faulty);
-                ASSERT_TRUE(faulty.Injected());
-                OpenAgain(dir);
-                const DirectoryFiles now = fixtures::ReadDirectoryFiles(dir.Path());
-                if (said) {
-                    EXPECT_EQ(StateName(now, reference), "new");
-                } else {
-                    EXPECT_TRUE(now == reference.Old || now == reference.New)
-                        << StateName(now, reference)
-                        << "; names: " << ::testing::PrintToString(editing_test::Names(now));
-                }
+    const Change& change = Changes()[GetParam()];
+    SCOPED_TRACE(change.Name);
+    Reference reference;
+    ASSERT_NO_FATAL_FAILURE(MakeReference(change, reference));
+    for (int kind = 0; kind < editing_test::FileCallKinds; ++kind) {
+        const auto call = static_cast<FileCall>(kind);
+        if (call != FileCall::ReadAt && call != FileCall::WriteAt && call != FileCall::Sync &&
+            call != FileCall::Rename && call != FileCall::Link && call != FileCall::Create &&
+            call != FileCall::Truncate && call != FileCall::Unlink) {
+            continue;
+        }
+        for (int nth = 1; nth <= reference.Counter.Calls(call); ++nth) {
+            SCOPED_TRACE(std::string(editing_test::FileCallName(call)) + " #" + std::to_string(nth));
+            fixtures::TempDir dir;
+            change.Before(dir.Path());
+            FaultInjectingFileLayer faulty;
+            faulty.FailAt(call, nth, EIO);
+            const bool said = change.Run(dir.Text(), faulty);
+            ASSERT_TRUE(faulty.Injected());
+            OpenAgain(dir);
+            const DirectoryFiles now = fixtures::ReadDirectoryFiles(dir.Path());
+            if (said) {
+                EXPECT_EQ(StateName(now, reference), "new");
+            } else {
+                EXPECT_TRUE(now == reference.Old || now == reference.New)
+                    << StateName(now, reference)
+                    << "; names: " << ::testing::PrintToString(editing_test::Names(now));
             }
         }
     }
