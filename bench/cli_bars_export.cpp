@@ -256,16 +256,19 @@ int main(int argc, char** argv) {
                               std::filesystem::copy_options::recursive);
         return 0;
     }
+    // In one process the plain read is a copy from the page cache, with nothing of a process's start or
+    // its files' opening: its ratios are shown, and the targets against `cat` are those of
+    // bench_cli_whole_process.
     return bench::RunWithRatios(argc, argv,
                                 {
-                                    {"FloorBars65000", "PlainReadBars65000", 3.5},
+                                    {"FloorBars65000", "PlainReadBars65000", 0},
                                     {"CliBarsExport65000", "FloorBars65000", 1.3},
-                                    {"CliBarsExport65000", "PlainReadBars65000", 2.4},
+                                    {"CliBarsExport65000", "PlainReadBars65000", 0},
                                     {"ReadBars65000", "FloorBars65000", 0},
                                     {"ReadBars65000", "PlainReadBars65000", 0},
-                                    {"FloorExportPortfolio", "PlainReadExportPortfolio", 3.5},
+                                    {"FloorExportPortfolio", "PlainReadExportPortfolio", 0},
                                     {"CliExportPortfolio", "FloorExportPortfolio", 1.3},
-                                    {"CliExportPortfolio", "PlainReadExportPortfolio", 2.4},
+                                    {"CliExportPortfolio", "PlainReadExportPortfolio", 0},
                                     {"ReadBarsExportPortfolio", "FloorExportPortfolio", 0},
                                     {"ReadBarsExportPortfolio", "PlainReadExportPortfolio", 0},
                                     {"CliBarsLoopOverPortfolio", "FloorExportPortfolio", 0},

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "shell/barvane_app.h"
@@ -102,6 +104,50 @@ void FirstScreenAfterShow2846(benchmark::State& state) {
     Measure(state, true);
 }
 BENCHMARK(FirstScreenAfterShow2846)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// A keystroke in the filter box of the symbols list over the whole portfolio, to the list painted
+// again: typing "X27" one key at a time (2,846, then 2,591, 112 and 11 securities listed) and taking it
+// back with Backspace, each key timed alone.
+void FilterKeystroke2846(benchmark::State& state) {
+    const std::string folder = LargestPortfolio().Path().string();
+    shell::UiSeamRecorder seams;
+    shell::CBarvaneApp app;
+    if (!app.InitInstance({QString::fromStdString(folder)})) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    shell::CBarvaneView* view = app.View();
+    QElapsedTimer bound;
+    bound.start();
+    while (bound.elapsed() < 10000 && view->State().SymbolCount != Securities)
+        QCoreApplication::processEvents();
+    if (view->State().SymbolCount != Securities) {
+        state.SkipWithError("the portfolio was not listed");
+        return;
+    }
+    QLineEdit* filter = view->SymbolsFilter();
+    filter->setFocus();
+    const Qt::Key keys[] = {Qt::Key_X,         Qt::Key_2,         Qt::Key_7,
+                            Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(filter, keys[next]);
+        QCoreApplication::processEvents();
+        view->SymbolsGrid()->repaint();
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        next = (next + 1) % std::size(keys);
+        // After "X27" the list is short, and whole again once it is taken back.
+        const int rows = view->SymbolsGrid()->Rows() - 1;
+        if ((next == 3 && (filter->text() != "x27" && filter->text() != "X27")) ||
+            (next == 3 && rows >= Securities) || (next == 0 && rows != Securities)) {
+            state.SkipWithError("the filter did not list what was typed");
+            break;
+        }
+    }
+}
+BENCHMARK(FilterKeystroke2846)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
 // From the start (settings, main frame, view) to the window showing.
 void StartToShow2846(benchmark::State& state) {

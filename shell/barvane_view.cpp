@@ -224,6 +224,11 @@ std::optional<bool> CBarvaneView::CommandEnabled(int id) const {
         case ID_PORTFOLIO_UPDATE_FROM_CSV:
             return m_state.PortfolioListed;
         case ID_QUOTES_APPEND_FROM_CSV:
+        case ID_PORTFOLIO_COPY_SECURITY:
+        case ID_PORTFOLIO_MOVE_SECURITY:
+        case ID_PORTFOLIO_REMOVE_SECURITY:
+        case ID_QUOTES_CONVERT:
+        case ID_QUOTES_HISTORY:
             return m_state.PortfolioListed && m_state.SymbolCount > 0;
         case ID_PORTFOLIO_SPLIT_SEARCH:
             return m_state.PortfolioListed && !m_state.SplitSearchOpen;

@@ -21,6 +21,12 @@ inline constexpr int ID_PORTFOLIO_NEW_FROM_CSV = 32778;
 inline constexpr int ID_QUOTES_APPEND_FROM_CSV = 32779;
 inline constexpr int ID_PORTFOLIO_CHECK_DATA = 32780;
 inline constexpr int ID_PORTFOLIO_UPDATE_FROM_CSV = 32781;
+// Keeping a portfolio: securities copied, moved and removed, other periods made, the history shown.
+inline constexpr int ID_PORTFOLIO_COPY_SECURITY = 32782;
+inline constexpr int ID_PORTFOLIO_MOVE_SECURITY = 32783;
+inline constexpr int ID_PORTFOLIO_REMOVE_SECURITY = 32784;
+inline constexpr int ID_QUOTES_CONVERT = 32785;
+inline constexpr int ID_QUOTES_HISTORY = 32786;
 
 // Standard commands.
 inline constexpr int ID_FILE_NEW = 57600;

@@ -35,6 +35,19 @@ std::optional<bool> CommandMap::Checked(int id) const {
     return it->second();
 }
 
+void CommandMap::SetTextTest(int id, TextTest test) {
+    if (test)
+        m_textTests[id] = std::move(test);
+    else
+        m_textTests.erase(id);
+}
+
+std::optional<QString> CommandMap::Text(int id) const {
+    const auto it = m_textTests.find(id);
+    if (it == m_textTests.end()) return std::nullopt;
+    return it->second();
+}
+
 bool CommandMap::Dispatch(int id) const {
     const auto it = m_handlers.find(id);
     if (it == m_handlers.end()) return false;

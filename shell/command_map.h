@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,6 +27,11 @@ class CommandMap {
     void SetCheckedTest(int id, EnabledTest test);
     // The check mark's state; nullopt for a command that shows none.
     std::optional<bool> Checked(int id) const;
+    // Sets (or removes) the words a command's menu item shows now ("&Undo Split 2 for 1 on 06/01/23").
+    using TextTest = std::function<QString()>;
+    void SetTextTest(int id, TextTest test);
+    // The words; nullopt for a command whose item keeps its own.
+    std::optional<QString> Text(int id) const;
     bool Has(int id) const { return m_handlers.count(id) != 0; }
     // Runs the command's handler; false when this map has none.
     bool Dispatch(int id) const;
@@ -34,6 +40,7 @@ class CommandMap {
     std::map<int, Handler> m_handlers;
     std::map<int, EnabledTest> m_enabledTests;
     std::map<int, EnabledTest> m_checkedTests;
+    std::map<int, TextTest> m_textTests;
 };
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 #include "shell/barvane_app.h"
 #include "shell/commands/install_report_and_search.h"
 #include "shell/commands/on_csv_import.h"
+#include "shell/commands/on_portfolio_upkeep.h"
 #include "shell/commands/on_view_chart.h"
 #include "shell/commands/quote_commands.h"
 
@@ -8,5 +9,5 @@ int main(int argc, char** argv) {
     return shell::RunBarvane(
         argc, argv,
         {shell::InstallQuoteCommands, shell::InstallReportAndSearchCommands, shell::InstallChartCommands,
-         shell::InstallCsvCommands});
+         shell::InstallCsvCommands, shell::InstallUpkeepCommands});
 }

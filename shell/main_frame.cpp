@@ -285,6 +285,9 @@ void CMainFrame::UpdateCommandUI() {
     for (const auto& [id, action] : m_actions) {
         if (m_view) {
             if (const std::optional<bool> enabled = m_view->CommandEnabled(id)) action->setEnabled(*enabled);
+            if (const std::optional<QString> text = m_view->Commands().Text(id);
+                text && action->text() != *text)
+                action->setText(*text);
             if (const std::optional<bool> checked = m_view->Commands().Checked(id)) {
                 action->setCheckable(true);
                 action->setChecked(*checked);

@@ -23,6 +23,7 @@
 #include "qfile/little_endian.h"
 #include "qfile/master_directory.h"
 #include "qfile/mbf.h"
+#include "qfile/posix_file.h"
 #include "qfile/status.h"
 
 namespace editing {
@@ -464,6 +465,48 @@ UndoOutcome UndoChanges(std::string_view directory, std::string_view key, int st
     AppendNote(outcome.Result == UndoResult::Done ? outcome.Warning : outcome.Reason,
                LeftoversText(session.Folder().Leftovers()));
     return outcome;
+}
+
+std::optional<UndoTarget> NextUndoTarget(std::string_view directory, std::string_view key) {
+    const qfile::DirectoryListingScope listings;
+    qfile::SecurityEntry security;
+    std::string entryDirectory;
+    if (qfile::Failed(qfile::FindSecurity(directory, key, security, entryDirectory))) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> data =
+        qfile::FindSecurityFile(entryDirectory, security.FileNumber(), security.DataExtension());
+    const std::optional<std::string> backup = FindBackupFile(directory, key);
+    if (!data || !backup) {
+        return std::nullopt;
+    }
+    // The data as it is, to know a kept state that holds the same.
+    ContentDigest current;
+    {
+        const qfile::PosixFile file = qfile::OpenRegularFile(*data);
+        if (!file.IsOpen()) {
+            return std::nullopt;
+        }
+        std::vector<std::uint8_t> block(BlockSize);
+        for (std::int64_t offset = 0; offset < file.Size();) {
+            const std::size_t got = file.ReadAt(offset, block.data(), block.size());
+            if (got == 0) {
+                break;
+            }
+            current.Add(block.data(), got);
+            offset += static_cast<std::int64_t>(got);
+        }
+    }
+    const std::vector<KeptState> states =
+        ListKeptStates(entryDirectory, security.FileNumber(), FileNameOf(*backup));
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const KeptState& state = states[i];
+        if (state.Verb == "undo" || (state.Size == current.Size() && state.Digest == current.Value())) {
+            continue;
+        }
+        return UndoTarget{static_cast<int>(i + 1), state.Verb, state.Text};
+    }
+    return std::nullopt;
 }
 
 }  // namespace editing

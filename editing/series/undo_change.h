@@ -72,4 +72,14 @@ UndoOutcome UndoLastChange(std::string_view directory, std::string_view key,
 UndoOutcome UndoChanges(std::string_view directory, std::string_view key, int steps,
                         FileLayer& files = SystemFileLayer());
 
+// What an Undo used again and again goes back to next: the newest kept state that is not the data as
+// it is and was not replaced by an undo (so each Undo goes one change further back, over the undos
+// made on the way), as the steps UndoChanges takes and the words of the change it undoes.
+struct UndoTarget {
+    int Steps = 1;
+    std::string Verb;
+    std::string Text;
+};
+std::optional<UndoTarget> NextUndoTarget(std::string_view directory, std::string_view key);
+
 }  // namespace editing

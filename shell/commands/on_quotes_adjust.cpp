@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "editing/engine/kept_states.h"
 #include "editing/series/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
@@ -36,6 +37,10 @@ void OnQuotesAdjust(QuotesContext& view) {
     const editing::EditRequest request =
         editing::MakeAdjustRequest(TypedDay(dialog.FromDateText), TypedDay(dialog.ToDateText),
                                    FactorValue(dialog.PriceMultText), FactorValue(dialog.VolumeMultText));
+    const editing::ScopedChangeLabel label(
+        {"adjust", QCoreApplication::translate("shell::OnQuotesAdjust", "Adjust from %1 to %2")
+                       .arg(dialog.FromDateText.trimmed(), dialog.ToDateText.trimmed())
+                       .toStdString()});
     const editing::RewriteOutcome outcome =
         editing::RewriteSeriesDetailed(request, view.PortfolioDirectory(), *key, view.QuoteCount());
     if (!TellRewriteOutcome(outcome, FailureText())) return;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "editing/engine/kept_states.h"
 #include "editing/series/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
@@ -45,6 +46,10 @@ void OnQuotesDelete(QuotesContext& view) {
         ShowCommandFailure(FailureText());
         return;
     }
+    const editing::ScopedChangeLabel label(
+        {"delete", QCoreApplication::translate("shell::OnQuotesDelete", "Delete of %1")
+                       .arg(dialog.DateText.trimmed())
+                       .toStdString()});
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeDeleteRequest(day, time), view.PortfolioDirectory(), *key, view.QuoteCount());
     if (!TellRewriteOutcome(outcome, FailureText())) return;

@@ -5,6 +5,7 @@
 #include <array>
 #include <limits>
 
+#include "editing/engine/kept_states.h"
 #include "editing/series/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
@@ -49,6 +50,10 @@ void OnQuotesEdit(QuotesContext& view) {
         ShowCommandFailure(FailureText());
         return;
     }
+    const editing::ScopedChangeLabel label(
+        {"edit", QCoreApplication::translate("shell::OnQuotesEdit", "Edit of %1")
+                     .arg(dialog.Text(0).trimmed())
+                     .toStdString()});
     const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
         editing::MakeReplaceRequest(day, values, time), view.PortfolioDirectory(), *key, view.QuoteCount());
     if (!TellRewriteOutcome(outcome, FailureText())) return;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "editing/engine/kept_states.h"
 #include "editing/series/series_rewrite.h"
 #include "shell/barvane_settings.h"
 #include "shell/commands/edit_command.h"
@@ -45,6 +46,12 @@ void OnQuotesSplit(QuotesContext& view, int newShares, int oldShares) {
 
     const editing::EditRequest request = editing::MakeSplitRequest(
         TypedDay(dialog.SplitDateText), FactorValue(dialog.NewSharesText), FactorValue(dialog.OldSharesText));
+    // The history and Quotes > Undo name the change by these words.
+    const editing::ScopedChangeLabel label(
+        {"split", QCoreApplication::translate("shell::OnQuotesSplit", "Split %1 for %2 on %3")
+                      .arg(dialog.NewSharesText.trimmed(), dialog.OldSharesText.trimmed(),
+                           dialog.SplitDateText.trimmed())
+                      .toStdString()});
     const editing::RewriteOutcome outcome =
         editing::RewriteSeriesDetailed(request, view.PortfolioDirectory(), *key, view.QuoteCount());
     if (!TellRewriteOutcome(outcome, FailureText())) return;

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QString>
+
 namespace shell {
 
 class QuotesContext;
 
-// Quotes > Undo Last Change: once the user confirmed, F<n>.DAT and F<n>.BAK of the security shown
-// change places, so the data is as it was before the last change and a second undo redoes it
-// ("Undo Last Change Failed" when that cannot be done); then the grid is reloaded.
+// Quotes > Undo: once the user confirmed, the data of the security shown goes back one change, to the
+// state before the change the menu item names ("Undo Split 2 for 1 on 06/01/23"); used again, it goes
+// one change further back each time, over the undos made on the way ("Undo Last Change Failed" when
+// no earlier change is kept); then the grid is reloaded. Each undo is a change the history keeps.
 void OnQuotesUndo(QuotesContext& view);
 
 // Whether the security shown has a backup to restore.
 bool QuotesUndoEnabled(QuotesContext& view);
+// The words of the Undo menu item: "&Undo" and the change an Undo would take back now.
+QString QuotesUndoText(QuotesContext& view);
 
 }  // namespace shell

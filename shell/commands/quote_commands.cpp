@@ -22,6 +22,7 @@ void InstallQuoteCommands(shell::CBarvaneView& view) {
     commands.Set(shell::ID_QUOTES_DELETE, [context] { OnQuotesDelete(*context); });
     commands.Set(shell::ID_QUOTES_UNDO, [context] { OnQuotesUndo(*context); });
     commands.SetEnabledTest(shell::ID_QUOTES_UNDO, [context] { return QuotesUndoEnabled(*context); });
+    commands.SetTextTest(shell::ID_QUOTES_UNDO, [context] { return QuotesUndoText(*context); });
 }
 
 }  // namespace shell

@@ -47,6 +47,9 @@ class SecurityBrowser {
     // cannot be shown.
     virtual bool ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) = 0;
 
+    // What a change made from another window did, in words, for the message pane.
+    virtual void TellDone(const QString& text) { (void)text; }
+
     // What the portfolio's index files warned of when its list was read, one line each.
     virtual QStringList IndexWarnings() const { return {}; }
 

@@ -50,6 +50,10 @@ std::string ViewSecurityBrowser::PortfolioDirectory() const {
     return m_view ? m_view->PortfolioDirectory() : std::string();
 }
 
+void ViewSecurityBrowser::TellDone(const QString& text) {
+    if (m_view) m_view->MutableState().LastAction = text;
+}
+
 QStringList ViewSecurityBrowser::IndexWarnings() const {
     return m_view ? m_view->State().IndexWarnings : QStringList();
 }

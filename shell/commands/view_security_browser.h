@@ -24,6 +24,7 @@ class ViewSecurityBrowser : public SecurityBrowser {
     bool ApplySplit(std::string_view key, qfile::DayNumber day, int newShares, int oldShares) override;
     void SetSplitSearchOpen(bool open) override;
     QStringList IndexWarnings() const override;
+    void TellDone(const QString& text) override;
     void SetChartMarks(browser::MarkSource source, const std::string& directory,
                        std::vector<browser::SecurityMark> marks) override;
 

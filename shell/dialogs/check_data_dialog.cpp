@@ -23,6 +23,7 @@
 #include "shell/commands/security_browser.h"
 #include "shell/dialogs/repair_progress_dlg.h"
 #include "shell/display_options.h"
+#include "shell/status_panes.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -70,7 +71,7 @@ QString Tr(const char* text) {
 
 // "1 finding", "2 findings": the count and the text for one or for more.
 QString Plural(qint64 count, const char* one, const char* many) {
-    return Tr(count == 1 ? one : many).arg(count);
+    return Tr(count == 1 ? one : many).arg(GroupedNumber(count));
 }
 
 QString SummaryText(const editing::HealthCheckResult& result) {
@@ -430,6 +431,12 @@ void CCheckDataDlg::OnRepair() {
     // The grids show the repaired bars of the security on display.
     if (shownRepaired) m_browser->SelectSecurity(*shown);
     OnCheck();
+    if (report.Changed > 0)
+        m_browser->TellDone(
+            tr("Repaired %1: Check Data lists what was done; Quotes > Undo Last Change puts a "
+               "security back.")
+                .arg(Plural(report.Changed, QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 security"),
+                            QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 securities"))));
     auto* summary = new CRepairSummaryDlg(report, this);
     summary->show();
     if (report.Failed > 0) shell::MessageBeep(shell::MB_ICONEXCLAMATION);

@@ -5,12 +5,13 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+
+#include "shell/status_panes.h"
 
 namespace shell {
 namespace {
@@ -47,7 +48,7 @@ CRepairProgressDlg::CRepairProgressDlg(int total, QWidget* parent) : CCenteredDi
     layout->addWidget(m_bar);
     layout->addWidget(m_cancelButton, 0, Qt::AlignRight);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_label->setText(tr("Repairing %1 securities").arg(QLocale().toString(total)));
+    m_label->setText(tr("Repairing %1 securities").arg(GroupedNumber(total)));
 }
 
 void CRepairProgressDlg::Open() {
@@ -69,9 +70,8 @@ QString CRepairProgressDlg::Text() const {
 
 void CRepairProgressDlg::Step(const QString& name, int done) {
     m_done = done;
-    const QLocale locale;
     const QString text =
-        tr("Repairing %1 (%2 of %3)").arg(name, locale.toString(done + 1), locale.toString(m_total));
+        tr("Repairing %1 (%2 of %3)").arg(name, GroupedNumber(done + 1), GroupedNumber(m_total));
     m_label->setText(m_label->fontMetrics().elidedText(text, Qt::ElideMiddle, kLabelWidth));
     m_bar->setValue(done);
     if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < m_repaintInterval.count()) return;

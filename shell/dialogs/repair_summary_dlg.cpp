@@ -4,7 +4,6 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -13,6 +12,7 @@
 #include <array>
 
 #include "shell/display_options.h"
+#include "shell/status_panes.h"
 
 namespace shell {
 namespace {
@@ -22,7 +22,7 @@ QString Tr(const char* text) {
 }
 
 QString Count(qint64 count, const char* one, const char* many) {
-    return Tr(count == 1 ? one : many).arg(QLocale().toString(count));
+    return Tr(count == 1 ? one : many).arg(GroupedNumber(count));
 }
 
 QString Securities(qint64 count) {
@@ -78,8 +78,8 @@ RepairReport MakeRepairReport(const std::vector<editing::HealthFinding>& finding
     QStringList summary;
     if (report.NotReached > 0) {
         summary << Tr("Repaired %1 of %2: Cancel stopped the repair before the other %3.")
-                       .arg(QLocale().toString(report.Changed), Securities(static_cast<qint64>(repairs.size())))
-                       .arg(QLocale().toString(report.NotReached));
+                       .arg(GroupedNumber(report.Changed), Securities(static_cast<qint64>(repairs.size())))
+                       .arg(GroupedNumber(report.NotReached));
     } else {
         summary << Tr("Repaired %1.").arg(Securities(report.Changed));
     }
@@ -91,7 +91,7 @@ RepairReport MakeRepairReport(const std::vector<editing::HealthFinding>& finding
         if (asked[at] == 0) continue;
         summary << Tr("%1: %2 of %3 repaired")
                        .arg(QString::fromLatin1(editing::HealthCheckName(check)))
-                       .arg(QLocale().toString(mended[at]), QLocale().toString(asked[at]));
+                       .arg(GroupedNumber(mended[at]), GroupedNumber(asked[at]));
     }
     if (report.Changed > 0) {
         summary << Tr("The data of each changed security as it was is kept beside its data file as F<n>.BAK "

@@ -82,11 +82,12 @@ TEST_F(MainFrameTest, MenuTreeAndInitialStates) {
           "&Date Format 0 on", "Code &Page 0 on"}},
         {"&Portfolio",
          {"&New Security from CSV... 32778 off", "&Update from CSV Files... 32781 off",
+          "Cop&y Security To... 32782 off", "&Move Security To... 32783 off", "&Remove Security... 32784 off",
           "&Split Search... 32776 off", "&Check Data... 32780 off"}},
         {"&Quotes",
          {"&Edit...\tEnter 32771 off", "&Split... 32772 off", "&Adjust... 32773 off",
-          "&Delete...\tDel 32775 off", "Append from &CSV... 32779 off", "&Undo Last Change 32777 off", "-",
-          "A&bout... 32774 off"}},
+          "&Delete...\tDel 32775 off", "Append from &CSV... 32779 off", "Con&vert Periodicity... 32785 off",
+          "&Undo Last Change 32777 off", "&History... 32786 off", "-", "A&bout... 32774 off"}},
         {"&Help", {"&Index\tF1 57666 on", "-", "&About Barvane... 57664 on"}},
     };
     EXPECT_EQ(MenuTree(), expected);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -270,6 +271,11 @@ TEST_F(CommandsTest, CheckDataRepairsAndTheGridsShowTheRepairedBars) {
 
     EXPECT_EQ(seams.MessageTexts().size(), 1);
     EXPECT_EQ(window->LastRepair().Changed, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(
+        frame->Pane(0)->text(),
+        "Repaired 1 security: Check Data lists what was done; Quotes > Undo Last Change puts a security "
+        "back.");
     EXPECT_EQ(view->State().CurrentSymbolRow, 2);
     EXPECT_EQ(view->State().QuoteCount, 600);
     EXPECT_TRUE(window->Findings().empty());

@@ -15,46 +15,53 @@ namespace {
 
 class UndoCommand : public CommandTest {};
 
-TEST_F(UndoCommand, UndoRestoresTheDataBeforeTheEditAndUndoAgainRedoesIt) {
+TEST_F(UndoCommand, UndoGoesBackOneChangeAtATimeAndNamesEach) {
     Open(AcmePortfolio(Bars(4)));
     const std::vector<std::uint8_t> original = Bytes("F1.DAT");
     EXPECT_FALSE(shell::QuotesUndoEnabled(View()));
-    SelectRow(2);
-    {
+    const auto edit = [&](int row, const char* value) {
+        SelectRow(row);
         WhenOpen<shell::CEditQuoteDlg> open([&](shell::CEditQuoteDlg& d) {
-            TypeOver(Control<QLineEdit>(d, "1010"), "99.5");
+            TypeOver(Control<QLineEdit>(d, "1010"), value);
             Click(d, "IDOK");
         });
         shell::OnQuotesEdit(View());
         ASSERT_TRUE(open.Ran());
-    }
+    };
+    edit(2, "99.5");
     const std::vector<std::uint8_t> edited = Bytes("F1.DAT");
     ASSERT_NE(edited, original);
+    edit(3, "77.5");
+    ASSERT_NE(Bytes("F1.DAT"), edited);
     EXPECT_TRUE(shell::QuotesUndoEnabled(View()));
-    EXPECT_EQ(View().QuotesGrid().CellText(2, 4), "99.5000");
+    EXPECT_EQ(shell::QuotesUndoText(View()), "&Undo Edit of 01/04/95");
 
     // Answered No: nothing happens.
     m_seams.Clear();
     m_seams.QueueAnswer(shell::IDNO);
+    SelectRow(2);
+    const std::vector<std::uint8_t> twice = Bytes("F1.DAT");
     shell::OnQuotesUndo(View());
     ASSERT_EQ(m_seams.MessageBoxes().size(), 1);
     EXPECT_EQ(m_seams.MessageBoxes()[0].Text,
-              "You are about to restore the data of ACME as it was before the last change\nAre you sure?");
+              "You are about to restore the data of ACME as it was before Edit of 01/04/95\nAre you sure?");
     EXPECT_EQ(m_seams.MessageBoxes()[0].Type & shell::MB_BUTTON_MASK, shell::MB_YESNO);
-    EXPECT_EQ(Bytes("F1.DAT"), edited);
+    EXPECT_EQ(Bytes("F1.DAT"), twice);
 
     const int fills = View().Fills();
     shell::OnQuotesUndo(View());
-    EXPECT_EQ(Bytes("F1.DAT"), original);
-    EXPECT_EQ(Bytes("F1.BAK"), edited);
-    EXPECT_EQ(View().Fills(), fills + 1);
-    EXPECT_EQ(View().QuotesGrid().CellText(2, 4), "44.5000");
-    EXPECT_EQ(View().CurrentQuoteRow(), 2);
-
-    shell::OnQuotesUndo(View());
     EXPECT_EQ(Bytes("F1.DAT"), edited);
-    EXPECT_EQ(Bytes("F1.BAK"), original);
+    EXPECT_EQ(View().Fills(), fills + 1);
     EXPECT_EQ(View().QuotesGrid().CellText(2, 4), "99.5000");
+    EXPECT_EQ(View().CurrentQuoteRow(), 2);
+    // Again: one change further back, named for the first edit.
+    EXPECT_EQ(shell::QuotesUndoText(View()), "&Undo Edit of 01/05/95");
+    shell::OnQuotesUndo(View());
+    EXPECT_EQ(Bytes("F1.DAT"), original);
+    EXPECT_EQ(View().QuotesGrid().CellText(2, 4), "44.5000");
+    // Nothing further back: the item goes grey.
+    EXPECT_FALSE(shell::QuotesUndoEnabled(View()));
+    EXPECT_EQ(shell::QuotesUndoText(View()), "&Undo Last Change");
     EXPECT_EQ(m_seams.MessageTexts().filter("Failed").size(), 0);
     EXPECT_EQ(View().EventsWhileIdle(), 0);
     EXPECT_FALSE(View().Busy());

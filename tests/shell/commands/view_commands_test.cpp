@@ -43,7 +43,7 @@ class ViewCommands : public StartedProgram {
     ViewCommands() : StartedProgram({shell::InstallQuoteCommands}) {}
 };
 
-TEST_F(ViewCommands, ASplitOnTheClickedRowThenUndoAndUndoAgain) {
+TEST_F(ViewCommands, ASplitOnTheClickedRowThenUndoWhichThenHasNothingFurtherBack) {
     fixtures::Portfolio portfolio;
     portfolio.Add(MakeSecurity(1, "ACME", "ACME CORP", Bars(6, 1231228)));  // 12/28/23 to 01/02/24
     ASSERT_NO_FATAL_FAILURE(Start(portfolio));
@@ -83,10 +83,9 @@ TEST_F(ViewCommands, ASplitOnTheClickedRowThenUndoAndUndoAgain) {
     EXPECT_EQ(m_seams.MessageBoxes()[0].Type & shell::MB_BUTTON_MASK, shell::MB_YESNO);
     EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "F1.DAT"), original);
     EXPECT_EQ(Quotes().CellText(3, 4), QString::asprintf("%.4f", static_cast<double>(bars[3].Close)));
-    EXPECT_TRUE(Enabled(shell::ID_QUOTES_UNDO));
-
-    Trigger(shell::ID_QUOTES_UNDO);
-    EXPECT_EQ(DataRecords(Dir() / "F1.DAT"), records);
+    // The split was the only change: there is nothing further back.
+    EXPECT_FALSE(Enabled(shell::ID_QUOTES_UNDO));
+    EXPECT_EQ(m_frame->CommandAction(shell::ID_QUOTES_UNDO)->text(), "&Undo Last Change");
 }
 
 TEST_F(ViewCommands, CommandsChangeTheClickedRowsOwnSecurity) {
@@ -226,7 +225,7 @@ TEST_F(ViewCommands, TheChangedRowStaysWhereItWasOnScreenAndThePaneSaysWhatWasDo
              Trigger(shell::ID_QUOTES_UNDO);
          },
          // The bar back above it: the row shown stays on its place, one row further down the list.
-         "Undid the last change of ACME: its data is as it was before.", older, 301},
+         "Undid Delete of 04/13/95 on ACME: its data is as it was before.", older, 301},
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.What);
@@ -358,7 +357,7 @@ TEST_F(ViewCommands, ADeleteOnRow300ChangesF300AndXmaster) {
     Trigger(shell::ID_QUOTES_UNDO);
     ASSERT_EQ(m_seams.MessageTexts().size(), 1);
     EXPECT_EQ(m_seams.MessageTexts()[0],
-              "You are about to restore the data of X300 as it was before the last change\nAre you sure?");
+              "You are about to restore the data of X300 as it was before Delete of 01/21/05\nAre you sure?");
     EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "F300.MWD"), data);
     EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "XMASTER"), xmaster);
     EXPECT_EQ(m_view->State().QuoteCount, 6);

@@ -637,8 +637,7 @@ TEST(RepairSummaryTest, ThousandsOfSecuritiesFitTheScreenAndTheListScrolls) {
         shell::MakeRepairReport(findings, repairs, repairs.size(), "/data/big/");
     EXPECT_EQ(report.Changed, 2846);
     EXPECT_EQ(report.Summary.count(u'\n'), 4) << report.Summary.toStdString();
-    EXPECT_TRUE(report.Summary.contains("count-mismatch: 1423 of 1423 repaired") ||
-                report.Summary.contains("count-mismatch: 1,423 of 1,423 repaired"))
+    EXPECT_TRUE(report.Summary.contains("count-mismatch: 1,423 of 1,423 repaired"))
         << report.Summary.toStdString();
 
     QWidget owner;
