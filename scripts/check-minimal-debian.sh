@@ -269,6 +269,6 @@ cp "$build_root"/root/barvane/build/barvane_*.deb "$work/"
 say "   package: $(basename "$(ls "$work"/barvane_*.deb)"), $(du -h "$work"/barvane_*.deb | cut -f 1)"
 step "5-debootstrap-install-root" make_root "$install_root"
 step "6-install-run-remove" install_and_run
-grep -E "^barvane(-cli)? [0-9]|Demo portfolio written|\.png$|removed cleanly" "$logs/6-install-run-remove.log" |
+grep -E "^(barvane(-cli)? [0-9]|Demo portfolio written|-.* /root/.*\.png$|removed cleanly)" "$logs/6-install-run-remove.log" |
     sed 's/^/   /'
 say "PASSED: the README's commands on a minimal Debian $suite; the package installs, runs and goes"
