@@ -82,24 +82,29 @@ char* WriteUnsigned(char* out, std::uint64_t value) {
 char* TryPlainDecimal(char* out, std::uint64_t mantissa, int shift, bool negative) {
     const std::uint64_t one = std::uint64_t{1} << shift;
     const bool powerOfTwo = mantissa == 0x800000U;
-    for (int d = 0; d < 8; ++d) {
+    // The decimal of d places nearest to value: 1 when it reads back (m set to it), 0 when it does not,
+    // -1 when the choice needs a tie-break.
+    auto nearest = [&](int d, std::uint64_t& m) {
         const std::uint64_t scaled = mantissa * Pow10[d];
-        std::uint64_t m = scaled >> shift;
+        m = scaled >> shift;
         const std::uint64_t rest = scaled & (one - 1);
-        if (rest != 0) {
-            const bool below = 2 * rest < one;
-            const std::uint64_t distance = below ? rest : one - rest;
-            const std::uint64_t limit = distance * (below && powerOfTwo ? 4 : 2);
-            if (limit > Pow10[d]) {
-                continue;
-            }
-            // On the boundary, or halfway between two decimals that both read back: a tie-break.
-            if (limit == Pow10[d] || 2 * rest == one) {
-                return nullptr;
-            }
-            m += below ? 0 : 1;
+        if (rest == 0) {
+            return 1;
         }
-        // m / 10^d reads back to value.
+        const bool below = 2 * rest < one;
+        const std::uint64_t distance = below ? rest : one - rest;
+        const std::uint64_t limit = distance * (below && powerOfTwo ? 4 : 2);
+        if (limit > Pow10[d]) {
+            return 0;
+        }
+        // On the boundary, or halfway between two decimals that both read back: a tie-break.
+        if (limit == Pow10[d] || 2 * rest == one) {
+            return -1;
+        }
+        m += below ? 0 : 1;
+        return 1;
+    };
+    auto write = [&](std::uint64_t m, int d) {
         if (negative) {
             *out++ = '-';
         }
@@ -111,6 +116,35 @@ char* TryPlainDecimal(char* out, std::uint64_t mantissa, int shift, bool negativ
             out += d;
         }
         return out;
+    };
+    std::uint64_t m = 0;
+    int first = 0;
+    // Prices in hundredths: when a float's gap is below 0.01 (2^shift > 100), at most one decimal of two
+    // places reads back to it, so the nearest one decides the places up to two at once (fewer when it
+    // ends in zeros), and when it does not read back neither does any of fewer places.
+    if (shift >= 7) {
+        const int fits = nearest(2, m);
+        if (fits < 0) {
+            return nullptr;
+        }
+        if (fits > 0) {
+            int d = 2;
+            while (d > 0 && m % 10 == 0) {
+                m /= 10;
+                --d;
+            }
+            return write(m, d);
+        }
+        first = 3;
+    }
+    for (int d = first; d < 8; ++d) {
+        const int fits = nearest(d, m);
+        if (fits < 0) {
+            return nullptr;
+        }
+        if (fits > 0) {
+            return write(m, d);
+        }
     }
     return nullptr;
 }

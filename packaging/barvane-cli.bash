@@ -119,7 +119,7 @@ _barvane_cli() {
     ((${#options[@]} == 0)) && return 0
 
     # Which positional argument is being typed, the portfolio given before it, the options given.
-    local index=0 dir= ended=
+    local index=0 dir='' ended=''
     local -A given=()
     for ((i = verbAt + 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}

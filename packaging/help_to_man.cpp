@@ -300,13 +300,16 @@ std::optional<std::string> RenderManPage(const ManPageInfo& info, std::string_vi
     out += ".SH NAME\n";
     out += RoffEscape(page->Name) + " \\- " + RoffEscape(page->Summary) + "\n";
     if (!page->Synopsis.empty()) {
-        out += ".SH SYNOPSIS\n";
-        bool firstLine = true;
+        // One synopsis block a line, which goes on under its arguments when it wraps, without a
+        // blank line between them.
+        out += ".SH SYNOPSIS\n.PD 0\n";
         for (const std::string& line : page->Synopsis) {
-            if (!firstLine) out += ".br\n";
-            out += FormatWords(line) + "\n";
-            firstLine = false;
+            const size_t blank = line.find(' ');
+            out += ".SY " + RoffEscape(line.substr(0, blank)) + "\n";
+            if (blank != std::string::npos) out += FormatWords(line.substr(blank + 1)) + "\n";
+            out += ".YS\n";
         }
+        out += ".PD\n";
     }
     if (!page->Description.empty()) {
         out += ".SH DESCRIPTION\n";

@@ -64,7 +64,7 @@ std::int32_t FindBarByDate(std::string_view directory, std::string_view key, Day
                            DayNumber* foundDay = nullptr);
 
 // The description ReadSeries keeps in SourceInfo, decoded. For a security of EMASTER or XMASTER the
-// block is SourceInfoExtendedSize bytes: the described 101, then the file number (16 bits), the index
+// block is SourceInfoExtendedSize bytes: the plain block's 101, then the file number (16 bits), the index
 // and the field bitset, so that a number of 256 and up is kept whole.
 inline constexpr int SourceInfoExtendedSize = SourceInfoBlockSize + 8;
 struct SeriesSource {

@@ -81,7 +81,7 @@ std::string IndexText(const std::uint8_t* field, std::size_t width);
 std::optional<std::uint16_t> FileNumberKey(std::string_view key);
 std::string FileNumberKeyText(std::uint16_t fileNumber);
 
-// The described key rules on a security of any index: its name, then its symbol's words. A MASTER
+// The key rules on a security of any index: its name, then its symbol's words. A MASTER
 // entry is matched exactly as EntryMatchesKey matches it.
 bool SecurityMatchesKey(const SecurityEntry& security, std::string_view key);
 

@@ -85,13 +85,15 @@ end_processes_in() {
 }
 
 unmount_all() {
-    local root=$1 point tries
+    local root=$1 point
     [ -d "$root" ] || return 0
     end_processes_in "$root"
-    for tries in 1 2 3 4 5; do
+    for _ in 1 2 3 4 5; do
         [ -z "$(mounts_under "$root")" ] && return 0
         while IFS= read -r point; do
-            [ -n "$point" ] && umount "$point" 2>/dev/null || true
+            if [ -n "$point" ]; then
+                umount "$point" 2>/dev/null || true
+            fi
         done < <(mounts_under "$root")
         sleep 1
     done
@@ -131,8 +133,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A private /dev: a tmpfs with null, zero, full, random, urandom and tty made by mknod, /dev/shm and
-# the links to /proc/self/fd. And the root's own /proc.
+# A private /dev: a tmpfs with null, zero, full, random, urandom and tty made by mknod, /dev/shm, a
+# devpts of its own (a new instance, not this machine's ptys) and the links to /proc/self/fd. And the
+# root's own /proc.
 mount_root() {
     local root=$1
     mountpoint -q "$root/dev" && fail "$root/dev is mounted already"
@@ -145,6 +148,8 @@ mount_root() {
     mknod -m 666 "$root/dev/tty" c 5 0
     mkdir -m 1777 "$root/dev/shm"
     mkdir -m 755 "$root/dev/pts"
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,nosuid,noexec barvane-pts "$root/dev/pts"
+    ln -s pts/ptmx "$root/dev/ptmx"
     ln -s /proc/self/fd "$root/dev/fd"
     ln -s /proc/self/fd/0 "$root/dev/stdin"
     ln -s /proc/self/fd/1 "$root/dev/stdout"
@@ -157,7 +162,8 @@ mount_root() {
 step() {
     local name=$1
     shift
-    local log=$logs/$name.log begin=$(date +%s)
+    local log=$logs/$name.log begin
+    begin=$(date +%s)
     say "== $name ..."
     # In a subshell of its own so that set -e holds inside the step (an "if" would turn it off).
     set +e
@@ -246,7 +252,8 @@ install_and_run() {
         test -f /usr/share/doc/barvane/copyright
         test -f /usr/share/man/man1/barvane-cli.1.gz
         apt-get remove -y --purge barvane
-        if command -v barvane-cli || test -e /usr/share/doc/barvane; then exit 1; fi
+        hash -r
+        if command -v barvane-cli || command -v barvane || test -e /usr/share/doc/barvane; then exit 1; fi
         echo "removed cleanly"
     '
 }
@@ -262,6 +269,6 @@ cp "$build_root"/root/barvane/build/barvane_*.deb "$work/"
 say "   package: $(basename "$(ls "$work"/barvane_*.deb)"), $(du -h "$work"/barvane_*.deb | cut -f 1)"
 step "5-debootstrap-install-root" make_root "$install_root"
 step "6-install-run-remove" install_and_run
-grep -E "^barvane(-cli)? [0-9]|Demo portfolio written|\.png$|removed cleanly" "$logs/6-install-run-remove.log" |
+grep -E "^(barvane(-cli)? [0-9]|Demo portfolio written|-.* /root/.*\.png$|removed cleanly)" "$logs/6-install-run-remove.log" |
     sed 's/^/   /'
 say "PASSED: the README's commands on a minimal Debian $suite; the package installs, runs and goes"

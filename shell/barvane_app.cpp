@@ -59,7 +59,7 @@ bool CBarvaneApp::InitInstance(const QStringList& arguments) {
     SetMainWindow(m_frame.get());
 
     OnFileNew(m_doc.get(), view);
-    // The first start follows the described size and place; later ones how the user left it.
+    // The first start takes the default size and place; later ones how the user left it.
     if (!m_frame->RestorePlacement(m_settings.WindowGeometry(), m_settings.WindowState()))
         m_frame->PlaceOnScreen();
     m_frame->show();

@@ -309,7 +309,7 @@ void CBarvaneView::SetQuotesColumns(bool withTime) {
         quotes.SetColAlignment(
             col, col == 0 || (withTime && col == 1) ? CGridControl::kAlignLeft : CGridControl::kAlignRight);
     }
-    // The described widths, the Time column as wide as the date; a width the user chose stays.
+    // The default widths, the Time column as wide as the date; a width the user chose stays.
     std::vector<int> widths = {1000, 1200, 1200, 1200, 1200, 1000, 1500};
     if (withTime) widths.insert(widths.begin() + 1, 1000);
     for (int col = 0; col < cols; ++col) {

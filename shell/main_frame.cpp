@@ -239,7 +239,7 @@ void CMainFrame::PlaceOnScreen() {
     const QSize screenSize = screen ? screen->geometry().size() : PrimaryScreenSize();
     const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
     const QRect room = screen ? screen->availableGeometry() : QRect(origin, screenSize);
-    // The described place and size, but never past the room panels and docks leave.
+    // The default place and size, but never past the room panels and docks leave.
     const QRect rect = KeepRectWithin(MainFrameRect(screenSize).translated(origin), room);
     // The rectangle is the whole window, frame included; Qt sizes the inside, so the frame's
     // margins are taken off once the window system has told them.

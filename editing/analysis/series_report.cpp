@@ -123,7 +123,7 @@ std::string BuildSeriesReport(std::string_view portfolioDirectory, std::string_v
     Append(text, "%s file rec length       %i\n", extension, static_cast<int>(entry.RecordLength));
     Append(text, "%s file num fields       %i\n", extension, static_cast<int>(entry.FieldCount));
     Append(text, "Num quotes                %i\n", quotes);
-    // MASTER's 16-byte fields as the described report prints them; the other indexes' texts whole.
+    // MASTER's 16-byte fields as the report prints them; the other indexes' texts whole.
     auto field = [&decode, fromMaster](const std::string& bytes) {
         std::string text = bytes;
         if (fromMaster) {

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "editing/import/csv_dialect.h"
+#include "editing/import/csv_lines.h"
 #include "editing/import/csv_values.h"
 
 namespace editing {
@@ -46,116 +47,6 @@ std::string ColumnLabel(const std::vector<std::string>& header, int column) {
     }
     return " (" + header[static_cast<std::size_t>(column - 1)] + ")";
 }
-
-// The lines of a CSV text one after the other, without their line ends: of a text in memory, or read
-// from a descriptor a block at a time, never holding more than one line and a block. A line longer
-// than MaxCsvLineBytes ends the text with a problem, as does a failing read.
-class LineSource {
-  public:
-    virtual ~LineSource() = default;
-    // False at the end, or when the text cannot be read on (Problem says why).
-    virtual bool Next(std::string_view& line) = 0;
-    const std::string& Problem() const { return m_problem; }
-    // Whether the problem is the next line's (too long), not the text's.
-    bool OfNextLine() const { return m_ofLine; }
-
-  protected:
-    bool Refuse() {
-        m_problem =
-            "is longer than " + std::to_string(MaxCsvLineBytes / 1024) + " KB; no line of bars is so long";
-        m_ofLine = true;
-        return false;
-    }
-
-    std::string m_problem;
-    bool m_ofLine = false;
-};
-
-class TextLines : public LineSource {
-  public:
-    explicit TextLines(std::string_view text) : m_text(text) {}
-    bool Next(std::string_view& line) override {
-        if (m_pos >= m_text.size() || !m_problem.empty()) {
-            return false;
-        }
-        const std::size_t end = std::min(m_text.find('\n', m_pos), m_text.size());
-        if (end - m_pos > MaxCsvLineBytes) {
-            return Refuse();
-        }
-        line = m_text.substr(m_pos, end - m_pos);
-        m_pos = end + 1;
-        return true;
-    }
-
-  private:
-    std::string_view m_text;
-    std::size_t m_pos = 0;
-};
-
-class DescriptorLines : public LineSource {
-  public:
-    explicit DescriptorLines(int fd) : m_fd(fd) {}
-    bool Next(std::string_view& line) override {
-        for (;;) {
-            if (!m_problem.empty()) {
-                return false;
-            }
-            const std::size_t end = m_buffer.find('\n', m_scanned);
-            if (end != std::string::npos) {
-                if (end - m_start > MaxCsvLineBytes) {
-                    return Refuse();
-                }
-                line = std::string_view(m_buffer).substr(m_start, end - m_start);
-                m_start = end + 1;
-                m_scanned = m_start;
-                return true;
-            }
-            m_scanned = m_buffer.size();
-            if (m_buffer.size() - m_start > MaxCsvLineBytes) {
-                return Refuse();
-            }
-            if (m_ended) {
-                if (m_start >= m_buffer.size()) {
-                    return false;
-                }
-                line = std::string_view(m_buffer).substr(m_start);
-                m_start = m_buffer.size();
-                return true;
-            }
-            Fill();
-        }
-    }
-
-  private:
-    // Drops the lines already given, then reads a block more.
-    void Fill() {
-        m_buffer.erase(0, m_start);
-        m_scanned -= m_start;
-        m_start = 0;
-        const std::size_t had = m_buffer.size();
-        m_buffer.resize(had + Block);
-        ssize_t n = -1;
-        do {
-            n = ::read(m_fd, m_buffer.data() + had, Block);
-        } while (n < 0 && errno == EINTR);
-        m_buffer.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-        if (n < 0) {
-            m_problem = std::string("cannot be read: ") + std::strerror(errno);
-        } else if (n == 0) {
-            m_ended = true;
-        } else if ((m_total += n) > MaxCsvBytes) {
-            m_problem = "is larger than " + std::to_string(MaxCsvBytes >> 20) + " MB";
-        }
-    }
-
-    static constexpr std::size_t Block = 64 * 1024;
-    int m_fd;
-    std::string m_buffer;
-    std::size_t m_start = 0;    // where the next line begins
-    std::size_t m_scanned = 0;  // searched for a line end up to here
-    std::int64_t m_total = 0;
-    bool m_ended = false;
-};
 
 // Collects problems and the fields' emptiness while the rows are read.
 class Reader {

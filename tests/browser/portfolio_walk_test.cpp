@@ -53,7 +53,7 @@ class PortfolioWalkTest : public ::testing::Test {
     std::string At(const std::string& relative) const { return (m_temp.Path() / relative).string(); }
 };
 
-TEST_F(PortfolioWalkTest, FindsEveryMarkerByTheAcceptanceRules) {
+TEST_F(PortfolioWalkTest, FindsEveryMasterFileAndSubdirectory) {
     WritePortfolioAt(m_temp.Path());                                // the root itself
     WritePortfolioAt(m_temp / "B");                                 // found before A if listed first
     WritePortfolioAt(m_temp / "A" / "X");                           // below a directory without one

@@ -1,8 +1,12 @@
 // The verbs that bring data in: new, import, append and rename.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -214,14 +218,26 @@ TEST_F(ImportVerbTest, ACsvFromAPipe) {
               0);
     const std::string fifo = (m_dir / "bars.fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer waits for a reader without blocking, so a tool that never opens the pipe fails the
+    // test instead of hanging it.
+    std::atomic<bool> toolDone = false;
     std::thread writer([&] {
-        std::FILE* out = std::fopen(fifo.c_str(), "w");
-        if (out != nullptr) {
-            std::fputs("Date,High,Low,Close\n2024-01-03,3,2,2.5\n", out);
-            std::fclose(out);
+        int out = -1;
+        while (out < 0 && !toolDone) {
+            out = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (out < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        if (out >= 0) {
+            ::fcntl(out, F_SETFL, 0);
+            const std::string text = "Date,High,Low,Close\n2024-01-03,3,2,2.5\n";
+            EXPECT_EQ(::write(out, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            ::close(out);
         }
     });
     const Result appended = RunTool({"append", Dir(), "P", fifo});
+    toolDone = true;
     writer.join();
     EXPECT_EQ(appended.Status, 0) << appended.Err;
     EXPECT_EQ(Lines(RunTool({"bars", Dir(), "P"}).Out).size(), 3U);

@@ -27,7 +27,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int Securities = 40;
 constexpr int BarsEach = 1000;
 constexpr int MostKills = 150;
+// Killing stops after the budget once the fewest runs that tell are made; on a busy machine it goes on
+// to those, but never past the limit.
+constexpr int FewestKills = 10;
 constexpr auto Budget = std::chrono::seconds(10);
+constexpr auto Limit = std::chrono::seconds(60);
 
 // The portfolio's own files: indexes, data, layouts and backups; working files and journals aside.
 fixtures::DirectoryFiles OwnFiles(const fs::path& directory) {
@@ -87,8 +91,12 @@ TEST(UpdateKillTest, AKilledUpdateOfManySecuritiesLeavesAllOrNothing) {
     int runs = 0;
     int old = 0;
     int updated = 0;
-    const auto deadline = Clock::now() + Budget;
-    for (; runs < MostKills && Clock::now() < deadline; ++runs) {
+    const auto start = Clock::now();
+    const auto more = [&] {
+        const auto now = Clock::now();
+        return runs < MostKills && now < start + Limit && (now < start + Budget || runs < FewestKills);
+    };
+    for (; more(); ++runs) {
         Restore(top, before);
         const pid_t pid = fixtures::SpawnQuietly(update);
         ASSERT_GT(pid, 0);
@@ -131,7 +139,7 @@ TEST(UpdateKillTest, AKilledUpdateOfManySecuritiesLeavesAllOrNothing) {
                 << "the next open left the journal " << name;
         }
     }
-    EXPECT_GE(runs, 10);
+    EXPECT_GE(runs, FewestKills);
     EXPECT_EQ(old + updated, runs);
     std::printf("%d kills: %d left as they were, %d updated\n", runs, old, updated);
 }

@@ -57,9 +57,9 @@ TEST(HelpToMan, TheHelpTextsLayoutBecomesTheSectionsOfAPage) {
     EXPECT_TRUE(Has(page, ".SH NAME\ntool \\- do things to files\n")) << page;
     // Synopsis lines, one a line, in the usual faces.
     EXPECT_TRUE(Has(page,
-                    ".SH SYNOPSIS\n\\fBtool\\fR \\fBcopy\\fR \\fIDIR\\fR \\fIKEY\\fR "
-                    "[\\fB\\-\\-time\\fR \\fIHH:MM:SS\\fR]\n.br\n"
-                    "\\fBtool\\fR \\fB\\-\\-help\\fR [\\fICOMMAND\\fR]\n"))
+                    ".SH SYNOPSIS\n.PD 0\n.SY tool\n\\fBcopy\\fR \\fIDIR\\fR \\fIKEY\\fR "
+                    "[\\fB\\-\\-time\\fR \\fIHH:MM:SS\\fR]\n.YS\n"
+                    ".SY tool\n\\fB\\-\\-help\\fR [\\fICOMMAND\\fR]\n.YS\n.PD\n"))
         << page;
     // The description: the first paragraph's rest, then text at the margin after the lists.
     EXPECT_TRUE(Has(page,
@@ -94,8 +94,8 @@ TEST(HelpToMan, TheHelpTextsLayoutBecomesTheSectionsOfAPage) {
         EXPECT_FALSE(line.empty()) << "an empty line at " << start;
         if (!line.empty() && line[0] == '.') {
             EXPECT_TRUE(line.rfind(".TH", 0) == 0 || line.rfind(".SH", 0) == 0 || line == ".PP" ||
-                        line == ".TP" || line == ".br" || line == ".nh" || line == ".ad l" ||
-                        line.rfind(".\\\"", 0) == 0)
+                        line == ".TP" || line == ".nh" || line == ".ad l" || line.rfind(".SY ", 0) == 0 ||
+                        line == ".YS" || line == ".PD 0" || line == ".PD" || line.rfind(".\\\"", 0) == 0)
                 << line;
         }
         start = end + 1;
@@ -105,8 +105,8 @@ TEST(HelpToMan, TheHelpTextsLayoutBecomesTheSectionsOfAPage) {
 TEST(HelpToMan, ALongSynopsisLineMayGoOnIndentedFurther) {
     const std::string page = Render("tool - x\n\nUsage:\n  tool go A\n      B [C]\n  tool stop\n");
     EXPECT_TRUE(Has(page,
-                    ".SH SYNOPSIS\n\\fBtool\\fR \\fBgo\\fR \\fIA\\fR \\fIB\\fR [\\fIC\\fR]\n.br\n"
-                    "\\fBtool\\fR \\fBstop\\fR\n"))
+                    ".SH SYNOPSIS\n.PD 0\n.SY tool\n\\fBgo\\fR \\fIA\\fR \\fIB\\fR [\\fIC\\fR]\n.YS\n"
+                    ".SY tool\n\\fBstop\\fR\n.YS\n.PD\n"))
         << page;
     EXPECT_FALSE(Has(page, ".SH DESCRIPTION"));
 }

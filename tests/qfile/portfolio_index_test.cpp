@@ -152,7 +152,7 @@ TEST_F(ModernPortfolioTest, ReadsTheBarsOfAnMwdSecurity) {
     EXPECT_EQ(source->FieldBits, 0x7F);
     EXPECT_EQ(series.SourceInfoSize, qfile::SourceInfoExtendedSize);
 
-    // A MASTER security read into the same series keeps its described description.
+    // A MASTER security read into the same series keeps its own description.
     ASSERT_EQ(qfile::ReadSeries(series, m_dir.Text(), "S7", 0, 0), QfStatus::Success);
     const std::optional<qfile::SeriesSource> master = qfile::DecodeSourceInfo(series);
     ASSERT_TRUE(master);

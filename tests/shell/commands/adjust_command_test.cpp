@@ -155,7 +155,7 @@ TEST_F(AdjustCommand, AFailedRewriteSaysSoAndChangesNothing) {
     const std::vector<std::uint8_t> before = Bytes("F1.DAT");
     MakeTheDataFileALink();
     ASSERT_TRUE(RunAdjust(nullptr, nullptr, "2", nullptr));
-    // The described failure text, and below it why.
+    // The command's own failure text, and below it why.
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Adjust Edit Failed"});
     EXPECT_EQ(LastDetail(), "F1.DAT is a symbolic link: a change does not write through links");
     EXPECT_EQ(Bytes("F1.DAT"), before);

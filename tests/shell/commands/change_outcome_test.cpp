@@ -1,4 +1,4 @@
-// How the desktop commands tell a change's outcome: the described failure text with the reason in
+// How the desktop commands tell a change's outcome: the command's own failure text with the reason in
 // words below it, "Nothing needed changing" when no file was written, and a warning when the change is
 // made but not surely on the disk.
 

@@ -176,7 +176,7 @@ TEST_F(EditCommand, OkWithoutChangeKeepsEveryStoredByteAndReloadsOnThatDay) {
 }
 
 TEST_F(EditCommand, ChangingOnlyTheVolumeLeavesFiveDecimalPricesExactlyAsStored) {
-    // An FX rate and a penny stock: five decimals, beyond the described four.
+    // An FX rate and a penny stock: five decimals, beyond the usual four.
     std::vector<fixtures::Bar> bars = Bars(3);
     bars[1] = MakeBar(950104, 1.23456F, 1.23467F, 1.23401F, 1.23455F, 1500.6F, 0);
     bars[2] = MakeBar(950105, 0.00655F, 0.00661F, 0.00649F, 0.00657F, 250.25F, 0);
@@ -374,7 +374,7 @@ TEST_F(EditCommand, AFailedRewriteSaysSoAndChangesNothing) {
     });
     shell::OnQuotesEdit(View());
     ASSERT_TRUE(open.Ran());
-    // The described failure text, and below it why.
+    // The command's own failure text, and below it why.
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Single Date Edit Failed"});
     EXPECT_EQ(LastDetail(), "F1.DAT is a symbolic link: a change does not write through links");
     EXPECT_EQ(Bytes("F1.DAT"), before);

@@ -250,7 +250,7 @@ TEST_F(SplitCommand, AFailedRewriteSaysSoAndChangesNothing) {
     MakeTheDataFileALink();
     SelectRow(2);
     ASSERT_TRUE(RunSplit(nullptr, "2", "1"));
-    // The described failure text, and below it why.
+    // The command's own failure text, and below it why.
     EXPECT_EQ(m_seams.MessageTexts(), QStringList{"Split Edit Failed"});
     EXPECT_EQ(LastDetail(), "F1.DAT is a symbolic link: a change does not write through links");
     EXPECT_EQ(Bytes("F1.DAT"), before);
