@@ -291,11 +291,23 @@ CopyPlan PlanCopy(const std::string& directoryText, const std::string& key,
 CopyOutcome CopySecurity(const std::string& directory, const std::string& key, const std::string& toDirectory,
                          const CopyRequest& request, FileLayer& files) {
     CopyOutcome outcome;
-    outcome.Plan = PlanCopy(directory, key, toDirectory, request);
+    // The number is chosen under the target's lock, so that no other change takes it meanwhile.
+    const ChangeOutcome change = ApplyPlannedChange(
+        qfile::WithTrailingSlash(toDirectory),
+        [&](std::vector<FileWrite>& writes) {
+            outcome.Plan = PlanCopy(directory, key, toDirectory, request);
+            if (outcome.Plan.Ok()) {
+                writes = outcome.Plan.Writes;
+            }
+            return StepStatus{};
+        },
+        files);
+    if (outcome.Plan.Errors.empty() && outcome.Plan.Writes.empty() && !change.Ok()) {
+        outcome.Plan = PlanCopy(directory, key, toDirectory, request);
+    }
     if (!outcome.Plan.Ok()) {
         return outcome;
     }
-    const ChangeOutcome change = ApplyFileWrites(outcome.Plan.Directory, outcome.Plan.Writes, files);
     if (!change.Ok()) {
         outcome.Reason = change.Status.Reason;
         return outcome;

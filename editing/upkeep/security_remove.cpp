@@ -223,12 +223,27 @@ RemoveOutcome PlanRemove(const std::string& directoryText, const std::string& ke
 }
 
 RemoveOutcome RemoveSecurity(const std::string& directory, const std::string& key, FileLayer& files) {
+    // Planned under the lock of the directory that lists it, on its indexes as they are then.
     RemoveOutcome outcome = PlanRemove(directory, key);
     if (!outcome.Ok()) {
         return outcome;
     }
-    const ChangeOutcome change =
-        ApplyFileWrites(outcome.Directory, outcome.Writes, files, qfile::WithTrailingSlash(directory));
+    const std::string entryDirectory = outcome.Directory;
+    const ChangeOutcome change = ApplyPlannedChange(
+        entryDirectory,
+        [&](std::vector<FileWrite>& writes) {
+            outcome = PlanRemove(directory, key);
+            if (outcome.Ok() && outcome.Directory == entryDirectory) {
+                writes = outcome.Writes;
+            } else if (outcome.Ok()) {
+                outcome.Errors.push_back(key + " is listed in another folder by now");
+            }
+            return StepStatus{};
+        },
+        files, qfile::WithTrailingSlash(directory));
+    if (!outcome.Errors.empty()) {
+        return outcome;
+    }
     if (!change.Ok()) {
         outcome.Reason = change.Status.Reason;
         return outcome;
@@ -324,11 +339,23 @@ RestoreOutcome PlanRestore(const std::string& directoryText, const std::string& 
 
 RestoreOutcome RestoreRemovedSecurity(const std::string& directory, const std::string& key,
                                       FileLayer& files) {
-    RestoreOutcome outcome = PlanRestore(directory, key);
-    if (!outcome.Ok()) {
+    RestoreOutcome outcome;
+    const ChangeOutcome change = ApplyPlannedChange(
+        qfile::WithTrailingSlash(directory),
+        [&](std::vector<FileWrite>& writes) {
+            outcome = PlanRestore(directory, key);
+            if (outcome.Ok()) {
+                writes = outcome.Writes;
+            }
+            return StepStatus{};
+        },
+        files);
+    if (outcome.Errors.empty() && outcome.Writes.empty() && !change.Ok()) {
+        outcome = PlanRestore(directory, key);
+    }
+    if (!outcome.Errors.empty()) {
         return outcome;
     }
-    const ChangeOutcome change = ApplyFileWrites(outcome.Directory, outcome.Writes, files);
     if (!change.Ok()) {
         outcome.Reason = change.Status.Reason;
         return outcome;
