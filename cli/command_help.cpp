@@ -55,7 +55,7 @@ std::string Dedented(std::string_view text) {
     return out;
 }
 
-void WriteOptionLine(Output& out, const char* verb, const OptionSpec& option) {
+void WriteOptionLine(Output& out, const char* verb, const OptionDeclaration& option) {
     out.Write(std::string("option\t") + verb + "\t--" + option.Name + "\t" + KindName(option.Kind) + "\t" +
               Joined(option.Choices, " ") + "\n");
 }
@@ -99,7 +99,7 @@ void PrintHelp(Output& out) {
     }
     out.Write("\nOptions:\n");
     for (const CommonOption& option : CommonOptions()) {
-        out.Write("  " + OptionUsage(option.Spec) + "\n");
+        out.Write("  " + OptionUsage(option.Declaration) + "\n");
         out.Write(option.Help);
     }
     out.Write(
@@ -143,7 +143,7 @@ void PrintVerbHelp(Output& out, const Verb& verb) {
     out.Write(Dedented(verb.Details));
     std::string common;
     for (const CommonOption& option : CommonOptions()) {
-        common += (common.empty() ? "" : ", ") + OptionUsage(option.Spec);
+        common += (common.empty() ? "" : ", ") + OptionUsage(option.Declaration);
     }
     out.Write("\nEvery command also takes " + common + " (see " + Program + " --help).\n");
 }
@@ -167,11 +167,11 @@ void PrintOptionList(Output& out) {
             }
             positional.remove_prefix(blank + 1);
         }
-        for (const OptionSpec& option : verb.Options) {
+        for (const OptionDeclaration& option : verb.Options) {
             WriteOptionLine(out, verb.Name, option);
         }
         for (const CommonOption& option : CommonOptions()) {
-            WriteOptionLine(out, verb.Name, option.Spec);
+            WriteOptionLine(out, verb.Name, option.Declaration);
         }
     }
 }

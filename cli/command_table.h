@@ -38,7 +38,7 @@ struct Invocation {
 struct Verb {
     const char* Name;
     const char* Positional;  // the placeholders of its positional arguments: "DIR KEY"
-    std::vector<OptionSpec> Options;
+    std::vector<OptionDeclaration> Options;
     const char* Summary;  // one line
     const char* Details;  // paragraphs for --help, indented by six
     int (*Run)(const Invocation& invocation);
@@ -51,7 +51,7 @@ const std::vector<Verb>& VerbTable();
 
 // An option every verb takes, taken out before the verb's own are read.
 struct CommonOption {
-    OptionSpec Spec;
+    OptionDeclaration Declaration;
     const char* Help;  // paragraphs, indented by six
 };
 const std::vector<CommonOption>& CommonOptions();

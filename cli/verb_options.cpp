@@ -5,8 +5,8 @@
 namespace cli {
 namespace {
 
-const OptionSpec* FindOption(const std::vector<OptionSpec>& declared, const std::string& name) {
-    for (const OptionSpec& option : declared) {
+const OptionDeclaration* FindOption(const std::vector<OptionDeclaration>& declared, const std::string& name) {
+    for (const OptionDeclaration& option : declared) {
         if (option.Name == name) {
             return &option;
         }
@@ -16,13 +16,13 @@ const OptionSpec* FindOption(const std::vector<OptionSpec>& declared, const std:
 
 }  // namespace
 
-std::string OptionUsage(const OptionSpec& option) {
+std::string OptionUsage(const OptionDeclaration& option) {
     return "--" + option.Name + (option.Kind == ValueKind::Flag ? "" : " " + option.Value);
 }
 
-std::string UsageArguments(const std::string& positional, const std::vector<OptionSpec>& options) {
+std::string UsageArguments(const std::string& positional, const std::vector<OptionDeclaration>& options) {
     std::string usage = positional;
-    for (const OptionSpec& option : options) {
+    for (const OptionDeclaration& option : options) {
         if (!usage.empty()) {
             usage += ' ';
         }
@@ -32,7 +32,7 @@ std::string UsageArguments(const std::string& positional, const std::vector<Opti
 }
 
 bool ParseDeclaredArguments(const std::vector<std::string>& arguments,
-                            const std::vector<OptionSpec>& declared, ParsedArguments& result,
+                            const std::vector<OptionDeclaration>& declared, ParsedArguments& result,
                             std::string& error) {
     result = ParsedArguments{};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -52,7 +52,7 @@ bool ParseDeclaredArguments(const std::vector<std::string>& arguments,
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const OptionSpec* option = FindOption(declared, name);
+        const OptionDeclaration* option = FindOption(declared, name);
         if (option == nullptr) {
             error = "unknown option '--" + name + "'";
             return false;

@@ -19,7 +19,7 @@ enum class ValueKind {
     ChoiceList,  // some of Choices, separated by commas
 };
 
-struct OptionSpec {
+struct OptionDeclaration {
     std::string Name;   // without the dashes: "from"
     std::string Value;  // the placeholder of the value in the usage line ("DATE"); empty for a flag
     ValueKind Kind = ValueKind::Text;
@@ -27,25 +27,26 @@ struct OptionSpec {
     std::vector<std::string> Choices;  // for Choice and ChoiceList
 };
 
-inline OptionSpec FlagOption(std::string name) {
+inline OptionDeclaration FlagOption(std::string name) {
     return {std::move(name), "", ValueKind::Flag, false, {}};
 }
-inline OptionSpec ValueOption(std::string name, std::string value, ValueKind kind = ValueKind::Text) {
+inline OptionDeclaration ValueOption(std::string name, std::string value, ValueKind kind = ValueKind::Text) {
     return {std::move(name), std::move(value), kind, false, {}};
 }
-inline OptionSpec RequiredOption(std::string name, std::string value, ValueKind kind = ValueKind::Text) {
+inline OptionDeclaration RequiredOption(std::string name, std::string value,
+                                        ValueKind kind = ValueKind::Text) {
     return {std::move(name), std::move(value), kind, true, {}};
 }
-inline OptionSpec ChoiceOption(std::string name, std::string value, std::vector<std::string> choices,
-                               ValueKind kind = ValueKind::Choice) {
+inline OptionDeclaration ChoiceOption(std::string name, std::string value, std::vector<std::string> choices,
+                                      ValueKind kind = ValueKind::Choice) {
     return {std::move(name), std::move(value), kind, false, std::move(choices)};
 }
 
 // "--from DATE", "--json".
-std::string OptionUsage(const OptionSpec& option);
+std::string OptionUsage(const OptionDeclaration& option);
 // "DIR KEY --out FILE.png [--from DATE]": the positional placeholders, then each option, optional
 // ones in brackets.
-std::string UsageArguments(const std::string& positional, const std::vector<OptionSpec>& options);
+std::string UsageArguments(const std::string& positional, const std::vector<OptionDeclaration>& options);
 
 // A command line split by a declaration.
 struct ParsedArguments {
@@ -57,7 +58,7 @@ struct ParsedArguments {
 // flag "--name"), each at most once; "--" ends the options. false, with a message in error, for an
 // option not declared, a value missing or given to a flag, or an option given twice.
 bool ParseDeclaredArguments(const std::vector<std::string>& arguments,
-                            const std::vector<OptionSpec>& declared, ParsedArguments& result,
+                            const std::vector<OptionDeclaration>& declared, ParsedArguments& result,
                             std::string& error);
 
 }  // namespace cli

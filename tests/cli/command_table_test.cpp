@@ -19,23 +19,23 @@ using fixtures::RunTool;
 
 std::set<std::string> DeclaredNames(const cli::Verb& verb) {
     std::set<std::string> names;
-    for (const cli::OptionSpec& option : verb.Options) {
+    for (const cli::OptionDeclaration& option : verb.Options) {
         names.insert("--" + option.Name);
     }
     for (const cli::CommonOption& option : cli::CommonOptions()) {
-        names.insert("--" + option.Spec.Name);
+        names.insert("--" + option.Declaration.Name);
     }
     return names;
 }
 
-std::string ValueFor(const cli::OptionSpec& option) {
+std::string ValueFor(const cli::OptionDeclaration& option) {
     return option.Choices.empty() ? "1" : option.Choices.front();
 }
 
 TEST(VerbTable, TheParserTakesEveryDeclaredOptionAndNoOther) {
     for (const cli::Verb& verb : cli::VerbTable()) {
         SCOPED_TRACE(verb.Name);
-        for (const cli::OptionSpec& option : verb.Options) {
+        for (const cli::OptionDeclaration& option : verb.Options) {
             // Without the positional arguments the verb refuses the line, but not for the option.
             std::vector<std::string> arguments = {verb.Name, "--" + option.Name};
             if (option.Kind != cli::ValueKind::Flag) {
@@ -80,7 +80,7 @@ TEST(VerbTable, HelpShowsEveryOptionAndMentionsNoUndeclaredOne) {
         SCOPED_TRACE(verb.Name);
         const std::string usageLine = std::string("  barvane-cli ") + verb.Name + " " + verb.Usage() + "\n";
         EXPECT_NE(help.find(usageLine), std::string::npos) << usageLine;
-        for (const cli::OptionSpec& option : verb.Options) {
+        for (const cli::OptionDeclaration& option : verb.Options) {
             const std::string shown =
                 option.Required ? cli::OptionUsage(option) : "[" + cli::OptionUsage(option) + "]";
             EXPECT_NE(verb.Usage().find(shown), std::string::npos) << shown;
@@ -96,8 +96,8 @@ TEST(VerbTable, HelpShowsEveryOptionAndMentionsNoUndeclaredOne) {
         }
     }
     for (const cli::CommonOption& option : cli::CommonOptions()) {
-        EXPECT_NE(help.find("\n  " + cli::OptionUsage(option.Spec) + "\n"), std::string::npos)
-            << option.Spec.Name;
+        EXPECT_NE(help.find("\n  " + cli::OptionUsage(option.Declaration) + "\n"), std::string::npos)
+            << option.Declaration.Name;
     }
 }
 
@@ -140,11 +140,11 @@ TEST(VerbTable, TheOptionListIsTheTable) {
                                cli::PlaceholderKind(placeholder));
             start = blank + 1;
         }
-        std::vector<cli::OptionSpec> options = verb.Options;
+        std::vector<cli::OptionDeclaration> options = verb.Options;
         for (const cli::CommonOption& option : cli::CommonOptions()) {
-            options.push_back(option.Spec);
+            options.push_back(option.Declaration);
         }
-        for (const cli::OptionSpec& option : options) {
+        for (const cli::OptionDeclaration& option : options) {
             std::string choices;
             for (const std::string& choice : option.Choices) {
                 choices += (choices.empty() ? "" : " ") + choice;
@@ -169,7 +169,8 @@ TEST(VerbTable, TheOptionListIsTheTable) {
 }
 
 TEST(VerbOptions, DeclaredOptionsAreTakenOutOfTheLine) {
-    const std::vector<cli::OptionSpec> declared = {cli::FlagOption("json"), cli::ValueOption("from", "DATE")};
+    const std::vector<cli::OptionDeclaration> declared = {cli::FlagOption("json"),
+                                                          cli::ValueOption("from", "DATE")};
     const struct {
         std::vector<std::string> Arguments;
         std::vector<std::string> Positional;
