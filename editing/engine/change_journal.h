@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +29,39 @@ struct JournalStep {
     std::uint64_t Digest = 0;  // ContentDigest::Value of the working file
 };
 
+// A data file extended where it lies: Tail written at OldSize and the header record's first bytes set
+// to NewHead. Only the bytes it writes change, so it is made again whole from the journal whatever
+// part of it reached the disk; the state before it (the first OldSize bytes, OldHead in front) is what
+// an undo of it gives back. OldHead and OldLast (the bytes just before OldSize) and the file's device
+// and inode tell that a file is the one the change extended.
+struct JournalAppend {
+    std::string Target;  // F7.DAT, F300.MWD
+    std::uint64_t OldSize = 0;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::vector<std::uint8_t> OldHead;
+    std::vector<std::uint8_t> NewHead;  // as long as OldHead
+    std::vector<std::uint8_t> OldLast;
+    std::vector<std::uint8_t> Tail;
+
+    std::uint64_t NewSize() const { return OldSize + Tail.size(); }
+};
+
 struct Journal {
     std::string Primary;  // the file the change is locked by
     std::vector<JournalStep> Steps;
+    // Made before the renames, so that a file the renames put in place (MASTER) never lists bars
+    // that are not yet there.
+    std::vector<JournalAppend> Appends;
+    // When the change was made and what it was (a journal with appends is kept as the record of the
+    // states they replaced).
+    std::time_t When = 0;
+    std::string Verb;
+    std::string Text;
 };
+
+// The most an append's head and identity bytes hold.
+inline constexpr std::size_t MaxJournalHeadBytes = 1024;
 
 // The most a journal holds: a change of every file number of a directory (its data file and backup)
 // and of its indexes. A journal past either is not read as one, so no change writes one.
@@ -51,6 +83,15 @@ std::optional<Journal> DecodeJournal(std::string_view text);
 // when there is something at the name that is not a whole journal (or a link, or not a file).
 StepStatus ReadJournal(const DirectoryHandle& directory, const std::string& name, bool& found,
                        std::optional<Journal>& journal);
+
+// Writes the append's bars and head through file (open for writing), without flushing.
+StepStatus WriteJournalAppend(OpenFile& file, const JournalAppend& append);
+
+// Makes each append of the journal that is not yet whole on its file, and flushes the files it wrote.
+// A file that is not the one the change extended (another inode, a size outside the change's, head
+// or identity bytes of neither state) is named in problems and left alone. done counts the appends made.
+StepStatus ApplyJournalAppends(const DirectoryHandle& directory, const Journal& journal,
+                               std::vector<std::string>& problems, int& done);
 
 // Carries out the steps whose working file is still there. With verify, a working file is renamed only
 // when its size and digest are those the journal gives (others are named in problems and left alone);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 
+#include "editing/engine/appended_states.h"
 #include "editing/engine/security_files.h"
 #include "qfile/file_names.h"
 #include "qfile/master_directory.h"
@@ -67,13 +68,27 @@ StepStatus CompleteJournal(const DirectoryHandle& directory, const std::string& 
         return {};
     }
     int done = 0;
-    status = ApplyJournal(directory, *journal, true, outcome.Problems, done);
+    // The appends first, flushed file by file: the renames may put a MASTER in place that counts
+    // their bars.
+    status = ApplyJournalAppends(directory, *journal, outcome.Problems, done);
+    if (status.Ok()) {
+        status = ApplyJournal(directory, *journal, true, outcome.Problems, done);
+    }
     if (!status.Ok()) {
         return status;
     }
     status = directory.Sync();
     if (!status.Ok()) {
         return status;
+    }
+    if (!journal->Appends.empty()) {
+        // Kept as the record of the states the appends replaced.
+        const StepStatus kept = KeepAppendedJournal(directory, journalName);
+        if (!kept.Ok()) {
+            outcome.Problems.push_back(kept.Reason);
+        }
+        ++outcome.Completed;
+        return {};
     }
     // Gone already: the change it records removed it as it ended (its renames are all made).
     if (files.Unlink(directory.Fd(), journalName) != 0 && errno != ENOENT) {

@@ -97,6 +97,10 @@ class PosixFileLayer final : public FileLayer {
         return Retried([&] { return ::fsync(fd); });
     }
 
+    int SyncFileSystem(int fd) override {
+        return Retried([&] { return ::syncfs(fd); });
+    }
+
     int Close(int fd) override { return ::close(fd); }
 
     int Rename(int directoryFd, const std::string& from, const std::string& to) override {

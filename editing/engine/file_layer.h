@@ -55,6 +55,9 @@ class FileLayer {
     virtual int Unlink(int directoryFd, const std::string& name) = 0;
     // The names in the directory, "." and ".." left out.
     virtual int List(int directoryFd, std::vector<std::string>& names) = 0;
+    // Flushes everything written to the file system that holds fd (the files written in place by a
+    // change, at once rather than one by one).
+    virtual int SyncFileSystem(int fd) = 0;
 };
 
 // The real file system.

@@ -81,6 +81,8 @@ std::vector<std::string> NamesIn(int folder) {
         ::close(copy);
         return names;
     }
+    // The copy shares the descriptor's position: from the start, however often it was listed.
+    ::rewinddir(listing);
     while (const dirent* entry = ::readdir(listing)) {
         names.emplace_back(entry->d_name);
     }
@@ -296,55 +298,154 @@ std::optional<std::uint16_t> BackupFileNumber(const std::string& name) {
     return static_cast<std::uint16_t>(number);
 }
 
+namespace {
+
+// The security's history folder, made when missing.
+Fd OpenSecurityHistory(const DirectoryHandle& directory, std::uint16_t number, StepStatus& status) {
+    Fd hidden{OpenFolderIn(directory.Fd(), ".barvane")};
+    Fd history{hidden.Value < 0 ? -1 : OpenFolderIn(hidden.Value, "history")};
+    Fd folder{history.Value < 0 ? -1 : OpenFolderIn(history.Value, FolderName(number))};
+    if (folder.Value < 0) {
+        status = StepFailedErrno(StepError::WriteFailed, "cannot open the history folder " +
+                                                             HiddenFolderOf(directory.Path()) + "history/" +
+                                                             FolderName(number));
+    }
+    return folder;
+}
+
+std::uint64_t NextStateNumber(int folder) {
+    std::uint64_t next = 1;
+    for (const std::string& name : NamesIn(folder)) {
+        if (const std::optional<std::uint64_t> state = StateNumber(name)) {
+            next = std::max(next, *state + 1);
+        }
+    }
+    return next;
+}
+
+std::optional<ContentDigest> DigestOfFile(int folder, const std::string& name) {
+    Fd file{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (file.Value < 0) {
+        return std::nullopt;
+    }
+    ContentDigest digest;
+    std::vector<std::uint8_t> block(64 * 1024);
+    for (std::uint64_t offset = 0;;) {
+        const ssize_t got = ::pread(file.Value, block.data(), block.size(), static_cast<off_t>(offset));
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        digest.Add(block.data(), static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return digest;
+}
+
+StepStatus WriteNote(int folder, std::uint64_t digest, std::time_t when, const ChangeLabel& label) {
+    const std::string line = DigestText(digest) + " " + std::to_string(when) + " " + OneLine(label.Verb) +
+                             "\t" + OneLine(label.Text) + "\n";
+    Fd notes{::openat(folder, NotesName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)};
+    if (notes.Value < 0 || !WriteAll(notes.Value, line) || ::fsync(notes.Value) != 0) {
+        return StepFailedErrno(StepError::WriteFailed, "cannot note the change in the history");
+    }
+    ::fsync(folder);
+    return {};
+}
+
+}  // namespace
+
+StepStatus KeepBackupFile(const DirectoryHandle& directory, const std::string& backupName) {
+    const std::optional<std::uint16_t> number = BackupFileNumber(backupName);
+    if (!number) {
+        return {};
+    }
+    StepStatus status;
+    Fd folder = OpenSecurityHistory(directory, *number, status);
+    if (!status.Ok()) {
+        return status;
+    }
+    struct stat backup {};
+    if (::fstatat(directory.Fd(), backupName.c_str(), &backup, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(backup.st_mode)) {
+        return {};
+    }
+    for (const std::string& name : NamesIn(folder.Value)) {
+        struct stat info {};
+        // A change that stopped after keeping it, before it was made, kept this one already.
+        if (StateNumber(name) && ::fstatat(folder.Value, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(info, backup)) {
+            return {};
+        }
+    }
+    const std::string name = StateName(NextStateNumber(folder.Value));
+    if (::linkat(directory.Fd(), backupName.c_str(), folder.Value, name.c_str(), 0) != 0 &&
+        !CopyFile(directory.Fd(), backupName, folder.Value, name)) {
+        ::unlinkat(folder.Value, name.c_str(), 0);
+        return StepFailedErrno(StepError::WriteFailed, "cannot keep " + backupName + " in the history");
+    }
+    return {};
+}
+
+StepStatus KeepStateBytes(const DirectoryHandle& directory, std::uint16_t number,
+                          const std::vector<std::uint8_t>& bytes, std::time_t when, const ChangeLabel& label) {
+    StepStatus status;
+    Fd folder = OpenSecurityHistory(directory, number, status);
+    if (!status.Ok()) {
+        return status;
+    }
+    ContentDigest digest;
+    digest.Add(bytes.data(), bytes.size());
+    bool kept = false;
+    for (const std::string& name : NamesIn(folder.Value)) {
+        struct stat info {};
+        // Kept already by an earlier attempt that stopped before it was done.
+        if (!kept && StateNumber(name) && ::fstatat(folder.Value, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            static_cast<std::uint64_t>(info.st_size) == bytes.size()) {
+            const std::optional<ContentDigest> found = DigestOfFile(folder.Value, name);
+            kept = found && *found == digest;
+        }
+    }
+    if (!kept) {
+        const std::string name = StateName(NextStateNumber(folder.Value));
+        Fd file{::openat(folder.Value, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+        if (file.Value < 0 || !WriteAll(file.Value, std::string(bytes.begin(), bytes.end())) ||
+            ::fsync(file.Value) != 0) {
+            const int error = errno;
+            ::unlinkat(folder.Value, name.c_str(), 0);
+            errno = error;
+            return StepFailedErrno(StepError::WriteFailed, "cannot keep a state in the history");
+        }
+    }
+    return WriteNote(folder.Value, digest.Value(), when, label);
+}
+
+StepStatus NoteReplacedState(const DirectoryHandle& directory, std::uint16_t number, std::uint64_t digest,
+                             std::time_t when, const ChangeLabel& label) {
+    StepStatus status;
+    Fd folder = OpenSecurityHistory(directory, number, status);
+    return status.Ok() ? WriteNote(folder.Value, digest, when, label) : status;
+}
+
 StepStatus KeepReplacedBackup(const DirectoryHandle& directory, const std::string& backupName,
                               std::uint64_t replacedDigest, bool keepFile) {
     const std::optional<std::uint16_t> number = BackupFileNumber(backupName);
     if (!number) {
         return {};
     }
-    const std::string security = FolderName(*number);
-    Fd hidden{OpenFolderIn(directory.Fd(), ".barvane")};
-    Fd history{hidden.Value < 0 ? -1 : OpenFolderIn(hidden.Value, "history")};
-    Fd folder{history.Value < 0 ? -1 : OpenFolderIn(history.Value, security)};
-    if (folder.Value < 0) {
-        return StepFailedErrno(
-            StepError::WriteFailed,
-            "cannot open the history folder " + HiddenFolderOf(directory.Path()) + "history/" + security);
+    StepStatus status = keepFile ? KeepBackupFile(directory, backupName) : StepStatus{};
+    if (!status.Ok()) {
+        return status;
     }
-    struct stat backup {};
-    if (keepFile && ::fstatat(directory.Fd(), backupName.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(backup.st_mode)) {
-        std::uint64_t next = 1;
-        bool kept = false;
-        for (const std::string& name : NamesIn(folder.Value)) {
-            if (const std::optional<std::uint64_t> state = StateNumber(name)) {
-                next = std::max(next, *state + 1);
-                struct stat info {};
-                // A change that stopped after keeping it, before it was made, kept this one already.
-                kept = kept || (::fstatat(folder.Value, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                SameFile(info, backup));
-            }
-        }
-        if (!kept) {
-            const std::string name = StateName(next);
-            if (::linkat(directory.Fd(), backupName.c_str(), folder.Value, name.c_str(), 0) != 0 &&
-                !CopyFile(directory.Fd(), backupName, folder.Value, name)) {
-                ::unlinkat(folder.Value, name.c_str(), 0);
-                return StepFailedErrno(StepError::WriteFailed,
-                                       "cannot keep " + backupName + " in the history");
-            }
-        }
+    Fd folder = OpenSecurityHistory(directory, *number, status);
+    if (!status.Ok()) {
+        return status;
     }
     const std::optional<ChangeLabel> label = CurrentChangeLabel();
-    const std::string line = DigestText(replacedDigest) + " " + std::to_string(std::time(nullptr)) + " " +
-                             OneLine(label ? label->Verb : "change") + "\t" +
-                             OneLine(label ? label->Text : "") + "\n";
-    Fd notes{::openat(folder.Value, NotesName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644)};
-    if (notes.Value < 0 || !WriteAll(notes.Value, line) || ::fsync(notes.Value) != 0) {
-        return StepFailedErrno(StepError::WriteFailed, "cannot note the change in the history");
-    }
-    ::fsync(folder.Value);
-    return {};
+    return WriteNote(folder.Value, replacedDigest, std::time(nullptr),
+                     label ? *label : ChangeLabel{"change", ""});
 }
 
 void PruneKeptStates(const DirectoryHandle& directory, const std::vector<std::uint16_t>& fileNumbers) {

@@ -55,6 +55,15 @@ std::optional<std::uint16_t> BackupFileNumber(const std::string& name);
 // then goes on without (reason says why).
 StepStatus KeepReplacedBackup(const DirectoryHandle& directory, const std::string& backupName,
                               std::uint64_t replacedDigest, bool keepFile);
+// The backupName there now (if any) kept in the history, once.
+StepStatus KeepBackupFile(const DirectoryHandle& directory, const std::string& backupName);
+// A state given by its bytes kept in the history of file number number (once, however often it is
+// asked), with the change that replaced it noted under its digest.
+StepStatus KeepStateBytes(const DirectoryHandle& directory, std::uint16_t number,
+                          const std::vector<std::uint8_t>& bytes, std::time_t when, const ChangeLabel& label);
+// The note alone: the change label replaced the state of that digest.
+StepStatus NoteReplacedState(const DirectoryHandle& directory, std::uint16_t number, std::uint64_t digest,
+                             std::time_t when, const ChangeLabel& label);
 // Then, once for the whole change: the oldest states beyond the limits go, first of the securities
 // of fileNumbers (the history is listed once, however many securities the change kept states of).
 void PruneKeptStates(const DirectoryHandle& directory, const std::vector<std::uint16_t>& fileNumbers);

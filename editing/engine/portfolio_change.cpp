@@ -69,6 +69,35 @@ StepStatus ReadWhole(Replaced& replaced) {
     return {};
 }
 
+// An append's file under the lock: the one the plan read, as long as it was then.
+StepStatus CheckAppendBasis(Replaced& replaced, JournalAppend& append) {
+    OpenFile& file = *replaced.File;
+    const auto size = static_cast<std::uint64_t>(replaced.Info.st_size);
+    bool same = size == append.OldSize && append.OldHead.size() <= size && append.OldLast.size() <= size &&
+                (append.Device == 0 || append.Device == static_cast<std::uint64_t>(replaced.Info.st_dev)) &&
+                (append.Inode == 0 || append.Inode == static_cast<std::uint64_t>(replaced.Info.st_ino));
+    for (const auto& [offset, expected] :
+         {std::pair{std::uint64_t{0}, &append.OldHead}, std::pair{size - append.OldLast.size(), &append.OldLast}}) {
+        if (!same) {
+            break;
+        }
+        std::vector<std::uint8_t> found(expected->size());
+        std::size_t got = 0;
+        StepStatus status = file.ReadAt(found.data(), found.size(), offset, got);
+        if (!status.Ok()) {
+            return status;
+        }
+        same = got == found.size() && found == *expected;
+    }
+    if (!same) {
+        return StepFailed(StepError::ChangedElsewhere, file.Name() + " was changed by another program meanwhile");
+    }
+    append.Target = file.Name();
+    append.Device = static_cast<std::uint64_t>(replaced.Info.st_dev);
+    append.Inode = static_cast<std::uint64_t>(replaced.Info.st_ino);
+    return {};
+}
+
 StepStatus WriteWorking(ReplacementFile& file, const FileOwnership& like,
                         const std::vector<std::uint8_t>& bytes) {
     StepStatus status = file.Create();
@@ -283,6 +312,9 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
         Replaced& file = isMaster(writes[i]) ? master : replaced[i];
         if (writes[i].Create) {
             outcome.Status = NoneThere(folder, writes[i].Name);
+        } else if (writes[i].Append) {
+            outcome.Status = isMaster(writes[i]) ? StepFailed(StepError::WriteFailed, "an index is not extended")
+                                                 : CheckAppendBasis(file, *writes[i].Append);
         } else {
             outcome.Status = isMaster(writes[i]) ? StepStatus{} : ReadWhole(file);
             if (outcome.Ok() && writes[i].Basis && *writes[i].Basis != file.Bytes) {
@@ -304,6 +336,10 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
             return outcome;
         }
         const Replaced& old = isMaster(writes[i]) ? master : replaced[i];
+        if (writes[i].Append) {
+            set.AddAppend(*replaced[i].File, *writes[i].Append);
+            continue;
+        }
         working.push_back(std::make_unique<ReplacementFile>(folder, names[i]));
         outcome.Status = WriteWorking(*working.back(), OwnershipOf(writes[i].Create ? master.Info : old.Info),
                                       writes[i].Bytes);
@@ -314,7 +350,7 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
     }
     // The old contents become the backups, as second names of the old files, when the change is made.
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (writes[i].Create || writes[i].BackupName.empty()) {
+        if (writes[i].Create || writes[i].Append || writes[i].BackupName.empty()) {
             continue;
         }
         Replaced& old = isMaster(writes[i]) ? master : replaced[i];
@@ -332,11 +368,15 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
         [&]() -> StepStatus {
             StepStatus check = ChangeSession::CheckFileUnchanged(*master.File, master.Info, master.Digest);
             for (std::size_t i = 0; i < writes.size() && check.Ok(); ++i) {
-                check = writes[i].Create   ? NoneThere(folder, writes[i].Name)
+                check = writes[i].Create ? NoneThere(folder, writes[i].Name)
+                        : writes[i].Append
+                            ? (StillSameFile(*replaced[i].File, replaced[i].Info)
+                                   ? StepStatus{}
+                                   : ChangedByAnotherProgram(writes[i].Name))
                         : replaced[i].File ? ChangeSession::CheckFileUnchanged(
                                                  *replaced[i].File, replaced[i].Info, replaced[i].Digest)
                                            : StepStatus{};
-                if (check.Ok() && !writes[i].BackupName.empty()) {
+                if (check.Ok() && !writes[i].BackupName.empty() && !writes[i].Append) {
                     check = BackupNameUsable(folder, writes[i].BackupName);
                 }
             }

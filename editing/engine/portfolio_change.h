@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/engine/change_journal.h"
 #include "editing/engine/file_layer.h"
 #include "editing/engine/file_steps.h"
 
@@ -23,6 +24,10 @@ struct FileWrite {
     std::optional<std::vector<std::uint8_t>> Basis;
     // When set, the file as it was is kept under this name (F7.BAK, MASTER.BAK).
     std::string BackupName;
+    // When set, the file is extended where it lies instead (Bytes, Basis and BackupName unused): it
+    // must still be OldSize bytes long with OldHead and OldLast in place; its device and inode are
+    // filled in. The state before is recorded rather than copied (appended_states.h).
+    std::optional<JournalAppend> Append = std::nullopt;
 };
 
 struct ChangeOutcome {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "editing/engine/appended_states.h"
 #include "editing/engine/change_recovery.h"
 #include "editing/engine/kept_states.h"
 #include "qfile/file_names.h"
@@ -87,6 +88,34 @@ StepStatus ReplacementSet::AddSameAs(OpenFile& source, const struct stat& source
     return {};
 }
 
+void ReplacementSet::AddAppend(OpenFile& file, JournalAppend append) {
+    m_appends.emplace_back(&file, std::move(append));
+}
+
+bool ReplacementSet::WriteAppends(StepStatus& status, std::string& unflushed) {
+    if (m_appends.empty()) {
+        return true;
+    }
+    FileLayer& files = m_directory.Files();
+    for (auto& [file, append] : m_appends) {
+        status = WriteJournalAppend(*file, append);
+        if (!status.Ok()) {
+            return false;
+        }
+    }
+    // One flush of the file system for them all; file by file where it cannot.
+    if (files.SyncFileSystem(m_directory.Fd()) == 0) {
+        return true;
+    }
+    for (auto& [file, append] : m_appends) {
+        if (files.Sync(file->Fd()) != 0) {
+            unflushed = "cannot flush " + append.Target + " to disk: " + std::strerror(errno);
+            return true;
+        }
+    }
+    return true;
+}
+
 std::string ReplacementSet::KeepBackups() {
     std::string problems;
     // The files the change puts in place, by device and inode, to know a backup among them at once.
@@ -101,6 +130,25 @@ std::string ReplacementSet::KeepBackups() {
             continue;
         }
         kept.push_back(*number);
+        // States an update recorded rather than wrote go into the history first, older than this one.
+        const std::string stem = entry.Target.substr(0, entry.Target.rfind('.'));
+        std::optional<std::string> dataName;
+        for (const char* extension : {".DAT", ".MWD"}) {
+            const std::vector<std::string> names = qfile::NamesNoCase(m_directory.Path(), stem + extension);
+            dataName = dataName ? dataName : names.empty() ? std::nullopt : std::optional(names.front());
+        }
+        bool noted = false;
+        if (dataName) {
+            const StepStatus status =
+                KeepAppendedStatesInHistory(m_directory, *dataName, entry.Target, entry.Digest, noted);
+            if (!status.Ok()) {
+                AppendNote(problems, "the states before the bars last added are not all kept in the history (" +
+                                         status.Reason + ")");
+            }
+        }
+        if (noted) {
+            continue;
+        }
         struct stat backup {};
         // A backup the change puts back as the data (an undo) is no state it replaces: only its note.
         if (::fstatat(m_directory.Fd(), entry.Target.c_str(), &backup, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -137,15 +185,26 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
         return !lockName || !qfile::EqualsNoCase(entry.Target, *lockName);
     });
     const std::string kept = KeepBackups();
-    Journal journal{m_primary, {}};
+    Journal journal;
+    journal.Primary = m_primary;
     for (const Entry& entry : m_entries) {
         journal.Steps.push_back({entry.Working, entry.Target, entry.Size, entry.Digest});
+    }
+    for (const auto& [file, append] : m_appends) {
+        journal.Appends.push_back(append);
+    }
+    if (!journal.Appends.empty()) {
+        const std::optional<ChangeLabel> label = CurrentChangeLabel();
+        journal.When = std::time(nullptr);
+        journal.Verb = label ? label->Verb : "change";
+        journal.Text = label ? label->Text : "";
     }
     const std::string journalName = JournalNameFor(m_primary);
     ReplacementFile record(m_directory, JournalWorkingNameFor(m_primary));
     const std::string text = EncodeJournal(journal);
     // A journal the next open could not read would leave the change half made after a crash.
-    if (journal.Steps.size() > MaxJournalSteps || text.size() > MaxJournalBytes) {
+    if (journal.Steps.size() > MaxJournalSteps || journal.Appends.size() > MaxJournalSteps ||
+        text.size() > MaxJournalBytes) {
         return StepFailed(StepError::WriteFailed, "the change would replace more files at once (" +
                                                       std::to_string(journal.Steps.size()) +
                                                       ") than its journal can record; nothing written");
@@ -190,6 +249,13 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
     }
     // From here on the change is made: the next open completes whatever is not done now.
     m_committed = true;
+    // The bars the MASTER will count are on the disk before it is put in place.
+    std::string notOnDisk;
+    if (!WriteAppends(status, notOnDisk)) {
+        status.Reason += "; the change is recorded in " + journalName +
+                         " and is completed when the portfolio is next opened";
+        return status;
+    }
     std::vector<std::string> problems;
     int done = 0;
     status = ApplyJournal(m_directory, journal, false, problems, done);
@@ -202,10 +268,20 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
         return status;
     }
     const StepStatus synced = m_directory.Sync();
-    if (!unflushed.empty() || !synced.Ok()) {
-        warning = "the change is made, but " + (unflushed.empty() ? synced.Reason : unflushed);
+    if (!unflushed.empty() || !synced.Ok() || !notOnDisk.empty()) {
+        warning = "the change is made, but " +
+                  (!unflushed.empty() ? unflushed : !synced.Ok() ? synced.Reason : notOnDisk);
     }
     AppendNote(warning, kept);
+    if (!notOnDisk.empty()) {
+        // The journal stays: the next open makes the appends again, whatever of them is not on the disk.
+        AppendNote(warning, journalName + " stays until the portfolio is next opened");
+        return {};
+    }
+    if (!journal.Appends.empty()) {
+        AppendNote(warning, KeepAppendedJournal(m_directory, journalName).Reason);
+        return {};
+    }
     if (files.Unlink(m_directory.Fd(), journalName) == 0 || errno == ENOENT) {
         // ENOENT: the next change, let in once the lock file was replaced, found it done and removed it.
         (void)m_directory.Sync();

@@ -28,6 +28,11 @@ class ReplacementSet {
     StepStatus AddSameAs(OpenFile& source, const struct stat& sourceInfo, const std::string& workingName,
                          const std::string& target, const ContentDigest& digest);
 
+    // An extension of file (open for writing, locked, and checked to be as the change planned it)
+    // where it lies, written once the change is recorded. The journal that records it is kept as the
+    // record of the state before (appended_states.h).
+    void AddAppend(OpenFile& file, JournalAppend append);
+
     // check runs once every working file is in place and before anything is replaced; a failure there
     // stops the change with nothing changed. On success warning may say that the change is made but
     // not yet sure to be on the disk.
@@ -39,6 +44,8 @@ class ReplacementSet {
   private:
     // Keeps each data backup the change replaces in the history (kept_states.h); says what could not be.
     std::string KeepBackups();
+    // Writes the appends and flushes them; false with status when one could not be written.
+    bool WriteAppends(StepStatus& status, std::string& unflushed);
 
     struct Entry {
         std::string Working;
@@ -51,6 +58,7 @@ class ReplacementSet {
     const DirectoryHandle& m_directory;
     std::string m_primary;
     std::vector<Entry> m_entries;
+    std::vector<std::pair<OpenFile*, JournalAppend>> m_appends;
     bool m_committed = false;
     bool m_copied = false;
 };

@@ -288,7 +288,8 @@ TEST_F(CheckVerb, AnInterruptedChangeIsCompletedBeforeTheCheck) {
     fixtures::WritePortfolio(dir.Path(), fixtures::Portfolio().Add(clean));
     std::vector<std::uint8_t> repaired = fixtures::ReadFileBytes(dir / "F1.DAT");
     repaired[2] = static_cast<std::uint8_t>(m_daily.size() + 1);
-    editing::Journal journal{"F1.DAT", {}};
+    editing::Journal journal;
+    journal.Primary = "F1.DAT";
     editing::ContentDigest digest;
     digest.Add(repaired.data(), repaired.size());
     journal.Steps.push_back({"F1.TMP", "F1.DAT", repaired.size(), digest.Value()});

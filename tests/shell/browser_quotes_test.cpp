@@ -97,7 +97,8 @@ TEST_F(BrowserTest, OpeningAPortfolioCompletesAChangeThatWasInterrupted) {
     ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(last), reference.Text(), "ACM", 12), 0);
 
     // What the change left: its working files, whole, and its journal; no rename made yet.
-    editing::Journal journal{"F1.DAT", {}};
+    editing::Journal journal;
+    journal.Primary = "F1.DAT";
     for (const auto& [working, target, bytes] :
          {std::tuple{"F1.TMP", "F1.DAT", fixtures::ReadFileBytes(reference / "F1.DAT")},
           std::tuple{"MASTER.NEW", "MASTER", fixtures::ReadFileBytes(reference / "MASTER")},

@@ -26,7 +26,8 @@ TEST(ChangeJournalTest, TheNextOpenCompletesAJournalOfHundredsOfFiles) {
     fixtures::TempDir dir;
     constexpr int Files = 100;
     fixtures::WriteFileBytes(dir / "MASTER", std::vector<std::uint8_t>(53, 0));
-    editing::Journal journal{"MASTER", {}};
+    editing::Journal journal;
+    journal.Primary = "MASTER";
     for (int n = 1; n <= Files; ++n) {
         const std::string name = "F" + std::to_string(n);
         fixtures::WriteFileBytes(dir / (name + ".DAT"), Bytes("old " + name));
@@ -52,7 +53,8 @@ TEST(ChangeJournalTest, TheNextOpenCompletesAJournalOfHundredsOfFiles) {
 }
 
 TEST(ChangeJournalTest, AJournalPastItsLimitIsNoJournal) {
-    editing::Journal journal{"MASTER", {}};
+    editing::Journal journal;
+    journal.Primary = "MASTER";
     for (std::size_t n = 0; n <= editing::MaxJournalSteps; ++n) {
         journal.Steps.push_back({"F1.TMP", "F1.DAT", 1, 1});
     }

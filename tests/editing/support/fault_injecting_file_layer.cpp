@@ -26,7 +26,7 @@ const char* FileCallName(FileCall call) {
         "OpenDirectory", "OpenSubdirectory", "OpenRead", "OpenReadWrite", "Create",  "Stat",
         "StatAt",        "Access",           "Lock",     "ReadAt",        "WriteAt", "Seek",
         "Truncate",      "SetOwner",         "SetMode",  "Sync",          "Close",   "Rename",
-        "Link",          "Unlink",           "List"};
+        "Link",          "Unlink",           "List",     "SyncFileSystem"};
     return Names[static_cast<std::size_t>(call)];
 }
 
@@ -105,20 +105,57 @@ void FaultInjectingFileLayer::Flushed(int fd) {
     }
 }
 
-void FaultInjectingFileLayer::LoseUnflushed() {
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> kept;
-    for (const auto& [name, inode] : m_durableNames) {
-        const auto contents = m_durableContents.find(inode);
-        kept.emplace_back(
-            name, contents == m_durableContents.end() ? std::vector<std::uint8_t>{} : contents->second);
+void FaultInjectingFileLayer::FlushedAll() {
+    if (m_tracked.empty()) {
+        return;
     }
+    m_durableNames.clear();
     for (const auto& item : fs::directory_iterator(m_tracked)) {
-        if (!item.is_directory() || item.is_symlink()) {
-            fs::remove(item.path());
+        struct stat file {};
+        if (::lstat(item.path().c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+            m_durableNames[item.path().filename().string()] = file.st_ino;
+            m_durableContents[file.st_ino] = fixtures::ReadFileBytes(item.path());
         }
     }
-    for (const auto& [name, bytes] : kept) {
-        fixtures::WriteFileBytes(m_tracked / name, bytes);
+}
+
+void FaultInjectingFileLayer::LoseUnflushed() {
+    struct Kept {
+        ino_t Inode = 0;
+        std::vector<std::uint8_t> Bytes;
+    };
+    std::map<std::string, Kept> kept;
+    for (const auto& [name, inode] : m_durableNames) {
+        const auto contents = m_durableContents.find(inode);
+        kept[name] = {inode, contents == m_durableContents.end() ? std::vector<std::uint8_t>{}
+                                                                 : contents->second};
+    }
+    for (const auto& item : fs::directory_iterator(m_tracked)) {
+        if (item.is_directory() && !item.is_symlink()) {
+            continue;
+        }
+        struct stat file {};
+        const auto found = kept.find(item.path().filename().string());
+        if (found != kept.end() && ::lstat(item.path().c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+            file.st_ino == found->second.Inode) {
+            continue;  // rewritten where it is below
+        }
+        fs::remove(item.path());
+    }
+    for (const auto& [name, file] : kept) {
+        const fs::path path = m_tracked / name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && info.st_ino == file.Inode) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0 || (!file.Bytes.empty() &&
+                           ::write(fd, file.Bytes.data(), file.Bytes.size()) !=
+                               static_cast<ssize_t>(file.Bytes.size()))) {
+                throw std::runtime_error("cannot put back " + path.string());
+            }
+            ::close(fd);
+        } else {
+            fixtures::WriteFileBytes(path, file.Bytes);
+        }
     }
 }
 
@@ -191,6 +228,17 @@ int FaultInjectingFileLayer::SetOwner(int fd, uid_t owner, gid_t group) {
 
 int FaultInjectingFileLayer::SetMode(int fd, mode_t mode) {
     return Fails(FileCall::SetMode) ? -1 : m_real.SetMode(fd, mode);
+}
+
+int FaultInjectingFileLayer::SyncFileSystem(int fd) {
+    if (Fails(FileCall::SyncFileSystem)) {
+        return -1;
+    }
+    const int result = m_real.SyncFileSystem(fd);
+    if (result == 0) {
+        FlushedAll();
+    }
+    return result;
 }
 
 int FaultInjectingFileLayer::Sync(int fd) {

@@ -39,8 +39,9 @@ enum class FileCall {
     Link,
     Unlink,
     List,
+    SyncFileSystem,
 };
-inline constexpr int FileCallKinds = 21;
+inline constexpr int FileCallKinds = 22;
 const char* FileCallName(FileCall call);
 
 // The real file system, with one call of a chosen kind made to fail (the nth of its kind, counted from
@@ -67,7 +68,8 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     // it is flushed, the directory's names once the directory is flushed. Call before the change.
     void TrackDurability(const std::filesystem::path& directory);
     // Replaces the directory's files by what a power loss leaves: the names last flushed, each with the
-    // contents last flushed (nothing for a file never flushed).
+    // contents last flushed (nothing for a file never flushed); a file still at its name keeps its
+    // inode, as on a disk.
     void LoseUnflushed();
 
     int Calls(FileCall call) const { return m_calls[static_cast<std::size_t>(call)]; }
@@ -98,11 +100,13 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     int Link(int directoryFd, const std::string& existing, const std::string& name) override;
     int Unlink(int directoryFd, const std::string& name) override;
     int List(int directoryFd, std::vector<std::string>& names) override;
+    int SyncFileSystem(int fd) override;
 
   private:
     // Counts the call; true when this one is to fail (errno is then set).
     bool Fails(FileCall call);
     void Flushed(int fd);
+    void FlushedAll();
 
     editing::FileLayer& m_real = editing::SystemFileLayer();
     std::array<int, FileCallKinds> m_calls{};

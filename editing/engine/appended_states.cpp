@@ -1,0 +1,379 @@
+#include "editing/engine/appended_states.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "editing/engine/content_digest.h"
+#include "editing/engine/kept_states.h"
+#include "editing/engine/master_date.h"
+#include "editing/engine/portfolio_change.h"
+#include "qfile/file_names.h"
+#include "qfile/portfolio_index.h"
+
+namespace editing {
+namespace {
+
+constexpr const char* RecordsFolder = "appended";
+
+// A descriptor closed when it goes.
+struct Fd {
+    int Value = -1;
+    explicit Fd(int value) : Value(value) {}
+    Fd(Fd&& other) noexcept : Value(other.Value) { other.Value = -1; }
+    Fd& operator=(Fd&&) = delete;
+    Fd(const Fd&) = delete;
+    ~Fd() {
+        if (Value >= 0) {
+            ::close(Value);
+        }
+    }
+};
+
+int OpenFolderIn(int parent, const char* name, bool make) {
+    if (make && ::mkdirat(parent, name, 0755) != 0 && errno != EEXIST) {
+        return -1;
+    }
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// .barvane/appended/ of the directory open as directoryFd; -1 when it is not there (and not made).
+Fd OpenRecords(int directoryFd, bool make) {
+    const Fd hidden{OpenFolderIn(directoryFd, ".barvane", make)};
+    return Fd{hidden.Value < 0 ? -1 : OpenFolderIn(hidden.Value, RecordsFolder, make)};
+}
+
+// "00000012.JNL" gives 12.
+std::optional<std::uint64_t> RecordNumber(const std::string& name) {
+    if (name.size() != 12 || !name.ends_with(".JNL")) {
+        return std::nullopt;
+    }
+    std::uint64_t number = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return std::nullopt;
+        }
+        number = number * 10 + static_cast<std::uint64_t>(name[i] - '0');
+    }
+    return number;
+}
+
+std::string RecordName(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    return std::string(8 - std::min<std::size_t>(8, digits.size()), '0') + digits + ".JNL";
+}
+
+// The record names in the folder, oldest first.
+std::vector<std::pair<std::uint64_t, std::string>> RecordNames(int folder) {
+    std::vector<std::pair<std::uint64_t, std::string>> names;
+    const int copy = ::dup(folder);
+    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (listing == nullptr) {
+        if (copy >= 0) {
+            ::close(copy);
+        }
+        return names;
+    }
+    // The copy shares the descriptor's position: from the start, however often it was listed.
+    ::rewinddir(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (const std::optional<std::uint64_t> number = RecordNumber(entry->d_name)) {
+            names.emplace_back(*number, entry->d_name);
+        }
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<Journal> ReadRecord(int folder, const std::string& name) {
+    const Fd file{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat info {};
+    if (file.Value < 0 || ::fstat(file.Value, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > MaxJournalBytes) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    if (::pread(file.Value, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+        return std::nullopt;
+    }
+    return DecodeJournal(text);
+}
+
+struct Record {
+    std::string Name;
+    Journal Change;
+};
+
+// The whole records, newest first.
+std::vector<Record> ReadRecords(int folder) {
+    std::vector<Record> records;
+    auto names = RecordNames(folder);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (std::optional<Journal> journal = ReadRecord(folder, it->second)) {
+            records.push_back({it->second, std::move(*journal)});
+        }
+    }
+    return records;
+}
+
+bool ReadExactly(int fd, std::uint8_t* buffer, std::size_t size, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool Holds(int fd, std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> found(bytes.size());
+    return ReadExactly(fd, found.data(), found.size(), offset) && found == bytes;
+}
+
+// The states of the data file open as fd, newest first, from the records (newest first): each append
+// counts when the file is the one it extended, as long as it left it (or as the next append found
+// it), with its bars in place.
+std::vector<AppendedState> StatesOf(int fd, const std::string& dataName, const std::vector<Record>& records) {
+    std::vector<AppendedState> states;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return states;
+    }
+    auto size = static_cast<std::uint64_t>(info.st_size);
+    std::optional<std::vector<std::uint8_t>> head;  // as the newer append found it
+    for (const Record& record : records) {
+        const auto append = std::find_if(
+            record.Change.Appends.begin(), record.Change.Appends.end(),
+            [&](const JournalAppend& a) { return qfile::EqualsNoCase(a.Target, dataName); });
+        if (append == record.Change.Appends.end()) {
+            continue;
+        }
+        const bool same = append->Device == static_cast<std::uint64_t>(info.st_dev) &&
+                          append->Inode == static_cast<std::uint64_t>(info.st_ino) &&
+                          append->NewSize() == size &&
+                          (head ? *head == append->NewHead : Holds(fd, 0, append->NewHead)) &&
+                          Holds(fd, append->OldSize, append->Tail);
+        if (!same) {
+            break;  // changed since: neither this state nor an older one is what an undo would want
+        }
+        states.push_back({append->OldSize, append->OldHead, record.Change.When, record.Change.Verb,
+                          record.Change.Text, record.Name});
+        size = append->OldSize;
+        head = append->OldHead;
+    }
+    return states;
+}
+
+bool StateBytes(int fd, const AppendedState& state, std::vector<std::uint8_t>& bytes) {
+    bytes.assign(static_cast<std::size_t>(state.Size), 0);
+    if (!ReadExactly(fd, bytes.data(), bytes.size(), 0) || state.Head.size() > bytes.size()) {
+        return false;
+    }
+    std::copy(state.Head.begin(), state.Head.end(), bytes.begin());
+    return true;
+}
+
+StepStatus WriteRecord(int folder, const std::string& name, const std::string& text) {
+    const std::string working = name.substr(0, name.size() - 4) + ".JNT";
+    ::unlinkat(folder, working.c_str(), 0);
+    const Fd file{::openat(folder, working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+    std::size_t done = 0;
+    while (file.Value >= 0 && done < text.size()) {
+        const ssize_t wrote = ::write(file.Value, text.data() + done, text.size() - done);
+        if (wrote <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (file.Value < 0 || done < text.size() || ::fsync(file.Value) != 0 ||
+        ::renameat(folder, working.c_str(), folder, name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, working.c_str(), 0);
+        errno = error;
+        return StepFailedErrno(StepError::WriteFailed, "cannot rewrite the record " + name);
+    }
+    return {};
+}
+
+// The records that name one of dataNames, rewritten without them (removed when nothing is left).
+StepStatus Forget(int folder, const std::vector<std::string>& dataNames) {
+    for (Record& record : ReadRecords(folder)) {
+        auto& appends = record.Change.Appends;
+        const auto named = [&](const JournalAppend& a) {
+            return std::any_of(dataNames.begin(), dataNames.end(),
+                               [&](const std::string& name) { return qfile::EqualsNoCase(a.Target, name); });
+        };
+        const std::size_t before = appends.size();
+        appends.erase(std::remove_if(appends.begin(), appends.end(), named), appends.end());
+        if (appends.size() == before) {
+            continue;
+        }
+        if (appends.empty()) {
+            if (::unlinkat(folder, record.Name.c_str(), 0) != 0 && errno != ENOENT) {
+                return StepFailedErrno(StepError::WriteFailed, "cannot remove the record " + record.Name);
+            }
+            continue;
+        }
+        StepStatus status = WriteRecord(folder, record.Name, EncodeJournal(record.Change));
+        if (!status.Ok()) {
+            return status;
+        }
+    }
+    ::fsync(folder);
+    return {};
+}
+
+}  // namespace
+
+StepStatus KeepAppendedJournal(const DirectoryHandle& directory, const std::string& journalName) {
+    FileLayer& files = directory.Files();
+    const int limit = std::max(0, CurrentHistoryLimits().StatesPerSecurity);
+    const Fd folder = limit > 0 ? OpenRecords(directory.Fd(), true) : Fd{-1};
+    std::string reason;
+    if (folder.Value >= 0) {
+        const auto names = RecordNames(folder.Value);
+        const std::string name = RecordName(names.empty() ? 1 : names.back().first + 1);
+        if (::renameat(directory.Fd(), journalName.c_str(), folder.Value, name.c_str()) == 0) {
+            // The oldest go: beyond the count, no security keeps a state of theirs anyway.
+            for (std::size_t i = 0; i + static_cast<std::size_t>(limit) < names.size() + 1; ++i) {
+                ::unlinkat(folder.Value, names[i].second.c_str(), 0);
+            }
+            ::fsync(folder.Value);
+            (void)directory.Sync();
+            return {};
+        }
+        reason = std::strerror(errno);
+    } else if (limit > 0) {
+        reason = std::string("cannot open ") + HiddenFolderOf(directory.Path()) + RecordsFolder + ": " +
+                 std::strerror(errno);
+    }
+    if (files.Unlink(directory.Fd(), journalName) == 0 || errno == ENOENT) {
+        (void)directory.Sync();
+    }
+    if (reason.empty()) {
+        return {};
+    }
+    return StepFailed(StepError::WriteFailed,
+                      "the states before the bars were added are not kept for undo (" + reason + ")");
+}
+
+std::vector<AppendedState> ListAppendedStates(const std::string& directory, const std::string& dataName) {
+    const Fd top{::open(qfile::WithTrailingSlash(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const Fd folder = top.Value < 0 ? Fd{-1} : OpenRecords(top.Value, false);
+    if (folder.Value < 0) {
+        return {};
+    }
+    const std::vector<Record> records = ReadRecords(folder.Value);
+    const Fd data{::openat(top.Value, dataName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    return data.Value < 0 || records.empty() ? std::vector<AppendedState>{}
+                                             : StatesOf(data.Value, dataName, records);
+}
+
+StepStatus ReadAppendedState(const std::string& directory, const std::string& dataName,
+                             const AppendedState& state, std::vector<std::uint8_t>& bytes) {
+    const std::string path = qfile::WithTrailingSlash(directory) + dataName;
+    const Fd data{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (data.Value < 0 || !StateBytes(data.Value, state, bytes)) {
+        return StepFailedErrno(StepError::ReadFailed, "cannot read " + dataName);
+    }
+    return {};
+}
+
+StepStatus ForgetAppendedStates(const DirectoryHandle& directory, const std::string& dataName) {
+    const Fd folder = OpenRecords(directory.Fd(), false);
+    return folder.Value < 0 ? StepStatus{} : Forget(folder.Value, {dataName});
+}
+
+StepStatus KeepAppendedStatesInHistory(const DirectoryHandle& directory, const std::string& dataName,
+                                       const std::string& backupName, std::uint64_t incoming,
+                                       bool& incomingNoted) {
+    incomingNoted = false;
+    const Fd folder = OpenRecords(directory.Fd(), false);
+    if (folder.Value < 0) {
+        return {};
+    }
+    const std::vector<Record> records = ReadRecords(folder.Value);
+    const Fd data{::openat(directory.Fd(), dataName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    const std::vector<AppendedState> states =
+        data.Value < 0 || records.empty() ? std::vector<AppendedState>{} : StatesOf(data.Value, dataName, records);
+    const std::optional<std::uint16_t> number = BackupFileNumber(backupName);
+    if (!states.empty() && number) {
+        StepStatus status = KeepBackupFile(directory, backupName);
+        for (auto state = states.rbegin(); state != states.rend() && status.Ok(); ++state) {
+            std::vector<std::uint8_t> bytes;
+            if (!StateBytes(data.Value, *state, bytes)) {
+                status = StepFailedErrno(StepError::ReadFailed, "cannot read " + dataName);
+                break;
+            }
+            ContentDigest digest;
+            digest.Add(bytes.data(), bytes.size());
+            const ChangeLabel label{state->Verb, state->Text};
+            if (&*state == &states.front() && digest.Value() == incoming) {
+                status = NoteReplacedState(directory, *number, incoming, state->When, label);
+                incomingNoted = status.Ok();
+            } else {
+                status = KeepStateBytes(directory, *number, bytes, state->When, label);
+            }
+        }
+        if (!status.Ok()) {
+            return status;
+        }
+    }
+    bool named = false;
+    for (const Record& record : records) {
+        for (const JournalAppend& append : record.Change.Appends) {
+            named = named || qfile::EqualsNoCase(append.Target, dataName);
+        }
+    }
+    return named ? Forget(folder.Value, {dataName}) : StepStatus{};
+}
+
+StepStatus SettleAppendedStates(const std::string& directory, const std::string& key, FileLayer& files) {
+    qfile::SecurityEntry security;
+    std::string entryDirectory;
+    if (qfile::Failed(qfile::FindSecurity(directory, key, security, entryDirectory))) {
+        return {};  // the undo or listing that follows says why
+    }
+    const std::optional<std::string> dataPath =
+        qfile::FindSecurityFile(entryDirectory, security.FileNumber(), security.DataExtension());
+    if (!dataPath || ListAppendedStates(entryDirectory, FileNameOf(*dataPath)).empty()) {
+        return {};
+    }
+    const std::string dataName = FileNameOf(*dataPath);
+    const ChangeOutcome outcome = ApplyPlannedChange(
+        entryDirectory,
+        [&](std::vector<FileWrite>& writes) -> StepStatus {
+            const std::vector<AppendedState> states = ListAppendedStates(entryDirectory, dataName);
+            if (states.empty()) {
+                return {};
+            }
+            FileWrite backup;
+            const std::vector<std::string> found =
+                qfile::NamesNoCase(entryDirectory, SiblingName(dataName, "BAK"));
+            backup.Name = found.empty() ? SiblingName(dataName, "BAK") : found.front();
+            backup.Create = found.empty();
+            StepStatus status = ReadAppendedState(entryDirectory, dataName, states.front(), backup.Bytes);
+            if (status.Ok()) {
+                writes.push_back(std::move(backup));
+            }
+            return status;
+        },
+        files, directory);
+    return outcome.Status;
+}
+
+}  // namespace editing
