@@ -282,6 +282,33 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
         return merge;
     }
 
+    // Only new bars, all after every held one, in a file just as long as its count says: they are
+    // added where the file lies, and nothing else of it is read again or copied.
+    const bool exact = old.size() == length * static_cast<std::size_t>(present + 1) &&
+                       header.HeaderBars() == present;
+    const bool afterAll =
+        merge.Replaced == 0 && std::all_of(held.begin(), held.end(), [&](const auto& entry) {
+            return entry.first < adding.front().first;
+        });
+    if (exact && afterAll) {
+        JournalAppend append;
+        append.Target = merge.DataName;
+        append.OldSize = old.size();
+        append.OldHead.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(length));
+        append.NewHead = append.OldHead;
+        qfile::StoreU16Le(append.NewHead.data() + 2, static_cast<std::uint16_t>(after + 1));
+        append.OldLast.assign(old.end() - static_cast<std::ptrdiff_t>(length), old.end());
+        append.Tail.reserve(adding.size() * length);
+        for (const auto& [key, bytes] : adding) {
+            append.Tail.insert(append.Tail.end(), bytes.begin(), bytes.end());
+        }
+        merge.First = StampOf(present > 0 ? RecordKey(records, layout) : adding.front().first, timed);
+        merge.Last = StampOf(adding.back().first, timed);
+        merge.Append = std::move(append);
+        merge.Old = {};
+        return merge;
+    }
+
     // The bars as they will be: each held bar (perhaps replaced), the new ones before the first held
     // bar that comes after them; whatever follows the bars stays as it was.
     std::vector<std::uint8_t>& bytes = merge.Bytes;

@@ -262,7 +262,7 @@ void Planner::UpdateListed(FolderState& folder, const Target& target, const qfil
         Skip(skipped, 1);
     }
     m_plan.Held += merge.Held;
-    if (merge.Bytes.empty()) {
+    if (merge.Bytes.empty() && !merge.Append) {
         return;
     }
     m_plan.Added += merge.Added;
@@ -277,8 +277,15 @@ void Planner::UpdateListed(FolderState& folder, const Target& target, const qfil
     updated.Replaced = merge.Replaced;
     updated.Held = merge.Held;
     m_plan.Securities.push_back(updated);
-    folder.DataWrites.push_back({merge.DataName, std::move(merge.Bytes), false, std::move(merge.Old),
-                                 SiblingName(merge.DataName, "BAK")});
+    if (merge.Append) {
+        FileWrite write;
+        write.Name = merge.DataName;
+        write.Append = std::move(merge.Append);
+        folder.DataWrites.push_back(std::move(write));
+    } else {
+        folder.DataWrites.push_back({merge.DataName, std::move(merge.Bytes), false, std::move(merge.Old),
+                                     SiblingName(merge.DataName, "BAK")});
+    }
     ++folder.Securities;
 
     const std::uint16_t number = listed.FileNumber();
