@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -30,9 +32,34 @@ constexpr struct {
 constexpr std::uint8_t DateBit = 0x01;
 constexpr std::uint8_t TimeBit = 0x80;
 
+// The nearest whole number, halves away from zero; -1 for what no date or time can be.
 std::int32_t Whole(float value) {
-    return std::isfinite(value) && std::fabs(value) < 1e9F ? static_cast<std::int32_t>(std::lround(value))
-                                                           : -1;
+    if (!(std::fabs(value) < 1e9F)) {
+        return -1;
+    }
+    const double exact = value;
+    return static_cast<std::int32_t>(exact >= 0 ? std::floor(exact + 0.5) : -std::floor(-exact + 0.5));
+}
+
+// The latest date of the records, rounded as RecordKey rounds it (INT32_MIN for none), found from the
+// stored bytes: an MBF number that is not negative, read as a little-endian integer, orders as the
+// numbers do. nullopt when a date is negative: then only decoding each one tells.
+std::optional<std::int32_t> LatestDay(const std::uint8_t* records, std::int32_t count, std::size_t length,
+                                      std::size_t dateAt) {
+    std::uint32_t latest = 0;
+    for (std::int32_t b = 0; b < count; ++b) {
+        const std::uint32_t stored = qfile::LoadU32Le(records + static_cast<std::size_t>(b) * length + dateAt);
+        if ((stored & 0x00800000U) != 0 && (stored >> 24) != 0) {
+            return std::nullopt;
+        }
+        latest = std::max(latest, stored);
+    }
+    if (count == 0) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    std::uint8_t bytes[4];
+    qfile::StoreU32Le(bytes, latest);
+    return Whole(qfile::MbfToFloat(bytes));
 }
 
 Key RecordKey(const std::uint8_t* record, const qfile::FieldLayout& layout) {
@@ -156,12 +183,15 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
     }
     merge.DataName = FileNameOf(*data);
     qfile::OpenResult opened = qfile::OpenNoCase(directory, merge.DataName);
-    std::vector<std::uint8_t>& old = merge.Old;
-    if (opened.File.IsOpen()) {
-        old.resize(static_cast<std::size_t>(opened.File.Size()));
+    // Reused from security to security, never cleared: an update reads thousands of files.
+    thread_local std::vector<std::uint8_t> buffer;
+    const std::size_t size = opened.File.IsOpen() ? static_cast<std::size_t>(opened.File.Size()) : 0;
+    if (buffer.size() < size) {
+        buffer.resize(size);
     }
+    const std::span<const std::uint8_t> old(buffer.data(), size);
     const auto length = static_cast<std::size_t>(listed.Entry.RecordLength);
-    if (!opened.File.IsOpen() || !opened.File.ReadWholeAt(0, old.data(), old.size()) || old.size() < length) {
+    if (!opened.File.IsOpen() || !opened.File.ReadWholeAt(0, buffer.data(), size) || old.size() < length) {
         merge.Problem = "cannot read " + merge.DataName;
         return merge;
     }
@@ -172,19 +202,8 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
     const bool timed = layout.Has(qfile::FieldTime);
     const std::string symbol = listed.Symbol;
 
-    // The held bars by date and time (the first of a repeated one).
-    std::vector<std::pair<Key, std::int32_t>> held;
-    held.reserve(static_cast<std::size_t>(present));
-    for (std::int32_t b = 0; b < present; ++b) {
-        held.emplace_back(RecordKey(records + static_cast<std::size_t>(b) * length, layout), b);
-    }
-    std::stable_sort(held.begin(), held.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    const auto findHeld = [&held](const Key& key) -> std::int32_t {
-        const auto at = std::lower_bound(held.begin(), held.end(), key,
-                                         [](const auto& entry, const Key& k) { return entry.first < k; });
-        return at != held.end() && at->first == key ? at->second : -1;
-    };
+    const std::optional<std::int32_t> latestDay =
+        LatestDay(records, present, length, 4 * static_cast<std::size_t>(layout.Column[qfile::FieldDate] - 1));
 
     // The rows the security can take.
     std::vector<const DailyRow*> rows;
@@ -217,9 +236,28 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
     }
     rows = InOrder(std::move(rows), timed);
 
+    // The held bars by date and time (the first of a repeated one); none can match when every row
+    // is of a later day than every held bar.
+    const bool beyondHeld = latestDay && (rows.empty() || rows.front()->Bar.FileDate > *latestDay);
+    std::vector<std::pair<Key, std::int32_t>> held;
+    if (!beyondHeld) {
+        held.reserve(static_cast<std::size_t>(present));
+        for (std::int32_t b = 0; b < present; ++b) {
+            held.emplace_back(RecordKey(records + static_cast<std::size_t>(b) * length, layout), b);
+        }
+        const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(held.begin(), held.end(), byKey)) {
+            std::stable_sort(held.begin(), held.end(), byKey);
+        }
+    }
+    const auto findHeld = [&held](const Key& key) -> std::int32_t {        const auto at = std::lower_bound(held.begin(), held.end(), key,
+                                         [](const auto& entry, const Key& k) { return entry.first < k; });
+        return at != held.end() && at->first == key ? at->second : -1;
+    };
+
     // Each date and time the rows give, as the record it will hold, or nothing.
     std::vector<std::pair<Key, std::vector<std::uint8_t>>> adding;
-    std::vector<std::vector<std::uint8_t>> replacing(static_cast<std::size_t>(present));
+    std::vector<std::vector<std::uint8_t>> replacing(beyondHeld ? 0 : static_cast<std::size_t>(present));
     std::vector<std::uint8_t> record(length);
     std::vector<std::uint8_t> other(length);
     for (std::size_t begin = 0; begin < rows.size();) {
@@ -282,8 +320,36 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
         return merge;
     }
 
+    // Only new bars, all after every held one, in a file just as long as its count says: they are
+    // added where the file lies, and nothing else of it is read again or copied.
+    const bool exact = old.size() == length * static_cast<std::size_t>(present + 1) &&
+                       header.HeaderBars() == present;
+    const bool afterAll = beyondHeld || (merge.Replaced == 0 &&
+                                         std::all_of(held.begin(), held.end(), [&](const auto& entry) {
+                                             return entry.first < adding.front().first;
+                                         }));
+    if (exact && afterAll) {
+        JournalAppend append;
+        append.Target = merge.DataName;
+        append.OldSize = old.size();
+        append.OldHead.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(length));
+        append.NewHead = append.OldHead;
+        qfile::StoreU16Le(append.NewHead.data() + 2, static_cast<std::uint16_t>(after + 1));
+        append.OldLast.assign(old.end() - static_cast<std::ptrdiff_t>(length), old.end());
+        append.Tail.reserve(adding.size() * length);
+        for (const auto& [key, bytes] : adding) {
+            append.Tail.insert(append.Tail.end(), bytes.begin(), bytes.end());
+        }
+        merge.First = StampOf(present > 0 ? RecordKey(records, layout) : adding.front().first, timed);
+        merge.Last = StampOf(adding.back().first, timed);
+        merge.Append = std::move(append);
+        return merge;
+    }
+
     // The bars as they will be: each held bar (perhaps replaced), the new ones before the first held
     // bar that comes after them; whatever follows the bars stays as it was.
+    merge.Old.assign(old.begin(), old.end());
+    replacing.resize(static_cast<std::size_t>(present));
     std::vector<std::uint8_t>& bytes = merge.Bytes;
     bytes.reserve(old.size() + adding.size() * length);
     bytes.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(length));

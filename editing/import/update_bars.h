@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "editing/engine/change_journal.h"
 #include "editing/engine/index_dates.h"
 #include "editing/import/csv_bars.h"
 #include "editing/import/daily_file.h"
@@ -25,8 +27,11 @@ struct SecurityMerge {
     std::int32_t Replaced = 0;
     std::int32_t Held = 0;
     std::string DataName;             // F<n>.DAT or F<n>.MWD as named in the directory
-    std::vector<std::uint8_t> Old;    // the data file as read
-    std::vector<std::uint8_t> Bytes;  // as it will be; empty when nothing changes
+    std::vector<std::uint8_t> Old;    // the data file as read (empty when Append is set)
+    std::vector<std::uint8_t> Bytes;  // as it will be; empty when nothing changes or Append is set
+    // When every new bar comes after every held one and nothing is replaced: the bars to add at the
+    // file's end, written where the file lies.
+    std::optional<JournalAppend> Append;
     BarStamp First;                   // the first and last bar afterwards
     BarStamp Last;
 };

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "editing/engine/appended_states.h"
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
@@ -134,7 +135,12 @@ TEST_F(UpdateDialogTest, RefusedRowsStopTheUpdateUnlessLeftOut) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.FirstFileNumber(), 1);
     EXPECT_NE(fixtures::ReadFileBytes(Dir() / "F1.DAT"), before.at("F1.DAT"));
-    EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "F1.BAK"), before.at("F1.DAT"));
+    // Added where it lies: its state before is recorded for Undo, not copied.
+    const std::vector<editing::AppendedState> states = editing::ListAppendedStates(Dir().string(), "F1.DAT");
+    ASSERT_EQ(states.size(), 1U);
+    std::vector<std::uint8_t> kept;
+    ASSERT_TRUE(editing::ReadAppendedState(Dir().string(), "F1.DAT", states.front(), kept).Ok());
+    EXPECT_EQ(kept, before.at("F1.DAT"));
     EXPECT_EQ(fixtures::ReadFileBytes(Dir() / "F2.DAT"), before.at("F2.DAT"));
 }
 
