@@ -156,9 +156,9 @@ std::vector<AppendedState> StatesOf(int fd, const std::string& dataName, const s
     auto size = static_cast<std::uint64_t>(info.st_size);
     std::optional<std::vector<std::uint8_t>> head;  // as the newer append found it
     for (const Record& record : records) {
-        const auto append = std::find_if(
-            record.Change.Appends.begin(), record.Change.Appends.end(),
-            [&](const JournalAppend& a) { return qfile::EqualsNoCase(a.Target, dataName); });
+        const auto append =
+            std::find_if(record.Change.Appends.begin(), record.Change.Appends.end(),
+                         [&](const JournalAppend& a) { return qfile::EqualsNoCase(a.Target, dataName); });
         if (append == record.Change.Appends.end()) {
             continue;
         }
@@ -190,7 +190,8 @@ bool StateBytes(int fd, const AppendedState& state, std::vector<std::uint8_t>& b
 StepStatus WriteRecord(int folder, const std::string& name, const std::string& text) {
     const std::string working = name.substr(0, name.size() - 4) + ".JNT";
     ::unlinkat(folder, working.c_str(), 0);
-    const Fd file{::openat(folder, working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+    const Fd file{
+        ::openat(folder, working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
     std::size_t done = 0;
     while (file.Value >= 0 && done < text.size()) {
         const ssize_t wrote = ::write(file.Value, text.data() + done, text.size() - done);
@@ -308,8 +309,9 @@ StepStatus KeepAppendedStatesInHistory(const DirectoryHandle& directory, const s
     }
     const std::vector<Record> records = ReadRecords(folder.Value);
     const Fd data{::openat(directory.Fd(), dataName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    const std::vector<AppendedState> states =
-        data.Value < 0 || records.empty() ? std::vector<AppendedState>{} : StatesOf(data.Value, dataName, records);
+    const std::vector<AppendedState> states = data.Value < 0 || records.empty()
+                                                  ? std::vector<AppendedState>{}
+                                                  : StatesOf(data.Value, dataName, records);
     const std::optional<std::uint16_t> number = BackupFileNumber(backupName);
     if (!states.empty() && number) {
         StepStatus status = KeepBackupFile(directory, backupName);

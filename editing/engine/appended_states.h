@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "editing/engine/change_journal.h"
-#include "editing/engine/file_steps.h"
 #include "editing/engine/file_layer.h"
+#include "editing/engine/file_steps.h"
 
 // The states of data files before a change extended them where they lie (an update of many
 // securities appends each one's new bars in place rather than copying every file). No backup file is
@@ -26,7 +26,7 @@ StepStatus KeepAppendedJournal(const DirectoryHandle& directory, const std::stri
 
 // One state an append replaced.
 struct AppendedState {
-    std::uint64_t Size = 0;         // the state is the data file's first Size bytes,
+    std::uint64_t Size = 0;          // the state is the data file's first Size bytes,
     std::vector<std::uint8_t> Head;  // with these in front
     std::time_t When = 0;            // the change that replaced it
     std::string Verb;

@@ -303,7 +303,8 @@ void Planner::UpdateListed(FolderState& folder, const Target& target, const qfil
                                 MbfDate(merge.First.Day), MbfDate(merge.Last.Day));
             break;
         case qfile::SecurityIndex::Emaster:
-            SetEmasterDates(folder.Files.Emaster.Bytes, static_cast<std::uint8_t>(number), listed.Symbol, dates);
+            SetEmasterDates(folder.Files.Emaster.Bytes, static_cast<std::uint8_t>(number), listed.Symbol,
+                            dates);
             break;
         case qfile::SecurityIndex::Xmaster:
             SetXmasterDates(folder.Files.Xmaster.Bytes, number, dates);
