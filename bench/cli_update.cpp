@@ -37,6 +37,8 @@ const fixtures::TempDir& LargePortfolio() {
         auto made = std::make_unique<fixtures::TempDir>();
         fixtures::WritePortfolio(made->Path(),
                                  fixtures::ModernPortfolio(MasterSecurities, ExtendedSecurities, BarsEach));
+        // On the disk before anything is timed: else the first flush timed writes the whole portfolio.
+        ::sync();
         return made;
     }();
     return *directory;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace shell {
 
@@ -32,8 +33,11 @@ QRect CenterRectOnScreen(const QRect& rect, QSize screen) {
     return QRect((screen.width() - w) / 2, (screen.height() - h) / 2, w, h);
 }
 
-void CenterRectOnScreen(QRect& rect, QWidget* /*window*/) {
-    rect = CenterRectOnScreen(rect, PrimaryScreenSize());
+void CenterRectOnScreen(QRect& rect, QWidget* window) {
+    const QScreen* screen = window != nullptr ? window->screen() : nullptr;
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->geometry() : QRect(QPoint(0, 0), PrimaryScreenSize());
+    rect = CenterRectOnScreen(rect, area.size()).translated(area.topLeft());
 }
 
 QSize PrimaryScreenSize() {

@@ -19,7 +19,8 @@ QRect KeepRectWithin(const QRect& rect, const QRect& room);
 // negative: a dialog larger than the screen is placed so, never clipped.
 QRect CenterRectOnScreen(const QRect& rect, QSize screen);
 
-// The same on the screen the program runs on; the window argument is not used.
+// The same on the screen window is on (the primary screen without a window or when it is on none),
+// in the desktop's coordinates: the screen's own corner added.
 void CenterRectOnScreen(QRect& rect, QWidget* window);
 
 // The size of the screen windows are placed on.

@@ -136,8 +136,9 @@ bool ReadAppend(const std::vector<std::string_view>& words, JournalAppend& appen
         return false;
     }
     append.Target = std::string(words[1]);
-    return !append.OldHead.empty() && append.OldHead.size() == append.NewHead.size() && !append.Tail.empty() &&
-           append.OldSize >= append.OldHead.size() && append.OldSize >= append.OldLast.size();
+    return !append.OldHead.empty() && append.OldHead.size() == append.NewHead.size() &&
+           !append.Tail.empty() && append.OldSize >= append.OldHead.size() &&
+           append.OldSize >= append.OldLast.size();
 }
 
 std::string LabelWord(const std::string& text) {
@@ -183,8 +184,8 @@ std::string EncodeJournal(const Journal& journal) {
     std::string text(extended ? ExtendedHeading : Heading);
     text += "\nprimary " + journal.Primary + "\n";
     if (extended) {
-        text += "label " + std::to_string(journal.When < 0 ? 0 : journal.When) + " " + LabelWord(journal.Verb) +
-                " " + LabelWord(journal.Text) + "\n";
+        text += "label " + std::to_string(journal.When < 0 ? 0 : journal.When) + " " +
+                LabelWord(journal.Verb) + " " + LabelWord(journal.Text) + "\n";
     }
     for (const JournalAppend& append : journal.Appends) {
         text += "append " + append.Target + " " + std::to_string(append.OldSize) + " " +
@@ -310,12 +311,12 @@ bool BytesAt(OpenFile& file, std::uint64_t offset, const std::vector<std::uint8_
     return status.Ok() && got == found.size() && found == expected;
 }
 
-StepStatus WriteAllAt(FileLayer& files, int fd, const std::string& name, const std::vector<std::uint8_t>& bytes,
-                      std::uint64_t offset) {
+StepStatus WriteAllAt(FileLayer& files, int fd, const std::string& name,
+                      const std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = files.WriteAt(fd, bytes.data() + done, bytes.size() - done,
-                                        static_cast<off_t>(offset + done));
+        const ssize_t n =
+            files.WriteAt(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (n <= 0) {
             if (n == 0) {
                 errno = EIO;
@@ -354,16 +355,16 @@ StepStatus ApplyJournalAppends(const DirectoryHandle& directory, const Journal& 
         }
         const auto size = static_cast<std::uint64_t>(info.st_size);
         const bool ours = status.Ok() && static_cast<std::uint64_t>(info.st_dev) == append.Device &&
-                          static_cast<std::uint64_t>(info.st_ino) == append.Inode &&
-                          size >= append.OldSize && size <= append.NewSize();
+                          static_cast<std::uint64_t>(info.st_ino) == append.Inode && size >= append.OldSize &&
+                          size <= append.NewSize();
         bool oldHead = false;
         bool newHead = false;
         bool known = false;
         if (ours) {
             oldHead = BytesAt(file, 0, append.OldHead, status);
             newHead = !oldHead && status.Ok() && BytesAt(file, 0, append.NewHead, status);
-            known = status.Ok() &&
-                    BytesAt(file, append.OldSize - append.OldLast.size(), append.OldLast, status);
+            known =
+                status.Ok() && BytesAt(file, append.OldSize - append.OldLast.size(), append.OldLast, status);
             // A file that cannot be read now may be ours: the journal waits for a later open.
             if (!status.Ok()) {
                 return status;

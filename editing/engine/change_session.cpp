@@ -197,19 +197,23 @@ StepStatus ChangeSession::ReadMaster(std::string_view key) {
     // The entry the lookup found, as the locked MASTER has it now: at the record the lookup found it at
     // (a key of a file number or a long name matches no entry by itself).
     const auto record = static_cast<std::size_t>(m_security.Listed.Record);
-    if (record >= 1 && record <= counted) {
-        const qfile::MasterEntry entry =
-            qfile::DecodeMasterEntry(m_snapshot.Counted.data() + record * RecordSize);
-        const qfile::MasterEntry& located = m_security.Entry;
-        if (qfile::IsSubdirectoryEntry(entry) || entry.FileNumber != located.FileNumber ||
-            entry.RecordLength != located.RecordLength || entry.FieldCount != located.FieldCount) {
-            return ChangedByAnotherProgram(m_snapshot.Name);
-        }
-        m_entry = entry;
-        return {};
+    if (record < 1 || record > counted) {
+        return ChangedByAnotherProgram(m_snapshot.Name);
     }
-    (void)key;
-    return ChangedByAnotherProgram(m_snapshot.Name);
+    const qfile::MasterEntry entry =
+        qfile::DecodeMasterEntry(m_snapshot.Counted.data() + record * RecordSize);
+    const qfile::MasterEntry& located = m_security.Entry;
+    if (qfile::IsSubdirectoryEntry(entry) || entry.FileNumber != located.FileNumber ||
+        entry.RecordLength != located.RecordLength || entry.FieldCount != located.FieldCount) {
+        return ChangedByAnotherProgram(m_snapshot.Name);
+    }
+    // A key that named the entry by its name or symbol must still name it: an entry renamed before the
+    // lock is no longer the security the user asked for.
+    if (qfile::EntryMatchesKey(located, key) && !qfile::EntryMatchesKey(entry, key)) {
+        return ChangedByAnotherProgram(m_snapshot.Name);
+    }
+    m_entry = entry;
+    return {};
 }
 
 StepStatus ChangeSession::RequireMasterChange() const {

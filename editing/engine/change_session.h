@@ -62,6 +62,8 @@ class ChangeSession {
 
   private:
     StepStatus OpenOnce(std::string_view directory, std::string_view key, bool& again);
+    // Reads MASTER under the lock and takes the security's entry from it, which must still be the one
+    // the lookup found and, where key named it by name or symbol, still answer to key.
     StepStatus ReadMaster(std::string_view key);
     // Opens (locking the first when there is no MASTER) and reads the EMASTER or XMASTER files the
     // security's dates live in, completing first the interrupted changes that replaced them.

@@ -41,12 +41,12 @@ std::uint32_t FullDate(qfile::DayNumber day) {
 
 }  // namespace
 
-std::vector<std::uint8_t> WithEmasterDates(const std::vector<std::uint8_t>& emaster, std::uint8_t fileNumber,
-                                           std::string_view symbol, const IndexDates& dates) {
-    std::vector<std::uint8_t> result = emaster;
+void SetEmasterDates(std::vector<std::uint8_t>& emaster, std::uint8_t fileNumber, std::string_view symbol,
+                     const IndexDates& dates) {
+    std::vector<std::uint8_t>& result = emaster;
     constexpr auto size = static_cast<std::size_t>(qfile::EmasterRecordSize);
     if (emaster.size() < size) {
-        return result;
+        return;
     }
     const std::size_t records = ListedRecords(emaster, qfile::LoadU16Le(emaster.data()), size);
     for (std::size_t r = 1; r <= records; ++r) {
@@ -67,15 +67,20 @@ std::vector<std::uint8_t> WithEmasterDates(const std::vector<std::uint8_t>& emas
             }
         }
     }
+}
+
+std::vector<std::uint8_t> WithEmasterDates(const std::vector<std::uint8_t>& emaster, std::uint8_t fileNumber,
+                                           std::string_view symbol, const IndexDates& dates) {
+    std::vector<std::uint8_t> result = emaster;
+    SetEmasterDates(result, fileNumber, symbol, dates);
     return result;
 }
 
-std::vector<std::uint8_t> WithXmasterDates(const std::vector<std::uint8_t>& xmaster, std::uint16_t fileNumber,
-                                           const IndexDates& dates) {
-    std::vector<std::uint8_t> result = xmaster;
+void SetXmasterDates(std::vector<std::uint8_t>& xmaster, std::uint16_t fileNumber, const IndexDates& dates) {
+    std::vector<std::uint8_t>& result = xmaster;
     constexpr auto size = static_cast<std::size_t>(qfile::XmasterRecordSize);
     if (xmaster.size() < size) {
-        return result;
+        return;
     }
     const std::size_t records = ListedRecords(xmaster, qfile::LoadU16Le(xmaster.data() + 10), size);
     for (std::size_t r = 1; r <= records; ++r) {
@@ -96,6 +101,12 @@ std::vector<std::uint8_t> WithXmasterDates(const std::vector<std::uint8_t>& xmas
             qfile::StoreU32Le(record + qfile::XmasterLastDateOffset, FullDate(dates.Last->Day));
         }
     }
+}
+
+std::vector<std::uint8_t> WithXmasterDates(const std::vector<std::uint8_t>& xmaster, std::uint16_t fileNumber,
+                                           const IndexDates& dates) {
+    std::vector<std::uint8_t> result = xmaster;
+    SetXmasterDates(result, fileNumber, dates);
     return result;
 }
 

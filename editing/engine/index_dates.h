@@ -39,11 +39,15 @@ struct IndexDates {
 // every record (1..its count) of the file number whose symbol is symbol. Every other byte stays.
 std::vector<std::uint8_t> WithEmasterDates(const std::vector<std::uint8_t>& emaster, std::uint8_t fileNumber,
                                            std::string_view symbol, const IndexDates& dates);
+// The same in place, for a change that sets the dates of many securities.
+void SetEmasterDates(std::vector<std::uint8_t>& emaster, std::uint8_t fileNumber, std::string_view symbol,
+                     const IndexDates& dates);
 
 // XMASTER's bytes with the dates set in every record (1..its count) of the file number: the first date
 // at 108 (and at 104 when that held the old first date), the last at 116. Every other byte stays.
 std::vector<std::uint8_t> WithXmasterDates(const std::vector<std::uint8_t>& xmaster, std::uint16_t fileNumber,
                                            const IndexDates& dates);
+void SetXmasterDates(std::vector<std::uint8_t>& xmaster, std::uint16_t fileNumber, const IndexDates& dates);
 
 // An EMASTER or XMASTER as a change read it, whole (such an index is at most a few megabytes).
 struct IndexSnapshot {

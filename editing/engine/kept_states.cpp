@@ -390,7 +390,8 @@ StepStatus KeepBackupFile(const DirectoryHandle& directory, const std::string& b
 }
 
 StepStatus KeepStateBytes(const DirectoryHandle& directory, std::uint16_t number,
-                          const std::vector<std::uint8_t>& bytes, std::time_t when, const ChangeLabel& label) {
+                          const std::vector<std::uint8_t>& bytes, std::time_t when,
+                          const ChangeLabel& label) {
     StepStatus status;
     Fd folder = OpenSecurityHistory(directory, number, status);
     if (!status.Ok()) {
@@ -402,7 +403,8 @@ StepStatus KeepStateBytes(const DirectoryHandle& directory, std::uint16_t number
     for (const std::string& name : NamesIn(folder.Value)) {
         struct stat info {};
         // Kept already by an earlier attempt that stopped before it was done.
-        if (!kept && StateNumber(name) && ::fstatat(folder.Value, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (!kept && StateNumber(name) &&
+            ::fstatat(folder.Value, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             static_cast<std::uint64_t>(info.st_size) == bytes.size()) {
             const std::optional<ContentDigest> found = DigestOfFile(folder.Value, name);
             kept = found && *found == digest;
@@ -410,7 +412,8 @@ StepStatus KeepStateBytes(const DirectoryHandle& directory, std::uint16_t number
     }
     if (!kept) {
         const std::string name = StateName(NextStateNumber(folder.Value));
-        Fd file{::openat(folder.Value, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+        Fd file{
+            ::openat(folder.Value, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
         if (file.Value < 0 || !WriteAll(file.Value, std::string(bytes.begin(), bytes.end())) ||
             ::fsync(file.Value) != 0) {
             const int error = errno;

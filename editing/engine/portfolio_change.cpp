@@ -76,8 +76,8 @@ StepStatus CheckAppendBasis(Replaced& replaced, JournalAppend& append) {
     bool same = size == append.OldSize && append.OldHead.size() <= size && append.OldLast.size() <= size &&
                 (append.Device == 0 || append.Device == static_cast<std::uint64_t>(replaced.Info.st_dev)) &&
                 (append.Inode == 0 || append.Inode == static_cast<std::uint64_t>(replaced.Info.st_ino));
-    for (const auto& [offset, expected] :
-         {std::pair{std::uint64_t{0}, &append.OldHead}, std::pair{size - append.OldLast.size(), &append.OldLast}}) {
+    for (const auto& [offset, expected] : {std::pair{std::uint64_t{0}, &append.OldHead},
+                                           std::pair{size - append.OldLast.size(), &append.OldLast}}) {
         if (!same) {
             break;
         }
@@ -90,7 +90,8 @@ StepStatus CheckAppendBasis(Replaced& replaced, JournalAppend& append) {
         same = got == found.size() && found == *expected;
     }
     if (!same) {
-        return StepFailed(StepError::ChangedElsewhere, file.Name() + " was changed by another program meanwhile");
+        return StepFailed(StepError::ChangedElsewhere,
+                          file.Name() + " was changed by another program meanwhile");
     }
     append.Target = file.Name();
     append.Device = static_cast<std::uint64_t>(replaced.Info.st_dev);
@@ -313,8 +314,9 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
         if (writes[i].Create) {
             outcome.Status = NoneThere(folder, writes[i].Name);
         } else if (writes[i].Append) {
-            outcome.Status = isMaster(writes[i]) ? StepFailed(StepError::WriteFailed, "an index is not extended")
-                                                 : CheckAppendBasis(file, *writes[i].Append);
+            outcome.Status = isMaster(writes[i])
+                                 ? StepFailed(StepError::WriteFailed, "an index is not extended")
+                                 : CheckAppendBasis(file, *writes[i].Append);
         } else {
             outcome.Status = isMaster(writes[i]) ? StepStatus{} : ReadWhole(file);
             if (outcome.Ok() && writes[i].Basis && *writes[i].Basis != file.Bytes) {
@@ -368,11 +370,10 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
         [&]() -> StepStatus {
             StepStatus check = ChangeSession::CheckFileUnchanged(*master.File, master.Info, master.Digest);
             for (std::size_t i = 0; i < writes.size() && check.Ok(); ++i) {
-                check = writes[i].Create ? NoneThere(folder, writes[i].Name)
-                        : writes[i].Append
-                            ? (StillSameFile(*replaced[i].File, replaced[i].Info)
-                                   ? StepStatus{}
-                                   : ChangedByAnotherProgram(writes[i].Name))
+                check = writes[i].Create   ? NoneThere(folder, writes[i].Name)
+                        : writes[i].Append ? (StillSameFile(*replaced[i].File, replaced[i].Info)
+                                                  ? StepStatus{}
+                                                  : ChangedByAnotherProgram(writes[i].Name))
                         : replaced[i].File ? ChangeSession::CheckFileUnchanged(
                                                  *replaced[i].File, replaced[i].Info, replaced[i].Digest)
                                            : StepStatus{};

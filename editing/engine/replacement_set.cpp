@@ -142,8 +142,9 @@ std::string ReplacementSet::KeepBackups() {
             const StepStatus status =
                 KeepAppendedStatesInHistory(m_directory, *dataName, entry.Target, entry.Digest, noted);
             if (!status.Ok()) {
-                AppendNote(problems, "the states before the bars last added are not all kept in the history (" +
-                                         status.Reason + ")");
+                AppendNote(problems,
+                           "the states before the bars last added are not all kept in the history (" +
+                               status.Reason + ")");
             }
         }
         if (noted) {
@@ -269,8 +270,9 @@ StepStatus ReplacementSet::Commit(const std::function<StepStatus()>& check, std:
     }
     const StepStatus synced = m_directory.Sync();
     if (!unflushed.empty() || !synced.Ok() || !notOnDisk.empty()) {
-        warning = "the change is made, but " +
-                  (!unflushed.empty() ? unflushed : !synced.Ok() ? synced.Reason : notOnDisk);
+        warning = "the change is made, but " + (!unflushed.empty() ? unflushed
+                                                : !synced.Ok()     ? synced.Reason
+                                                                   : notOnDisk);
     }
     AppendNote(warning, kept);
     if (!notOnDisk.empty()) {

@@ -48,7 +48,8 @@ std::optional<std::int32_t> LatestDay(const std::uint8_t* records, std::int32_t 
                                       std::size_t dateAt) {
     std::uint32_t latest = 0;
     for (std::int32_t b = 0; b < count; ++b) {
-        const std::uint32_t stored = qfile::LoadU32Le(records + static_cast<std::size_t>(b) * length + dateAt);
+        const std::uint32_t stored =
+            qfile::LoadU32Le(records + static_cast<std::size_t>(b) * length + dateAt);
         if ((stored & 0x00800000U) != 0 && (stored >> 24) != 0) {
             return std::nullopt;
         }
@@ -202,8 +203,8 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
     const bool timed = layout.Has(qfile::FieldTime);
     const std::string symbol = listed.Symbol;
 
-    const std::optional<std::int32_t> latestDay =
-        LatestDay(records, present, length, 4 * static_cast<std::size_t>(layout.Column[qfile::FieldDate] - 1));
+    const std::optional<std::int32_t> latestDay = LatestDay(
+        records, present, length, 4 * static_cast<std::size_t>(layout.Column[qfile::FieldDate] - 1));
 
     // The rows the security can take.
     std::vector<const DailyRow*> rows;
@@ -250,7 +251,8 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
             std::stable_sort(held.begin(), held.end(), byKey);
         }
     }
-    const auto findHeld = [&held](const Key& key) -> std::int32_t {        const auto at = std::lower_bound(held.begin(), held.end(), key,
+    const auto findHeld = [&held](const Key& key) -> std::int32_t {
+        const auto at = std::lower_bound(held.begin(), held.end(), key,
                                          [](const auto& entry, const Key& k) { return entry.first < k; });
         return at != held.end() && at->first == key ? at->second : -1;
     };
@@ -322,12 +324,12 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
 
     // Only new bars, all after every held one, in a file just as long as its count says: they are
     // added where the file lies, and nothing else of it is read again or copied.
-    const bool exact = old.size() == length * static_cast<std::size_t>(present + 1) &&
-                       header.HeaderBars() == present;
-    const bool afterAll = beyondHeld || (merge.Replaced == 0 &&
-                                         std::all_of(held.begin(), held.end(), [&](const auto& entry) {
-                                             return entry.first < adding.front().first;
-                                         }));
+    const bool exact =
+        old.size() == length * static_cast<std::size_t>(present + 1) && header.HeaderBars() == present;
+    const bool afterAll =
+        beyondHeld || (merge.Replaced == 0 && std::all_of(held.begin(), held.end(), [&](const auto& entry) {
+                           return entry.first < adding.front().first;
+                       }));
     if (exact && afterAll) {
         JournalAppend append;
         append.Target = merge.DataName;

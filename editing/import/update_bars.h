@@ -32,7 +32,7 @@ struct SecurityMerge {
     // When every new bar comes after every held one and nothing is replaced: the bars to add at the
     // file's end, written where the file lies.
     std::optional<JournalAppend> Append;
-    BarStamp First;                   // the first and last bar afterwards
+    BarStamp First;  // the first and last bar afterwards
     BarStamp Last;
 };
 

@@ -295,20 +295,19 @@ void Planner::UpdateListed(FolderState& folder, const Target& target, const qfil
     switch (listed.Index) {
         case qfile::SecurityIndex::Master:
             if (listed.EmasterRecord != 0 && folder.Files.Emaster.Present()) {
-                folder.Files.Emaster.Bytes =
-                    WithEmasterDates(folder.Files.Emaster.Bytes, static_cast<std::uint8_t>(number),
-                                     qfile::EmasterSymbolOf(listed.Entry), dates);
+                SetEmasterDates(folder.Files.Emaster.Bytes, static_cast<std::uint8_t>(number),
+                                qfile::EmasterSymbolOf(listed.Entry), dates);
             }
             folder.Files.Master.Bytes =
                 WithMasterDates(folder.Files.Master.Bytes, static_cast<std::uint8_t>(number),
                                 MbfDate(merge.First.Day), MbfDate(merge.Last.Day));
             break;
         case qfile::SecurityIndex::Emaster:
-            folder.Files.Emaster.Bytes = WithEmasterDates(
-                folder.Files.Emaster.Bytes, static_cast<std::uint8_t>(number), listed.Symbol, dates);
+            SetEmasterDates(folder.Files.Emaster.Bytes, static_cast<std::uint8_t>(number), listed.Symbol,
+                            dates);
             break;
         case qfile::SecurityIndex::Xmaster:
-            folder.Files.Xmaster.Bytes = WithXmasterDates(folder.Files.Xmaster.Bytes, number, dates);
+            SetXmasterDates(folder.Files.Xmaster.Bytes, number, dates);
             break;
     }
 }
@@ -457,7 +456,9 @@ void Planner::FinishFolder(FolderState& folder) {
 }
 
 UpdatePlan Planner::Run() {
-    const qfile::DirectoryListingScope listings;
+    // Planning names no new file: a name a directory listed lacks is not looked for again (thousands
+    // of securities without a F<n>.DOP).
+    const qfile::DirectoryListingScope listings(qfile::DirectoryListingScope::Names::Fixed);
     std::map<std::tuple<std::string, std::string, std::uint16_t>, Target> targets;
     GroupRows(targets);
     bool walk = false;

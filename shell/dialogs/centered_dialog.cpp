@@ -1,8 +1,5 @@
 #include "shell/dialogs/centered_dialog.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "shell/screen_geometry.h"
 
 namespace shell {
@@ -17,8 +14,6 @@ void CCenteredDialog::showEvent(QShowEvent* event) {
 void CenterWindowOnScreen(QWidget* window) {
     QRect rect = window->frameGeometry();
     CenterRectOnScreen(rect, window);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        rect.translate(screen->geometry().topLeft());
     window->move(rect.topLeft());
 }
 

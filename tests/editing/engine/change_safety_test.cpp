@@ -109,6 +109,52 @@ TEST(ChangeSafety, AnotherProgramsChangeMadeMeanwhileIsNeverLost) {
     }
 }
 
+// Another program renames the entry after the change looked it up, before it locked MASTER: a key that
+// named the security by that name or symbol names nothing now, so the change is refused and writes
+// nothing; a key that still names it (its file number, the part not renamed) is changed under the new
+// name.
+TEST(ChangeSafety, AnEntryRenamedBeforeTheLockIsChangedOnlyWhileTheKeyStillNamesIt) {
+    const struct {
+        const char* Key;
+        off_t Offset;  // in the first entry's record
+        Bytes Renamed;
+        bool Made;
+    } cases[] = {
+        {"ACME", 36, {'Z', 'Z', 'Z', 'Z'}, false},
+        {"ACME CORP", 7, {'O', 'T', 'H', 'E', 'R', ' ', 'C', 'O', ' '}, false},
+        {"@1", 36, {'Z', 'Z', 'Z', 'Z'}, true},
+        {"ACME", 7, {'O', 'T', 'H', 'E', 'R', ' ', 'C', 'O', ' '}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + " renamed at " + std::to_string(c.Offset));
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), Sample());
+        const Bytes data = fixtures::ReadFileBytes(dir / "F1.DAT");
+        DirectoryFiles afterOther;
+        FaultInjectingFileLayer layer;
+        // The first lock is MASTER's: the lookup is done, the entry not yet read under the lock.
+        layer.Before(FileCall::Lock, 1, [&] {
+            WriteInPlace(dir / "MASTER", c.Renamed, 53 + c.Offset);
+            afterOther = ReadDirectoryFiles(dir.Path());
+        });
+        const editing::RewriteOutcome outcome = editing::RewriteSeriesDetailed(
+            editing::MakeSplitRequest(BarDay(5), 2, 1), dir.Text(), c.Key, 12, layer);
+        ASSERT_FALSE(afterOther.empty()) << "the other program never ran";
+        if (c.Made) {
+            EXPECT_EQ(outcome.Result, editing::RewriteResult::Done) << outcome.Reason;
+            EXPECT_NE(fixtures::ReadFileBytes(dir / "F1.DAT"), data);
+            EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.BAK"), data);
+            EXPECT_EQ(fixtures::ReadFileBytes(dir / "MASTER"), afterOther.at("MASTER"));
+        } else {
+            EXPECT_EQ(outcome.Result, editing::RewriteResult::ChangedElsewhere);
+            EXPECT_EQ(outcome.Reason,
+                      "MASTER was changed by another program while this change was made; nothing was written "
+                      "and the backup is as it was");
+            EXPECT_EQ(ReadDirectoryFiles(dir.Path()), afterOther);
+        }
+    }
+}
+
 // Whether the file system keeps holes; a test of holes means nothing without.
 bool KeepsHoles(const fs::path& file) {
     struct stat info {};

@@ -1,8 +1,9 @@
-// Import (into MASTER and into an XMASTER it makes), append, append --replace, rename, a new
-// portfolio and the health check's repairs, stopped at every call of the file layer in turn: by a kill (every
-// later call does nothing), by the power going (only what was flushed stays), and by an I/O error in that one
-// call. After the next open of the portfolio (a read) the directory holds exactly the old files or exactly
-// the new ones, working files and journals included; a change that said done is the new state.
+// Import (into MASTER and into an XMASTER it makes), append, append --replace, rename, an update that
+// adds bars where the files lie, a new portfolio and the health check's repairs, stopped at every call of the
+// file layer in turn: by a kill (every later call does nothing), by the power going (only what was flushed
+// stays), and by an I/O error in that one call. After the next open of the portfolio (a read) the directory
+// holds exactly the old files or exactly the new ones, working files and journals included; a change that
+// said done is the new state.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "editing/import/new_portfolio.h"
 #include "editing/import/security_import.h"
 #include "editing/import/security_rename.h"
+#include "editing/import/update_apply.h"
 #include "tests/editing/health/health_fixtures.h"
 #include "tests/editing/import/import_fixtures.h"
 #include "tests/editing/support/editing_fixtures.h"
@@ -40,6 +42,8 @@ struct Change {
     std::function<void(const std::filesystem::path& dir)> Before;
     // Runs the change below dir (the portfolio); true when it says it was made.
     std::function<bool(const std::string& dir, editing::FileLayer& files)> Run;
+    // It extends files where they lie rather than replacing them.
+    bool InPlace = false;
 };
 
 void Small(const std::filesystem::path& dir) {
@@ -119,6 +123,18 @@ const std::vector<Change>& Changes() {
             "repair of XMASTER's dates",
             [](editing_test::HealthyPortfolio& p) { p.Wide().LastDate = p.Wide().Bars[6].Date; }, "WIDE",
             editing::HealthCheck::IndexDates),
+        {"update: bars added where two files lie, and a new security", Small,
+         [](const std::string& dir, editing::FileLayer& files) {
+             const std::vector<editing::DailyFile> day = {
+                 editing::ParseDailyFile("S1,20400102,1,2,0.5,1.5,100,0\nX256,20400102,3,4,2.5,3.5,300,0\n"
+                                         "NEWCO,20400102,5,6,4.5,5.5,500,0\n",
+                                         "day.csv")};
+             editing::UpdateRequest request;
+             request.Create = true;
+             editing::UpdatePlan plan = editing::PlanUpdate(dir, day, request);
+             return editing::ApplyUpdate(plan, {&day, request}, files).Ok();
+         },
+         true},
         {"new portfolio", [](const std::filesystem::path&) {},
          [](const std::string& dir, editing::FileLayer& files) {
              return editing::CreatePortfolio(dir, files).Ok();
@@ -137,6 +153,8 @@ struct Reference {
     DirectoryFiles Old;
     DirectoryFiles New;
     FaultInjectingFileLayer Counter;
+    // A file of the portfolio is written where it lies: a kill between two of its writes matters too.
+    bool WritesInPlace = false;
 };
 
 void MakeReference(const Change& change, Reference& reference) {
@@ -146,6 +164,8 @@ void MakeReference(const Change& change, Reference& reference) {
     ASSERT_TRUE(change.Run(dir.Text(), reference.Counter));
     reference.New = fixtures::ReadDirectoryFiles(dir.Path());
     ASSERT_NE(reference.New, reference.Old);
+    reference.WritesInPlace = std::filesystem::exists(dir / ".barvane/appended");
+    ASSERT_EQ(reference.WritesInPlace, change.InPlace);
 }
 
 std::string StateName(const DirectoryFiles& now, const Reference& reference) {
@@ -167,7 +187,8 @@ TEST_P(ChangeCrash, AKillOrPowerLossAtEveryCallLeavesExactlyTheOldOrTheNewFilesA
             // The steps that change what is on the disk: every rename, flush, new name and removal.
             const FileCall kind = reference.Counter.Sequence()[static_cast<std::size_t>(call - 1)];
             if (kind != FileCall::Rename && kind != FileCall::Sync && kind != FileCall::Link &&
-                kind != FileCall::Unlink && kind != FileCall::Create) {
+                kind != FileCall::Unlink && kind != FileCall::Create && kind != FileCall::SyncFileSystem &&
+                !(kind == FileCall::WriteAt && reference.WritesInPlace)) {
                 continue;
             }
             SCOPED_TRACE(std::string(powerLoss ? "power lost" : "killed") + " at call " +
@@ -211,7 +232,7 @@ TEST_P(ChangeCrash, AnIoErrorInAnyCallFailsTheChangeWithTheOldFilesOrMakesItWhol
         const auto call = static_cast<FileCall>(kind);
         if (call != FileCall::ReadAt && call != FileCall::WriteAt && call != FileCall::Sync &&
             call != FileCall::Rename && call != FileCall::Link && call != FileCall::Create &&
-            call != FileCall::Truncate && call != FileCall::Unlink) {
+            call != FileCall::Truncate && call != FileCall::Unlink && call != FileCall::SyncFileSystem) {
             continue;
         }
         for (int nth = 1; nth <= reference.Counter.Calls(call); ++nth) {

@@ -127,8 +127,8 @@ void FaultInjectingFileLayer::LoseUnflushed() {
     std::map<std::string, Kept> kept;
     for (const auto& [name, inode] : m_durableNames) {
         const auto contents = m_durableContents.find(inode);
-        kept[name] = {inode, contents == m_durableContents.end() ? std::vector<std::uint8_t>{}
-                                                                 : contents->second};
+        kept[name] = {inode,
+                      contents == m_durableContents.end() ? std::vector<std::uint8_t>{} : contents->second};
     }
     for (const auto& item : fs::directory_iterator(m_tracked)) {
         if (item.is_directory() && !item.is_symlink()) {
@@ -147,9 +147,8 @@ void FaultInjectingFileLayer::LoseUnflushed() {
         struct stat info {};
         if (::lstat(path.c_str(), &info) == 0 && info.st_ino == file.Inode) {
             const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd < 0 || (!file.Bytes.empty() &&
-                           ::write(fd, file.Bytes.data(), file.Bytes.size()) !=
-                               static_cast<ssize_t>(file.Bytes.size()))) {
+            if (fd < 0 || (!file.Bytes.empty() && ::write(fd, file.Bytes.data(), file.Bytes.size()) !=
+                                                      static_cast<ssize_t>(file.Bytes.size()))) {
                 throw std::runtime_error("cannot put back " + path.string());
             }
             ::close(fd);
