@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
 
 #include "editing/engine/master_date.h"
 #include "editing/engine/replacement_set.h"
@@ -76,18 +77,28 @@ std::vector<std::uint8_t> WithEmasterDates(const std::vector<std::uint8_t>& emas
     return result;
 }
 
-void SetXmasterDates(std::vector<std::uint8_t>& xmaster, std::uint16_t fileNumber, const IndexDates& dates) {
-    std::vector<std::uint8_t>& result = xmaster;
+std::unordered_map<std::uint16_t, std::vector<std::size_t>> XmasterRecordsByNumber(
+    const std::vector<std::uint8_t>& xmaster) {
+    std::unordered_map<std::uint16_t, std::vector<std::size_t>> byNumber;
     constexpr auto size = static_cast<std::size_t>(qfile::XmasterRecordSize);
     if (xmaster.size() < size) {
-        return;
+        return byNumber;
     }
     const std::size_t records = ListedRecords(xmaster, qfile::LoadU16Le(xmaster.data() + 10), size);
     for (std::size_t r = 1; r <= records; ++r) {
-        std::uint8_t* record = result.data() + r * size;
-        if (qfile::LoadU16Le(record + 65) != fileNumber) {
+        byNumber[qfile::LoadU16Le(xmaster.data() + r * size + 65)].push_back(r);
+    }
+    return byNumber;
+}
+
+void SetXmasterRecordDates(std::vector<std::uint8_t>& xmaster, const std::vector<std::size_t>& records,
+                           const IndexDates& dates) {
+    constexpr auto size = static_cast<std::size_t>(qfile::XmasterRecordSize);
+    for (const std::size_t r : records) {
+        if ((r + 1) * size > xmaster.size()) {
             continue;
         }
+        std::uint8_t* record = xmaster.data() + r * size;
         if (dates.First) {
             const std::uint32_t value = FullDate(dates.First->Day);
             // The copy at 104 follows only where it held the first date; elsewhere it is "unset".
@@ -100,6 +111,13 @@ void SetXmasterDates(std::vector<std::uint8_t>& xmaster, std::uint16_t fileNumbe
         if (dates.Last) {
             qfile::StoreU32Le(record + qfile::XmasterLastDateOffset, FullDate(dates.Last->Day));
         }
+    }
+}
+
+void SetXmasterDates(std::vector<std::uint8_t>& xmaster, std::uint16_t fileNumber, const IndexDates& dates) {
+    const auto byNumber = XmasterRecordsByNumber(xmaster);
+    if (const auto found = byNumber.find(fileNumber); found != byNumber.end()) {
+        SetXmasterRecordDates(xmaster, found->second, dates);
     }
 }
 

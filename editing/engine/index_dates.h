@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "editing/engine/file_steps.h"
@@ -48,6 +49,12 @@ void SetEmasterDates(std::vector<std::uint8_t>& emaster, std::uint8_t fileNumber
 std::vector<std::uint8_t> WithXmasterDates(const std::vector<std::uint8_t>& xmaster, std::uint16_t fileNumber,
                                            const IndexDates& dates);
 void SetXmasterDates(std::vector<std::uint8_t>& xmaster, std::uint16_t fileNumber, const IndexDates& dates);
+// The records (1..its count) of each file number, for a change that sets the dates of many
+// securities; and the dates set in such records as SetXmasterDates sets them.
+std::unordered_map<std::uint16_t, std::vector<std::size_t>> XmasterRecordsByNumber(
+    const std::vector<std::uint8_t>& xmaster);
+void SetXmasterRecordDates(std::vector<std::uint8_t>& xmaster, const std::vector<std::size_t>& records,
+                           const IndexDates& dates);
 
 // An EMASTER or XMASTER as a change read it, whole (such an index is at most a few megabytes).
 struct IndexSnapshot {

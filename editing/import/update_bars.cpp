@@ -176,14 +176,12 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
         merge.Problem = "the field layout of " + shown + " cannot be read or does not fit its records";
         return merge;
     }
-    const std::optional<std::string> data =
-        qfile::FindSecurityFile(directory, number, listed.DataExtension());
-    if (!data) {
+    qfile::OpenResult opened = qfile::OpenNoCase(directory, shown);
+    if (!opened.Present) {
         merge.Problem = shown + " is missing";
         return merge;
     }
-    merge.DataName = FileNameOf(*data);
-    qfile::OpenResult opened = qfile::OpenNoCase(directory, merge.DataName);
+    merge.DataName = FileNameOf(opened.Path);
     // Reused from security to security, never cleared: an update reads thousands of files.
     thread_local std::vector<std::uint8_t> buffer;
     const std::size_t size = opened.File.IsOpen() ? static_cast<std::size_t>(opened.File.Size()) : 0;

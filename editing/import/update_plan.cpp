@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "editing/engine/index_dates.h"
@@ -80,6 +81,8 @@ struct FolderState {
     std::vector<std::string> NewFolders;  // sub-directory entries to add to MASTER
     std::vector<FileWrite> DataWrites;
     std::int32_t Securities = 0;
+    // XMASTER's records by file number, made at the first security of it the update dates.
+    std::optional<std::unordered_map<std::uint16_t, std::vector<std::size_t>>> XmasterRecords;
 };
 
 class Planner {
@@ -307,7 +310,13 @@ void Planner::UpdateListed(FolderState& folder, const Target& target, const qfil
                             dates);
             break;
         case qfile::SecurityIndex::Xmaster:
-            SetXmasterDates(folder.Files.Xmaster.Bytes, number, dates);
+            if (!folder.XmasterRecords) {
+                folder.XmasterRecords = XmasterRecordsByNumber(folder.Files.Xmaster.Bytes);
+            }
+            if (const auto found = folder.XmasterRecords->find(number);
+                found != folder.XmasterRecords->end()) {
+                SetXmasterRecordDates(folder.Files.Xmaster.Bytes, found->second, dates);
+            }
             break;
     }
 }
@@ -382,6 +391,7 @@ void Planner::CreateSecurity(FolderState& folder, const Target& target) {
             }
         }
         folder.Files.Xmaster.Bytes = WithXmasterRecord(folder.Files.Xmaster.Bytes, security, record, span);
+        folder.XmasterRecords.reset();
     } else {
         if (folder.Files.Emaster.Present()) {
             folder.Files.Emaster.Bytes =

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/cli_run.h"
@@ -109,31 +110,73 @@ TEST(ChangeSafety, TwoSplitsAtTheSameMomentAreMadeOneAfterTheOther) {
     }
 }
 
-// A change that finds another holding the lock waits a few seconds for it, then says so and changes
-// nothing; one that is let in meanwhile is made.
+// Hears a file closed by a process that had it open for writing: a change trying its lock opens the
+// file to read and write, finds the lock held and closes it again.
+class WriterCloses {
+  public:
+    explicit WriterCloses(const fs::path& file) : m_fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, file.c_str(), IN_CLOSE_WRITE) >= 0;
+    }
+    ~WriterCloses() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    WriterCloses(const WriterCloses&) = delete;
+    WriterCloses& operator=(const WriterCloses&) = delete;
+
+    bool Watching() const { return m_watching; }
+    // Whether another such close came (one not heard before) within the bound.
+    bool Next(std::chrono::milliseconds bound) {
+        pollfd ready{m_fd, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(bound.count())) != 1) return false;
+        alignas(inotify_event) char events[4096];
+        return ::read(m_fd, events, sizeof events) > 0;
+    }
+
+  private:
+    int m_fd = -1;
+    bool m_watching = false;
+};
+
+// Far longer than any wait of a change: a bound on a test that would otherwise hang, not a timing.
+constexpr std::chrono::milliseconds Bound{20000};
+
+// A change that finds another holding the lock tries again and again for a few seconds, then says so
+// and changes nothing; one that is let in while it tries is made.
 TEST(ChangeSafety, AChangeWaitsForAnotherAFewSecondsThenSaysOneIsInProgress) {
     for (const char* locked : {"F1.DAT", "MASTER"}) {
         SCOPED_TRACE(locked);
         fixtures::TempDir dir;
         fixtures::WritePortfolio(dir.Path(), Acme());
         const fixtures::DirectoryFiles before = fixtures::ReadDirectoryFiles(dir.Path());
+        const std::vector<std::string> split = Cli({"split", dir.Text(), "ACME", DateOfBar(12, 6), "2", "1"});
         HeldLock lock(dir / locked);
         ASSERT_TRUE(lock.Locked());
-        const fixtures::ProcessResult r =
-            fixtures::RunProcess(Cli({"split", dir.Text(), "ACME", DateOfBar(12, 6), "2", "1"}));
-        EXPECT_FALSE(r.TimedOut);
-        EXPECT_EQ(r.Status, 1);
-        EXPECT_EQ(r.Err, std::string("barvane-cli: split: Split Edit Failed: another change of ") + locked +
-                             " is in progress (another Barvane window or command); try again when it has "
-                             "finished\n");
-        EXPECT_GE(r.Took, std::chrono::milliseconds(2500));
-        EXPECT_LT(r.Took, std::chrono::milliseconds(15000));
-        EXPECT_EQ(fixtures::ReadDirectoryFiles(dir.Path()), before);
+        {
+            WriterCloses tries(dir / locked);
+            ASSERT_TRUE(tries.Watching());
+            fixtures::ChildProcess refused(split);
+            EXPECT_TRUE(tries.Next(Bound)) << "the change never tried the lock";
+            EXPECT_TRUE(tries.Next(Bound)) << "the change did not try the lock again";
+            const fixtures::ProcessResult r = refused.Finish();
+            EXPECT_FALSE(r.TimedOut);
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Err, std::string("barvane-cli: split: Split Edit Failed: another change of ") +
+                                 locked +
+                                 " is in progress (another Barvane window or command); try again when it has "
+                                 "finished\n");
+            // Its wait is a few seconds (three), whatever the machine's speed: never less.
+            EXPECT_GE(r.Took, std::chrono::milliseconds(2500));
+            EXPECT_EQ(fixtures::ReadDirectoryFiles(dir.Path()), before);
+        }
 
-        fixtures::ChildProcess waiting(Cli({"split", dir.Text(), "ACME", DateOfBar(12, 6), "2", "1"}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Let in once it is seen trying.
+        WriterCloses tries(dir / locked);
+        ASSERT_TRUE(tries.Watching());
+        fixtures::ChildProcess waiting(split);
+        ASSERT_TRUE(tries.Next(Bound)) << "the change never tried the lock";
         lock.Release();
         const fixtures::ProcessResult let = waiting.Finish();
+        EXPECT_FALSE(let.TimedOut);
         EXPECT_EQ(let.Status, 0) << let.Err;
         EXPECT_EQ(fixtures::ReadFileBytes(dir / "F1.BAK"), before.at("F1.DAT"));
     }

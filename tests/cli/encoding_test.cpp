@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,25 +110,97 @@ TEST_F(Encodings, AChangeByAUtf8KeyChangesThatSecurityOnly) {
     EXPECT_EQ(fixtures::ReadFileBytes(m_dir / "F2.DAT"), cafe);
 }
 
+// --encoding on every verb. One that prints names or symbols prints them from the chosen code page;
+// one that changes a security finds it by a key typed in UTF-8 and changes that one, not the other;
+// one that writes a name typed in UTF-8 writes it in the code page.
 TEST_F(Encodings, EveryVerbTakesTheOption) {
-    fixtures::TempDir demo;
-    const std::vector<std::vector<std::string>> commands = {
-        {"symbols", Dir()},
-        {"bars", Dir(), "СБЕР"},
-        {"report", Dir(), "СБЕР"},
-        {"splits", Dir()},
-        {"edit", Dir(), "СБЕР", "1995-01-05", "--close", "51.5"},
-        {"undo", Dir(), "СБЕР"},
-        {"split", Dir(), "СБЕР", "1995-01-04", "2", "1"},
-        {"adjust", Dir(), "СБЕР", "1995-01-03", "1995-01-04", "--price", "2"},
-        {"delete", Dir(), "СБЕР", "1995-01-04"},
-        {"demo", (demo.Path() / "new").string()},
-    };
-    for (std::vector<std::string> command : commands) {
+    const auto cyrillic = [](std::vector<std::string> command) {
         command.push_back("--encoding");
         command.push_back("windows-1251");
-        const Result r = RunTool(command);
-        EXPECT_EQ(r.Status, 0) << command[0] << ": " << r.Err;
+        return RunTool(command);
+    };
+    const std::string dir = m_dir.Text();
+    const std::vector<std::uint8_t> sber = fixtures::ReadFileBytes(m_dir / "F1.DAT");
+    const std::vector<std::uint8_t> cafe = fixtures::ReadFileBytes(m_dir / "F2.DAT");
+
+    // The verbs that read and print.
+    const struct {
+        std::vector<std::string> Command;
+        std::string Line;  // a line of the output, whole
+    } printing[] = {
+        {{"symbols", Dir()}, "1\tСБЕР\tСБЕРБАНК\tD\t1995-01-03\t1995-01-05\t7"},
+        {{"report", Dir(), "СБЕР"}, "Name of issue             СБЕРБАНК        "},
+        {{"splits", Dir()}, "СБЕРБАНК possible 2 for 1 split on 01/04/95"},
+        {{"export", Dir()}, ".,1,СБЕР,1995-01-03,,100,102,98,100,1000,0"},
+        {{"bars", Dir(), "СБЕР"}, "1995-01-04,,50,52,49,50,2000,0"},
+    };
+    for (const auto& c : printing) {
+        SCOPED_TRACE(c.Command[0]);
+        const Result r = cyrillic(c.Command);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        const std::vector<std::string> lines = Lines(r.Out);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.Line), lines.end()) << r.Out;
+    }
+
+    // The verbs that change a security's bars.
+    const Result edit = cyrillic({"edit", Dir(), "СБЕР", "1995-01-05", "--close", "51.5"});
+    EXPECT_EQ(edit.Status, 0) << edit.Err;
+    EXPECT_NE(fixtures::ReadFileBytes(m_dir / "F1.DAT"), sber);
+    const Result history = cyrillic({"history", Dir(), "СБЕР"});
+    EXPECT_EQ(history.Status, 0) << history.Err;
+    EXPECT_NE(history.Out.find("\tedit\t"), std::string::npos) << history.Out;
+    const Result undo = cyrillic({"undo", Dir(), "СБЕР"});
+    EXPECT_EQ(undo.Status, 0) << undo.Err;
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir / "F1.DAT"), sber);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"split", Dir(), "СБЕР", "1995-01-04", "2", "1"},
+          std::vector<std::string>{"adjust", Dir(), "СБЕР", "1995-01-03", "1995-01-04", "--price", "2"},
+          std::vector<std::string>{"delete", Dir(), "СБЕР", "1995-01-04"}}) {
+        SCOPED_TRACE(command[0]);
+        const std::vector<std::uint8_t> before = fixtures::ReadFileBytes(m_dir / "F1.DAT");
+        const Result r = cyrillic(command);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_NE(fixtures::ReadFileBytes(m_dir / "F1.DAT"), before);
+    }
+    const std::string bars = (m_dir / "bars.csv").string();
+    const std::string csv = "Date,Open,High,Low,Close,Volume,OpenInterest\n1995-01-06,52,53,51,52,2200,0\n";
+    fixtures::WriteFileBytes(bars, std::vector<std::uint8_t>(csv.begin(), csv.end()));
+    const Result append = cyrillic({"append", Dir(), "СБЕР", bars});
+    EXPECT_EQ(append.Status, 0) << append.Err;
+    EXPECT_EQ(Lines(cyrillic({"bars", Dir(), "СБЕР"}).Out).back(), "1995-01-06,,52,53,51,52,2200,0");
+    EXPECT_EQ(fixtures::ReadFileBytes(m_dir / "F2.DAT"), cafe);
+
+    // The verbs that list, rename, copy and unlist securities.
+    const Result imported = cyrillic({"import", Dir(), bars, "--symbol", "ГАЗП", "--name", "ГАЗПРОМ"});
+    EXPECT_EQ(imported.Status, 0) << imported.Err;
+    EXPECT_EQ(Lines(imported.Out).at(1), "Listed in MASTER as ГАЗП, ГАЗПРОМ; key @3");
+    // Written in windows-1251: the same bytes read as windows-1252, the default.
+    EXPECT_EQ(Lines(RunTool({"symbols", Dir()}).Out).at(2), "3\tÃÀÇÏ\tÃÀÇÏÐÎÌ\tD\t1995-01-06\t1995-01-06\t7");
+    const Result renamed = cyrillic({"rename", Dir(), "ГАЗП", "--name", "ГАЗПРОМ НЕФТЬ"});
+    EXPECT_EQ(renamed.Status, 0) << renamed.Err;
+    EXPECT_EQ(renamed.Out, "Renamed @3 in " + dir + ": ГАЗП, ГАЗПРОМ is now ГАЗП, ГАЗПРОМ НЕФТЬ in MASTER\n");
+    const Result converted = cyrillic({"convert", Dir(), "СБЕР", "--to", "W"});
+    EXPECT_EQ(converted.Status, 0) << converted.Err;
+    EXPECT_EQ(Lines(converted.Out).at(1), "Listed in MASTER as СБЕР-W, СБЕРБАНК; key @4");
+    fixtures::TempDir other;
+    ASSERT_EQ(RunTool({"new", other.Text()}).Status, 0);
+    const Result copied = cyrillic({"copy", Dir(), "СБЕР", other.Text()});
+    EXPECT_EQ(copied.Status, 0) << copied.Err;
+    EXPECT_EQ(Lines(copied.Out).at(1), "Listed in MASTER and EMASTER as СБЕР, СБЕРБАНК; key @1");
+    const Result moved = cyrillic({"move", Dir(), "ГАЗП", other.Text()});
+    EXPECT_EQ(moved.Status, 0) << moved.Err;
+    EXPECT_EQ(Lines(moved.Out).at(0), "Copied @3 of " + dir + " into " + other.Text() +
+                                          "F2.DAT; listed in MASTER and EMASTER as ГАЗП, key @2");
+    const Result removed = cyrillic({"remove", Dir(), "@4"});
+    EXPECT_EQ(removed.Status, 0) << removed.Err;
+    EXPECT_EQ(Lines(removed.Out).at(0), "Removed @4 (СБЕР-W, СБЕРБАНК) from MASTER of " + dir);
+
+    // Those that make a portfolio of their own take it as well (their names are ASCII).
+    fixtures::TempDir made;
+    for (const char* verb : {"demo", "new"}) {
+        SCOPED_TRACE(verb);
+        const Result r = cyrillic({verb, (made.Path() / verb).string()});
+        EXPECT_EQ(r.Status, 0) << r.Err;
     }
 }
 
