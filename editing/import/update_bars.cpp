@@ -166,7 +166,7 @@ std::uint16_t TimeFrameOf(const std::vector<CsvBar>& bars) {
 
 SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry& listed,
                         const std::vector<const DailyRow*>& given, const std::vector<DailyFile>& files,
-                        bool replace) {
+                        bool replace, std::size_t inPlace) {
     SecurityMerge merge;
     const std::uint16_t number = listed.FileNumber();
     const std::string shown = qfile::SecurityFileName(number, listed.DataExtension());
@@ -328,7 +328,7 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
         beyondHeld || (merge.Replaced == 0 && std::all_of(held.begin(), held.end(), [&](const auto& entry) {
                            return entry.first < adding.front().first;
                        }));
-    if (exact && afterAll) {
+    if (exact && afterAll && adding.size() * length <= inPlace) {
         JournalAppend append;
         append.Target = merge.DataName;
         append.OldSize = old.size();
