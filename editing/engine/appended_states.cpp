@@ -245,8 +245,8 @@ std::set<std::pair<std::string, std::uint64_t>> ForgottenAppends(int directoryFd
 }
 
 // The states of the data file open as fd, newest first, from the records (newest first): each append
-// counts when the file is the one it extended, as long as it left it (or as the next append found
-// it), with its bars in place.
+// counts while the file is as long as it left it (or as the next append found it), with its count and
+// its bars in place, unless a change that is made has kept it in the history (forgotten).
 std::vector<AppendedState> StatesOf(int fd, const std::string& dataName, const std::vector<Record>& records,
                                     const std::set<std::pair<std::string, std::uint64_t>>& forgotten) {
     std::vector<AppendedState> states;
@@ -266,9 +266,7 @@ std::vector<AppendedState> StatesOf(int fd, const std::string& dataName, const s
         if (forgotten.contains({record.Name, AppendDigest(*append)})) {
             break;  // kept in the history by a change that is made
         }
-        const bool same = append->Device == static_cast<std::uint64_t>(info.st_dev) &&
-                          append->Inode == static_cast<std::uint64_t>(info.st_ino) &&
-                          append->NewSize() == size &&
+        const bool same = append->NewSize() == size &&
                           (head ? *head == append->NewHead : Holds(fd, 0, append->NewHead)) &&
                           Holds(fd, append->OldSize, append->Tail);
         if (!same) {

@@ -156,27 +156,45 @@ TEST(AppendedUndo, UndoOfManyStepsAtOnceCountsTheRecordedStates) {
 }
 
 TEST(AppendedUndo, AnEditAfterTheUpdateKeepsTheStateBeforeItInTheHistoryInOrder) {
-    fixtures::TempDir dir;
-    fixtures::WritePortfolio(dir.Path(), fixtures::ModernPortfolio(1, 0, 12));
-    const DirectoryFiles original = ReadDirectoryFiles(dir.Path());
-    ASSERT_TRUE(UpdateDays(dir, {"S1,20100104,30,31,29,30.5,1000"}, "day one"));
-    const DirectoryFiles updated = ReadDirectoryFiles(dir.Path());
-    {
-        const editing::ScopedChangeLabel label({"delete", "delete S1 2001-02-03"});
-        ASSERT_EQ(editing::RewriteSeries(editing::MakeDeleteRequest(S1Day(1)), dir.Text(), "S1", 12), 0);
-    }
-    EXPECT_TRUE(editing::ListAppendedStates(dir.Text(), "F1.DAT").empty()) << "the records forget the file";
-    const std::vector<editing::KeptState> kept = editing::ListKeptStates(dir.Text(), 1, "F1.BAK");
-    ASSERT_EQ(kept.size(), 2U);
-    EXPECT_EQ(Labels(kept, 2), (std::vector<std::string>{"delete S1 2001-02-03", "day one"}));
-    EXPECT_EQ(fixtures::ReadFileBytes(kept[0].Path), updated.at("F1.DAT"));
-    EXPECT_EQ(fixtures::ReadFileBytes(kept[1].Path), original.at("F1.DAT"));
-    EXPECT_EQ(editing::ListSecurityStates(dir.Text(), 1, "F1.DAT", "F1.BAK").size(), 2U) << "listed once";
+    struct Case {
+        const char* Name;
+        editing::EditRequest Request;
+    };
+    // A replaced bar leaves the file as long as the update left it, with its count and added bars:
+    // only the records forgetting it keeps the update's state from counting again.
+    const Case cases[] = {
+        {"delete S1 2001-02-03", editing::MakeDeleteRequest(S1Day(1))},
+        {"replace S1 2001-02-03", editing::MakeReplaceRequest(S1Day(1), {1, 2, 0.5F, 1.5F, 10, 0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fixtures::TempDir dir;
+        fixtures::WritePortfolio(dir.Path(), fixtures::ModernPortfolio(1, 0, 12));
+        const DirectoryFiles original = ReadDirectoryFiles(dir.Path());
+        ASSERT_TRUE(UpdateDays(dir, {"S1,20100104,30,31,29,30.5,1000"}, "day one"));
+        const DirectoryFiles updated = ReadDirectoryFiles(dir.Path());
+        {
+            const editing::ScopedChangeLabel label({"edit", c.Name});
+            ASSERT_EQ(editing::RewriteSeries(c.Request, dir.Text(), "S1", 13), 0);
+        }
+        EXPECT_TRUE(editing::ListAppendedStates(dir.Text(), "F1.DAT").empty())
+            << "the records forget the file";
+        const std::vector<editing::KeptState> kept = editing::ListKeptStates(dir.Text(), 1, "F1.BAK");
+        ASSERT_EQ(kept.size(), 2U);
+        EXPECT_EQ(Labels(kept, 2), (std::vector<std::string>{c.Name, "day one"}));
+        EXPECT_EQ(fixtures::ReadFileBytes(kept[0].Path), updated.at("F1.DAT"));
+        EXPECT_EQ(fixtures::ReadFileBytes(kept[1].Path), original.at("F1.DAT"));
+        EXPECT_EQ(editing::ListSecurityStates(dir.Text(), 1, "F1.DAT", "F1.BAK").size(), 2U) << "listed once";
 
-    const editing::UndoOutcome two = editing::UndoChanges(dir.Text(), "S1", 2);
-    ASSERT_EQ(two.Result, UndoResult::Done) << two.Reason;
-    EXPECT_EQ(ReadDirectoryFiles(dir.Path()).at("F1.DAT"), original.at("F1.DAT"));
-    EXPECT_EQ(ReadDirectoryFiles(dir.Path()).at("MASTER"), original.at("MASTER"));
+        // Back over the edit, then over the update: each state once, in order.
+        ASSERT_EQ(UndoAsTheUserDoes(dir, "S1").Result, UndoResult::Done);
+        EXPECT_EQ(ReadDirectoryFiles(dir.Path()).at("F1.DAT"), updated.at("F1.DAT"));
+        EXPECT_TRUE(editing::ListAppendedStates(dir.Text(), "F1.DAT").empty());
+        const editing::UndoOutcome second = UndoAsTheUserDoes(dir, "S1");
+        ASSERT_EQ(second.Result, UndoResult::Done) << second.Reason;
+        EXPECT_EQ(ReadDirectoryFiles(dir.Path()).at("F1.DAT"), original.at("F1.DAT"));
+        EXPECT_EQ(ReadDirectoryFiles(dir.Path()).at("MASTER"), original.at("MASTER"));
+    }
 }
 
 TEST(AppendedUndo, AFileChangedByAnotherProgramAfterTheUpdateFallsBackToTheOrdinaryBackup) {
@@ -197,11 +215,20 @@ TEST(AppendedUndo, AFileChangedByAnotherProgramAfterTheUpdateFallsBackToTheOrdin
              bytes[bytes.size() - 10] ^= 0x40;
              fixtures::WriteFileBytes(file, bytes);
          }},
-        {"the same bytes in another file",
+        {"cut back to the bars before",
+         [](const std::filesystem::path& file) {
+             std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(file);
+             bytes.resize(bytes.size() - 28);
+             bytes[2] = static_cast<std::uint8_t>(bytes[2] - 1);
+             fixtures::WriteFileBytes(file, bytes);
+         }},
+        {"another file of other bars",
          [](const std::filesystem::path& file) {
              // Written beside it first, so that it cannot get the inode back.
+             std::vector<std::uint8_t> bytes = fixtures::ReadFileBytes(file);
+             bytes[bytes.size() - 5] ^= 0x01;
              const std::filesystem::path copy = file.parent_path() / "F1.CPY";
-             fixtures::WriteFileBytes(copy, fixtures::ReadFileBytes(file));
+             fixtures::WriteFileBytes(copy, bytes);
              std::filesystem::rename(copy, file);
          }},
     };
@@ -230,6 +257,22 @@ TEST(AppendedUndo, AFileChangedByAnotherProgramAfterTheUpdateFallsBackToTheOrdin
         EXPECT_EQ(now.at("F1.DAT"), original.at("F1.DAT"));
         EXPECT_EQ(now.at("F1.BAK"), changed);
     }
+}
+
+TEST(AppendedUndo, TheSameBytesInAnotherFileStillUndoTheUpdate) {
+    // Told by their bytes: a copy put in its place (a drive mounted again numbers files anew) is the
+    // file the update extended.
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), fixtures::ModernPortfolio(1, 0, 12));
+    const DirectoryFiles original = ReadDirectoryFiles(dir.Path());
+    ASSERT_TRUE(UpdateDays(dir, {"S1,20100104,30,31,29,30.5,1000"}, "day one"));
+    const std::filesystem::path copy = dir.Path() / "F1.CPY";
+    fixtures::WriteFileBytes(copy, fixtures::ReadFileBytes(dir.Path() / "F1.DAT"));
+    std::filesystem::rename(copy, dir.Path() / "F1.DAT");
+    ASSERT_EQ(editing::ListAppendedStates(dir.Text(), "F1.DAT").size(), 1U);
+    const editing::UndoOutcome undone = editing::UndoLastChange(dir.Text(), "S1");
+    ASSERT_EQ(undone.Result, UndoResult::Done) << undone.Reason;
+    EXPECT_EQ(ReadDirectoryFiles(dir.Path()).at("F1.DAT"), original.at("F1.DAT"));
 }
 
 TEST(AppendedUndo, ASecurityWithoutAnyChangeKeptHasNothingToUndoOnceItsFileIsChanged) {
