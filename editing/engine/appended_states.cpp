@@ -249,9 +249,23 @@ StepStatus KeepAppendedJournal(const DirectoryHandle& directory, const std::stri
         const auto names = RecordNames(folder.Value);
         const std::string name = RecordName(names.empty() ? 1 : names.back().first + 1);
         if (::renameat(directory.Fd(), journalName.c_str(), folder.Value, name.c_str()) == 0) {
-            // The oldest go: beyond the count, no security keeps a state of theirs anyway.
-            for (std::size_t i = 0; i + static_cast<std::size_t>(limit) < names.size() + 1; ++i) {
-                ::unlinkat(folder.Value, names[i].second.c_str(), 0);
+            // The oldest go beyond the count of states (no security keeps a state of theirs then) and
+            // beyond the history's size.
+            std::uint64_t total = 0;
+            struct stat info {};
+            if (::fstatat(folder.Value, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                total = static_cast<std::uint64_t>(info.st_size);
+            }
+            const std::uint64_t most = CurrentHistoryLimits().BytesPerPortfolio;
+            for (std::size_t i = names.size(); i-- > 0;) {
+                const bool counted = names.size() - i < static_cast<std::size_t>(limit);
+                if (counted &&
+                    ::fstatat(folder.Value, names[i].second.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                    total += static_cast<std::uint64_t>(info.st_size);
+                }
+                if (!counted || total > most) {
+                    ::unlinkat(folder.Value, names[i].second.c_str(), 0);
+                }
             }
             ::fsync(folder.Value);
             (void)directory.Sync();

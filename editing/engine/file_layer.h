@@ -63,4 +63,9 @@ class FileLayer {
 // The real file system.
 FileLayer& SystemFileLayer();
 
+// A change holds every file it replaces open (and locked) until it is made, so an update of a few
+// thousand securities needs more descriptors than the 1,024 a desktop session allows by default: the
+// programs raise their own limit to the most the system lets them have, once at start.
+void AllowEveryOpenFile();
+
 }  // namespace editing

@@ -1,7 +1,6 @@
 #include "editing/import/bars_append.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -9,6 +8,7 @@
 #include "editing/engine/index_dates.h"
 #include "editing/engine/index_files.h"
 #include "editing/engine/master_date.h"
+#include "editing/import/bar_records.h"
 #include "editing/import/security_import.h"
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
@@ -19,12 +19,7 @@
 namespace editing {
 namespace {
 
-using Key = std::pair<std::int32_t, std::int32_t>;  // YYYMMDD, HHMMSS
-
-std::int32_t Whole(float value) {
-    return std::isfinite(value) && std::fabs(value) < 1e9F ? static_cast<std::int32_t>(std::lround(value))
-                                                           : -1;
-}
+using Key = BarKey;
 
 std::string LayoutFields(const qfile::FieldLayout& layout) {
     std::string text;
@@ -64,27 +59,6 @@ void PutBar(const CsvBar& bar, const qfile::FieldLayout& layout, std::uint8_t* r
                                                     : bar.Value(k);
         qfile::FloatToMbf(value, record + 4 * (layout.Column[k] - 1));
     }
-}
-
-Key RecordKey(const std::uint8_t* record, const qfile::FieldLayout& layout) {
-    const float date = qfile::MbfToFloat(record + 4 * (layout.Column[qfile::FieldDate] - 1));
-    const float time = layout.Has(qfile::FieldTime)
-                           ? qfile::MbfToFloat(record + 4 * (layout.Column[qfile::FieldTime] - 1))
-                           : 0.0F;
-    return {Whole(date), layout.Has(qfile::FieldTime) ? Whole(time) : 0};
-}
-
-std::string WhenText(const Key& key, bool timed) {
-    return CsvDateText(key.first) + (timed ? " " + CsvTimeText(key.second) : std::string());
-}
-
-BarStamp StampOf(const Key& key, bool timed) {
-    BarStamp stamp;
-    stamp.Day = qfile::DayNumberFromFileDate(static_cast<float>(key.first));
-    if (timed) {
-        stamp.Time = static_cast<float>(key.second);
-    }
-    return stamp;
 }
 
 // The indexes of the security's directory that list it, with its new first and last bar; those whose
@@ -192,8 +166,6 @@ AppendPlan PlanAppend(const std::string& directoryText, const std::string& key, 
 
     // The bars as they will be: each existing bar (perhaps replaced), with the new ones before the
     // first existing bar that comes after them.
-    std::vector<std::uint8_t> replacement(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(length));
-    std::vector<std::uint8_t> record(length);
     std::vector<const CsvBar*> replacing(static_cast<std::size_t>(present), nullptr);
     std::vector<const CsvBar*> adding;
     std::vector<std::pair<std::int32_t, std::string>> refused;
@@ -217,7 +189,7 @@ AppendPlan PlanAppend(const std::string& directoryText, const std::string& key, 
         if (!request.Replace) {
             refused.emplace_back(bar.Line, csv.FileName + ", line " + std::to_string(bar.Line) +
                                                ": the security holds a bar " + (timed ? "of " : "dated ") +
-                                               WhenText(when, timed) +
+                                               BarKeyText(when, timed) +
                                                " already (--replace puts this one in its place)");
             continue;
         }
@@ -236,45 +208,31 @@ AppendPlan PlanAppend(const std::string& directoryText, const std::string& key, 
     if (!plan.Ok()) {
         return plan;
     }
-    std::size_t next = 0;
-    Key first{-1, -1};
-    Key last{-1, -1};
-    const auto put = [&](const std::uint8_t* bytes, const Key& when) {
-        replacement.insert(replacement.end(), bytes, bytes + length);
-        if (first.first < 0) {
-            first = when;
-        }
-        last = when;
-    };
-    for (std::int32_t b = 0; b <= present; ++b) {
-        const std::uint8_t* existing = records + static_cast<std::size_t>(b) * length;
-        const Key when = b < present ? RecordKey(existing, layout) : Key{};
-        // As they are: every new bar after the last.
-        while (
-            next < adding.size() &&
-            (b == present || (!request.AsIs && Key{adding[next]->FileDate, adding[next]->FileTime} < when))) {
-            std::fill(record.begin(), record.end(), 0);
-            PutBar(*adding[next], layout, record.data());
-            put(record.data(), {adding[next]->FileDate, adding[next]->FileTime});
-            ++next;
-        }
-        if (b == present) {
-            break;
-        }
+    // The new bars and the replaced ones as records of the layout, the bytes a bar does not give
+    // from the record it replaces.
+    std::vector<std::vector<std::uint8_t>> made;
+    made.reserve(adding.size());
+    std::vector<std::pair<Key, const std::uint8_t*>> added;
+    added.reserve(adding.size());
+    for (const CsvBar* bar : adding) {
+        made.emplace_back(length, 0);
+        PutBar(*bar, layout, made.back().data());
+        added.emplace_back(Key{bar->FileDate, bar->FileTime}, made.back().data());
+    }
+    std::vector<const std::uint8_t*> instead(static_cast<std::size_t>(present), nullptr);
+    for (std::int32_t b = 0; b < present; ++b) {
         if (const CsvBar* bar = replacing[static_cast<std::size_t>(b)]) {
-            std::memcpy(record.data(), existing, length);
-            PutBar(*bar, layout, record.data());
-            const bool same = std::memcmp(record.data(), existing, length) == 0;
-            (same ? plan.Unchanged : plan.Replaced) += 1;
-            put(record.data(), when);
-        } else {
-            put(existing, when);
+            const std::uint8_t* existing = records + static_cast<std::size_t>(b) * length;
+            made.emplace_back(existing, existing + length);
+            PutBar(*bar, layout, made.back().data());
+            (std::memcmp(made.back().data(), existing, length) == 0 ? plan.Unchanged : plan.Replaced) += 1;
+            instead[static_cast<std::size_t>(b)] = made.back().data();
         }
     }
-    // Records past the bars (beyond the header's count, or a part of one) stay as they were.
-    replacement.insert(replacement.end(), old.begin() + static_cast<std::ptrdiff_t>(length * (present + 1)),
-                       old.end());
-    qfile::StoreU16Le(replacement.data() + 2, static_cast<std::uint16_t>(plan.BarsAfter + 1));
+    MergedRecords merged = MergeRecords(old, length, present, layout, added, instead, request.AsIs);
+    std::vector<std::uint8_t> replacement = std::move(merged.Bytes);
+    const Key first = merged.First;
+    const Key last = merged.Last;
     plan.FirstDate = first.first;
     plan.LastDate = last.first;
     if (replacement == old) {

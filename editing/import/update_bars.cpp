@@ -1,7 +1,6 @@
 #include "editing/import/update_bars.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "editing/engine/file_steps.h"
+#include "editing/import/bar_records.h"
 #include "editing/import/security_import.h"
 #include "qfile/data_file.h"
 #include "qfile/file_names.h"
@@ -19,7 +19,7 @@
 namespace editing {
 namespace {
 
-using Key = std::pair<std::int32_t, std::int32_t>;  // YYYMMDD, HHMMSS
+using Key = BarKey;
 
 // The value fields in the order messages name them, with their bit in an index's field bitset.
 constexpr struct {
@@ -31,15 +31,6 @@ constexpr struct {
                    {qfile::FieldVol, 0x10, "VOLUME"}, {qfile::FieldOI, 0x40, "OPENINT"}};
 constexpr std::uint8_t DateBit = 0x01;
 constexpr std::uint8_t TimeBit = 0x80;
-
-// The nearest whole number, halves away from zero; -1 for what no date or time can be.
-std::int32_t Whole(float value) {
-    if (!(std::fabs(value) < 1e9F)) {
-        return -1;
-    }
-    const double exact = value;
-    return static_cast<std::int32_t>(exact >= 0 ? std::floor(exact + 0.5) : -std::floor(-exact + 0.5));
-}
 
 // The latest date of the records, rounded as RecordKey rounds it (INT32_MIN for none), found from the
 // stored bytes: an MBF number that is not negative, read as a little-endian integer, orders as the
@@ -60,15 +51,7 @@ std::optional<std::int32_t> LatestDay(const std::uint8_t* records, std::int32_t 
     }
     std::uint8_t bytes[4];
     qfile::StoreU32Le(bytes, latest);
-    return Whole(qfile::MbfToFloat(bytes));
-}
-
-Key RecordKey(const std::uint8_t* record, const qfile::FieldLayout& layout) {
-    const float date = qfile::MbfToFloat(record + 4 * (layout.Column[qfile::FieldDate] - 1));
-    if (!layout.Has(qfile::FieldTime)) {
-        return {Whole(date), 0};
-    }
-    return {Whole(date), Whole(qfile::MbfToFloat(record + 4 * (layout.Column[qfile::FieldTime] - 1)))};
+    return WholeNumber(qfile::MbfToFloat(bytes));
 }
 
 // The row's date, time and the values it gives into a record of the layout; other bytes stay.
@@ -85,19 +68,6 @@ void PutRow(const DailyRow& row, const qfile::FieldLayout& layout, std::uint8_t*
             put(field.Kind, row.Bar.Value(field.Kind));
         }
     }
-}
-
-std::string WhenText(const Key& key, bool timed) {
-    return CsvDateText(key.first) + (timed ? " " + CsvTimeText(key.second) : std::string());
-}
-
-BarStamp StampOf(const Key& key, bool timed) {
-    BarStamp stamp;
-    stamp.Day = qfile::DayNumberFromFileDate(static_cast<float>(key.first));
-    if (timed) {
-        stamp.Time = static_cast<float>(key.second);
-    }
-    return stamp;
 }
 
 const char* PeriodWord(char periodicity) {
@@ -166,7 +136,7 @@ std::uint16_t TimeFrameOf(const std::vector<CsvBar>& bars) {
 
 SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry& listed,
                         const std::vector<const DailyRow*>& given, const std::vector<DailyFile>& files,
-                        bool replace) {
+                        bool replace, std::size_t inPlace) {
     SecurityMerge merge;
     const std::uint16_t number = listed.FileNumber();
     const std::string shown = qfile::SecurityFileName(number, listed.DataExtension());
@@ -284,7 +254,7 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
             agreed = agreed && other == record;
         }
         if (!agreed && !replace) {
-            merge.Conflicts.push_back(symbol + ": the rows for " + WhenText(key, timed) + " disagree (" +
+            merge.Conflicts.push_back(symbol + ": the rows for " + BarKeyText(key, timed) + " disagree (" +
                                       Places(files, rows, begin, end) + "); none is written");
             merge.ConflictRows += static_cast<std::int32_t>(end - begin);
             begin = end;
@@ -303,7 +273,7 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
             ++merge.Replaced;
         } else {
             merge.Conflicts.push_back(Where(files, *rows[end - 1]) + ": " + symbol + " holds a bar " +
-                                      (timed ? "of " : "dated ") + WhenText(key, timed) +
+                                      (timed ? "of " : "dated ") + BarKeyText(key, timed) +
                                       " with other values (--replace puts this one in its place)");
             ++merge.ConflictRows;
         }
@@ -328,7 +298,7 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
         beyondHeld || (merge.Replaced == 0 && std::all_of(held.begin(), held.end(), [&](const auto& entry) {
                            return entry.first < adding.front().first;
                        }));
-    if (exact && afterAll) {
+    if (exact && afterAll && adding.size() * length <= inPlace) {
         JournalAppend append;
         append.Target = merge.DataName;
         append.OldSize = old.size();
@@ -349,37 +319,19 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
     // The bars as they will be: each held bar (perhaps replaced), the new ones before the first held
     // bar that comes after them; whatever follows the bars stays as it was.
     merge.Old.assign(old.begin(), old.end());
-    replacing.resize(static_cast<std::size_t>(present));
-    std::vector<std::uint8_t>& bytes = merge.Bytes;
-    bytes.reserve(old.size() + adding.size() * length);
-    bytes.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(length));
-    std::size_t next = 0;
-    Key first{-1, -1};
-    Key last{-1, -1};
-    const auto put = [&](const std::uint8_t* from, const Key& when) {
-        bytes.insert(bytes.end(), from, from + length);
-        if (first.first < 0) {
-            first = when;
-        }
-        last = when;
-    };
-    for (std::int32_t b = 0; b <= present; ++b) {
-        const std::uint8_t* existing = records + static_cast<std::size_t>(b) * length;
-        const Key when = b < present ? RecordKey(existing, layout) : Key{};
-        while (next < adding.size() && (b == present || adding[next].first < when)) {
-            put(adding[next].second.data(), adding[next].first);
-            ++next;
-        }
-        if (b == present) {
-            break;
-        }
-        const std::vector<std::uint8_t>& instead = replacing[static_cast<std::size_t>(b)];
-        put(instead.empty() ? existing : instead.data(), when);
+    std::vector<std::pair<Key, const std::uint8_t*>> added;
+    added.reserve(adding.size());
+    for (const auto& [key, bytes] : adding) {
+        added.emplace_back(key, bytes.data());
     }
-    bytes.insert(bytes.end(),
-                 old.begin() + static_cast<std::ptrdiff_t>(length * static_cast<std::size_t>(present + 1)),
-                 old.end());
-    qfile::StoreU16Le(bytes.data() + 2, static_cast<std::uint16_t>(after + 1));
+    std::vector<const std::uint8_t*> instead(static_cast<std::size_t>(present), nullptr);
+    for (std::size_t b = 0; b < replacing.size(); ++b) {
+        instead[b] = replacing[b].empty() ? nullptr : replacing[b].data();
+    }
+    MergedRecords merged = MergeRecords(old, length, present, layout, added, instead, false);
+    merge.Bytes = std::move(merged.Bytes);
+    const Key first = merged.First;
+    const Key last = merged.Last;
     merge.First = StampOf(first, timed);
     merge.Last = StampOf(last, timed);
     return merge;
@@ -446,7 +398,7 @@ NewBars CollectNewBars(const std::vector<const DailyRow*>& given, const std::vec
             ++end;
         }
         if (!agreed) {
-            result.Conflicts.push_back(symbol + ": the rows for " + WhenText(key, timed) + " disagree (" +
+            result.Conflicts.push_back(symbol + ": the rows for " + BarKeyText(key, timed) + " disagree (" +
                                        Places(files, rows, begin, end) + "); none is written");
             result.ConflictRows += static_cast<std::int32_t>(end - begin);
         } else {

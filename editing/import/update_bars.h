@@ -36,9 +36,11 @@ struct SecurityMerge {
     BarStamp Last;
 };
 
+// inPlace: the most bytes of new bars the merge may add where the file lies (0: none, the file is
+// written anew).
 SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry& listed,
                         const std::vector<const DailyRow*>& rows, const std::vector<DailyFile>& files,
-                        bool replace);
+                        bool replace, std::size_t inPlace);
 
 // The bars of a new security from its rows.
 struct NewBars {

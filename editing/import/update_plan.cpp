@@ -23,6 +23,10 @@ namespace editing {
 namespace {
 
 constexpr std::size_t MasterRecord = qfile::MasterRecordSize;
+// The most bytes of bars an update adds where the files lie. Their journal holds them, and is kept
+// as the record of the states before (a day for thousands of securities is some 80 KB); an update
+// past this writes the rest of its securities anew, as any other change, and needs no record of them.
+constexpr std::size_t MaxBytesInPlace = 4U << 20;
 // The longest sub-directory name a MASTER entry holds.
 constexpr std::size_t MaxFolderName = 8;
 
@@ -119,6 +123,7 @@ class Planner {
     UpdateRequest m_request;
     UpdatePlan m_plan;
     std::map<std::string, FolderState> m_folders;  // by relative name
+    std::size_t m_inPlace = 0;                     // bytes of bars added where the files lie
 };
 
 void Planner::GroupRows(std::map<std::tuple<std::string, std::string, std::uint16_t>, Target>& targets) {
@@ -248,7 +253,9 @@ FolderState* Planner::FolderFor(const Target& target) {
 }
 
 void Planner::UpdateListed(FolderState& folder, const Target& target, const qfile::SecurityEntry& listed) {
-    SecurityMerge merge = MergeRows(folder.Directory, listed, target.Rows, m_files, m_request.Replace);
+    SecurityMerge merge = MergeRows(folder.Directory, listed, target.Rows, m_files, m_request.Replace,
+                                    MaxBytesInPlace - std::min(MaxBytesInPlace, m_inPlace));
+    m_inPlace += merge.Append ? merge.Append->Tail.size() : 0;
     const std::string who = Shown(folder, target.Symbol);
     if (!merge.Problem.empty()) {
         Skip(who + ": " + merge.Problem + "; its " + std::to_string(target.Rows.size()) + " rows are skipped",

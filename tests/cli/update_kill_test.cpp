@@ -144,4 +144,33 @@ TEST(UpdateKillTest, AKilledUpdateOfManySecuritiesLeavesAllOrNothing) {
     std::printf("%d kills: %d left as they were, %d updated\n", runs, old, updated);
 }
 
+// A change keeps every file it replaces open until it is made: an update of more securities than a
+// session's default limit of open files raises the program's own limit rather than failing.
+TEST(UpdateKillTest, AnUpdateOfMoreSecuritiesThanTheDefaultLimitOfOpenFilesIsMade) {
+    fixtures::TempDir dir;
+    constexpr int Master = 255;
+    constexpr int Extended = 45;
+    const fs::path top = fixtures::WritePortfolio(dir / "p", fixtures::ModernPortfolio(Master, Extended, 3));
+    std::string day;
+    for (int i = 0; i < Master + Extended; ++i) {
+        day += (i < Master ? "S" + std::to_string(i + 1) : "X" + std::to_string(256 + i - Master)) +
+               ",20400102,1,2,0.5,1.5,100,7\n";
+    }
+    fixtures::WriteFileBytes(dir / "day.csv", std::vector<std::uint8_t>(day.begin(), day.end()));
+    const fixtures::DirectoryFiles before = OwnFiles(top);
+
+    fixtures::ProcessOptions options;
+    options.OpenFiles = 64;
+    const fixtures::ProcessResult result =
+        fixtures::RunProcess({BARVANE_CLI_PATH, "update", top.string(), (dir / "day.csv").string()}, options);
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_NE(result.Out.find("Bars added: 300,"), std::string::npos) << result.Out;
+    const fixtures::DirectoryFiles after = OwnFiles(top);
+    for (const auto& [name, bytes] : before) {
+        if (name.ends_with(".DAT") || name.ends_with(".MWD")) {
+            EXPECT_GT(after.at(name).size(), bytes.size()) << name;
+        }
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const Proces
         }
         if (options.User && ::setuid(*options.User) != 0) {
             ::_exit(126);
+        }
+        struct rlimit limit {};
+        if (options.OpenFiles && ::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            limit.rlim_cur = *options.OpenFiles;
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                ::_exit(126);
+            }
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);

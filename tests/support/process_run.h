@@ -18,6 +18,8 @@ struct ProcessOptions {
     std::optional<uid_t> User;
     std::optional<gid_t> Group;
     std::chrono::milliseconds TimeLimit{20000};
+    // Start with this soft limit of open files (the hard one stays).
+    std::optional<unsigned long> OpenFiles;
 };
 
 struct ProcessResult {

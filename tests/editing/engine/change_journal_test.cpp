@@ -113,6 +113,22 @@ std::vector<std::uint8_t> Appended(std::vector<std::uint8_t> old, const std::vec
     return old;
 }
 
+// A portfolio whose F7.DAT (found) an interrupted change was extending: its journal names the file
+// (the inode off by offset).
+void Interrupted(const fixtures::TempDir& dir, const std::vector<std::uint8_t>& found,
+                 editing::JournalAppend append, ino_t offset) {
+    fixtures::WriteFileBytes(dir / "MASTER", std::vector<std::uint8_t>(53, 0));
+    fixtures::WriteFileBytes(dir / "F7.DAT", found);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "F7.DAT").c_str(), &info), 0);
+    editing::Journal journal;
+    journal.Primary = "MASTER";
+    append.Device = info.st_dev;
+    append.Inode = info.st_ino + offset;
+    journal.Appends.push_back(std::move(append));
+    fixtures::WriteFileBytes(dir / "MASTER.JNL", Bytes(editing::EncodeJournal(journal)));
+}
+
 TEST(ChangeJournalTest, AppendsAndTheirLabelReadBackAsWritten) {
     editing::Journal journal;
     journal.Primary = "MASTER";
@@ -182,16 +198,7 @@ TEST(ChangeJournalTest, TheNextOpenMakesAnAppendWholeFromAnyPartOfIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         fixtures::TempDir dir;
-        fixtures::WriteFileBytes(dir / "MASTER", std::vector<std::uint8_t>(53, 0));
-        fixtures::WriteFileBytes(dir / "F7.DAT", c.Found);
-        struct stat info {};
-        ASSERT_EQ(::stat((dir / "F7.DAT").c_str(), &info), 0);
-        editing::Journal journal;
-        journal.Primary = "MASTER";
-        journal.Appends.push_back(AppendTo("F7.DAT", old, tail));
-        journal.Appends.back().Device = info.st_dev;
-        journal.Appends.back().Inode = info.st_ino;
-        fixtures::WriteFileBytes(dir / "MASTER.JNL", Bytes(editing::EncodeJournal(journal)));
+        ASSERT_NO_FATAL_FAILURE(Interrupted(dir, c.Found, AppendTo("F7.DAT", old, tail), 0));
 
         const editing::RecoveryOutcome outcome = editing::RecoverDirectory(dir.Text());
         EXPECT_EQ(outcome.Completed, 1);
@@ -228,16 +235,8 @@ TEST(ChangeJournalTest, AnAppendToAnotherFileIsNotMade) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         fixtures::TempDir dir;
-        fixtures::WriteFileBytes(dir / "MASTER", std::vector<std::uint8_t>(53, 0));
-        fixtures::WriteFileBytes(dir / "F7.DAT", c.Found);
-        struct stat info {};
-        ASSERT_EQ(::stat((dir / "F7.DAT").c_str(), &info), 0);
-        editing::Journal journal;
-        journal.Primary = "MASTER";
-        journal.Appends.push_back(AppendTo("F7.DAT", old, tail));
-        journal.Appends.back().Device = info.st_dev;
-        journal.Appends.back().Inode = info.st_ino + (c.OtherInode ? 1 : 0);
-        fixtures::WriteFileBytes(dir / "MASTER.JNL", Bytes(editing::EncodeJournal(journal)));
+        ASSERT_NO_FATAL_FAILURE(
+            Interrupted(dir, c.Found, AppendTo("F7.DAT", old, tail), c.OtherInode ? 1 : 0));
 
         const editing::RecoveryOutcome outcome = editing::RecoverDirectory(dir.Text());
         ASSERT_EQ(outcome.Problems.size(), 1U);

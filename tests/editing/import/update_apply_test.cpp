@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "editing/engine/appended_states.h"
 #include "editing/import/csv_bars.h"
 #include "editing/import/security_import.h"
 #include "tests/support/portfolio_fixture.h"
@@ -64,6 +66,54 @@ TEST_F(UpdateApplyTest, WithoutItsSourcesAStalePlanIsRefusedWhole) {
     EXPECT_FALSE(outcome.Ok());
     EXPECT_EQ(outcome.Reason, dir.Text() + ": F2.DAT exists already; nothing written");
     EXPECT_EQ(fixtures::ReadDirectoryFiles(dir.Path()), before);
+}
+
+// Bars that all follow a security's own are added where its file lies, their journal kept as the
+// record of the state before; past what one journal takes, the other securities are written anew
+// with their F<n>.BAK, and the update is still one change.
+TEST(UpdateInPlaceTest, BarsPastWhatAJournalTakesAreWrittenAnew) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio;
+    constexpr int Securities = 3;
+    constexpr int NewBars = 50000;  // 1.4 MB of records each
+    for (int n = 1; n <= Securities; ++n) {
+        portfolio.Add(fixtures::MakeSecurity(static_cast<std::uint16_t>(n), "S" + std::to_string(n),
+                                             "S" + std::to_string(n),
+                                             fixtures::MakeDailyBars(2, 1950, 1, 2)));
+    }
+    fixtures::WritePortfolio(dir.Path(), portfolio);
+    const fixtures::DirectoryFiles before = fixtures::ReadDirectoryFiles(dir.Path());
+    std::string text;
+    for (const fixtures::Bar& bar : fixtures::MakeDailyBars(NewBars, 1960, 1, 4)) {
+        const std::string row = "," + std::to_string(fixtures::FullDate(bar.Date)) + ",1,2,0.5,1.5,100,0\n";
+        for (int n = 1; n <= Securities; ++n) {
+            text += "S" + std::to_string(n) + row;
+        }
+    }
+    const std::vector<editing::DailyFile> files = {editing::ParseDailyFile(text, "days.csv")};
+    editing::UpdatePlan plan = editing::PlanUpdate(dir.Text(), files, {});
+    ASSERT_EQ(plan.Added, Securities * NewBars);
+    const editing::UpdateOutcome outcome = editing::ApplyUpdate(plan, {&files, {}});
+    ASSERT_TRUE(outcome.Ok()) << outcome.Reason;
+
+    int inPlace = 0;
+    for (int n = 1; n <= Securities; ++n) {
+        const std::string data = "F" + std::to_string(n) + ".DAT";
+        SCOPED_TRACE(data);
+        const std::vector<std::uint8_t> now = fixtures::ReadFileBytes(dir / data);
+        EXPECT_EQ(now.size(), before.at(data).size() + NewBars * 28U);
+        const std::vector<editing::AppendedState> states = editing::ListAppendedStates(dir.Text(), data);
+        std::vector<std::uint8_t> kept;
+        if (states.empty()) {
+            kept = fixtures::ReadFileBytes(dir / ("F" + std::to_string(n) + ".BAK"));
+        } else {
+            ++inPlace;
+            EXPECT_FALSE(std::filesystem::exists(dir / ("F" + std::to_string(n) + ".BAK")));
+            ASSERT_TRUE(editing::ReadAppendedState(dir.Text(), data, states.front(), kept).Ok());
+        }
+        EXPECT_EQ(kept, before.at(data));
+    }
+    EXPECT_EQ(inPlace, 2);
 }
 
 }  // namespace

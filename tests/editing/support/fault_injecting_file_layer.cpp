@@ -90,22 +90,15 @@ void FaultInjectingFileLayer::Flushed(int fd) {
         return;
     }
     if (S_ISDIR(info.st_mode)) {
-        if (info.st_dev != m_trackedDevice || info.st_ino != m_trackedInode) {
-            return;
-        }
-        m_durableNames.clear();
-        for (const auto& item : fs::directory_iterator(m_tracked)) {
-            struct stat file {};
-            if (::lstat(item.path().c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
-                m_durableNames[item.path().filename().string()] = file.st_ino;
-            }
+        if (info.st_dev == m_trackedDevice && info.st_ino == m_trackedInode) {
+            NamesFlushed(false);
         }
     } else if (S_ISREG(info.st_mode) && info.st_dev == m_trackedDevice) {
         m_durableContents[info.st_ino] = ContentsOf(fd);
     }
 }
 
-void FaultInjectingFileLayer::FlushedAll() {
+void FaultInjectingFileLayer::NamesFlushed(bool contentsToo) {
     if (m_tracked.empty()) {
         return;
     }
@@ -114,7 +107,9 @@ void FaultInjectingFileLayer::FlushedAll() {
         struct stat file {};
         if (::lstat(item.path().c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
             m_durableNames[item.path().filename().string()] = file.st_ino;
-            m_durableContents[file.st_ino] = fixtures::ReadFileBytes(item.path());
+            if (contentsToo) {
+                m_durableContents[file.st_ino] = fixtures::ReadFileBytes(item.path());
+            }
         }
     }
 }
@@ -235,7 +230,7 @@ int FaultInjectingFileLayer::SyncFileSystem(int fd) {
     }
     const int result = m_real.SyncFileSystem(fd);
     if (result == 0) {
-        FlushedAll();
+        NamesFlushed(true);
     }
     return result;
 }

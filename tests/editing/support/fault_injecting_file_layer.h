@@ -106,7 +106,8 @@ class FaultInjectingFileLayer : public editing::FileLayer {
     // Counts the call; true when this one is to fail (errno is then set).
     bool Fails(FileCall call);
     void Flushed(int fd);
-    void FlushedAll();
+    // The directory's names as they are now are on the disk, and with contentsToo every file's bytes.
+    void NamesFlushed(bool contentsToo);
 
     editing::FileLayer& m_real = editing::SystemFileLayer();
     std::array<int, FileCallKinds> m_calls{};
