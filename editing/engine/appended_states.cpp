@@ -145,8 +145,8 @@ bool Holds(int fd, std::uint64_t offset, const std::vector<std::uint8_t>& bytes)
 }
 
 // The states of the data file open as fd, newest first, from the records (newest first): each append
-// counts when the file is the one it extended, as long as it left it (or as the next append found
-// it), with its bars in place.
+// counts while the file is as long as it left it (or as the next append found it), with its count and
+// its bars in place.
 std::vector<AppendedState> StatesOf(int fd, const std::string& dataName, const std::vector<Record>& records) {
     std::vector<AppendedState> states;
     struct stat info {};
@@ -162,9 +162,7 @@ std::vector<AppendedState> StatesOf(int fd, const std::string& dataName, const s
         if (append == record.Change.Appends.end()) {
             continue;
         }
-        const bool same = append->Device == static_cast<std::uint64_t>(info.st_dev) &&
-                          append->Inode == static_cast<std::uint64_t>(info.st_ino) &&
-                          append->NewSize() == size &&
+        const bool same = append->NewSize() == size &&
                           (head ? *head == append->NewHead : Holds(fd, 0, append->NewHead)) &&
                           Holds(fd, append->OldSize, append->Tail);
         if (!same) {

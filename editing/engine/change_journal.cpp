@@ -127,12 +127,11 @@ bool IsAppendTarget(std::string_view name) {
 }
 
 bool ReadAppend(const std::vector<std::string_view>& words, JournalAppend& append) {
-    if (words.size() != 9 || words[0] != "append" || !IsAppendTarget(words[1]) ||
-        !ReadNumber(words[2], append.OldSize) || !ReadNumber(words[3], append.Device) ||
-        !ReadNumber(words[4], append.Inode) || !ReadHex(words[5], append.OldHead, MaxJournalHeadBytes) ||
-        !ReadHex(words[6], append.NewHead, MaxJournalHeadBytes) ||
-        !ReadHex(words[7], append.OldLast, MaxJournalHeadBytes) ||
-        !ReadHex(words[8], append.Tail, MaxTailBytes)) {
+    if (words.size() != 7 || words[0] != "append" || !IsAppendTarget(words[1]) ||
+        !ReadNumber(words[2], append.OldSize) || !ReadHex(words[3], append.OldHead, MaxJournalHeadBytes) ||
+        !ReadHex(words[4], append.NewHead, MaxJournalHeadBytes) ||
+        !ReadHex(words[5], append.OldLast, MaxJournalHeadBytes) ||
+        !ReadHex(words[6], append.Tail, MaxTailBytes)) {
         return false;
     }
     append.Target = std::string(words[1]);
@@ -189,7 +188,6 @@ std::string EncodeJournal(const Journal& journal) {
     }
     for (const JournalAppend& append : journal.Appends) {
         text += "append " + append.Target + " " + std::to_string(append.OldSize) + " " +
-                std::to_string(append.Device) + " " + std::to_string(append.Inode) + " " +
                 HexText(append.OldHead) + " " + HexText(append.NewHead) + " " + HexText(append.OldLast) +
                 " " + HexText(append.Tail) + "\n";
     }
@@ -354,9 +352,7 @@ StepStatus ApplyJournalAppends(const DirectoryHandle& directory, const Journal& 
             return status;
         }
         const auto size = static_cast<std::uint64_t>(info.st_size);
-        const bool ours = status.Ok() && static_cast<std::uint64_t>(info.st_dev) == append.Device &&
-                          static_cast<std::uint64_t>(info.st_ino) == append.Inode && size >= append.OldSize &&
-                          size <= append.NewSize();
+        const bool ours = status.Ok() && size >= append.OldSize && size <= append.NewSize();
         bool oldHead = false;
         bool newHead = false;
         bool known = false;

@@ -32,13 +32,11 @@ struct JournalStep {
 // A data file extended where it lies: Tail written at OldSize and the header record's first bytes set
 // to NewHead. Only the bytes it writes change, so it is made again whole from the journal whatever
 // part of it reached the disk; the state before it (the first OldSize bytes, OldHead in front) is what
-// an undo of it gives back. OldHead and OldLast (the bytes just before OldSize) and the file's device
-// and inode tell that a file is the one the change extended.
+// an undo of it gives back. OldHead and OldLast (the bytes just before OldSize) tell that a file is the
+// one the change extended: not its inode, which a drive mounted again (FAT) may number anew.
 struct JournalAppend {
     std::string Target;  // F7.DAT, F300.MWD
     std::uint64_t OldSize = 0;
-    std::uint64_t Device = 0;
-    std::uint64_t Inode = 0;
     std::vector<std::uint8_t> OldHead;
     std::vector<std::uint8_t> NewHead;  // as long as OldHead
     std::vector<std::uint8_t> OldLast;

@@ -73,9 +73,7 @@ StepStatus ReadWhole(Replaced& replaced) {
 StepStatus CheckAppendBasis(Replaced& replaced, JournalAppend& append) {
     OpenFile& file = *replaced.File;
     const auto size = static_cast<std::uint64_t>(replaced.Info.st_size);
-    bool same = size == append.OldSize && append.OldHead.size() <= size && append.OldLast.size() <= size &&
-                (append.Device == 0 || append.Device == static_cast<std::uint64_t>(replaced.Info.st_dev)) &&
-                (append.Inode == 0 || append.Inode == static_cast<std::uint64_t>(replaced.Info.st_ino));
+    bool same = size == append.OldSize && append.OldHead.size() <= size && append.OldLast.size() <= size;
     for (const auto& [offset, expected] : {std::pair{std::uint64_t{0}, &append.OldHead},
                                            std::pair{size - append.OldLast.size(), &append.OldLast}}) {
         if (!same) {
@@ -94,8 +92,6 @@ StepStatus CheckAppendBasis(Replaced& replaced, JournalAppend& append) {
                           file.Name() + " was changed by another program meanwhile");
     }
     append.Target = file.Name();
-    append.Device = static_cast<std::uint64_t>(replaced.Info.st_dev);
-    append.Inode = static_cast<std::uint64_t>(replaced.Info.st_ino);
     return {};
 }
 

@@ -173,4 +173,44 @@ TEST(UpdateKillTest, AnUpdateOfMoreSecuritiesThanTheDefaultLimitOfOpenFilesIsMad
     }
 }
 
+// Two programs apply the same day's file at once: the one that takes the portfolio's lock second plans
+// again under it and finds every bar held, so each security gets its bar once.
+TEST(UpdateKillTest, TwoUpdatesOfOneDayAtOnceAddEachBarOnce) {
+    fixtures::TempDir dir;
+    fixtures::Portfolio portfolio;
+    portfolio.Emaster.Write = true;
+    std::string day;
+    for (int n = 1; n <= Securities; ++n) {
+        const std::string symbol = "S" + std::to_string(n);
+        portfolio.Add(fixtures::MakeSecurity(static_cast<std::uint16_t>(n), symbol, symbol,
+                                             fixtures::MakeDailyBars(BarsEach, 2010, 1, 1)));
+        day += symbol + ",20240105,1,2,0.5,1.5,100,7\n";
+    }
+    const fs::path top = fixtures::WritePortfolio(dir / "p", portfolio);
+    fixtures::WriteFileBytes(dir / "day.csv", std::vector<std::uint8_t>(day.begin(), day.end()));
+    const fixtures::DirectoryFiles before = OwnFiles(top);
+    const std::vector<std::string> update = {BARVANE_CLI_PATH, "update", top.string(),
+                                             (dir / "day.csv").string()};
+
+    fixtures::ChildProcess first(update);
+    fixtures::ChildProcess second(update);
+    const fixtures::ProcessResult one = first.Finish();
+    const fixtures::ProcessResult two = second.Finish();
+    ASSERT_EQ(one.Status, 0) << one.Err;
+    ASSERT_EQ(two.Status, 0) << two.Err;
+    const std::string added = "Bars added: " + std::to_string(Securities) + ",";
+    const std::string held = "already held: " + std::to_string(Securities);
+    EXPECT_TRUE((one.Out.find(added) != std::string::npos && two.Out.find(held) != std::string::npos) ||
+                (two.Out.find(added) != std::string::npos && one.Out.find(held) != std::string::npos))
+        << one.Out << "\n"
+        << two.Out;
+    const fixtures::DirectoryFiles after = OwnFiles(top);
+    for (int n = 1; n <= Securities; ++n) {
+        const std::string data = "F" + std::to_string(n) + ".DAT";
+        EXPECT_EQ(after.at(data).size(), before.at(data).size() + 28U) << data;
+    }
+    const fixtures::ProcessResult checked = fixtures::RunProcess({BARVANE_CLI_PATH, "check", top.string()});
+    EXPECT_EQ(checked.Status, 0) << checked.Out << checked.Err;
+}
+
 }  // namespace

@@ -113,18 +113,13 @@ std::vector<std::uint8_t> Appended(std::vector<std::uint8_t> old, const std::vec
     return old;
 }
 
-// A portfolio whose F7.DAT (found) an interrupted change was extending: its journal names the file
-// (the inode off by offset).
+// A portfolio whose F7.DAT (found) an interrupted change was extending, its journal in place.
 void Interrupted(const fixtures::TempDir& dir, const std::vector<std::uint8_t>& found,
-                 editing::JournalAppend append, ino_t offset) {
+                 editing::JournalAppend append) {
     fixtures::WriteFileBytes(dir / "MASTER", std::vector<std::uint8_t>(53, 0));
     fixtures::WriteFileBytes(dir / "F7.DAT", found);
-    struct stat info {};
-    ASSERT_EQ(::stat((dir / "F7.DAT").c_str(), &info), 0);
     editing::Journal journal;
     journal.Primary = "MASTER";
-    append.Device = info.st_dev;
-    append.Inode = info.st_ino + offset;
     journal.Appends.push_back(std::move(append));
     fixtures::WriteFileBytes(dir / "MASTER.JNL", Bytes(editing::EncodeJournal(journal)));
 }
@@ -136,8 +131,6 @@ TEST(ChangeJournalTest, AppendsAndTheirLabelReadBackAsWritten) {
     journal.Verb = "update";
     journal.Text = "barvane-cli update /q day.csv";
     journal.Appends.push_back(AppendTo("F7.DAT", Records(2), {9, 9, 9, 9}));
-    journal.Appends.back().Device = 2049;
-    journal.Appends.back().Inode = 123456789;
     journal.Steps.push_back({"MASTER.NEW", "MASTER", 53, 77});
     const std::optional<editing::Journal> back = editing::DecodeJournal(editing::EncodeJournal(journal));
     ASSERT_TRUE(back.has_value());
@@ -148,8 +141,6 @@ TEST(ChangeJournalTest, AppendsAndTheirLabelReadBackAsWritten) {
     const editing::JournalAppend& append = back->Appends.front();
     EXPECT_EQ(append.Target, "F7.DAT");
     EXPECT_EQ(append.OldSize, 12U);
-    EXPECT_EQ(append.Device, 2049U);
-    EXPECT_EQ(append.Inode, 123456789U);
     EXPECT_EQ(append.OldHead, journal.Appends.front().OldHead);
     EXPECT_EQ(append.NewHead, journal.Appends.front().NewHead);
     EXPECT_EQ(append.OldLast, journal.Appends.front().OldLast);
@@ -177,7 +168,8 @@ TEST(ChangeJournalTest, AppendsAndTheirLabelReadBackAsWritten) {
     }
 }
 
-// The next open makes an append of a journal again from whatever part of it reached the disk.
+// The next open makes an append of a journal again from whatever part of it reached the disk (the file
+// told by its bytes: a drive mounted again may give it another inode).
 TEST(ChangeJournalTest, TheNextOpenMakesAnAppendWholeFromAnyPartOfIt) {
     const std::vector<std::uint8_t> old = Records(2);
     const std::vector<std::uint8_t> tail = {9, 8, 7, 6, 5, 4, 3, 2};
@@ -198,7 +190,7 @@ TEST(ChangeJournalTest, TheNextOpenMakesAnAppendWholeFromAnyPartOfIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         fixtures::TempDir dir;
-        ASSERT_NO_FATAL_FAILURE(Interrupted(dir, c.Found, AppendTo("F7.DAT", old, tail), 0));
+        ASSERT_NO_FATAL_FAILURE(Interrupted(dir, c.Found, AppendTo("F7.DAT", old, tail)));
 
         const editing::RecoveryOutcome outcome = editing::RecoverDirectory(dir.Text());
         EXPECT_EQ(outcome.Completed, 1);
@@ -221,22 +213,23 @@ TEST(ChangeJournalTest, AnAppendToAnotherFileIsNotMade) {
     const struct {
         const char* Name;
         std::vector<std::uint8_t> Found;
-        bool OtherInode;
-    } cases[] = {{"another inode", old, true},
-                 {"shorter than before", Records(1), false},
-                 {"longer than after", Appended(Appended(old, tail), tail), false},
-                 {"other last bytes",
+    } cases[] = {{"shorter than before", Records(1)},
+                 {"longer than after", Appended(Appended(old, tail), tail)},
+                 {"another count",
                   [&] {
+                      std::vector<std::uint8_t> bytes = old;
+                      bytes[2] = 9;
+                      return bytes;
+                  }()},
+                 {"other last bytes", [&] {
                       std::vector<std::uint8_t> bytes = old;
                       bytes.back() ^= 0xff;
                       return bytes;
-                  }(),
-                  false}};
+                  }()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         fixtures::TempDir dir;
-        ASSERT_NO_FATAL_FAILURE(
-            Interrupted(dir, c.Found, AppendTo("F7.DAT", old, tail), c.OtherInode ? 1 : 0));
+        ASSERT_NO_FATAL_FAILURE(Interrupted(dir, c.Found, AppendTo("F7.DAT", old, tail)));
 
         const editing::RecoveryOutcome outcome = editing::RecoverDirectory(dir.Text());
         ASSERT_EQ(outcome.Problems.size(), 1U);
