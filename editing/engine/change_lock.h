@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <string>
 
@@ -22,7 +24,9 @@ inline constexpr std::chrono::milliseconds ChangeLockWait{3000};
 // waiting until deadline while another change holds it. The file is replaced by every change, so after
 // the wait the name may stand for a newer file: it is opened again until the locked file is the one
 // the name stands for. Busy when the deadline passes. A file system without such locks gives a warning
-// (a change at the same moment would not be noticed) and no lock.
-StepStatus OpenAndLock(OpenFile& file, ChangeClock::time_point deadline, std::string& warning);
+// (a change at the same moment would not be noticed) and no lock. locked, when given, is the file's
+// status once it is locked (a change that extends it must know its size as the lock found it).
+StepStatus OpenAndLock(OpenFile& file, ChangeClock::time_point deadline, std::string& warning,
+                       struct stat* locked = nullptr);
 
 }  // namespace editing

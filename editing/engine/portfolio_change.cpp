@@ -227,10 +227,7 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
     std::string warning;
     Replaced master;
     master.File = std::make_unique<OpenFile>(folder, masterName);
-    outcome.Status = OpenAndLock(*master.File, deadline, warning);
-    if (outcome.Ok()) {
-        outcome.Status = master.File->StatRegular(master.Info);
-    }
+    outcome.Status = OpenAndLock(*master.File, deadline, warning, &master.Info);
     if (!outcome.Ok()) {
         return outcome;
     }
@@ -275,10 +272,7 @@ ChangeOutcome ApplyLocked(const DirectoryHandle& folder, const ChangePlan& plan,
             }
             replaced[i].File = std::make_unique<OpenFile>(folder, writes[i].Name);
             std::string lockWarning;
-            outcome.Status = OpenAndLock(*replaced[i].File, deadline, lockWarning);
-            if (outcome.Ok()) {
-                outcome.Status = replaced[i].File->StatRegular(replaced[i].Info);
-            }
+            outcome.Status = OpenAndLock(*replaced[i].File, deadline, lockWarning, &replaced[i].Info);
             warning = JoinWarnings(warning, lockWarning);
         }
     }
