@@ -50,7 +50,8 @@ std::optional<qfile::DayNumber> ParseChartDate(std::string_view text) {
 std::optional<ChartRequest> ParseChartRequest(const std::vector<std::string>& arguments, std::string& error) {
     ChartRequest request;
     std::vector<std::string> positional;
-    bool haveOut = false, haveFrom = false, haveTo = false, haveSize = false, haveNoMarks = false;
+    bool haveOut = false, haveFrom = false, haveTo = false, haveSize = false, haveNoMarks = false,
+         haveEncoding = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--") {
@@ -81,11 +82,12 @@ std::optional<ChartRequest> ParseChartRequest(const std::vector<std::string>& ar
             request.Marks = false;
             continue;
         }
-        bool* seen = name == "out"    ? &haveOut
-                     : name == "from" ? &haveFrom
-                     : name == "to"   ? &haveTo
-                     : name == "size" ? &haveSize
-                                      : nullptr;
+        bool* seen = name == "out"        ? &haveOut
+                     : name == "from"     ? &haveFrom
+                     : name == "to"       ? &haveTo
+                     : name == "size"     ? &haveSize
+                     : name == "encoding" ? &haveEncoding
+                                          : nullptr;
         if (seen == nullptr) {
             error = "unknown option '--" + name + "'";
             return std::nullopt;
@@ -115,6 +117,12 @@ std::optional<ChartRequest> ParseChartRequest(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             (name == "from" ? request.From : request.To) = day;
+        } else if (name == "encoding") {
+            if (value->empty()) {
+                error = "--encoding needs the name of a code page";
+                return std::nullopt;
+            }
+            request.Encoding = *value;
         } else if (!ReadSize(*value, request.Width, request.Height)) {
             error = "--size takes WIDTHxHEIGHT in pixels, each " + std::to_string(ChartRequest::kMinSide) +
                     " to " + std::to_string(ChartRequest::kMaxSide) + ", not '" + *value + "'";

@@ -28,11 +28,13 @@ struct ChartRequest {
     int Width = kDefaultWidth;
     int Height = kDefaultHeight;
     bool Marks = true;  // the split candidates of the security
+    // The code page of names and symbols; the desktop program's (View > Code Page) when not given.
+    std::optional<std::string> Encoding;
 };
 
-// Reads "DIR KEY --out FILE.png [--from DATE] [--to DATE] [--size WxH] [--no-marks]": options as
-// "--name VALUE" or "--name=VALUE", each at most once, anywhere; "--" ends the options. Dates are
-// YYYY-MM-DD. nullopt, with the reason in error, for anything else.
+// Reads "DIR KEY --out FILE.png [--from DATE] [--to DATE] [--size WxH] [--no-marks] [--encoding NAME]":
+// options as "--name VALUE" or "--name=VALUE", each at most once, anywhere; "--" ends the options.
+// Dates are YYYY-MM-DD. nullopt, with the reason in error, for anything else.
 std::optional<ChartRequest> ParseChartRequest(const std::vector<std::string>& arguments, std::string& error);
 
 // A calendar date written YYYY-MM-DD that a day number holds; nullopt for anything else.

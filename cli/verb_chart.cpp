@@ -93,7 +93,10 @@ int RunChart(const Invocation& invocation) {
         return ExitFailure;
     }
 
-    std::vector<std::string> arguments = {program->string(), "--chart"};
+    // The code page this command reads names in (its --encoding, or its default), which barvane takes
+    // in place of its View > Code Page; before a "--" that the typed arguments may hold.
+    std::vector<std::string> arguments = {program->string(), "--chart", "--encoding",
+                                          invocation.Names.Name()};
     arguments.insert(arguments.end(), invocation.Typed.begin(), invocation.Typed.end());
     std::vector<std::string> environment = ChildEnvironment();
     std::vector<char*> argv = Pointers(arguments);

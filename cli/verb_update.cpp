@@ -92,7 +92,7 @@ int RunUpdate(const Invocation& invocation) {
         outcome = editing::ApplyUpdate(plan, {&files, request});
         ending = outcome.Ok()
                      ? "Written: " + std::to_string(folders) + (folders == 1 ? " folder" : " folders") +
-                           " (each security's data as it was in F<n>.BAK; undo restores it)"
+                           " (each security's data as it was is kept; undo restores it)"
                      : "Nothing written";
         if (!outcome.Ok() && outcome.FoldersWritten > 0) {
             ending = "Written in part: " + std::to_string(outcome.FoldersWritten) + " of " +
@@ -149,11 +149,13 @@ const Verb UpdateVerb = {
     "      from PER, else daily; the fields the file has); a missing export folder becomes a new\n"
     "      portfolio listed in its parent's MASTER. Open interest a file lacks is written as 0.\n"
     "      Each folder is changed as one locked, journalled change; every security keeps its data as it\n"
-    "      was in F<n>.BAK, so undo restores it. Nothing is written when any row is refused (a bad\n"
-    "      number, a date no data file holds, a field missing), unless --skip-bad: then the rest is\n"
-    "      written. The summary lists the first conflicts, skipped and refused rows; --report FILE\n"
-    "      writes them all. --dry-run prints it and writes nothing. Exit status 0 when every row was\n"
-    "      applied or already held, 1 when any was skipped, refused or in conflict.\n",
+    "      was, so undo restores it: in F<n>.BAK, or, where all its new bars come after its last one and\n"
+    "      they are added where the file lies, recorded in the portfolio's hidden .barvane/appended/.\n"
+    "      Nothing is written when any row is refused (a bad number, a date no data file holds, a field\n"
+    "      missing), unless --skip-bad: then the rest is written. The summary lists the first\n"
+    "      conflicts, skipped and refused rows; --report FILE writes them all. --dry-run prints it and\n"
+    "      writes nothing. Exit status 0 when every row was applied or already held, 1 when any was\n"
+    "      skipped, refused or in conflict.\n",
     RunUpdate,
 };
 

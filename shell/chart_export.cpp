@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kChartUsage =
     "Usage: barvane --chart DIR KEY --out FILE.png [--from DATE] [--to DATE] [--size WxH] [--no-marks]\n"
+    "                       [--encoding NAME]\n"
     "\n"
     "Draws the price chart of security KEY of the portfolio in DIR into the PNG file FILE.png, as the\n"
     "chart pane under the quotes grid draws it, on an offscreen surface: no window opens and no\n"
@@ -29,7 +30,8 @@ constexpr const char* kChartUsage =
     "the image's width and height in pixels, 200 to 8000 each (1000x600 by default). The split\n"
     "candidates of the security are marked above their bars unless --no-marks is given. Dates, names\n"
     "and the chart's style follow the settings of the desktop program (View > Date Format, Code Page,\n"
-    "Chart Style).\n"
+    "Chart Style); --encoding NAME names the code page of the files' names and symbols instead of View >\n"
+    "Code Page's (windows-1251, ISO-8859-5, ...), and KEY typed in UTF-8 is looked up in it.\n"
     "\n"
     "Exit status: 0 when the chart was written, 1 when it could not be made or written, 2 for a wrong\n"
     "command line.\n";
@@ -52,12 +54,24 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
+// The key as typed, in UTF-8 (bytes that are not UTF-8 read one a character).
+QString TypedKey(const std::string& key) {
+    const QString text = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+    if (text.toUtf8().toStdString() == key) return text;
+    return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+}
+
 // Reads the security and draws it; the application exists by now.
 int DrawRequest(const browser::ChartRequest& request) {
     const std::string directory = qfile::WithTrailingSlash(request.Directory);
+    // A key typed in UTF-8 is looked up as the files hold it, in their code page; as typed when the
+    // code page cannot write it.
+    const QString typed = TypedKey(request.Key);
+    const std::string key =
+        typed.toUtf8().toStdString() == request.Key ? EncodeName(typed).value_or(request.Key) : request.Key;
     browser::ChartSeries series;
     qfile::MasterEntry entry{};
-    const qfile::QfStatus status = browser::ReadChartSeries(directory, request.Key, series, &entry);
+    const qfile::QfStatus status = browser::ReadChartSeries(directory, key, series, &entry);
     if (qfile::Failed(status)) {
         const std::string what = status == qfile::QfStatus::FileNotFound
                                      ? "no security '" + request.Key + "' in " + directory
@@ -81,17 +95,13 @@ int DrawRequest(const browser::ChartRequest& request) {
     std::vector<browser::PlacedMark> marks;
     if (request.Marks) {
         std::vector<std::pair<browser::MarkSource, browser::ChartMark>> found;
-        for (browser::ChartMark& mark : browser::SplitCandidateMarks(series, request.Key, ShownDateLayout()))
+        for (browser::ChartMark& mark : browser::SplitCandidateMarks(series, key, ShownDateLayout()))
             found.emplace_back(browser::MarkSource::SplitSearch, std::move(mark));
         marks = browser::PlaceMarks(series, found);
     }
-    const std::string name = Trimmed(qfile::EntryIssueName(entry));
-    QString title = QString::fromLatin1(request.Key.data(), static_cast<qsizetype>(request.Key.size()));
-    if (!name.empty())
-        title += QStringLiteral("  ") + QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-    const auto& first = series.Bars[static_cast<std::size_t>(range->First)];
-    const auto& last = series.Bars[static_cast<std::size_t>(range->Last)];
-    title += QStringLiteral("   %1 - %2").arg(ChartDateText(first.Day), ChartDateText(last.Day));
+    const QString title = ChartTitle(typed, qfile::EntryIssueName(entry),
+                                     series.Bars[static_cast<std::size_t>(range->First)].Day,
+                                     series.Bars[static_cast<std::size_t>(range->Last)].Day);
 
     const QImage image = RenderChart(series, viewport, LoadChartSettings().Style, marks, title,
                                      QSize(request.Width, request.Height));
@@ -105,6 +115,14 @@ int DrawRequest(const browser::ChartRequest& request) {
 }
 
 }  // namespace
+
+QString ChartTitle(const QString& key, std::string_view issueName, qfile::DayNumber first,
+                   qfile::DayNumber last) {
+    QString title = key;
+    const std::string name = Trimmed(std::string(issueName));
+    if (!name.empty()) title += QStringLiteral("  ") + DecodeName(name);
+    return title + QStringLiteral("   %1 - %2").arg(ChartDateText(first), ChartDateText(last));
+}
 
 QImage RenderChart(const browser::ChartSeries& series, const browser::ChartViewport& viewport,
                    ChartStyle style, const std::vector<browser::PlacedMark>& marks, const QString& title,
@@ -152,8 +170,13 @@ int RunChartCommand(const char* program, const std::vector<std::string>& argumen
     int argc = 1;
     char* argv[] = {const_cast<char*>(program), nullptr};
     QGuiApplication application(argc, argv);
-    // Dates and names as the desktop program shows them.
+    // Dates and names as the desktop program shows them; names in the code page asked for, if one is.
     CBarvaneSettings().LoadDisplayOptions();
+    if (request->Encoding && !SetNamesEncoding(QString::fromStdString(*request->Encoding))) {
+        PrintError("unknown encoding '" + *request->Encoding + "' (try windows-1251 or ISO-8859-5)");
+        std::fputs("Try 'barvane --chart --help' for more.\n", stderr);
+        return 2;
+    }
     return DrawRequest(*request);
 }
 

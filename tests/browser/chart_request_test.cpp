@@ -13,9 +13,10 @@ using Args = std::vector<std::string>;
 
 TEST(ChartRequest, TheCommandLineReadAsBothProgramsReadIt) {
     std::string error;
-    const auto full = browser::ParseChartRequest({"/data/p", "--out=x.png", "BRK A", "--from", "2024-01-31",
-                                                  "--to=2024-12-31", "--size", "640x480", "--no-marks"},
-                                                 error);
+    const auto full = browser::ParseChartRequest(
+        {"/data/p", "--out=x.png", "BRK A", "--from", "2024-01-31", "--to=2024-12-31", "--size", "640x480",
+         "--no-marks", "--encoding", "windows-1251"},
+        error);
     ASSERT_TRUE(full) << error;
     EXPECT_EQ(full->Directory, "/data/p");
     EXPECT_EQ(full->Key, "BRK A");
@@ -25,6 +26,7 @@ TEST(ChartRequest, TheCommandLineReadAsBothProgramsReadIt) {
     EXPECT_EQ(full->Width, 640);
     EXPECT_EQ(full->Height, 480);
     EXPECT_FALSE(full->Marks);
+    EXPECT_EQ(full->Encoding, "windows-1251");
 
     const auto plain = browser::ParseChartRequest({"p", "K", "--out", "A.PNG"}, error);
     ASSERT_TRUE(plain) << error;
@@ -33,6 +35,7 @@ TEST(ChartRequest, TheCommandLineReadAsBothProgramsReadIt) {
     EXPECT_EQ(plain->Width, browser::ChartRequest::kDefaultWidth);
     EXPECT_EQ(plain->Height, browser::ChartRequest::kDefaultHeight);
     EXPECT_TRUE(plain->Marks);
+    EXPECT_FALSE(plain->Encoding);
 
     // After "--" every argument is positional, a key that looks like an option too.
     const auto dashed = browser::ParseChartRequest({"--out", "c.png", "--", "p", "--size"}, error);
@@ -68,6 +71,8 @@ TEST(ChartRequest, WrongCommandLinesSayWhatIsWrong) {
         {{"p", "K", "--out", "a.png", "--size", "99999999999x600"},
          "--size takes WIDTHxHEIGHT in pixels, each 200 to 8000, not '99999999999x600'"},
         {{"p", "K", "--out", "a.png", "--no-marks=1"}, "--no-marks takes no value"},
+        {{"p", "K", "--out", "a.png", "--encoding="}, "--encoding needs the name of a code page"},
+        {{"p", "K", "--out", "a.png", "--encoding", "CP1251", "--encoding=CP1252"}, "--encoding given twice"},
         {{"p", "K", "--out", "a.png", "--colour", "red"}, "unknown option '--colour'"},
     };
     for (const auto& c : cases) {

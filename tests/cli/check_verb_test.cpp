@@ -178,8 +178,15 @@ TEST_F(CheckVerb, TheSpikeFactorIsAnOption) {
     fixtures::Portfolio portfolio;
     portfolio.Add(spiky);
     fixtures::WritePortfolio(dir.Path(), portfolio);
-    EXPECT_EQ(RunTool({"check", dir.Path().string(), "--spike-factor", "3.5"}).Status, 1);
-    EXPECT_EQ(RunTool({"check", dir.Path().string(), "--spike-factor=4.5"}).Status, 0);
+    // The close four times its neighbours' is a spike by a factor of 3.5, not by one of 4.5.
+    const Result low = RunTool({"check", dir.Path().string(), "--spike-factor", "3.5"});
+    EXPECT_EQ(low.Status, 1) << low.Err;
+    EXPECT_EQ(Lines(low.Out), (std::vector<std::string>{"SPIKY " + Iso(m_daily[3].Date) +
+                                                        ": spike: close 81.5000 is more than 3.5 times away "
+                                                        "from 20.2500 before and 20.5000 after"}));
+    const Result high = RunTool({"check", dir.Path().string(), "--spike-factor=4.5"});
+    EXPECT_EQ(high.Status, 0) << high.Err;
+    EXPECT_EQ(high.Out, "");
 }
 
 TEST_F(CheckVerb, AWrongCommandLineExitsWithTwo) {

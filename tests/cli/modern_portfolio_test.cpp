@@ -202,8 +202,24 @@ TEST(ModernVerbs, EveryChangingVerbReachesAnMwdSecurityByItsFileNumber) {
     EXPECT_EQ(Lines(RunTool({"bars", d, "@258"}).Out).at(3).substr(0, 11), Iso(bars[2].Date) + ",");
     EXPECT_NE(RunTool({"bars", d, "@258"}).Out.find(",77.5,"), std::string::npos);
 
-    EXPECT_EQ(RunTool({"split", d, "@258", Iso(bars[3].Date), "2", "1"}).Status, 0);
-    EXPECT_EQ(RunTool({"adjust", d, "X258", Iso(bars[0].Date), Iso(bars[1].Date), "--price", "2"}).Status, 0);
+    // A split changes the bars before its day and no other; an adjustment the bars of its days.
+    const std::vector<std::string> edited = Lines(RunTool({"bars", d, "@258"}).Out);
+    const Result split = RunTool({"split", d, "@258", Iso(bars[3].Date), "2", "1"});
+    EXPECT_EQ(split.Status, 0) << split.Err;
+    EXPECT_EQ(Lines(split.Out).at(0), "Split 2 for 1 on " + Iso(bars[3].Date) + ": 3 bars before it scaled");
+    const std::vector<std::string> wasSplit = Lines(RunTool({"bars", d, "@258"}).Out);
+    ASSERT_EQ(wasSplit.size(), edited.size());
+    for (std::size_t line = 1; line < edited.size(); ++line) {
+        EXPECT_EQ(wasSplit[line] == edited[line], line > 3) << wasSplit[line];
+    }
+    const Result adjust =
+        RunTool({"adjust", d, "X258", Iso(bars[0].Date), Iso(bars[1].Date), "--price", "2"});
+    EXPECT_EQ(adjust.Status, 0) << adjust.Err;
+    const std::vector<std::string> adjusted = Lines(RunTool({"bars", d, "@258"}).Out);
+    ASSERT_EQ(adjusted.size(), edited.size());
+    for (std::size_t line = 1; line < edited.size(); ++line) {
+        EXPECT_EQ(adjusted[line] == wasSplit[line], line > 2) << adjusted[line];
+    }
 
     const Result del = RunTool({"delete", d, "@258", Iso(bars[0].Date)});
     EXPECT_EQ(del.Status, 0) << del.Err;

@@ -1,5 +1,7 @@
 // barvane-cli chart, end to end: the tool starts the desktop program beside it, which draws the
 // chart into a PNG on an offscreen surface.
+#include "shell/chart_export.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "shell/display_options.h"
 #include "tests/support/portfolio_fixture.h"
 #include "tests/support/spike_fixture.h"
 
@@ -38,6 +41,9 @@ class ChartExport : public ::testing::Test {
             bar.Low = level * 0.99F;
         }
         portfolio.Add(fixtures::MakeSecurity(2, "HALF", "HALVED INC", bars));
+        // СБЕР, СБЕРБАНК in windows-1251.
+        portfolio.Add(fixtures::MakeSecurity(3, "\xD1\xC1\xC5\xD0", "\xD1\xC1\xC5\xD0\xC1\xC0\xCD\xCA",
+                                             fixtures::MakeDailyBars(300)));
         fixtures::WritePortfolio(dir.Path() / "P", portfolio);
     }
 
@@ -175,6 +181,35 @@ TEST_F(ChartExport, WhatTheDesktopProgramCannotDoIsToldWithItsStatus) {
         EXPECT_EQ(run.Err, c.Err.contains(QStringLiteral("%1")) ? c.Err.arg(Portfolio()) : c.Err);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "x.png"));
+}
+
+// The code page of names: the key typed in UTF-8 is looked up in it, the title's name decoded from it.
+TEST_F(ChartExport, NamesAreReadInTheCodePageTheCommandIsGiven) {
+    const ToolRun cyrillic =
+        Chart({Portfolio(), QStringLiteral("СБЕР"), QStringLiteral("--out"), Out("c.png"),
+               QStringLiteral("--encoding"), QStringLiteral("windows-1251")});
+    EXPECT_EQ(cyrillic.Status, 0) << cyrillic.Err.toStdString();
+    EXPECT_FALSE(QImage(Out("c.png")).isNull());
+    // In barvane-cli's default code page the key names nothing.
+    const ToolRun western =
+        Chart({Portfolio(), QStringLiteral("СБЕР"), QStringLiteral("--out"), Out("w.png")});
+    EXPECT_EQ(western.Status, 1);
+    EXPECT_EQ(
+        western.Err,
+        QStringLiteral("barvane-cli: chart: no security 'СБЕР' in %1/: File Not Found\n").arg(Portfolio()));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "w.png"));
+
+    const QString saved = shell::NamesEncoding();
+    const std::string name = "\xD1\xC1\xC5\xD0\xC1\xC0\xCD\xCA        ";
+    ASSERT_TRUE(shell::SetNamesEncoding(QStringLiteral("windows-1251")));
+    const QString title = shell::ChartTitle(QStringLiteral("СБЕР"), name, qfile::MakeDayNumber(1995, 1, 3),
+                                            qfile::MakeDayNumber(1995, 1, 5));
+    ASSERT_TRUE(shell::SetNamesEncoding(QStringLiteral("windows-1252")));
+    EXPECT_TRUE(title.startsWith(QStringLiteral("СБЕР  СБЕРБАНК   "))) << title.toStdString();
+    EXPECT_TRUE(shell::ChartTitle(QStringLiteral("X"), name, qfile::MakeDayNumber(1995, 1, 3),
+                                  qfile::MakeDayNumber(1995, 1, 5))
+                    .startsWith(QStringLiteral("X  ÑÁÅÐÁÀÍÊ   ")));
+    shell::SetNamesEncoding(saved);
 }
 
 // barvane --chart itself: its help, and arguments that Qt would take for its own options are this

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
@@ -314,6 +315,14 @@ TEST_F(MainFrameTest, HelpSaysSoWhenNoBrowserOpensThePage) {
 
 // The desktop's own opener, as on a machine without a browser: xdg-open starts, finds no program to
 // show the page and exits with a failure a moment later. A stand-in xdg-open on PATH plays it.
+// The desktop's openers the program still listens to.
+int OpenersRunning() {
+    int running = 0;
+    for (const QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>())
+        running += process->program().endsWith(QStringLiteral("/xdg-open")) ? 1 : 0;
+    return running;
+}
+
 TEST_F(MainFrameTest, HelpSaysSoWhenTheDesktopsOpenerFindsNoBrowser) {
     const QString bin = seams.TempPath() + "/bin";
     ASSERT_TRUE(QDir().mkpath(bin));
@@ -339,8 +348,8 @@ TEST_F(MainFrameTest, HelpSaysSoWhenTheDesktopsOpenerFindsNoBrowser) {
                 "The help page could not be opened in a web browser."));
             EXPECT_TRUE(seams.MessageTexts().first().contains(HelpPagePath()));
         } else {
-            // The opener's exit is heard; no message follows it.
-            QTest::qWait(300);
+            // The opener's exit is heard (its process is let go once it has ended); no message follows.
+            ASSERT_EVENTUALLY(OpenersRunning() == 0);
             EXPECT_TRUE(seams.MessageBoxes().isEmpty());
         }
         QFile file(called);
