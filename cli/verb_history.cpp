@@ -4,6 +4,7 @@
 #include "cli/edit_arguments.h"
 #include "cli/open_portfolio.h"
 #include "cli/verbs.h"
+#include "editing/engine/appended_states.h"
 #include "editing/engine/file_steps.h"
 #include "editing/engine/kept_states.h"
 #include "editing/series/undo_change.h"
@@ -36,9 +37,13 @@ int RunHistory(const Invocation& invocation) {
     if (qfile::Failed(found)) {
         return ReportReadFailure(invocation, "history", invocation.Arguments[1], directory, found);
     }
+    // Listed as they are, settled or not: a listing writes nothing (the user may not be allowed to).
+    const std::optional<std::string> data =
+        qfile::FindSecurityFile(entryDirectory, security.FileNumber(), security.DataExtension());
     const std::optional<std::string> backup = editing::FindBackupFile(directory, key);
-    const std::vector<editing::KeptState> states = editing::ListKeptStates(
-        entryDirectory, security.FileNumber(), backup ? editing::FileNameOf(*backup) : std::string());
+    const std::vector<editing::KeptState> states = editing::ListSecurityStates(
+        entryDirectory, security.FileNumber(), data ? editing::FileNameOf(*data) : std::string(),
+        backup ? editing::FileNameOf(*backup) : std::string());
     const auto length = static_cast<std::uint64_t>(std::max<int>(1, security.Entry.RecordLength));
     for (std::size_t i = 0; i < states.size(); ++i) {
         const editing::KeptState& state = states[i];
@@ -60,9 +65,11 @@ const Verb HistoryVerb = {
     "List the states of a security its changes replaced, newest first, as undo goes back to them.",
     "      One tab-separated line each: the number of steps to give undo to bring it back, when the change\n"
     "      that replaced it was made, its verb and its command line (\"?\" and nothing when it was not\n"
-    "      noted), the bars it holds, and its file: F<n>.BAK (the state before the last change), then\n"
-    "      those kept in the portfolio's hidden folder .barvane/history/ (see --kept-states and\n"
-    "      --kept-megabytes). Nothing is listed for a security without a change kept.\n",
+    "      noted), the bars it holds, and its file: the records .barvane/appended/<n>.JNL of the states\n"
+    "      before updates that added bars in place (undo makes them F<n>.BAK and history first), then\n"
+    "      F<n>.BAK (the state before the last change), then those kept in the portfolio's hidden folder\n"
+    "      .barvane/history/ (see --kept-states and --kept-megabytes). Nothing is listed for a security\n"
+    "      without a change kept.\n",
     RunHistory,
 };
 

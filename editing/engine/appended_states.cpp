@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "editing/engine/content_digest.h"
 #include "editing/engine/kept_states.h"
@@ -144,10 +145,110 @@ bool Holds(int fd, std::uint64_t offset, const std::vector<std::uint8_t>& bytes)
     return ReadExactly(fd, found.data(), found.size(), offset) && found == bytes;
 }
 
+// An append told apart from any other, whatever else its record holds.
+std::uint64_t AppendDigest(const JournalAppend& append) {
+    Journal alone;
+    alone.Primary = "-";
+    alone.Appends.push_back(append);
+    const std::string text = EncodeJournal(alone);
+    ContentDigest digest;
+    digest.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return digest.Value();
+}
+
+std::optional<std::uint64_t> DigestOfFile(int folder, const std::string& name) {
+    const Fd file{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat info {};
+    if (file.Value < 0 || ::fstat(file.Value, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    ContentDigest digest;
+    std::vector<std::uint8_t> block(64 * 1024);
+    for (std::uint64_t offset = 0;;) {
+        const ssize_t got = ::pread(file.Value, block.data(), block.size(), static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        digest.Add(block.data(), static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return digest.Value();
+}
+
+// A change about to replace a security's backup keeps its recorded states in the history first, before
+// the change is made; the records may forget them only once it is. So it leaves a note,
+// <data name>.KPT: "<backup name> <digest of the backup it puts in place>" and then one line per
+// append kept, "<record> <append digest>". While the backup holds that digest the change is made and
+// those appends count no more; any other backup says the change was not made, and they still count.
+struct KeptNote {
+    std::string BackupName;
+    std::uint64_t Digest = 0;
+    std::set<std::pair<std::string, std::uint64_t>> Appends;
+};
+
+std::string KeptNoteName(const std::string& dataName) {
+    return dataName + ".KPT";
+}
+
+std::optional<KeptNote> ReadKeptNote(int folder, const std::string& dataName) {
+    const Fd file{::openat(folder, KeptNoteName(dataName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat info {};
+    if (file.Value < 0 || ::fstat(file.Value, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > MaxJournalBytes) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    if (::pread(file.Value, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+        return std::nullopt;
+    }
+    KeptNote note;
+    bool first = true;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            return std::nullopt;  // cut short: written whole or not at all, so never read half
+        }
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t space = line.find(' ');
+        std::uint64_t digest = 0;
+        if (space == std::string::npos || !ParseDigestText(line.substr(space + 1), digest)) {
+            return std::nullopt;
+        }
+        if (first) {
+            note.BackupName = line.substr(0, space);
+            note.Digest = digest;
+            first = false;
+        } else {
+            note.Appends.emplace(line.substr(0, space), digest);
+        }
+    }
+    return first ? std::nullopt : std::optional(std::move(note));
+}
+
+// The appends whose states a change that is made has kept in the history.
+std::set<std::pair<std::string, std::uint64_t>> ForgottenAppends(int directoryFd, int folder,
+                                                                 const std::string& dataName) {
+    const std::optional<KeptNote> note = ReadKeptNote(folder, dataName);
+    if (!note) {
+        return {};
+    }
+    const std::optional<std::uint64_t> backup = DigestOfFile(directoryFd, note->BackupName);
+    return backup && *backup == note->Digest ? note->Appends
+                                             : std::set<std::pair<std::string, std::uint64_t>>{};
+}
+
 // The states of the data file open as fd, newest first, from the records (newest first): each append
 // counts while the file is as long as it left it (or as the next append found it), with its count and
-// its bars in place.
-std::vector<AppendedState> StatesOf(int fd, const std::string& dataName, const std::vector<Record>& records) {
+// its bars in place, unless a change that is made has kept it in the history (forgotten).
+std::vector<AppendedState> StatesOf(int fd, const std::string& dataName, const std::vector<Record>& records,
+                                    const std::set<std::pair<std::string, std::uint64_t>>& forgotten) {
     std::vector<AppendedState> states;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -161,6 +262,9 @@ std::vector<AppendedState> StatesOf(int fd, const std::string& dataName, const s
                          [&](const JournalAppend& a) { return qfile::EqualsNoCase(a.Target, dataName); });
         if (append == record.Change.Appends.end()) {
             continue;
+        }
+        if (forgotten.contains({record.Name, AppendDigest(*append)})) {
+            break;  // kept in the history by a change that is made
         }
         const bool same = append->NewSize() == size &&
                           (head ? *head == append->NewHead : Holds(fd, 0, append->NewHead)) &&
@@ -185,14 +289,18 @@ bool StateBytes(int fd, const AppendedState& state, std::vector<std::uint8_t>& b
     return true;
 }
 
-StepStatus WriteRecord(int folder, const std::string& name, const std::string& text) {
-    const std::string working = name.substr(0, name.size() - 4) + ".JNT";
+// The file written whole under a working name, flushed, then renamed over name.
+StepStatus WriteWhole(int folder, const std::string& name, const std::string& text) {
+    const std::string working = name.substr(0, name.rfind('.')) + ".JNT";
     ::unlinkat(folder, working.c_str(), 0);
     const Fd file{
         ::openat(folder, working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
     std::size_t done = 0;
     while (file.Value >= 0 && done < text.size()) {
         const ssize_t wrote = ::write(file.Value, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
         if (wrote <= 0) {
             break;
         }
@@ -203,18 +311,22 @@ StepStatus WriteRecord(int folder, const std::string& name, const std::string& t
         const int error = errno;
         ::unlinkat(folder, working.c_str(), 0);
         errno = error;
-        return StepFailedErrno(StepError::WriteFailed, "cannot rewrite the record " + name);
+        return StepFailedErrno(StepError::WriteFailed, "cannot write " + name);
     }
+    ::fsync(folder);
     return {};
 }
 
-// The records that name one of dataNames, rewritten without them (removed when nothing is left).
-StepStatus Forget(int folder, const std::vector<std::string>& dataNames) {
+using AppendSet = std::set<std::pair<std::string, std::uint64_t>>;
+
+// The records rewritten without their appends to dataName (only those of only, when given); a record
+// left with none is removed.
+StepStatus Forget(int folder, const std::string& dataName, const AppendSet* only) {
     for (Record& record : ReadRecords(folder)) {
         auto& appends = record.Change.Appends;
         const auto named = [&](const JournalAppend& a) {
-            return std::any_of(dataNames.begin(), dataNames.end(),
-                               [&](const std::string& name) { return qfile::EqualsNoCase(a.Target, name); });
+            return qfile::EqualsNoCase(a.Target, dataName) &&
+                   (only == nullptr || only->contains({record.Name, AppendDigest(a)}));
         };
         const std::size_t before = appends.size();
         appends.erase(std::remove_if(appends.begin(), appends.end(), named), appends.end());
@@ -227,10 +339,32 @@ StepStatus Forget(int folder, const std::vector<std::string>& dataNames) {
             }
             continue;
         }
-        StepStatus status = WriteRecord(folder, record.Name, EncodeJournal(record.Change));
+        StepStatus status = WriteWhole(folder, record.Name, EncodeJournal(record.Change));
         if (!status.Ok()) {
             return status;
         }
+    }
+    ::fsync(folder);
+    return {};
+}
+
+// Under the directory's lock: a note of an earlier change is done with. Made, the records forget
+// what it kept; not made, its appends still count. Then the note goes.
+StepStatus SettleKeptNote(int directoryFd, int folder, const std::string& dataName) {
+    const std::string name = KeptNoteName(dataName);
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return {};
+    }
+    const AppendSet forgotten = ForgottenAppends(directoryFd, folder, dataName);
+    if (!forgotten.empty()) {
+        StepStatus status = Forget(folder, dataName, &forgotten);
+        if (!status.Ok()) {
+            return status;
+        }
+    }
+    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+        return StepFailedErrno(StepError::WriteFailed, "cannot remove " + name);
     }
     ::fsync(folder);
     return {};
@@ -292,8 +426,9 @@ std::vector<AppendedState> ListAppendedStates(const std::string& directory, cons
     }
     const std::vector<Record> records = ReadRecords(folder.Value);
     const Fd data{::openat(top.Value, dataName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    return data.Value < 0 || records.empty() ? std::vector<AppendedState>{}
-                                             : StatesOf(data.Value, dataName, records);
+    return data.Value < 0 || records.empty()
+               ? std::vector<AppendedState>{}
+               : StatesOf(data.Value, dataName, records, ForgottenAppends(top.Value, folder.Value, dataName));
 }
 
 StepStatus ReadAppendedState(const std::string& directory, const std::string& dataName,
@@ -308,7 +443,14 @@ StepStatus ReadAppendedState(const std::string& directory, const std::string& da
 
 StepStatus ForgetAppendedStates(const DirectoryHandle& directory, const std::string& dataName) {
     const Fd folder = OpenRecords(directory.Fd(), false);
-    return folder.Value < 0 ? StepStatus{} : Forget(folder.Value, {dataName});
+    if (folder.Value < 0) {
+        return {};
+    }
+    StepStatus status = Forget(folder.Value, dataName, nullptr);
+    if (status.Ok() && ::unlinkat(folder.Value, KeptNoteName(dataName).c_str(), 0) != 0 && errno != ENOENT) {
+        status = StepFailedErrno(StepError::WriteFailed, "cannot remove " + KeptNoteName(dataName));
+    }
+    return status;
 }
 
 StepStatus KeepAppendedStatesInHistory(const DirectoryHandle& directory, const std::string& dataName,
@@ -319,14 +461,18 @@ StepStatus KeepAppendedStatesInHistory(const DirectoryHandle& directory, const s
     if (folder.Value < 0) {
         return {};
     }
+    StepStatus status = SettleKeptNote(directory.Fd(), folder.Value, dataName);
+    if (!status.Ok()) {
+        return status;
+    }
     const std::vector<Record> records = ReadRecords(folder.Value);
     const Fd data{::openat(directory.Fd(), dataName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
     const std::vector<AppendedState> states = data.Value < 0 || records.empty()
                                                   ? std::vector<AppendedState>{}
-                                                  : StatesOf(data.Value, dataName, records);
+                                                  : StatesOf(data.Value, dataName, records, {});
     const std::optional<std::uint16_t> number = BackupFileNumber(backupName);
     if (!states.empty() && number) {
-        StepStatus status = KeepBackupFile(directory, backupName);
+        status = KeepBackupFile(directory, backupName);
         for (auto state = states.rbegin(); state != states.rend() && status.Ok(); ++state) {
             std::vector<std::uint8_t> bytes;
             if (!StateBytes(data.Value, *state, bytes)) {
@@ -344,16 +490,30 @@ StepStatus KeepAppendedStatesInHistory(const DirectoryHandle& directory, const s
             }
         }
         if (!status.Ok()) {
+            incomingNoted = false;
             return status;
         }
     }
+    // Every append to the file is done with once the change is made, those that no longer count too.
+    std::string note = backupName + " " + DigestText(incoming) + "\n";
     bool named = false;
     for (const Record& record : records) {
         for (const JournalAppend& append : record.Change.Appends) {
-            named = named || qfile::EqualsNoCase(append.Target, dataName);
+            if (qfile::EqualsNoCase(append.Target, dataName)) {
+                note += record.Name + " " + DigestText(AppendDigest(append)) + "\n";
+                named = true;
+            }
         }
     }
-    return named ? Forget(folder.Value, {dataName}) : StepStatus{};
+    if (!named) {
+        return {};
+    }
+    status = WriteWhole(folder.Value, KeptNoteName(dataName), note);
+    if (!status.Ok()) {
+        // Without the note the records count on beside the history that holds them now.
+        status.Reason += "; the states before the bars were added may be listed twice";
+    }
+    return status;
 }
 
 StepStatus SettleAppendedStates(const std::string& directory, const std::string& key, FileLayer& files) {
@@ -376,10 +536,11 @@ StepStatus SettleAppendedStates(const std::string& directory, const std::string&
                 return {};
             }
             FileWrite backup;
-            const std::vector<std::string> found =
-                qfile::NamesNoCase(entryDirectory, SiblingName(dataName, "BAK"));
-            backup.Name = found.empty() ? SiblingName(dataName, "BAK") : found.front();
-            backup.Create = found.empty();
+            backup.Name = BackupNameOf(entryDirectory, dataName);
+            backup.Create = backup.Name.empty();
+            if (backup.Create) {
+                backup.Name = SiblingName(dataName, "BAK");
+            }
             StepStatus status = ReadAppendedState(entryDirectory, dataName, states.front(), backup.Bytes);
             if (status.Ok()) {
                 writes.push_back(std::move(backup));
@@ -387,7 +548,76 @@ StepStatus SettleAppendedStates(const std::string& directory, const std::string&
             return status;
         },
         files, directory);
-    return outcome.Status;
+    if (!outcome.Ok()) {
+        return outcome.Status;
+    }
+    // Kept in the history but still counted: an undo now would give back the wrong state.
+    if (!ListAppendedStates(entryDirectory, dataName).empty()) {
+        return StepFailed(StepError::WriteFailed,
+                          "the states before the bars were added to " + dataName +
+                              " cannot be made its backups" +
+                              (outcome.Warning.empty() ? "" : " (" + outcome.Warning + ")"));
+    }
+    return {};
+}
+
+std::vector<KeptState> ListSecurityStates(const std::string& directoryText, std::uint16_t fileNumber,
+                                          const std::string& dataName, const std::string& backupName) {
+    const std::string directory = qfile::WithTrailingSlash(directoryText);
+    std::vector<KeptState> states;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> recorded;  // size and digest
+    const Fd data{::open((directory + dataName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    for (const AppendedState& appended :
+         dataName.empty() ? std::vector<AppendedState>{} : ListAppendedStates(directory, dataName)) {
+        std::vector<std::uint8_t> bytes;
+        if (data.Value < 0 || !StateBytes(data.Value, appended, bytes)) {
+            break;
+        }
+        ContentDigest digest;
+        digest.Add(bytes.data(), bytes.size());
+        KeptState state;
+        state.Path = HiddenFolderOf(directory) + RecordsFolder + "/" + appended.Record;
+        state.IsRecorded = true;
+        state.Size = digest.Size();
+        state.Digest = digest.Value();
+        state.When = appended.When;
+        state.Verb = appended.Verb;
+        state.Text = appended.Text;
+        recorded.emplace(state.Size, state.Digest);
+        states.push_back(std::move(state));
+    }
+    for (KeptState& state : ListKeptStates(directory, fileNumber, backupName)) {
+        // A copy a change kept of a recorded state before it stopped short of being made.
+        if (!state.IsBackup && recorded.contains({state.Size, state.Digest})) {
+            continue;
+        }
+        states.push_back(std::move(state));
+    }
+    return states;
+}
+
+std::string BackupNameOf(const std::string& directory, const std::string& dataName) {
+    const std::string written = SiblingName(dataName, "BAK");
+    std::string chosen;
+    struct timespec newest {};
+    for (const std::string& name : qfile::NamesNoCase(directory, written)) {
+        struct stat info {};
+        if (::lstat((qfile::WithTrailingSlash(directory) + name).c_str(), &info) != 0 ||
+            S_ISDIR(info.st_mode)) {
+            continue;
+        }
+        if (name == written) {
+            return name;
+        }
+        // A backup is made by a rename or a link, which sets its change time.
+        const struct timespec& at = info.st_ctim;
+        if (chosen.empty() || at.tv_sec > newest.tv_sec ||
+            (at.tv_sec == newest.tv_sec && at.tv_nsec > newest.tv_nsec)) {
+            chosen = name;
+            newest = at;
+        }
+    }
+    return chosen;
 }
 
 }  // namespace editing

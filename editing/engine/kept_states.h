@@ -72,6 +72,8 @@ void PruneKeptStates(const DirectoryHandle& directory, const std::vector<std::ui
 struct KeptState {
     std::string Path;       // the file holding it
     bool IsBackup = false;  // F<n>.BAK
+    // Recorded for an append (appended_states.h): Path is the record, the bytes are the data file's.
+    bool IsRecorded = false;
     std::uint64_t Size = 0;
     std::uint64_t Digest = 0;
     // The change that replaced it, when its note is there.

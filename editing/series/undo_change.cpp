@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "editing/engine/appended_states.h"
 #include "editing/engine/change_session.h"
 #include "editing/engine/content_digest.h"
 #include "editing/engine/file_steps.h"
@@ -186,10 +187,14 @@ std::optional<std::string> FindBackupFile(std::string_view directory, std::strin
         }
     }
     const std::optional<BackupChoice> choice = ChooseBackup(FileNameOf(*data), std::move(candidates));
-    if (!choice) {
-        return std::nullopt;
+    if (choice) {
+        return entryDirectory + choice->Name;
     }
-    return entryDirectory + choice->Name;
+    // States recorded for appends: an undo makes the newest this backup first.
+    if (!ListAppendedStates(entryDirectory, FileNameOf(*data)).empty()) {
+        return entryDirectory + written;
+    }
+    return std::nullopt;
 }
 
 const char* UndoResultText(UndoResult result) {
@@ -249,6 +254,10 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
     const DirectoryHandle& folder = session.Folder();
     const int n = security.Entry.FileNumber;
     outcome.DataFile = security.Directory + security.DataName;
+    // Bars added since the settle, by another program's update: F<n>.BAK is no longer the state before.
+    if (!ListAppendedStates(security.Directory, security.DataName).empty()) {
+        return failed(ChangedByAnotherProgram(security.DataName));
+    }
 
     std::vector<std::string> names;
     status = folder.List(names);
@@ -449,19 +458,23 @@ UndoOutcome UndoInSession(ChangeSession& session, std::string_view directory, st
 }  // namespace
 
 UndoOutcome UndoLastChange(std::string_view directory, std::string_view key, FileLayer& files) {
-    const qfile::DirectoryListingScope listings;
-    ChangeSession session(files);
-    UndoOutcome outcome = UndoInSession(session, directory, key, files, 1);
-    // A working file that could not be removed stays: the user hears of it.
-    AppendNote(outcome.Result == UndoResult::Done ? outcome.Warning : outcome.Reason,
-               LeftoversText(session.Folder().Leftovers()));
-    return outcome;
+    return UndoChanges(directory, key, 1, files);
 }
 
 UndoOutcome UndoChanges(std::string_view directory, std::string_view key, int steps, FileLayer& files) {
+    // States an update recorded rather than wrote become F<n>.BAK and history first, so that the undo
+    // counts its steps over them like over any other change.
+    const StepStatus settled = SettleAppendedStates(std::string(directory), std::string(key), files);
+    if (!settled.Ok()) {
+        UndoOutcome outcome;
+        outcome.Result = ResultOf(settled.Error);
+        outcome.Reason = settled.Reason;
+        return outcome;
+    }
     const qfile::DirectoryListingScope listings;
     ChangeSession session(files);
     UndoOutcome outcome = UndoInSession(session, directory, key, files, std::max(1, steps));
+    // A working file that could not be removed stays: the user hears of it.
     AppendNote(outcome.Result == UndoResult::Done ? outcome.Warning : outcome.Reason,
                LeftoversText(session.Folder().Leftovers()));
     return outcome;
@@ -498,7 +511,7 @@ std::optional<UndoTarget> NextUndoTarget(std::string_view directory, std::string
         }
     }
     const std::vector<KeptState> states =
-        ListKeptStates(entryDirectory, security.FileNumber(), FileNameOf(*backup));
+        ListSecurityStates(entryDirectory, security.FileNumber(), FileNameOf(*data), FileNameOf(*backup));
     for (std::size_t i = 0; i < states.size(); ++i) {
         const KeptState& state = states[i];
         if (state.Verb == "undo" || (state.Size == current.Size() && state.Digest == current.Value())) {

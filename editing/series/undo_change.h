@@ -58,13 +58,16 @@ struct UndoOutcome {
     std::string BackupFile;
 };
 
-// The path of the security's F<n>.BAK, when it has one: what an undo would restore.
+// The path of the security's F<n>.BAK, when it has one: what an undo would restore. A security whose
+// last change added bars in place has none yet: the path the undo first gives its state before.
 std::optional<std::string> FindBackupFile(std::string_view directory, std::string_view key);
 
 // directory and key as the reader takes them.
 UndoOutcome UndoLastChange(std::string_view directory, std::string_view key,
                            FileLayer& files = SystemFileLayer());
 
+// Both first make the states an update recorded for the security (appended_states.h) its F<n>.BAK and
+// history; when that fails, so does the undo, with its reason.
 // Goes back steps changes: 1 is UndoLastChange; more restores the state kept that many changes ago in
 // the history (kept_states.h) as the data, the data as it is becoming F<n>.BAK, so that the undo is
 // itself a change an undo of one step takes back, and the F<n>.BAK it replaces is kept in the history

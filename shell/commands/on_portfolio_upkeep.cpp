@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <filesystem>
 
+#include "editing/engine/appended_states.h"
 #include "editing/engine/kept_states.h"
 #include "editing/series/undo_change.h"
 #include "editing/upkeep/security_copy.h"
@@ -273,9 +274,13 @@ void OnQuotesHistory(SecurityBrowser& browser, QWidget* owner) {
                            Tr("The selected row names no security that can be opened."));
         return;
     }
+    // Listed without settling them first: a listing writes nothing.
+    const std::optional<std::string> data =
+        qfile::FindSecurityFile(entryDirectory, security.FileNumber(), security.DataExtension());
     const std::optional<std::string> backup = editing::FindBackupFile(browser.PortfolioDirectory(), *key);
-    const std::vector<editing::KeptState> states = editing::ListKeptStates(
-        entryDirectory, security.FileNumber(), backup ? editing::FileNameOf(*backup) : std::string());
+    const std::vector<editing::KeptState> states = editing::ListSecurityStates(
+        entryDirectory, security.FileNumber(), data ? editing::FileNameOf(*data) : std::string(),
+        backup ? editing::FileNameOf(*backup) : std::string());
     CHistoryDlg dialog(QString::fromStdString(*key), states, security.Entry.RecordLength, owner);
     dialog.exec();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,3 +126,75 @@ TEST(HistoryLimits, BarvaneIniGivesThemAndTheDefaultsStandElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file below the directory, hidden ones too, by relative path.
+std::map<std::string, std::vector<std::uint8_t>> Tree(const fs::path& top) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), top).string()] = fixtures::ReadFileBytes(entry.path());
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST_F(HistoryVerbs, UpdatesThatAddBarsInPlaceAreListedAndUndoneOneByOneAndAtOnce) {
+    Edit("ACME", 2, 52);
+    const auto edited = fixtures::ReadDirectoryFiles(m_dir.Path());
+    const fs::path day = m_dir.Path() / "in" / "day.csv";
+    const auto update = [&](const std::string& rows) {
+        fs::create_directories(day.parent_path());
+        fixtures::WriteFileBytes(day, std::vector<std::uint8_t>(rows.begin(), rows.end()));
+        const Result updated = RunTool({"update", Dir(), day.string()});
+        ASSERT_EQ(updated.Status, 0) << updated.Out << updated.Err;
+    };
+    update("ACME,20200301,30,31,29,30.5,1000\nBETA,20200301,30,31,29,30.5,1000\n");
+    const auto first = fixtures::ReadDirectoryFiles(m_dir.Path());
+    update("ACME,20200302,30,31,29,30.5,1000\n");
+    const auto second = fixtures::ReadDirectoryFiles(m_dir.Path());
+    EXPECT_EQ(second.at("F1.BAK"), edited.at("F1.BAK")) << "bars added in place write no backup";
+
+    const auto tree = Tree(m_dir.Path());
+    const std::vector<std::string> listed = History("ACME");
+    EXPECT_EQ(Tree(m_dir.Path()), tree) << "a listing writes nothing";
+    ASSERT_EQ(listed.size(), 3U);
+    EXPECT_EQ(Field(listed[0], 2), "update");
+    EXPECT_EQ(Field(listed[0], 4), "31 bars");
+    EXPECT_NE(Field(listed[0], 5).find(".barvane/appended/"), std::string::npos) << listed[0];
+    EXPECT_EQ(Field(listed[1], 2), "update");
+    EXPECT_EQ(Field(listed[1], 4), "30 bars");
+    EXPECT_EQ(Field(listed[2], 2), "edit");
+    EXPECT_EQ(Field(listed[2], 5), "F1.BAK");
+    ASSERT_EQ(History("BETA").size(), 1U);
+
+    // One step: the state before the second update, byte for byte, its MASTER dates too.
+    const Result undone = RunTool({"undo", Dir(), "ACME"});
+    ASSERT_EQ(undone.Status, 0) << undone.Err;
+    auto now = fixtures::ReadDirectoryFiles(m_dir.Path());
+    EXPECT_EQ(now.at("F1.DAT"), first.at("F1.DAT"));
+    EXPECT_EQ(now.at("MASTER"), first.at("MASTER"));
+    EXPECT_EQ(now.at("F1.BAK"), second.at("F1.DAT"));
+    const std::vector<std::string> after = History("ACME");
+    // The data itself is no kept state: the second update (undone), the first, the edit.
+    ASSERT_EQ(after.size(), 3U);
+    EXPECT_EQ(Field(after[0], 2), "undo");
+    EXPECT_EQ(Field(after[1], 2), "update");
+    EXPECT_EQ(Field(after[1], 4), "30 bars");
+    EXPECT_EQ(Field(after[2], 2), "edit");
+
+    // Redone, then back over both updates at once: the edit's state, BETA keeping its update.
+    ASSERT_EQ(RunTool({"undo", Dir(), "ACME"}).Status, 0);
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(m_dir.Path()).at("F1.DAT"), second.at("F1.DAT"));
+    const Result both = RunTool({"undo", Dir(), "ACME", "--steps", "2"});
+    ASSERT_EQ(both.Status, 0) << both.Err;
+    now = fixtures::ReadDirectoryFiles(m_dir.Path());
+    EXPECT_EQ(now.at("F1.DAT"), edited.at("F1.DAT"));
+    EXPECT_EQ(now.at("MASTER").size(), edited.at("MASTER").size());
+    EXPECT_EQ(std::vector<std::uint8_t>(now.at("MASTER").begin() + 53, now.at("MASTER").begin() + 106),
+              std::vector<std::uint8_t>(edited.at("MASTER").begin() + 53, edited.at("MASTER").begin() + 106));
+    EXPECT_EQ(now.at("F2.DAT"), first.at("F2.DAT"));
+}
