@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "editing/text/text_dates.h"
 #include "qfile/text_encoding.h"
 
 namespace shell {
@@ -27,6 +28,8 @@ editing::DateLayout ShownDateLayout() {
 
 void SetShownDateLayout(editing::DateLayout layout) {
     TheOptions().Layout = layout;
+    // The editing code's own texts (problems, findings) show their dates as the windows do.
+    editing::SetTextDateLayout(layout);
 }
 
 QString NamesEncoding() {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "editing/text/text_dates.h"
+
 namespace editing {
 namespace {
 
@@ -131,10 +133,7 @@ std::string FindingDateText(const HealthFinding& finding) {
     if (!finding.FileDate) {
         return {};
     }
-    const std::int32_t date = *finding.FileDate;
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", 1900 + date / 10000, date / 100 % 100, date % 100);
-    return text;
+    return TextFileDate(*finding.FileDate);
 }
 
 std::string FindingTimeText(const HealthFinding& finding) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "editing/health/health_finding.h"
+#include "editing/text/text_dates.h"
 #include "qfile/xmaster.h"
 
 namespace editing::health {
@@ -48,9 +49,7 @@ std::string XmasterDateText(std::int32_t date) {
     if (date == qfile::XmasterNoDate || date == 0) {
         return "none";
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
-    return text;
+    return TextFullYearDate(date);
 }
 
 std::string Joined(const std::vector<std::string>& parts, const char* separator) {

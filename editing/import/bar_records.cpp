@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editing/import/csv_bars.h"
+#include "editing/text/text_dates.h"
 #include "qfile/date_time.h"
 #include "qfile/little_endian.h"
 #include "qfile/mbf.h"
@@ -27,7 +28,7 @@ BarKey RecordKey(const std::uint8_t* record, const qfile::FieldLayout& layout) {
 }
 
 std::string BarKeyText(const BarKey& key, bool timed) {
-    return CsvDateText(key.first) + (timed ? " " + CsvTimeText(key.second) : std::string());
+    return TextFileDate(key.first) + (timed ? " " + CsvTimeText(key.second) : std::string());
 }
 
 BarStamp StampOf(const BarKey& key, bool timed) {

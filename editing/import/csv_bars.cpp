@@ -20,6 +20,7 @@
 #include "editing/import/csv_dialect.h"
 #include "editing/import/csv_lines.h"
 #include "editing/import/csv_values.h"
+#include "editing/text/text_dates.h"
 
 namespace editing {
 
@@ -392,7 +393,7 @@ void Reader::SortAndCheckRepeats() {
         const CsvBar& first = bars[i - 1].Line < bars[i].Line ? bars[i - 1] : bars[i];
         const CsvBar& again = bars[i - 1].Line < bars[i].Line ? bars[i] : bars[i - 1];
         const std::string when =
-            CsvDateText(again.FileDate) + (timed ? " " + CsvTimeText(again.FileTime) : std::string());
+            TextFileDate(again.FileDate) + (timed ? " " + CsvTimeText(again.FileTime) : std::string());
         const int column = timed && m_result.Column[qfile::FieldTime] != 0
                                ? m_result.Column[qfile::FieldTime]
                                : m_result.Column[qfile::FieldDate];

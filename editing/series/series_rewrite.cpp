@@ -15,6 +15,7 @@
 #include "editing/engine/replacement_set.h"
 #include "editing/engine/security_files.h"
 #include "editing/series/record_edit.h"
+#include "editing/text/text_dates.h"
 #include "qfile/data_file.h"
 #include "qfile/field_layout.h"
 #include "qfile/file_names.h"
@@ -26,10 +27,6 @@ namespace editing {
 namespace {
 
 constexpr std::size_t ReadBlockSize = 64 * 1024;
-
-std::string DateText(qfile::DayNumber day) {
-    return qfile::FormatDateText(day, qfile::DateOrder::CCYY_MM_DD, '-');
-}
 
 // The changed copy of the data file, created only at the first record that changes: what comes
 // before it is then copied from the data file as it stands (holes kept), so a change that changes
@@ -145,7 +142,7 @@ class RecordVisitor {
                 return StepFailed(
                     StepError::ValueOutOfRange,
                     std::string("the new ") + qfile::FieldKindNames[refused] + " of the bar dated " +
-                        DateText(day) +
+                        TextDay(day) +
                         " does not fit the data file's number format (too large, or not a number)");
             }
             m_changed = m_changed || std::memcmp(before, record, m_length) != 0;
@@ -309,7 +306,7 @@ RewriteOutcome RewriteInSession(ChangeSession& session, const EditRequest& reque
         return failed(status);
     }
     if (deleting && !facts.DayFound) {
-        return failed(StepFailed(StepError::DeleteRejected, "no bar is dated " + DateText(request.FromDay)));
+        return failed(StepFailed(StepError::DeleteRejected, "no bar is dated " + TextDay(request.FromDay)));
     }
     if (deleting && facts.BarsKept == 0) {
         return failed(StepFailed(StepError::DeleteRejected, "the delete would leave no bar"));

@@ -176,7 +176,7 @@ TEST_F(CsvDialogTest, TheAppendPreviewSaysWhatItWillDo) {
     EXPECT_FALSE(Ok(dialog)->isEnabled());
     EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_PROBLEMS).toStdString(),
               (dir / "in.csv").string() +
-                  ", line 2: the security holds a bar dated 2023-12-30 already (tick Replace to put this one "
+                  ", line 2: the security holds a bar dated 12/30/23 already (tick Replace to put this one "
                   "in its place)");
     auto* replace = dialog.findChild<QCheckBox*>(QString::number(Dlg::IDC_CSV_REPLACE));
     ASSERT_NE(replace, nullptr);
@@ -213,7 +213,7 @@ TEST_F(CsvDialogTest, RowsOutOfOrderAreSaidAndMayBeKeptAsTheyAre) {
               "back in time (first on line 3). In order, a date and time given twice is refused; kept as "
               "they are, every row is written in the order of the file.");
     EXPECT_EQ(Text(dialog, Dlg::IDC_CSV_PROBLEMS),
-              path + ", line 4, column 1 (Date): the date 2024-01-03 is there already, on line 2");
+              path + ", line 4, column 1 (Date): the date 01/03/24 is there already, on line 2");
     EXPECT_FALSE(Ok(dialog)->isEnabled());
 
     asIs->setChecked(true);
@@ -393,6 +393,53 @@ TEST_F(CsvCommandsTest, CancelWritesNothing) {
     ASSERT_TRUE(open.Ran());
     EXPECT_EQ(fixtures::ReadDirectoryFiles(Dir()), before);
     EXPECT_EQ(view->State().SymbolCount, 1);
+}
+
+// The problems the CSV reader and the append find name their dates as View > Date Format shows
+// them, like the rest of the window.
+TEST_F(CsvCommandsTest, ProblemsShowTheirDatesInTheChosenDateFormat) {
+    ASSERT_NO_FATAL_FAILURE(Start(OneSecurity()));
+    const struct {
+        editing::DateLayout Layout;
+        const char* Held;
+        const char* Repeated;
+        const char* Result;
+    } cases[] = {
+        {editing::DateLayout::MonthDayYear, "12/30/23", "01/03/24", "12/29/23 to 01/03/24"},
+        {editing::DateLayout::MonthDayFullYear, "12/30/2023", "01/03/2024", "12/29/2023 to 01/03/2024"},
+        {editing::DateLayout::DayMonthFullYear, "30/12/2023", "03/01/2024", "29/12/2023 to 03/01/2024"},
+        {editing::DateLayout::YearMonthDay, "2023-12-30", "2024-01-03", "2023-12-29 to 2024-01-03"},
+    };
+    const fixtures::DirectoryFiles before = fixtures::ReadDirectoryFiles(Dir());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(editing::DateLayoutName(c.Layout));
+        frame->DateFormatAction(c.Layout)->trigger();
+        const QString path =
+            Csv("Date,Open,High,Low,Close,Volume\n2023-12-30,9,9,9,9,9\n2024-01-03,1,2,0.5,1.5,100\n"
+                "2024-01-03,1,2,0.5,1.5,100\n");
+        const QString mended = QString::fromStdString((drive / "mended.csv").string());
+        WriteText(drive / "mended.csv", "Date,Open,High,Low,Close,Volume\n2024-01-03,1,2,0.5,1.5,100\n");
+        WhenModalOpens<Dlg> open([&](Dlg* dialog) {
+            ASSERT_NE(dialog, nullptr);
+            dialog->SetCsvPath(path);
+            EXPECT_EQ(Text(*dialog, Dlg::IDC_CSV_PROBLEMS), path + ", line 4, column 1 (Date): the date " +
+                                                                c.Repeated + " is there already, on line 3");
+            dialog->SetCsvPath(
+                Csv("Date,Open,High,Low,Close,Volume\n2023-12-30,9,9,9,9,9\n2024-01-03,1,2,0.5,1.5,100\n"));
+            EXPECT_EQ(Text(*dialog, Dlg::IDC_CSV_PROBLEMS),
+                      path + ", line 2: the security holds a bar dated " + c.Held +
+                          " already (tick Replace to put this one in its place)");
+            dialog->SetCsvPath(mended);
+            EXPECT_EQ(Text(*dialog, Dlg::IDC_CSV_PROBLEMS), "");
+            EXPECT_EQ(Text(*dialog, Dlg::IDC_CSV_RESULT),
+                      QStringLiteral("Appends 1, inserts 0 and replaces 0 bars of F1.DAT: then 4 bars, %1.")
+                          .arg(c.Result));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("IDCANCEL")), Qt::LeftButton);
+        });
+        Run(shell::ID_QUOTES_APPEND_FROM_CSV);
+        ASSERT_TRUE(open.Ran());
+    }
+    EXPECT_EQ(fixtures::ReadDirectoryFiles(Dir()), before);
 }
 
 TEST(CsvCommandFunctions, NewSecurityReloadsTheBrowserOnItsNumber) {

@@ -95,7 +95,7 @@ TEST_F(UpdateDialogTest, TheSummaryIsShownBeforeAnythingIsWritten) {
               "Bars added: 1, replaced: 0, already held: 0\n"
               "Conflicts: 1 row\n  " +
                   day +
-                  ", line 3: ZED holds a bar dated 2024-01-03 with other values (--replace puts this one in "
+                  ", line 3: ZED holds a bar dated 01/03/24 with other values (--replace puts this one in "
                   "its place)\n"
                   "Skipped: 1 row\n"
                   "  NEWCO: not listed; its 1 row is skipped (--create makes it a new security)");

@@ -89,8 +89,8 @@ TEST_F(CheckDataTest, TheWindowOpensBesideTheMainWindowWhereThereIsRoom) {
 TEST_F(CheckDataTest, FindingsAreGroupedByCheckInTheChecksOrderWithCounts) {
     Open();
     ClickCheck();
-    const QString d2 = QString::fromStdString(Iso(2));
-    const QString d3 = QString::fromStdString(Iso(3));
+    const QString d2 = Shown(2);
+    const QString d3 = Shown(3);
     EXPECT_EQ(TreeLines(*m_dialog),
               (QStringList{
                   "duplicate (1) | 1 repairable",
@@ -138,8 +138,8 @@ TEST_F(CheckDataTest, NamesShowInTheChosenCodePage) {
     m_browser->SetDirectory(other.Text());
     ClickCheck();
     ASSERT_EQ(TreeLines(*m_dialog).size(), 2);
-    EXPECT_EQ(TreeLines(*m_dialog)[1], QString::fromUtf8("  CAF\u00C9 ") + QString::fromStdString(Iso(1)) +
-                                           ": below zero: volume -1 | ");
+    EXPECT_EQ(TreeLines(*m_dialog)[1],
+              QString::fromUtf8("  CAF\u00C9 ") + Shown(1) + ": below zero: volume -1 | ");
 }
 
 TEST_F(CheckDataTest, APortfolioThatCannotBeReadIsReported) {

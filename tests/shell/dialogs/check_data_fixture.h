@@ -23,6 +23,7 @@
 #include "shell/dialogs/check_data_dialog.h"
 #include "shell/dialogs/repair_progress_dlg.h"
 #include "shell/dialogs/repair_summary_dlg.h"
+#include "shell/display_options.h"
 #include "shell/screen_geometry.h"
 #include "shell/ui_seam_recorder.h"
 #include "shell/ui_seams.h"
@@ -38,11 +39,9 @@ inline std::int32_t Day(int index) {
 inline qfile::DayNumber DayNumber(int index) {
     return qfile::DayNumberFromFileDate(static_cast<float>(Day(index)));
 }
-inline std::string Iso(int index) {
-    const std::int32_t date = Day(index);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", 1900 + date / 10000, date / 100 % 100, date % 100);
-    return text;
+// The day as the window shows it, in View > Date Format's layout.
+inline QString Shown(int index) {
+    return shell::FormatShownDate(DayNumber(index));
 }
 
 // Each group's title and repair count, and each of its findings' texts.
