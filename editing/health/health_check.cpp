@@ -51,6 +51,10 @@ void DirectoryChecker::Run() {
         CheckSecurity(i);
         ++m_result.Securities;
         m_observer.SecurityChecked(m_keys[i], ++done, total);
+        if (m_observer.StopRequested()) {
+            m_result.Stopped = true;
+            return;
+        }
     }
     CheckOrphans();
 }

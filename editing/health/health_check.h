@@ -34,6 +34,9 @@ class HealthCheckObserver {
         (void)done;
         (void)total;
     }
+    // Asked after each security: true ends the check there, before the next security and the files
+    // no index lists; the result then says it was stopped.
+    virtual bool StopRequested() { return false; }
 };
 
 struct HealthCheckResult {
@@ -45,6 +48,7 @@ struct HealthCheckResult {
     std::int64_t Bars = 0;  // bars checked
     std::int32_t Findings = 0;
     std::int32_t Repairable = 0;  // findings a repair is offered for
+    bool Stopped = false;         // the observer stopped it before the end
     // What the index reader noted about damaged indexes, each naming its file.
     std::vector<std::string> IndexWarnings;
 };

@@ -49,20 +49,13 @@ QString Id(int id) {
     return QString::number(id);
 }
 
-// The wait cursor for as long as a check runs; restored before any message box.
+// The wait cursor for as long as it lives; ended before any message box.
 class WaitCursor {
   public:
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { Restore(); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
-    void Restore() {
-        if (m_set) QGuiApplication::restoreOverrideCursor();
-        m_set = false;
-    }
-
-  private:
-    bool m_set = true;
 };
 
 QString Tr(const char* text) {
@@ -95,8 +88,8 @@ QString SummaryText(const editing::HealthCheckResult& result) {
 // right away, but not more often than the interval allows.
 class CheckDataFiller : public editing::HealthCheckObserver {
   public:
-    CheckDataFiller(CCheckDataDlg& dialog, std::chrono::milliseconds interval)
-        : m_dialog(dialog), m_interval(interval) {
+    CheckDataFiller(CCheckDataDlg& dialog, std::chrono::milliseconds interval, CRepairProgressDlg* progress)
+        : m_dialog(dialog), m_interval(interval), m_progress(progress) {
         m_sincePush.start();
     }
 
@@ -109,7 +102,10 @@ class CheckDataFiller : public editing::HealthCheckObserver {
         m_dialog.TransferStatus(
             Tr("Checking %1 (%2 of %3)").arg(FromFile(name), GroupedNumber(done), GroupedNumber(total)));
         Push(false);
+        if (m_progress != nullptr) m_progress->SecurityChecked(FromFile(name), done, total);
     }
+
+    bool StopRequested() override { return m_progress != nullptr && m_progress->CancelRequested(); }
 
     void Push(bool always) {
         if (!always && m_sincePush.elapsed() < m_interval.count()) return;
@@ -121,6 +117,7 @@ class CheckDataFiller : public editing::HealthCheckObserver {
   private:
     CCheckDataDlg& m_dialog;
     std::chrono::milliseconds m_interval;
+    CRepairProgressDlg* m_progress;
     QElapsedTimer m_sincePush;
 };
 
@@ -299,35 +296,75 @@ const editing::HealthFinding* CCheckDataDlg::FindingOf(const QTreeWidgetItem* it
 
 void CCheckDataDlg::OnCheck() {
     if (m_checking || !m_browser) return;
+    RunCheck(nullptr);
+}
+
+bool CCheckDataDlg::RunCheck(CRepairProgressDlg* progress) {
     m_results->clear();
     m_findings.clear();
     m_checkedDirectory = m_browser->PortfolioDirectory();
-    if (m_checkedDirectory.empty()) return;
+    if (m_checkedDirectory.empty()) return true;
 
     m_checking = true;
     UpdateRepairButton();
-    WaitCursor wait;
-    CheckDataFiller filler(*this, m_repaintInterval);
+    // The progress window says the work goes on; a wait cursor over its Cancel would say otherwise.
+    std::optional<WaitCursor> wait;
+    if (progress == nullptr) wait.emplace();
+    CheckDataFiller filler(*this, m_repaintInterval, progress);
     const editing::HealthCheckResult result =
         editing::CheckPortfolioHealth(m_checkedDirectory, editing::HealthCheckOptions{}, filler);
     m_checking = false;
     UpdateRepairButton();
+    if (result.Stopped) return false;
+    m_checkedSecurities = result.Securities;
 
     if (qfile::Failed(result.Status)) {
         TransferStatus(tr("Check failed"));
         filler.Push(true);
-        wait.Restore();
+        wait.reset();
         shell::BarvaneMessageBox(tr("The portfolio cannot be checked: %1").arg(FromSystem(result.Reason)),
                                  shell::MB_OK | shell::MB_ICONEXCLAMATION, this);
-        return;
+        return true;
     }
     QStringList warnings;
     for (const std::string& warning : result.IndexWarnings) warnings << FromSystem(warning);
     ShowIndexWarnings(warnings);
     TransferStatus(SummaryText(result));
     filler.Push(true);
-    wait.Restore();
+    wait.reset();
     shell::MessageBeep(shell::MB_ICONASTERISK);
+    return true;
+}
+
+void CCheckDataDlg::CheckAfterRepair() {
+    // The list as it stands, put back as it was should Cancel stop the check.
+    std::vector<editing::HealthFinding> findings = m_findings;
+    QList<QTreeWidgetItem*> groups;
+    QList<bool> expanded;
+    while (m_results->topLevelItemCount() > 0) {
+        expanded << m_results->topLevelItem(0)->isExpanded();
+        groups << m_results->takeTopLevelItem(0);
+    }
+    bool finished = false;
+    {
+        CRepairProgressDlg progress(m_checkedSecurities, this, CRepairProgressDlg::Work::Check);
+        progress.SetRepaintInterval(m_repaintInterval);
+        progress.Open();
+        emit CheckProgressShown(&progress);
+        finished = RunCheck(&progress);
+    }
+    if (finished) {
+        qDeleteAll(groups);
+        return;
+    }
+    m_results->clear();
+    m_findings = std::move(findings);
+    m_results->addTopLevelItems(groups);
+    for (int i = 0; i < groups.size(); ++i) groups[i]->setExpanded(expanded[i]);
+    UpdateRepairButton();
+    TransferStatus(
+        tr("The check after the repair was stopped: the list is as it was before the repair. "
+           "Check checks again."));
 }
 
 void CCheckDataDlg::OnResultActivated(QTreeWidgetItem* item) {
@@ -433,7 +470,7 @@ void CCheckDataDlg::OnRepair() {
     m_lastRepair = report;
     // The grids show the repaired bars of the security on display.
     if (shownRepaired) m_browser->SelectSecurity(*shown);
-    OnCheck();
+    CheckAfterRepair();
     if (report.Changed > 0)
         m_browser->TellDone(
             tr("Repaired %1: Check Data lists what was done; Quotes > Undo Last Change puts a "

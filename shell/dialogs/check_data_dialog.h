@@ -70,6 +70,8 @@ class CCheckDataDlg : public shell::CCenteredDialog {
   signals:
     // A repair has put up its progress window; it goes when the repair ends.
     void RepairProgressShown(shell::CRepairProgressDlg* progress);
+    // The check after a repair has put up its progress window; it goes when the check ends.
+    void CheckProgressShown(shell::CRepairProgressDlg* progress);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +82,10 @@ class CCheckDataDlg : public shell::CCenteredDialog {
   private:
     friend class CheckDataFiller;
 
+    // Checks the portfolio, filling the list; false when the progress window's Cancel stopped it.
+    bool RunCheck(CRepairProgressDlg* progress);
+    // The check after a repair, with its progress window; stopped, it leaves the list as it was.
+    void CheckAfterRepair();
     void TransferStatus(const QString& text);
     void AddFinding(const editing::HealthFinding& finding);
     const editing::HealthFinding* FindingOf(const QTreeWidgetItem* item) const;
@@ -91,6 +97,7 @@ class CCheckDataDlg : public shell::CCenteredDialog {
     std::chrono::milliseconds m_repaintInterval = kDefaultRepaintInterval;
     QString m_status;
     std::string m_checkedDirectory;
+    int m_checkedSecurities = 0;  // by the last check that ran to its end
     std::vector<editing::HealthFinding> m_findings;
     RepairReport m_lastRepair;
     bool m_checking = false;

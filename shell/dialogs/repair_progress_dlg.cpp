@@ -20,9 +20,10 @@ constexpr int kLabelWidth = 420;
 
 }  // namespace
 
-CRepairProgressDlg::CRepairProgressDlg(int total, QWidget* parent) : CCenteredDialog(parent), m_total(total) {
+CRepairProgressDlg::CRepairProgressDlg(int total, QWidget* parent, Work work)
+    : CCenteredDialog(parent), m_work(work), m_total(total) {
     setObjectName(QStringLiteral("RepairProgress"));
-    setWindowTitle(tr("Repairing Data"));
+    setWindowTitle(work == Work::Repair ? tr("Repairing Data") : tr("Checking Data"));
     // Cancel is the one way to stop; the window goes when the repair is done.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // The repair lets the event loop run for the Cancel button; nothing else may take input then.
@@ -38,7 +39,9 @@ CRepairProgressDlg::CRepairProgressDlg(int total, QWidget* parent) : CCenteredDi
     m_cancelButton = new QPushButton(tr("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("IDCANCEL"));
     m_cancelButton->setAutoDefault(false);
-    m_cancelButton->setToolTip(tr("Stop before the next security; what was repaired stays repaired"));
+    m_cancelButton->setToolTip(work == Work::Repair
+                                   ? tr("Stop before the next security; what was repaired stays repaired")
+                                   : tr("Stop the check; the list stays as it was before it"));
     connect(m_cancelButton, &QPushButton::clicked, this, &CRepairProgressDlg::RequestCancel);
 
     auto* layout = new QVBoxLayout(this);
@@ -48,7 +51,8 @@ CRepairProgressDlg::CRepairProgressDlg(int total, QWidget* parent) : CCenteredDi
     layout->addWidget(m_bar);
     layout->addWidget(m_cancelButton, 0, Qt::AlignRight);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_label->setText(tr("Repairing %1 securities").arg(GroupedNumber(total)));
+    m_label->setText(work == Work::Repair ? tr("Repairing %1 securities").arg(GroupedNumber(total))
+                                          : tr("Checking %1 securities").arg(GroupedNumber(total)));
 }
 
 void CRepairProgressDlg::Open() {
@@ -70,10 +74,24 @@ QString CRepairProgressDlg::Text() const {
 
 void CRepairProgressDlg::Step(const QString& name, int done) {
     m_done = done;
-    const QString text =
-        tr("Repairing %1 (%2 of %3)").arg(name, GroupedNumber(done + 1), GroupedNumber(m_total));
+    ShowProgress(tr("Repairing %1 (%2 of %3)").arg(name, GroupedNumber(done + 1), GroupedNumber(m_total)),
+                 done);
+}
+
+void CRepairProgressDlg::SecurityChecked(const QString& name, int done, int total) {
+    m_done = done;
+    if (total != m_total) {
+        m_total = total;
+        m_bar->setRange(0, std::max(total, 1));
+    }
+    ShowProgress(tr("Checking %1 (%2 of %3)").arg(name, GroupedNumber(done), GroupedNumber(total)), done);
+    emit SecurityDone(done, total);
+}
+
+void CRepairProgressDlg::ShowProgress(const QString& text, int value) {
+    if (m_cancelRequested) return;
     m_label->setText(m_label->fontMetrics().elidedText(text, Qt::ElideMiddle, kLabelWidth));
-    m_bar->setValue(done);
+    m_bar->setValue(value);
     if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < m_repaintInterval.count()) return;
     repaint();
     QCoreApplication::processEvents();
@@ -90,7 +108,8 @@ void CRepairProgressDlg::RequestCancel() {
     if (m_cancelRequested) return;
     m_cancelRequested = true;
     m_cancelButton->setEnabled(false);
-    m_label->setText(tr("Stopping after this security..."));
+    m_label->setText(m_work == Work::Repair ? tr("Stopping after this security...")
+                                            : tr("Stopping the check..."));
 }
 
 void CRepairProgressDlg::closeEvent(QCloseEvent* event) {

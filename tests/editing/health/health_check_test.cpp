@@ -401,6 +401,37 @@ TEST(HealthCheck, ReportsProgressPerSecurity) {
     EXPECT_EQ(result.Bars, 10 + 20 + 10);
 }
 
+// Stopped after the second security: the third and the files no index lists are not looked at.
+TEST(HealthCheck, AnObserverStopsItBetweenSecurities) {
+    HealthyPortfolio portfolio;
+    portfolio.Copies["F9.DAT"] = "F1.DAT";
+    fixtures::TempDir dir;
+    portfolio.Write(dir.Path());
+    struct Stopper : editing::HealthCheckObserver {
+        void SecurityChecked(const std::string& name, std::int32_t, std::int32_t) override {
+            Seen.push_back(name);
+        }
+        void FindingFound(const editing::HealthFinding& finding) override { Found.push_back(finding.Key); }
+        bool StopRequested() override { return Seen.size() == 2; }
+        std::vector<std::string> Seen;
+        std::vector<std::string> Found;
+    } stopper;
+    const editing::HealthCheckResult stopped =
+        editing::CheckPortfolioHealth(dir.Text(), editing::HealthCheckOptions{}, stopper);
+    EXPECT_TRUE(stopped.Stopped);
+    EXPECT_EQ(stopper.Seen, (std::vector<std::string>{"ACME", "TICK"}));
+    EXPECT_EQ(stopped.Securities, 2);
+    EXPECT_EQ(stopped.Bars, 10 + 20);
+    EXPECT_TRUE(stopper.Found.empty());
+
+    // Left to run, the same check reaches the orphan.
+    const editing::CollectedHealthCheck whole = editing::CollectPortfolioHealth(dir.Text());
+    EXPECT_FALSE(whole.Result.Stopped);
+    EXPECT_EQ(whole.Result.Securities, 3);
+    ASSERT_EQ(whole.Findings.size(), 1U);
+    EXPECT_EQ(whole.Findings[0].Check, editing::HealthCheck::OrphanDataFile);
+}
+
 TEST(HealthCheck, ADirectoryWithoutIndexIsNotAPortfolio) {
     fixtures::TempDir dir;
     const editing::CollectedHealthCheck check = editing::CollectPortfolioHealth(dir.Text());

@@ -276,6 +276,75 @@ TEST_F(RepairProgressTest, CancelStopsBeforeTheNextSecurityKeepingWhatWasRepaire
     }
 }
 
+// The check after the repair has the same progress window; Cancel or Escape stop it, and the list is
+// then as it was before that check, saying so.
+TEST_F(RepairProgressTest, TheCheckAfterARepairShowsProgressAndCancelKeepsTheList) {
+    const struct {
+        const char* How;
+        std::function<void(shell::CRepairProgressDlg&)> Stop;  // empty: let it run to its end
+    } ways[] = {
+        {"to the end", {}},
+        {"Cancel",
+         [](shell::CRepairProgressDlg& p) {
+             QTest::mouseClick(p.findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+         }},
+        {"Escape", [](shell::CRepairProgressDlg& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.How);
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+            std::filesystem::remove_all(entry.path());
+        TearDown();
+        SetUp();
+        const QStringList listBefore = TreeLines(*m_dialog);
+        bool checkSeen = false;
+        bool checkModal = false;
+        QString checkTitle;
+        QStringList checkTexts;
+        const QMetaObject::Connection shown = QObject::connect(
+            m_dialog.data(), &shell::CCheckDataDlg::CheckProgressShown,
+            [&](shell::CRepairProgressDlg* progress) {
+                checkSeen = true;
+                checkModal = progress->isVisible() && progress->windowModality() == Qt::ApplicationModal;
+                checkTitle = progress->windowTitle();
+                QObject::connect(progress, &shell::CRepairProgressDlg::SecurityDone, progress,
+                                 [&, progress](int done, int total) {
+                                     EXPECT_EQ(total, kSecurities);
+                                     checkTexts << progress->Text();
+                                     if (done == 2 && way.Stop) way.Stop(*progress);
+                                 });
+            });
+        Repair([](shell::CRepairProgressDlg&, int) {});
+        QObject::disconnect(shown);
+
+        EXPECT_TRUE(checkSeen);
+        EXPECT_TRUE(checkModal);
+        EXPECT_EQ(checkTitle, "Checking Data");
+        EXPECT_EQ(m_dialog->findChild<shell::CRepairProgressDlg*>(), nullptr);
+        ASSERT_FALSE(checkTexts.isEmpty());
+        EXPECT_EQ(checkTexts.first(), "Checking S1 (1 of 6)");
+        // The repair itself is done whatever becomes of the check.
+        for (int n = 1; n <= kSecurities; ++n) EXPECT_TRUE(Changed(n)) << n;
+        ASSERT_NE(m_dialog->findChild<shell::CRepairSummaryDlg*>(), nullptr);
+        if (!way.Stop) {
+            EXPECT_EQ(checkTexts.last(), "Checking S6 (6 of 6)");
+            EXPECT_TRUE(m_dialog->Findings().empty());
+            EXPECT_EQ(m_dialog->StatusText(), "Checked 6 securities and 24 bars: nothing found");
+            continue;
+        }
+        EXPECT_EQ(checkTexts.size(), 2);
+        EXPECT_EQ(TreeLines(*m_dialog), listBefore);
+        EXPECT_EQ(m_dialog->Findings().size(), static_cast<std::size_t>(kSecurities));
+        EXPECT_TRUE(m_dialog->GroupItem(editing::HealthCheck::Duplicate)->isExpanded());
+        EXPECT_EQ(m_dialog->StatusText(),
+                  "The check after the repair was stopped: the list is as it was before the repair. Check "
+                  "checks again.");
+        // Check runs again, whole, and finds what the repair left.
+        ClickCheck();
+        EXPECT_TRUE(m_dialog->Findings().empty());
+    }
+}
+
 TEST(RepairSummaryTest, ThousandsOfSecuritiesFitTheScreenAndTheListScrolls) {
     std::vector<editing::HealthFinding> findings;
     std::vector<editing::SecurityRepair> repairs;
