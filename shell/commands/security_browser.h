@@ -39,6 +39,10 @@ class SecurityBrowser {
     // grid; false when the security shown has no such bar, or (day not 0) its day is another.
     virtual bool SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) = 0;
 
+    // Shows the bars of the security key opens again after a change made from another window. When it
+    // is the one on display, its row in the symbols list and its current bar stay where they were on
+    // screen; otherwise as SelectSecurity.
+    virtual bool ShowChangedSecurity(std::string_view key) { return SelectSecurity(key); }
     // Reads the portfolio's list of securities again (after a change of its indexes) and makes the row
     // of file number fileNumber the selected one, showing its bars; false when no row lists it.
     virtual bool ReloadAndSelect(std::uint16_t fileNumber) = 0;

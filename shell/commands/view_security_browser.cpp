@@ -6,6 +6,7 @@
 #include "editing/keys/security_key.h"
 #include "qfile/master_directory.h"
 #include "shell/chart_pane.h"
+#include "shell/commands/edit_command.h"
 #include "shell/commands/on_quotes_split.h"
 #include "shell/commands/view_quotes_context.h"
 #include "shell/grid_adapter.h"
@@ -98,6 +99,23 @@ bool ViewSecurityBrowser::SelectSecurity(std::string_view key) {
         return true;
     }
     return false;
+}
+
+bool ViewSecurityBrowser::ShowChangedSecurity(std::string_view key) {
+    if (!m_view || m_view->QuotesGrid() == nullptr || m_view->CurrentKey() != key) return SelectSecurity(key);
+    // As after a change made from the Quotes menu: the same bar current, at the same place.
+    CViewQuotesContext quotes(*m_view);
+    const int row = quotes.CurrentQuoteRow();
+    const int place = CurrentRowPlace(quotes);
+    const bool hasBar = row >= 1 && row <= quotes.QuoteCount();
+    const qfile::DayNumber day = hasBar ? quotes.QuoteRowDay(row) : qfile::NoDate;
+    const std::optional<qfile::TimeOfDay> time = hasBar ? quotes.QuoteRowTime(row) : std::nullopt;
+    if (day == qfile::NoDate) {
+        quotes.FillQuotesGrid();
+        return true;
+    }
+    ReloadAt(quotes, day, time, QString(), place);
+    return true;
 }
 
 bool ViewSecurityBrowser::ReloadAndSelect(std::uint16_t fileNumber) {

@@ -18,6 +18,7 @@ class ViewSecurityBrowser : public SecurityBrowser {
     std::vector<editing::SplitSearchSecurity> Securities() const override;
     std::optional<std::string> SelectedKey() const override;
     bool SelectSecurity(std::string_view key) override;
+    bool ShowChangedSecurity(std::string_view key) override;
     bool SelectQuoteDay(qfile::DayNumber day) override;
     bool SelectQuoteBar(std::int32_t bar, qfile::DayNumber day) override;
     bool ReloadAndSelect(std::uint16_t fileNumber) override;

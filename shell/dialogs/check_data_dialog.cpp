@@ -469,7 +469,7 @@ void CCheckDataDlg::OnRepair() {
     const RepairReport report = MakeRepairReport(findings, repairs, reached, FromSystem(directory));
     m_lastRepair = report;
     // The grids show the repaired bars of the security on display.
-    if (shownRepaired) m_browser->SelectSecurity(*shown);
+    if (shownRepaired) m_browser->ShowChangedSecurity(*shown);
     CheckAfterRepair();
     if (report.Changed > 0)
         m_browser->TellDone(

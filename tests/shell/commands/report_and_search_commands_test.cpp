@@ -283,6 +283,71 @@ TEST_F(CommandsTest, CheckDataRepairsAndTheGridsShowTheRepairedBars) {
     EXPECT_EQ(fixtures::ReadFileBytes(drive / "P" / "F2.BAK").size(), 602U * 28U);
 }
 
+// A long list scrolled down to the security shown, a bar of it current well down its grid: after the
+// repair of another security, and after its own, its row is still the selected one and its bar the
+// current one, each at the same place on screen.
+TEST_F(CommandsTest, CheckDataRepairKeepsTheRowsShownWhereTheyWere) {
+    constexpr int kSecurities = 200;
+    constexpr int kShown = 150;
+    constexpr int kBars = 300;
+    constexpr int kQuoteRow = 120;  // newest first: the 181st bar, after the repeat the repair removes
+    fixtures::Portfolio portfolio;
+    for (int n = 1; n <= kSecurities; ++n) {
+        std::vector<fixtures::Bar> bars = BarsWithCloses(std::vector<float>(n == kShown ? kBars : 5, 40.0F));
+        if (n == kShown || n == 20) bars.insert(bars.begin() + 3, bars[2]);
+        const std::string symbol = "S" + std::to_string(n);
+        portfolio.Add(MakeSecurity(n, symbol, symbol, bars));
+    }
+    Start(portfolio);
+    shell::CGridAdapter& symbols = *view->SymbolsGrid();
+    ClickRow(symbols, kShown);
+    ASSERT_EQ(view->State().CurrentSymbolRow, kShown);
+    ASSERT_EQ(view->State().QuoteCount, kBars + 1);
+    // Neither at the top of its grid: a row brought into view afresh would stand elsewhere.
+    symbols.SetTopRow(kShown - 3);
+    shell::CGridAdapter& quotes = *view->QuotesGrid();
+    ClickRow(quotes, kQuoteRow);
+    quotes.SetTopRow(kQuoteRow - 4);
+    QCoreApplication::processEvents();
+    const int top = symbols.TopRow();
+    ASSERT_EQ(top, kShown - 3);
+    ASSERT_EQ(view->State().CurrentQuoteRow, kQuoteRow);
+    ASSERT_EQ(quotes.TopRow(), kQuoteRow - 4);
+    const qfile::DayNumber day = view->QuoteRowDay(kQuoteRow);
+
+    Run(shell::ID_PORTFOLIO_CHECK_DATA);
+    shell::CCheckDataDlg* window = CheckWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window->findChild<QPushButton*>("1040"), Qt::LeftButton);
+    ASSERT_EQ(window->FindingsToRepair().size(), 2U);
+    const auto* tree = window->findChild<QTreeWidget*>("1042");
+    const QTreeWidgetItem* group = window->GroupItem(editing::HealthCheck::Duplicate);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->childCount(), 2);
+    // First the other security alone, then the one shown.
+    for (const int k : {0, 1}) {
+        SCOPED_TRACE(k);
+        const_cast<QTreeWidget*>(tree)->clearSelection();
+        group = window->GroupItem(editing::HealthCheck::Duplicate);
+        ASSERT_NE(group, nullptr);
+        group->child(0)->setSelected(true);
+        seams.Clear();
+        seams.QueueAnswer(shell::IDYES);
+        QTest::mouseClick(window->findChild<QPushButton*>("1041"), Qt::LeftButton);
+        ASSERT_EQ(window->LastRepair().Changed, 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->State().CurrentSymbolRow, kShown);
+        EXPECT_EQ(symbols.Row(), kShown);
+        EXPECT_EQ(symbols.TopRow(), top);
+        EXPECT_EQ(view->State().CurrentQuoteRow, kQuoteRow);
+        EXPECT_EQ(quotes.Row(), kQuoteRow);
+        EXPECT_EQ(view->QuoteRowDay(kQuoteRow), day);
+        EXPECT_EQ(quotes.TopRow(), kQuoteRow - 4);
+    }
+    EXPECT_EQ(view->State().QuoteCount, kBars);
+    EXPECT_TRUE(window->Findings().empty());
+}
+
 TEST_F(CommandsTest, CheckDataShowsAFindingOfAnXmasterSecurity) {
     // WIDE, in XMASTER, spikes on bar 5 of 10: the second row of the symbols grid, quote row 5.
     fixtures::Portfolio portfolio;
