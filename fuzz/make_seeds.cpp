@@ -167,6 +167,19 @@ void FieldLayoutSeeds(const fs::path& out) {
     seeds.Add(std::string("\"DATE\",99999999999,-99999999999\n\"DATE\",1,2\n"));
 }
 
+// Journal bodies without their "end" line: the target seals them.
+void JournalSeeds(const fs::path& out) {
+    SeedWriter seeds(out / "change_journal");
+    seeds.Add(
+        std::string("BARVANE CHANGE 1\nprimary MASTER\nrename F7.TMP F7.DAT 140 00000000000000ff\n"
+                    "rename MASTER.NEW MASTER 13568 0123456789abcdef\n"));
+    seeds.Add(
+        std::string("BARVANE CHANGE 2\nprimary MASTER\nlabel 1700000000 757064617465 -\n"
+                    "append F7.DAT 12 00000300 00000400 08090a0b 09080706\n"
+                    "append F300.MWD 8 0000020000000000 0000030000000000 0102 0a0b0c0d0e0f0001\n"
+                    "rename XMASTER.NEW XMASTER 300 0000000000000001\n"));
+}
+
 void CsvSeeds(const fs::path& out) {
     SeedWriter seeds(out / "csv_bars");
     seeds.Add(std::string(
@@ -368,6 +381,7 @@ int main(int argc, char** argv) {
         const fs::path out = argv[1];
         MasterTreeSeeds(out);
         CsvSeeds(out);
+        JournalSeeds(out);
         FieldLayoutSeeds(out);
         DataFileSeeds(out);
         PortfolioIndexSeeds(out);

@@ -144,11 +144,14 @@ std::string LabelWord(const std::string& text) {
     return HexText(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
+// Seconds since 1970 up to the year 9999.
+constexpr std::uint64_t MaxWhen = 253402300799ULL;
+
 bool ReadLabel(const std::vector<std::string_view>& words, Journal& journal) {
     std::uint64_t when = 0;
     std::vector<std::uint8_t> verb;
     std::vector<std::uint8_t> text;
-    if (words.size() != 4 || words[0] != "label" || !ReadNumber(words[1], when) ||
+    if (words.size() != 4 || words[0] != "label" || !ReadNumber(words[1], when) || when > MaxWhen ||
         !ReadHex(words[2], verb, 256) || !ReadHex(words[3], text, 4096)) {
         return false;
     }
@@ -179,7 +182,8 @@ bool IsJournalName(std::string_view name) {
 }
 
 std::string EncodeJournal(const Journal& journal) {
-    const bool extended = !journal.Appends.empty() || journal.When != 0 || !journal.Verb.empty();
+    const bool extended =
+        !journal.Appends.empty() || journal.When != 0 || !journal.Verb.empty() || !journal.Text.empty();
     std::string text(extended ? ExtendedHeading : Heading);
     text += "\nprimary " + journal.Primary + "\n";
     if (extended) {

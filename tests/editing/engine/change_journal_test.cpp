@@ -161,6 +161,22 @@ TEST(ChangeJournalTest, AppendsAndTheirLabelReadBackAsWritten) {
         spoiled[i](bad.Appends.front());
         EXPECT_FALSE(editing::DecodeJournal(editing::EncodeJournal(bad)).has_value()) << "case " << i;
     }
+    // A label of words alone reads back; a time past the year 9999 makes no journal.
+    editing::Journal words;
+    words.Primary = "MASTER";
+    words.Text = "a note";
+    const std::optional<editing::Journal> noted = editing::DecodeJournal(editing::EncodeJournal(words));
+    ASSERT_TRUE(noted.has_value());
+    EXPECT_EQ(noted->Text, "a note");
+    const auto sealed = [](const std::string& body) {
+        editing::ContentDigest digest;
+        digest.Add(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+        return body + "end " + editing::DigestText(digest.Value()) + "\n";
+    };
+    EXPECT_TRUE(editing::DecodeJournal(sealed("BARVANE CHANGE 2\nprimary MASTER\nlabel 1700000000 - -\n")));
+    EXPECT_FALSE(
+        editing::DecodeJournal(sealed("BARVANE CHANGE 2\nprimary MASTER\nlabel 9700003000090000000 - -\n")));
+
     // A journal cut anywhere is no journal.
     const std::string text = editing::EncodeJournal(journal);
     for (const std::size_t cut : {text.size() / 3, text.size() / 2, text.size() - 2}) {
