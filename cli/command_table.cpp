@@ -125,6 +125,10 @@ std::string Invocation::Shown(std::string_view fileText) const {
     return Names.ToUtf8(fileText);
 }
 
+void Invocation::Say(std::string_view message) const {
+    Out.Write(PrintableText(message));
+}
+
 const std::vector<CommonOption>& CommonOptions() {
     static const std::vector<CommonOption> options = {
         {ChoiceOption(

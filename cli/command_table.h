@@ -29,6 +29,9 @@ struct Invocation {
     std::string FileKey(const std::string& typed) const;
     // Text from the files (a name, a symbol) as UTF-8, for printing.
     std::string Shown(std::string_view fileText) const;
+    // Writes a message that quotes names from the files to standard output, with no control byte of
+    // theirs reaching the terminal (PrintableText).
+    void Say(std::string_view message) const;
 };
 
 // One verb of the tool. A new verb is a file of its own, declared in verbs.h and listed in VerbTable().

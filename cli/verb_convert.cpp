@@ -85,14 +85,14 @@ int RunConvert(const Invocation& invocation) {
         return ExitFailure;
     }
     const editing::ImportPlan& plan = outcome.Import.Plan;
-    invocation.Out.Write(
-        "Made " + std::to_string(outcome.Bars) + " " + PeriodWords(request.To, request.Minutes) +
-        " bars from the " + std::to_string(outcome.SourceBars) + " of " +
-        qfile::FileNumberKeyText(outcome.Source.Listed.FileNumber()) + " (" +
-        invocation.Shown(outcome.Source.Symbol) + ") into " + outcome.Directory + plan.DataName + "\n");
-    invocation.Out.Write("Listed in " + IndexNames(plan.IndexesWritten) + " as " +
-                         invocation.Shown(outcome.Symbol) + ", " + invocation.Shown(outcome.Name) + "; key " +
-                         plan.Key() + "\n");
+    invocation.Say("Made " + std::to_string(outcome.Bars) + " " + PeriodWords(request.To, request.Minutes) +
+                   " bars from the " + std::to_string(outcome.SourceBars) + " of " +
+                   qfile::FileNumberKeyText(outcome.Source.Listed.FileNumber()) + " (" +
+                   invocation.Shown(outcome.Source.Symbol) + ") into " + outcome.Directory + plan.DataName +
+                   "\n");
+    invocation.Say("Listed in " + IndexNames(plan.IndexesWritten) + " as " +
+                   invocation.Shown(outcome.Symbol) + ", " + invocation.Shown(outcome.Name) + "; key " +
+                   plan.Key() + "\n");
     if (!outcome.Import.Warning.empty()) {
         PrintError(invocation.Err, "convert: warning: " + outcome.Import.Warning);
     }

@@ -46,11 +46,10 @@ int RunCopy(const Invocation& invocation) {
         return ExitFailure;
     }
     const editing::CopyPlan& plan = outcome.Plan;
-    invocation.Out.Write("Copied " + qfile::FileNumberKeyText(plan.Source.FileNumber()) + " of " +
-                         plan.SourceDirectory + " into " + plan.Directory + plan.DataName + "\n");
-    invocation.Out.Write("Listed in " + IndexNames(plan.IndexesWritten) + " as " +
-                         invocation.Shown(plan.Symbol) + ", " + invocation.Shown(plan.Name) + "; key " +
-                         plan.Key() + "\n");
+    invocation.Say("Copied " + qfile::FileNumberKeyText(plan.Source.FileNumber()) + " of " +
+                   plan.SourceDirectory + " into " + plan.Directory + plan.DataName + "\n");
+    invocation.Say("Listed in " + IndexNames(plan.IndexesWritten) + " as " + invocation.Shown(plan.Symbol) +
+                   ", " + invocation.Shown(plan.Name) + "; key " + plan.Key() + "\n");
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "copy: warning: " + outcome.Warning);
     }

@@ -88,15 +88,13 @@ int RunImport(const Invocation& invocation) {
         return ExitFailure;
     }
     const editing::ImportPlan& plan = outcome.Plan;
-    invocation.Out.Write(
-        "Imported " + BarCount(plan.Bars) + " from " + csv.FileName + " into " + directory + plan.DataName +
-        " (" + PeriodicityWords(plan.Periodicity) +
-        (plan.Periodicity == 'I' ? ", " + std::to_string(plan.Minutes) + " min" : std::string()) + "; " +
-        csv.FieldList() + ")\n");
-    invocation.Out.Write("Listed in " + IndexNames(plan.IndexesWritten) +
-                         (plan.CreatesXmaster ? " (new)" : "") + " as " +
-                         invocation.Shown(Trimmed(security.Symbol)) + ", " +
-                         invocation.Shown(Trimmed(security.Name)) + "; key " + plan.Key() + "\n");
+    invocation.Say("Imported " + BarCount(plan.Bars) + " from " + csv.FileName + " into " + directory +
+                   plan.DataName + " (" + PeriodicityWords(plan.Periodicity) +
+                   (plan.Periodicity == 'I' ? ", " + std::to_string(plan.Minutes) + " min" : std::string()) +
+                   "; " + csv.FieldList() + ")\n");
+    invocation.Say("Listed in " + IndexNames(plan.IndexesWritten) + (plan.CreatesXmaster ? " (new)" : "") +
+                   " as " + invocation.Shown(Trimmed(security.Symbol)) + ", " +
+                   invocation.Shown(Trimmed(security.Name)) + "; key " + plan.Key() + "\n");
     TellCsvDisorder(invocation, "import", csv, true);
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "import: warning: " + outcome.Warning);

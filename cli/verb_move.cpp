@@ -35,9 +35,9 @@ int RunMove(const Invocation& invocation) {
         return ExitFailure;
     }
     const std::string from = qfile::FileNumberKeyText(plan.Source.FileNumber());
-    invocation.Out.Write("Copied " + from + " of " + plan.SourceDirectory + " into " + plan.Directory +
-                         plan.DataName + "; listed in " + IndexNames(plan.IndexesWritten) + " as " +
-                         invocation.Shown(plan.Symbol) + ", key " + plan.Key() + "\n");
+    invocation.Say("Copied " + from + " of " + plan.SourceDirectory + " into " + plan.Directory +
+                   plan.DataName + "; listed in " + IndexNames(plan.IndexesWritten) + " as " +
+                   invocation.Shown(plan.Symbol) + ", key " + plan.Key() + "\n");
     if (!outcome.Copy.Warning.empty()) {
         PrintError(invocation.Err, "move: warning: " + outcome.Copy.Warning);
     }
@@ -52,9 +52,9 @@ int RunMove(const Invocation& invocation) {
                                        plan.SourceDirectory + " " + from + " finishes the move");
         return ExitFailure;
     }
-    invocation.Out.Write("Removed " + from + " from " + IndexNames(outcome.Remove.IndexesWritten) + " of " +
-                         plan.SourceDirectory + " (its files stay; barvane-cli undo " + plan.SourceDirectory +
-                         " " + from + " lists it again)\n");
+    invocation.Say("Removed " + from + " from " + IndexNames(outcome.Remove.IndexesWritten) + " of " +
+                   plan.SourceDirectory + " (its files stay; barvane-cli undo " + plan.SourceDirectory + " " +
+                   from + " lists it again)\n");
     for (const std::string& warning : {outcome.Remove.Warning, outcome.NoteProblem}) {
         if (!warning.empty()) {
             PrintError(invocation.Err, "move: warning: " + warning);

@@ -30,11 +30,11 @@ int RunRemove(const Invocation& invocation) {
         return ExitFailure;
     }
     const std::string number = qfile::FileNumberKeyText(outcome.FileNumber);
-    invocation.Out.Write("Removed " + number + " (" + invocation.Shown(outcome.Symbol) + ", " +
-                         invocation.Shown(outcome.Name) + ") from " + IndexNames(outcome.IndexesWritten) +
-                         " of " + outcome.Directory + "\n");
-    invocation.Out.Write("Its files stay; barvane-cli undo " + outcome.Directory + " " + number +
-                         " brings it back\n");
+    invocation.Say("Removed " + number + " (" + invocation.Shown(outcome.Symbol) + ", " +
+                   invocation.Shown(outcome.Name) + ") from " + IndexNames(outcome.IndexesWritten) + " of " +
+                   outcome.Directory + "\n");
+    invocation.Say("Its files stay; barvane-cli undo " + outcome.Directory + " " + number +
+                   " brings it back\n");
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "remove: warning: " + outcome.Warning);
     }

@@ -49,14 +49,14 @@ int RunRename(const Invocation& invocation) {
     }
     const std::string number = qfile::FileNumberKeyText(outcome.FileNumber);
     if (outcome.IndexesWritten.empty()) {
-        invocation.Out.Write("Nothing to change: " + number + " is " + invocation.Shown(outcome.NewSymbol) +
-                             ", " + invocation.Shown(outcome.NewName) + " already\n");
+        invocation.Say("Nothing to change: " + number + " is " + invocation.Shown(outcome.NewSymbol) + ", " +
+                       invocation.Shown(outcome.NewName) + " already\n");
         return ExitOk;
     }
-    invocation.Out.Write(
-        "Renamed " + number + " in " + outcome.Directory + ": " + invocation.Shown(outcome.OldSymbol) + ", " +
-        invocation.Shown(outcome.OldName) + " is now " + invocation.Shown(outcome.NewSymbol) + ", " +
-        invocation.Shown(outcome.NewName) + " in " + IndexNames(outcome.IndexesWritten) + "\n");
+    invocation.Say("Renamed " + number + " in " + outcome.Directory + ": " +
+                   invocation.Shown(outcome.OldSymbol) + ", " + invocation.Shown(outcome.OldName) +
+                   " is now " + invocation.Shown(outcome.NewSymbol) + ", " +
+                   invocation.Shown(outcome.NewName) + " in " + IndexNames(outcome.IndexesWritten) + "\n");
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "rename: warning: " + outcome.Warning);
     }

@@ -23,9 +23,9 @@ int RestoreRemoved(const Invocation& invocation, const std::string& directory, c
         }
         return ExitFailure;
     }
-    invocation.Out.Write("Listed " + key + " (" + invocation.Shown(outcome.Symbol) + ", " +
-                         invocation.Shown(outcome.Name) + ") in " + IndexNames(outcome.IndexesWritten) +
-                         " of " + outcome.Directory + " again, where it was before it was removed\n");
+    invocation.Say("Listed " + key + " (" + invocation.Shown(outcome.Symbol) + ", " +
+                   invocation.Shown(outcome.Name) + ") in " + IndexNames(outcome.IndexesWritten) + " of " +
+                   outcome.Directory + " again, where it was before it was removed\n");
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "undo: warning: " + outcome.Warning);
     }
@@ -65,18 +65,17 @@ int RunUndo(const Invocation& invocation) {
         PrintError(invocation.Err, "undo: Undo Last Change Failed: " + reason);
         return ExitFailure;
     }
-    invocation.Out.Write(
-        "Restored " + outcome.DataFile + " as it was before the " +
-        (steps == 1 ? std::string("last change") : "last " + std::to_string(steps) + " changes") + " (" +
-        BarCount(outcome.BarsRestored) + ")\n");
-    invocation.Out.Write("The data as it was until now: " + outcome.BackupFile + " (undo again to redo)\n");
+    invocation.Say("Restored " + outcome.DataFile + " as it was before the " +
+                   (steps == 1 ? std::string("last change") : "last " + std::to_string(steps) + " changes") +
+                   " (" + BarCount(outcome.BarsRestored) + ")\n");
+    invocation.Say("The data as it was until now: " + outcome.BackupFile + " (undo again to redo)\n");
     if (outcome.NewFirstDay) {
-        invocation.Out.Write("First date in " + IndexNames(outcome.IndexesChanged) + " is now " +
-                             IsoDate(*outcome.NewFirstDay) + "\n");
+        invocation.Say("First date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                       IsoDate(*outcome.NewFirstDay) + "\n");
     }
     if (outcome.NewLastDay) {
-        invocation.Out.Write("Last date in " + IndexNames(outcome.IndexesChanged) + " is now " +
-                             IsoDate(*outcome.NewLastDay) + "\n");
+        invocation.Say("Last date in " + IndexNames(outcome.IndexesChanged) + " is now " +
+                       IsoDate(*outcome.NewLastDay) + "\n");
     }
     if (!outcome.Warning.empty()) {
         PrintError(invocation.Err, "undo: warning: " + outcome.Warning);

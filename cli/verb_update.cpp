@@ -105,7 +105,7 @@ int RunUpdate(const Invocation& invocation) {
                                     std::to_string(files.size()) + (files.size() == 1 ? " file" : " files"));
     lines.push_back(ending);
     for (const std::string& line : lines) {
-        invocation.Out.Write(line + "\n");
+        invocation.Say(line + "\n");
     }
     if (!outcome.Reason.empty()) {
         PrintError(invocation.Err, "update: " + outcome.Reason);

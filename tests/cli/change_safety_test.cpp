@@ -384,6 +384,30 @@ TEST(ChangeSafety, NamesWithTerminalEscapesArePrintedHarmless) {
     EXPECT_NE(splits.Out.find("AB?[2J possible 2 for 1 split on"), std::string::npos) << splits.Out;
     const fixtures::ToolResult missing = RunTool({"bars", dir.Text(), "NO\x1b[2JSUCH"});
     EXPECT_TRUE(harmless(missing.Err)) << missing.Err;
+
+    // Every other verb that names securities, and an update whose file holds such a symbol.
+    fixtures::TempDir other;
+    ASSERT_EQ(RunTool({"new", other.Text()}).Status, 0);
+    const std::string rows = (dir / "rows.csv").string();
+    const std::string csv =
+        "SYMBOL,DATE,OPEN,HIGH,LOW,CLOSE,VOLUME\nNO\x1b[2JSUCH,19950120,1,2,0.5,1.5,100\n";
+    fixtures::WriteFileBytes(rows, Bytes(csv.begin(), csv.end()));
+    for (const std::vector<std::string>& arguments : {
+             std::vector<std::string>{"symbols", dir.Text()},
+             std::vector<std::string>{"export", dir.Text()},
+             std::vector<std::string>{"check", dir.Text()},
+             std::vector<std::string>{"update", dir.Text(), rows},
+             std::vector<std::string>{"convert", dir.Text(), "ESCP", "--to", "W"},
+             std::vector<std::string>{"copy", dir.Text(), "ESCP", other.Text()},
+             std::vector<std::string>{"rename", dir.Text(), "ESCP", "--name", "PLAIN"},
+             std::vector<std::string>{"move", dir.Text(), "@2", other.Text()},
+             std::vector<std::string>{"remove", other.Text(), "@1"},
+         }) {
+        SCOPED_TRACE(arguments[0]);
+        const fixtures::ToolResult r = RunTool(arguments);
+        EXPECT_TRUE(harmless(r.Out)) << r.Out;
+        EXPECT_TRUE(harmless(r.Err)) << r.Err;
+    }
 }
 
 // Root changes a user's file: the new file is still the user's. A user changes a root-owned 0644 file
