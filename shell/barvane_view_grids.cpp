@@ -20,6 +20,7 @@
 #include "shell/display_options.h"
 #include "shell/grid_adapter.h"
 #include "shell/quote_rows.h"
+#include "shell/status_panes.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -95,10 +96,10 @@ int CBarvaneView::ReadSymbols() {
         browser::PortfolioSymbols symbols = browser::ReadPortfolioSymbols(directory);
         if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
         if (symbols.MasterEntryCount > browser::kMaxSymbols) {
-            BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
-                                  .arg(symbols.MasterEntryCount)
-                                  .arg(browser::kMaxSymbols),
-                              MB_OK);
+            BarvaneMessageBox(
+                tr("File has %1 symbols.\nWill only display the first %2 symbols")
+                    .arg(GroupedNumber(symbols.MasterEntryCount), GroupedNumber(browser::kMaxSymbols)),
+                MB_OK);
         }
         // Warnings go to the message pane and Check Data; a box only when they leave nothing to
         // show, and once per portfolio in a run.
@@ -119,10 +120,10 @@ int CBarvaneView::ReadSymbols() {
         browser::MasterSymbols symbols = browser::ReadMasterSymbols(*master);
         if (symbols.Outcome == browser::SymbolsRead::NotOpened) return 1;
         if (symbols.EntryCount > browser::kMaxSymbols) {
-            BarvaneMessageBox(tr("File has %1 symbols.\nWill only display the first %2 symbols")
-                                  .arg(symbols.EntryCount)
-                                  .arg(browser::kMaxSymbols),
-                              MB_OK);
+            BarvaneMessageBox(
+                tr("File has %1 symbols.\nWill only display the first %2 symbols")
+                    .arg(GroupedNumber(symbols.EntryCount), GroupedNumber(browser::kMaxSymbols)),
+                MB_OK);
         }
         if (symbols.Outcome != browser::SymbolsRead::Ok) {
             BarvaneMessageBox(tr("File read failed"), MB_OK | MB_ICONSTOP);

@@ -10,14 +10,14 @@ QString SymbolsPaneText(int symbolCount, int currentSymbolRow) {
     if (symbolCount == 0) return QCoreApplication::translate("shell::StatusPanes", "No Symbols Read");
     // The row is shown by its low 16 bits, as the pane always has.
     const int row = static_cast<std::int16_t>(static_cast<std::uint32_t>(currentSymbolRow) & 0xFFFFu);
-    return QCoreApplication::translate("shell::StatusPanes", "Symbol %1 of %2").arg(row).arg(symbolCount);
+    return QCoreApplication::translate("shell::StatusPanes", "Symbol %1 of %2")
+        .arg(GroupedNumber(row), GroupedNumber(symbolCount));
 }
 
 QString QuotesPaneText(int quoteCount, int currentQuoteRow) {
     if (quoteCount == 0) return QCoreApplication::translate("shell::StatusPanes", "No Quotes Read");
     return QCoreApplication::translate("shell::StatusPanes", "Quote %1 of %2")
-        .arg(quoteCount - currentQuoteRow + 1)
-        .arg(quoteCount);
+        .arg(GroupedNumber(quoteCount - currentQuoteRow + 1), GroupedNumber(quoteCount));
 }
 
 // The sizing texts follow the language too, so that a translated pane text still fits.

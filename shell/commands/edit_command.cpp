@@ -8,6 +8,7 @@
 #include "shell/commands/quotes_context.h"
 #include "shell/display_options.h"
 #include "shell/row_on_screen.h"
+#include "shell/status_panes.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -109,7 +110,8 @@ bool TellUndoOutcome(const editing::UndoOutcome& outcome, const QString& failure
 }
 
 QString CountText(qint64 count, const char* one, const char* many) {
-    return QCoreApplication::translate("shell::EditCommand", count == 1 ? one : many).arg(count);
+    return QCoreApplication::translate("shell::EditCommand", count == 1 ? one : many)
+        .arg(GroupedNumber(count));
 }
 
 QString ChangeDoneText(const editing::RewriteOutcome& outcome, const QString& done) {

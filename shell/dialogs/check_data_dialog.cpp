@@ -79,7 +79,7 @@ QString SummaryText(const editing::HealthCheckResult& result) {
     if (result.Findings > 0) {
         found = Plural(result.Findings, QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 finding"),
                        QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 findings"));
-        if (result.Repairable > 0) found += Tr(", %1 repairable").arg(result.Repairable);
+        if (result.Repairable > 0) found += Tr(", %1 repairable").arg(GroupedNumber(result.Repairable));
     }
     return Tr("Checked %1 and %2: %3")
         .arg(Plural(result.Securities, QT_TRANSLATE_NOOP("shell::CCheckDataDlg", "%1 security"),
@@ -106,7 +106,8 @@ class CheckDataFiller : public editing::HealthCheckObserver {
     }
 
     void SecurityChecked(const std::string& name, std::int32_t done, std::int32_t total) override {
-        m_dialog.TransferStatus(Tr("Checking %1 (%2 of %3)").arg(FromFile(name)).arg(done).arg(total));
+        m_dialog.TransferStatus(
+            Tr("Checking %1 (%2 of %3)").arg(FromFile(name), GroupedNumber(done), GroupedNumber(total)));
         Push(false);
     }
 
@@ -124,7 +125,8 @@ class CheckDataFiller : public editing::HealthCheckObserver {
 };
 
 QString CheckGroupTitle(editing::HealthCheck check, int findings) {
-    return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(editing::HealthCheckName(check))).arg(findings);
+    return QStringLiteral("%1 (%2)").arg(QString::fromLatin1(editing::HealthCheckName(check)),
+                                         GroupedNumber(findings));
 }
 
 CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* owner)
@@ -203,10 +205,10 @@ CCheckDataDlg::CCheckDataDlg(std::shared_ptr<SecurityBrowser> browser, QWidget* 
         const QStringList warnings = m_browser->IndexWarnings();
         ShowIndexWarnings(warnings);
         if (!warnings.isEmpty())
-            TransferStatus(
-                warnings.size() == 1
-                    ? tr("The index files gave 1 warning; Check checks the data too")
-                    : tr("The index files gave %1 warnings; Check checks the data too").arg(warnings.size()));
+            TransferStatus(warnings.size() == 1
+                               ? tr("The index files gave 1 warning; Check checks the data too")
+                               : tr("The index files gave %1 warnings; Check checks the data too")
+                                     .arg(GroupedNumber(warnings.size())));
     }
 }
 
@@ -227,7 +229,7 @@ void CCheckDataDlg::ShowIndexWarnings(const QStringList& warnings) {
     QFont bold = group->font(0);
     bold.setBold(true);
     group->setFont(0, bold);
-    group->setText(0, tr("index files (%1)").arg(warnings.size()));
+    group->setText(0, tr("index files (%1)").arg(GroupedNumber(warnings.size())));
     for (const QString& warning : warnings) {
         auto* item = new QTreeWidgetItem(group);
         item->setText(0, warning);
@@ -284,7 +286,8 @@ void CCheckDataDlg::AddFinding(const editing::HealthFinding& finding) {
     const int repairable = group->data(0, kRepairableRole).toInt() + (finding.Repairable ? 1 : 0);
     group->setData(0, kRepairableRole, repairable);
     group->setText(0, CheckGroupTitle(finding.Check, group->childCount()));
-    group->setText(kRepairColumn, repairable > 0 ? tr("%1 repairable").arg(repairable) : QString());
+    group->setText(kRepairColumn,
+                   repairable > 0 ? tr("%1 repairable").arg(GroupedNumber(repairable)) : QString());
 }
 
 const editing::HealthFinding* CCheckDataDlg::FindingOf(const QTreeWidgetItem* item) const {

@@ -22,6 +22,7 @@
 #include "editing/import/security_import.h"
 #include "shell/commands/edit_command.h"
 #include "shell/display_options.h"
+#include "shell/status_panes.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -338,12 +339,10 @@ void CCsvImportDlg::UpdatePreview() {
         } else if (plan.Ok()) {
             m_ready = true;
             result = tr("Appends %1, inserts %2 and replaces %3 bars of %4: then %5 bars, %6 to %7.")
-                         .arg(plan.Appended)
-                         .arg(plan.Inserted)
-                         .arg(plan.Replaced)
-                         .arg(Words(plan.Security.DataName))
-                         .arg(plan.BarsAfter)
-                         .arg(ShownFileDate(plan.FirstDate), ShownFileDate(plan.LastDate));
+                         .arg(GroupedNumber(plan.Appended), GroupedNumber(plan.Inserted),
+                              GroupedNumber(plan.Replaced), Words(plan.Security.DataName),
+                              GroupedNumber(plan.BarsAfter), ShownFileDate(plan.FirstDate),
+                              ShownFileDate(plan.LastDate));
         }
     }
     QStringList lines;
@@ -385,7 +384,8 @@ void CCsvImportDlg::accept() {
                                                                             : outcome.Reason;
         } else {
             m_fileNumber = outcome.Plan.FileNumber;
-            m_done = tr("%1 bars imported into %2").arg(outcome.Plan.Bars).arg(Words(outcome.Plan.DataName));
+            m_done = tr("%1 bars imported into %2")
+                         .arg(GroupedNumber(outcome.Plan.Bars), Words(outcome.Plan.DataName));
             warning = outcome.Warning;
         }
     } else {
@@ -397,10 +397,8 @@ void CCsvImportDlg::accept() {
         } else {
             m_fileNumber = outcome.Plan.Security.Listed.FileNumber();
             m_done = tr("%1 bars appended, %2 inserted and %3 replaced in %4")
-                         .arg(outcome.Plan.Appended)
-                         .arg(outcome.Plan.Inserted)
-                         .arg(outcome.Plan.Replaced)
-                         .arg(Words(outcome.Plan.Security.DataName));
+                         .arg(GroupedNumber(outcome.Plan.Appended), GroupedNumber(outcome.Plan.Inserted),
+                              GroupedNumber(outcome.Plan.Replaced), Words(outcome.Plan.Security.DataName));
             warning = outcome.Warning;
         }
     }

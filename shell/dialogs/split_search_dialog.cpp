@@ -20,6 +20,7 @@
 #include "qfile/date_time.h"
 #include "shell/commands/security_browser.h"
 #include "shell/display_options.h"
+#include "shell/status_panes.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -405,8 +406,8 @@ void CSplitSearchDlg::ArrangeResults() {
         return;
     }
     const QString count =
-        candidates == 1 ? tr("%1 candidate").arg(candidates) : tr("%1 candidates").arg(candidates);
-    m_count->setText(shown == candidates ? count : tr("%1 of %2").arg(shown).arg(count));
+        (candidates == 1 ? tr("%1 candidate") : tr("%1 candidates")).arg(GroupedNumber(candidates));
+    m_count->setText(shown == candidates ? count : tr("%1 of %2").arg(GroupedNumber(shown), count));
 }
 
 bool CSplitSearchDlg::IsCandidate(const QListWidgetItem* item) {

@@ -15,6 +15,7 @@
 #include "editing/import/update_summary.h"
 #include "shell/commands/edit_command.h"
 #include "shell/display_options.h"
+#include "shell/status_panes.h"
 #include "shell/ui_seams.h"
 
 namespace shell {
@@ -153,7 +154,8 @@ void CUpdateDlg::ShowPlan() {
     }
     const editing::ShownText shown = [](std::string_view text) { return DecodeName(text).toStdString(); };
     QStringList lines;
-    lines << tr("Rows read: %1 from %2 files").arg(m_plan.Rows).arg(m_files.size());
+    lines << tr("Rows read: %1 from %2 files")
+                 .arg(GroupedNumber(m_plan.Rows), GroupedNumber(static_cast<qint64>(m_files.size())));
     for (const std::string& line : editing::UpdateSummaryLines(m_plan, kListedLines, shown, {})) {
         lines << Words(line);
     }
@@ -165,7 +167,7 @@ void CUpdateDlg::ShowPlan() {
     } else {
         m_ready = true;
         m_result->setText(tr("Update writes %1 securities; each keeps its data as it was for Undo.")
-                              .arg(m_plan.Securities.size()));
+                              .arg(GroupedNumber(static_cast<qint64>(m_plan.Securities.size()))));
     }
     m_ok->setEnabled(m_ready);
 }

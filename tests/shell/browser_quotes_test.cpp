@@ -131,11 +131,11 @@ TEST_F(BrowserTest, ASecurityOf64885BarsShowsThemAll) {
     EXPECT_EQ(view->State().QuoteCount, 64885);
     EXPECT_EQ(Quotes().Rows(), 64886);
     EXPECT_EQ(seams.BeepCount(MB_DEFAULT_BEEP), 163);  // 162 slices of 400 and one of 85
-    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 64885 of 64885");
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 64,885 of 64,885");
     Quotes().SetRow(64885);
     QCoreApplication::processEvents();
     EXPECT_EQ(view->State().CurrentQuoteRow, 64885);
-    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 1 of 64885");
+    EXPECT_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), "Quote 1 of 64,885");
     EXPECT_EQ(view->QuoteRowDay(64885), qfile::MakeDayNumber(2003, 1, 2));
     // Rows of a file with times carry each bar's time beside its day.
     EXPECT_EQ(view->QuoteRowTime(64885), qfile::MakeTimeOfDay(9, 0, 0));

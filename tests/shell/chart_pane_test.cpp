@@ -200,7 +200,7 @@ TEST_F(ChartPaneTest, AClickOnTheChartMakesItsBarsRowCurrentAndADragPans) {
     QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, PointAt(1500, 10.5));
     EXPECT_EQ(Quotes().Row(), kBars - 1500);
     EXPECT_EQ(view->State().CurrentQuoteRow, kBars - 1500);
-    EXPECT_EVENTUALLY_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), QStringLiteral("Quote 1501 of 3000"));
+    EXPECT_EVENTUALLY_EQ(frame->Pane(ID_INDICATOR_QUOTES)->text(), QStringLiteral("Quote 1,501 of 3,000"));
     EXPECT_EVENTUALLY_EQ(pane->CurrentBar(), 1500);
     EXPECT_EQ(Quotes().SelStartRow(), kBars - 1500) << "the row is highlighted, as after a click on it";
     EXPECT_LE(Quotes().TopRow(), kBars - 1500);
