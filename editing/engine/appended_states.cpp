@@ -564,35 +564,56 @@ StepStatus SettleAppendedStates(const std::string& directory, const std::string&
 std::vector<KeptState> ListSecurityStates(const std::string& directoryText, std::uint16_t fileNumber,
                                           const std::string& dataName, const std::string& backupName) {
     const std::string directory = qfile::WithTrailingSlash(directoryText);
+    const std::vector<AppendedState> appended =
+        dataName.empty() ? std::vector<AppendedState>{} : ListAppendedStates(directory, dataName);
+    if (appended.empty()) {
+        return ListKeptStates(directory, fileNumber, backupName);
+    }
+    // As a settle leaves them, so that the steps counted now are the steps the undo takes after it:
+    // the newest recorded state becomes F<n>.BAK; an older one the history holds already (kept by a
+    // change that stopped short of being made) is not kept again, nor is a backup it holds, and both
+    // stay where the history has them.
+    const std::vector<KeptState> history = ListKeptStates(directory, fileNumber, {});
+    std::set<std::pair<std::uint64_t, std::uint64_t>> held;  // size and digest
+    bool backupHeld = false;
+    struct stat backup {};
+    const bool hasBackup = !backupName.empty() && ::lstat((directory + backupName).c_str(), &backup) == 0 &&
+                           S_ISREG(backup.st_mode);
+    for (const KeptState& state : history) {
+        held.emplace(state.Size, state.Digest);
+        struct stat info {};
+        backupHeld = backupHeld || (hasBackup && ::lstat(state.Path.c_str(), &info) == 0 &&
+                                    info.st_dev == backup.st_dev && info.st_ino == backup.st_ino);
+    }
     std::vector<KeptState> states;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> recorded;  // size and digest
     const Fd data{::open((directory + dataName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    for (const AppendedState& appended :
-         dataName.empty() ? std::vector<AppendedState>{} : ListAppendedStates(directory, dataName)) {
+    for (const AppendedState& state : appended) {
         std::vector<std::uint8_t> bytes;
-        if (data.Value < 0 || !StateBytes(data.Value, appended, bytes)) {
+        if (data.Value < 0 || !StateBytes(data.Value, state, bytes)) {
             break;
         }
         ContentDigest digest;
         digest.Add(bytes.data(), bytes.size());
-        KeptState state;
-        state.Path = HiddenFolderOf(directory) + RecordsFolder + "/" + appended.Record;
-        state.IsRecorded = true;
-        state.Size = digest.Size();
-        state.Digest = digest.Value();
-        state.When = appended.When;
-        state.Verb = appended.Verb;
-        state.Text = appended.Text;
-        recorded.emplace(state.Size, state.Digest);
-        states.push_back(std::move(state));
-    }
-    for (KeptState& state : ListKeptStates(directory, fileNumber, backupName)) {
-        // A copy a change kept of a recorded state before it stopped short of being made.
-        if (!state.IsBackup && recorded.contains({state.Size, state.Digest})) {
+        if (!states.empty() && held.contains({digest.Size(), digest.Value()})) {
             continue;
         }
-        states.push_back(std::move(state));
+        KeptState kept;
+        kept.Path = HiddenFolderOf(directory) + RecordsFolder + "/" + state.Record;
+        kept.IsRecorded = true;
+        kept.Size = digest.Size();
+        kept.Digest = digest.Value();
+        kept.When = state.When;
+        kept.Verb = state.Verb;
+        kept.Text = state.Text;
+        states.push_back(std::move(kept));
     }
+    if (hasBackup && !backupHeld) {
+        const std::vector<KeptState> withBackup = ListKeptStates(directory, fileNumber, backupName);
+        if (!withBackup.empty() && withBackup.front().IsBackup) {
+            states.push_back(withBackup.front());
+        }
+    }
+    states.insert(states.end(), history.begin(), history.end());
     return states;
 }
 

@@ -56,8 +56,8 @@ StepStatus KeepAppendedStatesInHistory(const DirectoryHandle& directory, const s
 StepStatus ForgetAppendedStates(const DirectoryHandle& directory, const std::string& dataName);
 
 // The kept states of the security of file number fileNumber whose data file is dataName, newest first,
-// as an undo counts its steps: the recorded ones first (as a settle would make them F<n>.BAK and
-// history), then F<n>.BAK (backupName, when there is one) and the history's. Reads only.
+// as an undo counts its steps once it has settled them: the recorded ones first, then F<n>.BAK
+// (backupName, when there is one) and the history's. Reads only.
 std::vector<KeptState> ListSecurityStates(const std::string& directory, std::uint16_t fileNumber,
                                           const std::string& dataName, const std::string& backupName);
 

@@ -134,33 +134,56 @@ std::uint16_t TimeFrameOf(const std::vector<CsvBar>& bars) {
 
 }  // namespace
 
-SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry& listed,
-                        const std::vector<const DailyRow*>& given, const std::vector<DailyFile>& files,
-                        bool replace, std::size_t inPlace) {
-    SecurityMerge merge;
-    const std::uint16_t number = listed.FileNumber();
-    const std::string shown = qfile::SecurityFileName(number, listed.DataExtension());
-    qfile::FieldLayout layout;
-    if (qfile::Failed(qfile::LoadSecurityLayout(directory, listed, layout)) ||
-        qfile::Failed(qfile::CheckRecordShape(listed.Entry, layout)) || !layout.Has(qfile::FieldDate)) {
-        merge.Problem = "the field layout of " + shown + " cannot be read or does not fit its records";
-        return merge;
+OpenedData OpenForMerge(const std::string& directory, const qfile::SecurityEntry& listed) {
+    OpenedData data;
+    const std::string shown = qfile::SecurityFileName(listed.FileNumber(), listed.DataExtension());
+    if (qfile::Failed(qfile::LoadSecurityLayout(directory, listed, data.Layout)) ||
+        qfile::Failed(qfile::CheckRecordShape(listed.Entry, data.Layout)) ||
+        !data.Layout.Has(qfile::FieldDate)) {
+        data.Problem = "the field layout of " + shown + " cannot be read or does not fit its records";
+        return data;
     }
     qfile::OpenResult opened = qfile::OpenNoCase(directory, shown);
     if (!opened.Present) {
-        merge.Problem = shown + " is missing";
+        data.Problem = shown + " is missing";
+        return data;
+    }
+    data.DataName = FileNameOf(opened.Path);
+    data.File = std::move(opened.File);
+    if (!data.File.IsOpen()) {
+        data.Problem = "cannot read " + data.DataName;
+    }
+    return data;
+}
+
+SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry& listed,
+                        const std::vector<const DailyRow*>& given, const std::vector<DailyFile>& files,
+                        bool replace, std::size_t inPlace) {
+    return MergeOpened(OpenForMerge(directory, listed), listed, given, files, replace, inPlace);
+}
+
+SecurityMerge MergeOpened(OpenedData data, const qfile::SecurityEntry& listed,
+                          const std::vector<const DailyRow*>& given, const std::vector<DailyFile>& files,
+                          bool replace, std::size_t inPlace) {
+    SecurityMerge merge;
+    merge.Problem = std::move(data.Problem);
+    merge.DataName = std::move(data.DataName);
+    if (!merge.Problem.empty()) {
         return merge;
     }
-    merge.DataName = FileNameOf(opened.Path);
-    // Reused from security to security, never cleared: an update reads thousands of files.
+    const qfile::FieldLayout& layout = data.Layout;
+    // One for each thread, reused from security to security and never cleared: an update reads
+    // thousands of files.
     thread_local std::vector<std::uint8_t> buffer;
-    const std::size_t size = opened.File.IsOpen() ? static_cast<std::size_t>(opened.File.Size()) : 0;
+    const auto size = static_cast<std::size_t>(data.File.Size());
     if (buffer.size() < size) {
         buffer.resize(size);
     }
     const std::span<const std::uint8_t> old(buffer.data(), size);
     const auto length = static_cast<std::size_t>(listed.Entry.RecordLength);
-    if (!opened.File.IsOpen() || !opened.File.ReadWholeAt(0, buffer.data(), size) || old.size() < length) {
+    const bool read = data.File.ReadWholeAt(0, buffer.data(), size);
+    data.File.Close();
+    if (!read || old.size() < length) {
         merge.Problem = "cannot read " + merge.DataName;
         return merge;
     }
@@ -335,6 +358,30 @@ SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry
     merge.First = StampOf(first, timed);
     merge.Last = StampOf(last, timed);
     return merge;
+}
+
+void WriteWholeInstead(const std::string& directory, SecurityMerge& merge) {
+    if (!merge.Append) {
+        return;
+    }
+    const JournalAppend& append = *merge.Append;
+    qfile::OpenResult opened = qfile::OpenNoCase(directory, merge.DataName);
+    std::vector<std::uint8_t> old(opened.File.IsOpen() ? static_cast<std::size_t>(opened.File.Size()) : 0);
+    const auto holds = [&](std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
+        return std::equal(bytes.begin(), bytes.end(), old.begin() + static_cast<std::ptrdiff_t>(offset));
+    };
+    if (!opened.File.IsOpen() || !opened.File.ReadWholeAt(0, old.data(), old.size()) ||
+        old.size() != append.OldSize || !holds(0, append.OldHead) ||
+        !holds(append.OldSize - append.OldLast.size(), append.OldLast)) {
+        merge.Problem = merge.DataName + " was changed by another program meanwhile";
+        merge.Append.reset();
+        return;
+    }
+    merge.Bytes = old;
+    std::copy(append.NewHead.begin(), append.NewHead.end(), merge.Bytes.begin());
+    merge.Bytes.insert(merge.Bytes.end(), append.Tail.begin(), append.Tail.end());
+    merge.Old = std::move(old);
+    merge.Append.reset();
 }
 
 NewBars CollectNewBars(const std::vector<const DailyRow*>& given, const std::vector<DailyFile>& files) {

@@ -9,7 +9,9 @@
 #include "editing/engine/index_dates.h"
 #include "editing/import/csv_bars.h"
 #include "editing/import/daily_file.h"
+#include "qfile/field_layout.h"
 #include "qfile/portfolio_index.h"
+#include "qfile/posix_file.h"
 
 // The rows of one security from daily files, merged with the bars it holds (or made into the bars of
 // a new one): in date and time order, a bar held already with the same values counted and left, one
@@ -36,11 +38,29 @@ struct SecurityMerge {
     BarStamp Last;
 };
 
-// inPlace: the most bytes of new bars the merge may add where the file lies (0: none, the file is
-// written anew).
+// A listed security's layout read and its data file opened: what merging rows into it needs. Found
+// through the directory's listing, so one thread at a time; the merge itself reads only the open
+// file, so merges of many securities may run at once.
+struct OpenedData {
+    std::string Problem;  // the security cannot take rows at all
+    std::string DataName;
+    qfile::FieldLayout Layout;
+    qfile::PosixFile File;
+};
+OpenedData OpenForMerge(const std::string& directory, const qfile::SecurityEntry& listed);
+SecurityMerge MergeOpened(OpenedData data, const qfile::SecurityEntry& listed,
+                          const std::vector<const DailyRow*>& rows, const std::vector<DailyFile>& files,
+                          bool replace, std::size_t inPlace);
+
+// Both in one. inPlace: the most bytes of new bars the merge may add where the file lies (0: none, the
+// file is written anew).
 SecurityMerge MergeRows(const std::string& directory, const qfile::SecurityEntry& listed,
                         const std::vector<const DailyRow*>& rows, const std::vector<DailyFile>& files,
                         bool replace, std::size_t inPlace);
+
+// The merge's append made a write of the whole file instead, its F<n>.BAK the file as it was (read
+// again; a file changed since the merge read it makes the merge's Problem).
+void WriteWholeInstead(const std::string& directory, SecurityMerge& merge);
 
 // The bars of a new security from its rows.
 struct NewBars {

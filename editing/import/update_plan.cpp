@@ -1,10 +1,13 @@
 #include "editing/import/update_plan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -64,6 +67,32 @@ std::string LastPart(const std::string& relative) {
     return slash == std::string::npos ? relative : relative.substr(slash + 1);
 }
 
+// work(0) to work(count - 1), on a few threads when there is enough of it.
+void ForEachAtOnce(std::size_t count, const std::function<void(std::size_t)>& work) {
+    const std::size_t threads =
+        std::min<std::size_t>({8, std::max(1U, std::thread::hardware_concurrency()), count / 16});
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            work(i);
+        }
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            work(i);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        pool.emplace_back(run);
+    }
+    run();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+}
+
 // The rows of one security as the files name it.
 struct Target {
     std::string Folder;
@@ -104,7 +133,20 @@ class Planner {
     void FindFolders(bool walk);
     FolderState* FolderFor(const Target& target);
     FolderState* NewFolder(const std::string& relative, std::string& why);
-    void UpdateListed(FolderState& folder, const Target& target, const qfile::SecurityEntry& listed);
+    // A target of a listed security, and what was told of it before its rows are merged.
+    struct Pending {
+        const Target* Of = nullptr;
+        FolderState* Folder = nullptr;
+        const qfile::SecurityEntry* Listed = nullptr;
+        std::vector<std::string> Skipped;
+        std::vector<std::string> Conflicts;
+    };
+    void Resolve(
+        const Target& target, Pending& pending, std::vector<const Target*>& creating,
+        std::map<std::string, std::map<std::string, std::vector<const qfile::SecurityEntry*>>>& listed);
+    void MergeListed(std::vector<Pending>& pending);
+    void UpdateListed(FolderState& folder, const Target& target, const qfile::SecurityEntry& listed,
+                      SecurityMerge merge);
     void CreateSecurity(FolderState& folder, const Target& target);
     void FinishFolder(FolderState& folder);
     std::string Where(const DailyRow& row) const {
@@ -252,9 +294,11 @@ FolderState* Planner::FolderFor(const Target& target) {
     return folder;
 }
 
-void Planner::UpdateListed(FolderState& folder, const Target& target, const qfile::SecurityEntry& listed) {
-    SecurityMerge merge = MergeRows(folder.Directory, listed, target.Rows, m_files, m_request.Replace,
-                                    MaxBytesInPlace - std::min(MaxBytesInPlace, m_inPlace));
+void Planner::UpdateListed(FolderState& folder, const Target& target, const qfile::SecurityEntry& listed,
+                           SecurityMerge merge) {
+    if (merge.Append && m_inPlace + merge.Append->Tail.size() > MaxBytesInPlace) {
+        WriteWholeInstead(folder.Directory, merge);
+    }
     m_inPlace += merge.Append ? merge.Append->Tail.size() : 0;
     const std::string who = Shown(folder, target.Symbol);
     if (!merge.Problem.empty()) {
@@ -472,6 +516,83 @@ void Planner::FinishFolder(FolderState& folder) {
     }
 }
 
+void Planner::Resolve(
+    const Target& target, Pending& pending, std::vector<const Target*>& creating,
+    std::map<std::string, std::map<std::string, std::vector<const qfile::SecurityEntry*>>>& listedBySymbol) {
+    FolderState* folder = FolderFor(target);
+    if (folder == nullptr) {
+        return;
+    }
+    const auto& symbols = listedBySymbol[folder->Relative];
+    const auto found = symbols.find(Upper(TrimmedText(target.Symbol)));
+    if (found == symbols.end()) {
+        if (m_request.Create) {
+            creating.push_back(&target);
+        } else {
+            Skip(Shown(*folder, target.Symbol) + ": not listed; its " + std::to_string(target.Rows.size()) +
+                     (target.Rows.size() == 1 ? " row is" : " rows are") +
+                     " skipped (--create makes it a new security)",
+                 target.Rows.size());
+        }
+        return;
+    }
+    const qfile::SecurityEntry* listed = found->second.size() == 1 ? found->second.front() : nullptr;
+    for (const qfile::SecurityEntry* candidate : found->second) {
+        if (found->second.size() > 1 && target.FileNumber != 0 &&
+            candidate->FileNumber() == target.FileNumber) {
+            listed = candidate;
+        }
+    }
+    if (listed == nullptr) {
+        std::string numbers;
+        for (const qfile::SecurityEntry* candidate : found->second) {
+            numbers += (numbers.empty() ? "" : ", ") +
+                       qfile::SecurityFileName(candidate->FileNumber(), candidate->DataExtension());
+        }
+        m_plan.Conflicts.push_back(Shown(*folder, target.Symbol) + ": listed " +
+                                   std::to_string(found->second.size()) + " times (" + numbers + "); its " +
+                                   std::to_string(target.Rows.size()) +
+                                   " rows are not written (a FileNumber column names the security)");
+        m_plan.ConflictRows += static_cast<std::int32_t>(target.Rows.size());
+        return;
+    }
+    pending.Folder = folder;
+    pending.Listed = listed;
+}
+
+// The listed securities' rows merged with the bars they hold, many at once: each data file is opened
+// in turn (through the directory's listing), then read and merged on threads of its own, and the
+// results taken in the targets' order.
+void Planner::MergeListed(std::vector<Pending>& pending) {
+    constexpr std::size_t Batch = 256;  // files open at once
+    for (std::size_t start = 0; start < pending.size(); start += Batch) {
+        const std::size_t count = std::min(Batch, pending.size() - start);
+        std::vector<OpenedData> opened(count);
+        std::vector<SecurityMerge> merged(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Pending& one = pending[start + k];
+            if (one.Listed != nullptr) {
+                opened[k] = OpenForMerge(one.Folder->Directory, *one.Listed);
+            }
+        }
+        ForEachAtOnce(count, [&](std::size_t k) {
+            const Pending& one = pending[start + k];
+            if (one.Listed != nullptr) {
+                merged[k] = MergeOpened(std::move(opened[k]), *one.Listed, one.Of->Rows, m_files,
+                                        m_request.Replace, MaxBytesInPlace);
+            }
+        });
+        for (std::size_t k = 0; k < count; ++k) {
+            Pending& one = pending[start + k];
+            m_plan.Skipped.insert(m_plan.Skipped.end(), one.Skipped.begin(), one.Skipped.end());
+            m_plan.Conflicts.insert(m_plan.Conflicts.end(), one.Conflicts.begin(), one.Conflicts.end());
+            if (one.Listed != nullptr) {
+                UpdateListed(*one.Folder, *one.Of, *one.Listed, std::move(merged[k]));
+            }
+        }
+    }
+}
+
 UpdatePlan Planner::Run() {
     // Planning names no new file: a name a directory listed lacks is not looked for again (thousands
     // of securities without a F<n>.DOP).
@@ -493,47 +614,25 @@ UpdatePlan Planner::Run() {
         }
     }
     std::vector<const Target*> creating;
+    std::vector<Pending> pending;
+    pending.reserve(targets.size());
     for (const auto& [key, target] : targets) {
-        FolderState* folder = FolderFor(target);
-        if (folder == nullptr) {
-            continue;
-        }
-        const auto& symbols = listedBySymbol[folder->Relative];
-        const auto found = symbols.find(Upper(TrimmedText(target.Symbol)));
-        if (found == symbols.end()) {
-            if (m_request.Create) {
-                creating.push_back(&target);
-            } else {
-                Skip(Shown(*folder, target.Symbol) + ": not listed; its " +
-                         std::to_string(target.Rows.size()) +
-                         (target.Rows.size() == 1 ? " row is" : " rows are") +
-                         " skipped (--create makes it a new security)",
-                     target.Rows.size());
-            }
-            continue;
-        }
-        const qfile::SecurityEntry* listed = found->second.size() == 1 ? found->second.front() : nullptr;
-        for (const qfile::SecurityEntry* candidate : found->second) {
-            if (found->second.size() > 1 && target.FileNumber != 0 &&
-                candidate->FileNumber() == target.FileNumber) {
-                listed = candidate;
-            }
-        }
-        if (listed == nullptr) {
-            std::string numbers;
-            for (const qfile::SecurityEntry* candidate : found->second) {
-                numbers += (numbers.empty() ? "" : ", ") +
-                           qfile::SecurityFileName(candidate->FileNumber(), candidate->DataExtension());
-            }
-            m_plan.Conflicts.push_back(Shown(*folder, target.Symbol) + ": listed " +
-                                       std::to_string(found->second.size()) + " times (" + numbers +
-                                       "); its " + std::to_string(target.Rows.size()) +
-                                       " rows are not written (a FileNumber column names the security)");
-            m_plan.ConflictRows += static_cast<std::int32_t>(target.Rows.size());
-            continue;
-        }
-        UpdateListed(*folder, target, *listed);
+        // What is told of a target before its rows are merged is told in its place among the others.
+        const std::size_t skipped = m_plan.Skipped.size();
+        const std::size_t conflicts = m_plan.Conflicts.size();
+        Pending& one = pending.emplace_back();
+        one.Of = &target;
+        Resolve(target, one, creating, listedBySymbol);
+        const auto take = [](std::vector<std::string>& from, std::size_t before,
+                             std::vector<std::string>& to) {
+            to.assign(std::make_move_iterator(from.begin() + static_cast<std::ptrdiff_t>(before)),
+                      std::make_move_iterator(from.end()));
+            from.resize(before);
+        };
+        take(m_plan.Skipped, skipped, one.Skipped);
+        take(m_plan.Conflicts, conflicts, one.Conflicts);
     }
+    MergeListed(pending);
     // New securities after the listed ones, so their numbers are those still free.
     for (const Target* target : creating) {
         FolderState* folder = FolderFor(*target);

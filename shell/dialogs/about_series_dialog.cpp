@@ -14,9 +14,9 @@
 namespace shell {
 namespace {
 
-// Room for the whole report without scrolling, but never more than most of the screen: a long
-// report scrolls instead.
-QSize TextSizeFor(const QString& text, const QPlainTextEdit& view) {
+// Room for the whole report without scrolling, but never more than most of the screen the dialog
+// opens on: a long report scrolls instead.
+QSize TextSizeFor(const QString& text, const QPlainTextEdit& view, const QScreen* screen) {
     const QFontMetrics metrics(view.font());
     const QStringList lines = text.split(u'\n');
     int width = 0;
@@ -27,7 +27,7 @@ QSize TextSizeFor(const QString& text, const QPlainTextEdit& view) {
                       view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &view) +
                       metrics.averageCharWidth();
     QSize size(width + slack, static_cast<int>(lines.size()) * metrics.lineSpacing() + slack);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (screen != nullptr) {
         const QSize room = screen->availableSize() * 3 / 4;
         size = size.boundedTo(room);
     }
@@ -51,7 +51,9 @@ CAboutSeriesDlg::CAboutSeriesDlg(const QString& report, QWidget* parent)
     // The report is laid out in columns of characters.
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_text->setPlainText(m_report);
-    m_text->setMinimumSize(TextSizeFor(m_report, *m_text));
+    // The dialog opens on its owner's screen (it is not placed yet, so its own says nothing).
+    m_text->setMinimumSize(TextSizeFor(
+        m_report, *m_text, parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()));
     (new QVBoxLayout(group))->addWidget(m_text);
 
     auto* ok = new QPushButton(tr("OK"), this);

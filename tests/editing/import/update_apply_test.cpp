@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,6 +115,66 @@ TEST(UpdateInPlaceTest, BarsPastWhatAJournalTakesAreWrittenAnew) {
         EXPECT_EQ(kept, before.at(data));
     }
     EXPECT_EQ(inPlace, 2);
+}
+
+// Hundreds of securities are merged at once, a few hundred files open at a time: what the plan tells
+// (conflicts, skipped rows) and what it writes is in the order of the symbols, as one at a time.
+TEST(UpdateInPlaceTest, SecuritiesMergedAtOnceAreToldAndWrittenInTheirOrder) {
+    fixtures::TempDir dir;
+    constexpr int Master = 255;
+    constexpr int Extended = 345;  // past two batches of files
+    fixtures::WritePortfolio(dir.Path(), fixtures::ModernPortfolio(Master, Extended, 3));
+    std::string text;
+    std::vector<std::string> conflicted;
+    std::vector<std::string> skipped;  // told as the rows are resolved (not listed) or merged (no data)
+    int missing = 0;
+    for (int i = 0; i < Master + Extended; ++i) {
+        const bool extended = i >= Master;
+        const int number = extended ? 256 + i - Master : i + 1;
+        const std::string symbol = (extended ? "X" : "S") + std::to_string(number);
+        text += symbol + ",20400102,1,2,0.5,1.5,100,0\n";
+        if (i % 41 == 3) {
+            std::filesystem::remove(dir / ("F" + std::to_string(number) + (extended ? ".MWD" : ".DAT")));
+            skipped.push_back(symbol);
+            ++missing;
+        } else if (i % 37 == 5) {
+            // Two rows of one day that disagree: a conflict, and the security is left as it is.
+            text += symbol + ",20400103,1,2,0.5,1.5,100,0\n" + symbol + ",20400103,1,2,0.5,1.75,100,0\n";
+            conflicted.push_back(symbol);
+        }
+    }
+    for (int i = 7; i < Master + Extended; i += 53) {
+        skipped.push_back("U" + std::to_string(i));
+        text += skipped.back() + ",20400102,1,2,0.5,1.5,100,0\n";
+    }
+    const std::vector<editing::DailyFile> files = {editing::ParseDailyFile(text, "day.csv")};
+    const editing::UpdatePlan plan = editing::PlanUpdate(dir.Text(), files, {});
+    ASSERT_TRUE(plan.Refused.empty()) << plan.Refused.front();
+    EXPECT_EQ(plan.Added, Master + Extended - missing);
+
+    // The symbols in the order the plan takes them: each folder's, by the symbol in upper case.
+    std::sort(conflicted.begin(), conflicted.end());
+    std::sort(skipped.begin(), skipped.end());
+    ASSERT_EQ(plan.Conflicts.size(), conflicted.size());
+    for (std::size_t i = 0; i < conflicted.size(); ++i) {
+        EXPECT_EQ(plan.Conflicts[i].substr(0, conflicted[i].size() + 1), conflicted[i] + ":") << i;
+    }
+    ASSERT_EQ(plan.Skipped.size(), skipped.size());
+    for (std::size_t i = 0; i < skipped.size(); ++i) {
+        EXPECT_EQ(plan.Skipped[i].substr(0, skipped[i].size() + 1), skipped[i] + ":") << plan.Skipped[i];
+    }
+    std::vector<std::string> symbols;
+    for (const editing::UpdatedSecurity& security : plan.Securities) {
+        symbols.push_back(security.Symbol);
+    }
+    EXPECT_TRUE(std::is_sorted(symbols.begin(), symbols.end()));
+    ASSERT_EQ(plan.Folders.size(), 1U);
+    EXPECT_EQ(plan.Folders.front().Writes.size(), static_cast<std::size_t>(Master + Extended - missing) + 3U);
+    for (const editing::FileWrite& write : plan.Folders.front().Writes) {
+        if (write.Name.find('.') != std::string::npos) {
+            EXPECT_TRUE(write.Append.has_value()) << write.Name;
+        }
+    }
 }
 
 }  // namespace

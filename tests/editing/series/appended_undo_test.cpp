@@ -288,6 +288,37 @@ TEST(AppendedUndo, ASecurityWithoutAnyChangeKeptHasNothingToUndoOnceItsFileIsCha
     EXPECT_EQ(fixtures::ReadFileBytes(dir.Path() / "F1.DAT"), bytes);
 }
 
+TEST(AppendedUndo, TheStatesListedBeforeASettleAreThoseTheUndoCountsAfterIt) {
+    const auto digests = [](const std::vector<editing::KeptState>& states) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> found;
+        for (const editing::KeptState& state : states) {
+            found.emplace_back(state.Size, state.Digest);
+        }
+        return found;
+    };
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), fixtures::ModernPortfolio(1, 0, 12));
+    const std::vector<std::uint8_t> original = ReadDirectoryFiles(dir.Path()).at("F1.DAT");
+    ASSERT_TRUE(UpdateDays(dir, {"S1,20100104,30,31,29,30.5,1000"}, "day one"));
+    {
+        const editing::ScopedChangeLabel label({"split", "split S1"});
+        ASSERT_EQ(editing::RewriteSeries(editing::MakeSplitRequest(S1Day(6), 2, 1), dir.Text(), "S1", 13), 0);
+    }
+    // Back to the very first bytes, which the history holds already; then two updates in place, the
+    // older of whose states is those bytes again.
+    ASSERT_EQ(editing::UndoChanges(dir.Text(), "S1", 2).Result, UndoResult::Done);
+    ASSERT_EQ(ReadDirectoryFiles(dir.Path()).at("F1.DAT"), original);
+    ASSERT_TRUE(UpdateDays(dir, {"S1,20100104,30,31,29,30.5,1000"}, "day one again"));
+    ASSERT_TRUE(UpdateDays(dir, {"S1,20100105,30,31,29,30.5,1000"}, "day two"));
+    const std::vector<editing::KeptState> before =
+        editing::ListSecurityStates(dir.Text(), 1, "F1.DAT", editing::BackupNameOf(dir.Text(), "F1.DAT"));
+    ASSERT_TRUE(before.front().IsRecorded);
+    ASSERT_TRUE(editing::SettleAppendedStates(dir.Text(), "S1").Ok());
+    const std::vector<editing::KeptState> after = editing::ListKeptStates(dir.Text(), 1, "F1.BAK");
+    EXPECT_EQ(digests(before), digests(after));
+    EXPECT_EQ(fixtures::ReadFileBytes(dir.Path() / "F1.BAK").size(), before.front().Size);
+}
+
 TEST(AppendedUndo, TheCountOfStatesDropsTheOldestRecords) {
     const editing::HistoryLimits limits = editing::CurrentHistoryLimits();
     editing::SetHistoryLimits({2, limits.BytesPerPortfolio});

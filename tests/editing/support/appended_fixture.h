@@ -15,7 +15,7 @@
 namespace editing_test {
 
 // The rows ("S1,19950116,30,31,29,30.5,1000") as one daily file, labelled text; true when written.
-inline bool UpdateDays(const fixtures::TempDir& dir, const std::vector<std::string>& rows,
+inline bool UpdateDays(const std::string& directory, const std::vector<std::string>& rows,
                        const std::string& text, editing::FileLayer& files = editing::SystemFileLayer()) {
     std::string csv;
     for (const std::string& row : rows) {
@@ -23,11 +23,16 @@ inline bool UpdateDays(const fixtures::TempDir& dir, const std::vector<std::stri
     }
     const editing::ScopedChangeLabel label({"update", text});
     const std::vector<editing::DailyFile> daily{editing::ParseDailyFile(csv, "day.csv")};
-    editing::UpdatePlan plan = editing::PlanUpdate(dir.Text(), daily, {});
+    editing::UpdatePlan plan = editing::PlanUpdate(directory, daily, {});
     if (!plan.WritesAnything()) {
         return false;
     }
     return editing::ApplyUpdate(plan, {&daily, {}}, files).Ok();
+}
+
+inline bool UpdateDays(const fixtures::TempDir& dir, const std::vector<std::string>& rows,
+                       const std::string& text, editing::FileLayer& files = editing::SystemFileLayer()) {
+    return UpdateDays(dir.Text(), rows, text, files);
 }
 
 // What Undo goes back to next, undone under its label.

@@ -27,6 +27,7 @@
 #include "shell/main_frame.h"
 #include "shell/portfolio_discovery.h"
 #include "shell/ui_seam_recorder.h"
+#include "tests/editing/support/appended_fixture.h"
 #include "tests/shell/commands/ui_fixtures.h"
 
 namespace ui_test {
@@ -213,6 +214,44 @@ TEST_F(UpkeepCommandTest, HistoryListsTheChangesAndUndoIsNamedForEach) {
     fixtures::TempDir fresh;
     fixtures::WritePortfolio(fresh.Path(), TwoSecurities("ACME", "ZED"));
     EXPECT_EQ(fixtures::ReadFileBytes(A() / "F1.DAT"), fixtures::ReadFileBytes(fresh / "F1.DAT"));
+}
+
+TEST_F(UpkeepCommandTest, AnUpdateThatAddedBarsInPlaceIsListedAndUndoneFirst) {
+    fixtures::WritePortfolio(A(), TwoSecurities("ACME", "ZED"));
+    const std::vector<std::uint8_t> original = fixtures::ReadFileBytes(A() / "F1.DAT");
+    {
+        const editing::ScopedChangeLabel label({"split", "Split 2 for 1 on 01/10/24"});
+        const editing::EditRequest split = editing::MakeSplitRequest(qfile::MakeDayNumber(2024, 1, 10), 2, 1);
+        ASSERT_EQ(editing::RewriteSeriesDetailed(split, A().string() + "/", "ACME", 40).Result,
+                  editing::RewriteResult::Done);
+    }
+    const std::vector<std::uint8_t> split = fixtures::ReadFileBytes(A() / "F1.DAT");
+    // Written in place: no F1.BAK of its own, the state before recorded.
+    ASSERT_TRUE(editing_test::UpdateDays(A().string() + "/", {"ACME,20240301,30,31,29,30.5,1000"},
+                                         "Update from day.csv"));
+    ASSERT_EQ(fixtures::ReadFileBytes(A() / "F1.BAK"), original);
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    ASSERT_TRUE(Enabled(shell::ID_QUOTES_UNDO));
+    EXPECT_EQ(frame->CommandAction(shell::ID_QUOTES_UNDO)->text(), "&Undo Update from day.csv");
+    {
+        WhenModalOpens<shell::CHistoryDlg> open([&](shell::CHistoryDlg* dialog) {
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(dialog->List()->topLevelItemCount(), 2);
+            EXPECT_EQ(dialog->List()->topLevelItem(0)->text(2), "Update from day.csv");
+            EXPECT_EQ(dialog->List()->topLevelItem(0)->text(3), "40");
+            EXPECT_EQ(dialog->List()->topLevelItem(1)->text(2), "Split 2 for 1 on 01/10/24");
+        });
+        Trigger(shell::ID_QUOTES_HISTORY);
+        ASSERT_TRUE(open.Ran());
+    }
+    Trigger(shell::ID_QUOTES_UNDO);
+    EXPECT_TRUE(seams.MessageTexts().filter("Failed").isEmpty())
+        << seams.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(fixtures::ReadFileBytes(A() / "F1.DAT"), split);
+    ASSERT_TRUE(Enabled(shell::ID_QUOTES_UNDO));
+    EXPECT_EQ(frame->CommandAction(shell::ID_QUOTES_UNDO)->text(), "&Undo Split 2 for 1 on 01/10/24");
+    Trigger(shell::ID_QUOTES_UNDO);
+    EXPECT_EQ(fixtures::ReadFileBytes(A() / "F1.DAT"), original);
 }
 
 TEST_F(UpkeepCommandTest, ASymbolsRowDroppedOnAPortfolioIsCopiedAndWithShiftMoved) {

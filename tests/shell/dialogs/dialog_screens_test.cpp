@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "shell/dialogs/about_dlg.h"
+#include "shell/dialogs/about_series_dialog.h"
 #include "shell/dialogs/centered_dialog.h"
 #include "shell/screen_geometry.h"
 
@@ -75,6 +77,29 @@ TEST_F(DialogScreensTest, ADialogOfNoOwnerCentresOnTheScreenItIsOn) {
             EXPECT_EQ(dialog.frameGeometry().topLeft(), CentredOn(*screen, dialog.frameGeometry()));
             dialog.hide();
         }
+    }
+}
+
+// A report longer than a screen: the dialog takes most of its owner's screen, not of the primary one,
+// and scrolls the rest.
+TEST_F(DialogScreensTest, ALongReportIsBoundedByTheScreenItOpensOn) {
+    QString report;
+    for (int line = 0; line < 400; ++line) report += QStringLiteral("Line %1 of a long report\n").arg(line);
+    for (QScreen* screen : {m_right, m_left}) {
+        SCOPED_TRACE(screen->name().toStdString());
+        QWidget owner;
+        owner.setScreen(screen);
+        owner.setGeometry(QRect(screen->geometry().topLeft() + QPoint(40, 30), QSize(320, 240)));
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        CAboutSeriesDlg dialog(report, &owner);
+        const auto* text = dialog.findChild<QPlainTextEdit*>(QStringLiteral("1005"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->minimumHeight(), screen->availableSize().height() * 3 / 4);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.screen()->name(), screen->name());
+        EXPECT_TRUE(screen->geometry().contains(dialog.frameGeometry())) << ::testing::PrintToString(dialog.frameGeometry());
     }
 }
 
