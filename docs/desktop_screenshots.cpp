@@ -1,5 +1,6 @@
 // Pictures of the desktop on a portfolio of 2,846 securities as a user sees it on an X display: the
-// symbols list filtered, a repair under way with its progress window, and the repair's summary.
+// symbols list filtered, Append from CSV's problems in the chosen date format, a repair under way
+// with its progress window, the check after it, the repair's summary, and the main window after it.
 // Every third security's data file header counts three bars it does not hold, so Check Data finds
 // 949 repairable findings. Each picture is the screen read back, so it is taken on a real X server:
 // scripts/desktop_screenshots.sh runs it under Xvfb at 1280x800.
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -18,12 +20,15 @@
 #include <functional>
 
 #include "browser/volume_list.h"
+#include "qfile/date_time.h"
 #include "shell/barvane_app.h"
 #include "shell/barvane_view.h"
 #include "shell/command_ids.h"
 #include "shell/commands/install_report_and_search.h"
 #include "shell/commands/quote_commands.h"
+#include "shell/commands/view_security_browser.h"
 #include "shell/dialogs/check_data_dialog.h"
+#include "shell/dialogs/csv_import_dialog.h"
 #include "shell/dialogs/repair_progress_dlg.h"
 #include "shell/dialogs/repair_summary_dlg.h"
 #include "shell/main_frame.h"
@@ -105,6 +110,39 @@ int main(int argc, char** argv) {
     if (!SaveScreen(out.filePath("symbols-filtered.png"))) return Fail("cannot write symbols-filtered.png");
     std::printf("filter: %s\n", qPrintable(view->SymbolsCount()->text()));
     view->SymbolsFilter()->clear();
+    Settle();
+
+    // Dates as DD/MM/YYYY; X271 (which the repair changes) shown, a bar well down its grid current.
+    frame->DateFormatAction(editing::DateLayout::DayMonthFullYear)->trigger();
+    shell::ViewSecurityBrowser browser(*view);
+    const std::optional<std::string> shownKey = view->RowKey(271);
+    if (!shownKey || !browser.SelectSecurity(*shownKey)) return Fail("row 271 cannot be shown");
+    browser.SelectQuoteBar(15, 0);
+    Settle();
+    std::printf("panes: %s | %s\n", qPrintable(frame->Pane(shell::ID_INDICATOR_SYMBOLS)->text()),
+                qPrintable(frame->Pane(shell::ID_INDICATOR_QUOTES)->text()));
+
+    // Append from CSV with a bar the security holds and a date given twice: the problems name their
+    // dates as the grids do.
+    {
+        const qfile::DayNumber held = view->QuoteRowDay(view->State().QuoteCount);
+        const std::string iso = qfile::FormatDateText(held, qfile::DateOrder::CCYY_MM_DD, '-');
+        const std::string csvPath = (portfolio.Path().parent_path() / "barvane-shot.csv").string();
+        const std::string csv = "Date,Open,High,Low,Close,Volume,OpenInterest\n" + iso + ",9,9,9,9,9,9\n";
+        fixtures::WriteFileBytes(csvPath, std::vector<std::uint8_t>(csv.begin(), csv.end()));
+        shell::CCsvImportDlg append(shell::CCsvImportDlg::Kind::Append, volume + "/", *shownKey, frame);
+        append.show();
+        append.SetCsvPath(QString::fromStdString(csvPath));
+        Settle();
+        if (!SaveScreen(out.filePath("append-problems.png"))) return Fail("cannot write append-problems.png");
+        std::printf(
+            "append problems: %s\n",
+            qPrintable(
+                append.findChild<QPlainTextEdit*>(QString::number(shell::CCsvImportDlg::IDC_CSV_PROBLEMS))
+                    ->toPlainText()));
+        append.reject();
+        std::remove(csvPath.c_str());
+    }
 
     // Check Data, then Repair: the progress a third of the way, then the summary.
     frame->CommandAction(shell::ID_PORTFOLIO_CHECK_DATA)->trigger();
@@ -125,8 +163,21 @@ int main(int argc, char** argv) {
                                               std::printf("progress: %s\n", qPrintable(progress->Text()));
                                           });
                      });
+    bool checkShot = false;
+    QObject::connect(check, &shell::CCheckDataDlg::CheckProgressShown,
+                     [&](shell::CRepairProgressDlg* progress) {
+                         QObject::connect(progress, &shell::CRepairProgressDlg::SecurityDone, progress,
+                                          [&, progress](int done, int total) {
+                                              if (checkShot || done < total / 2) return;
+                                              checkShot = true;
+                                              Settle();
+                                              SaveScreen(out.filePath("recheck-progress.png"));
+                                              std::printf("re-check: %s\n", qPrintable(progress->Text()));
+                                          });
+                     });
     check->findChild<QPushButton*>(QStringLiteral("1041"))->click();
     if (!shot) return Fail("the repair showed no progress");
+    if (!checkShot) return Fail("the check after the repair showed no progress");
     auto* summary = check->findChild<shell::CRepairSummaryDlg*>();
     if (summary == nullptr) return Fail("the repair showed no summary");
     Settle();
@@ -134,6 +185,16 @@ int main(int argc, char** argv) {
     std::printf("summary: %s\nsummary window: %dx%d at %d,%d\n", qPrintable(summary->SummaryText()),
                 summary->frameGeometry().width(), summary->frameGeometry().height(),
                 summary->frameGeometry().x(), summary->frameGeometry().y());
+
+    // The main window after the repair, the summary put away: X271 and its bar where they were.
+    summary->close();
+    check->move(frame->frameGeometry().right() - check->frameGeometry().width(),
+                frame->frameGeometry().top() + 60);
+    Settle();
+    if (!SaveScreen(out.filePath("after-repair.png"))) return Fail("cannot write after-repair.png");
+    std::printf(
+        "after the repair: %s | %s | %s\n", qPrintable(frame->Pane(shell::ID_INDICATOR_SYMBOLS)->text()),
+        qPrintable(frame->Pane(shell::ID_INDICATOR_QUOTES)->text()), qPrintable(frame->Pane(0)->text()));
 
     frame->close();
     app.ExitInstance(0);

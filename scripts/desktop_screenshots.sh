@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the desktop on a portfolio of 2,846 securities, read back from an X display (Xvfb at
-# 1280x800): the filtered symbols list, a repair's progress window and its summary. They are written
+# 1280x800): the filtered symbols list, an append's problems, a repair's progress window, the check after it,
+# its summary and the main window after it. They are written
 # to OUT_DIR (build/desktop-screenshots by default) for a person to look at.
 #   bash scripts/desktop_screenshots.sh [OUT_DIR]
 set -euo pipefail
