@@ -75,6 +75,8 @@ int RunUpdate(const Invocation& invocation) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         files.push_back(editing::ReadDailyFile(paths[i], static_cast<std::int32_t>(i)));
     }
+    editing::EncodeRowNames(files,
+                            [&invocation](std::string_view text) { return invocation.Names.FromUtf8(text); });
     editing::UpdatePlan plan = editing::PlanUpdate(directory, files, request);
     const editing::ShownText shown = [&invocation](std::string_view text) { return invocation.Shown(text); };
     const std::string more = report.empty() ? " (--report FILE lists them all)" : " (all in " + report + ")";

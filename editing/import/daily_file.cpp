@@ -219,9 +219,10 @@ bool Parser::ReadColumns(std::string_view line) {
             continue;
         }
         if (m_columns.At[at] != 0) {
-            m_file.FileError = m_file.FileName + ", line " + std::to_string(m_line) + ", column " + std::to_string(i + 1) + " (" +
-                               m_header[i] + "): a second " + ColumnWord(kinds[i]) +
-                               " column (the first is column " + std::to_string(m_columns.At[at]) + ")";
+            m_file.FileError = m_file.FileName + ", line " + std::to_string(m_line) + ", column " +
+                               std::to_string(i + 1) + " (" + m_header[i] + "): a second " +
+                               ColumnWord(kinds[i]) + " column (the first is column " +
+                               std::to_string(m_columns.At[at]) + ")";
             return false;
         }
         m_columns.At[at] = static_cast<int>(i) + 1;
@@ -386,6 +387,19 @@ bool DailyExtension(const std::string& name) {
 
 DailyFile ParseDailyFile(std::string_view text, std::string_view fileName, std::int32_t index) {
     return Parser(text, fileName, index).Run();
+}
+
+void EncodeRowNames(std::vector<DailyFile>& files, const NameEncoder& encode) {
+    for (DailyFile& file : files) {
+        for (DailyRow& row : file.Rows) {
+            if (std::optional<std::string> symbol = encode(row.Symbol)) {
+                row.Symbol = std::move(*symbol);
+            }
+            if (!row.Name.empty()) {
+                row.Name = encode(row.Name).value_or(std::string());
+            }
+        }
+    }
 }
 
 DailyFile ReadDailyFile(const std::string& path, std::int32_t index) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,13 @@ struct DailyFile {
 DailyFile ParseDailyFile(std::string_view text, std::string_view fileName, std::int32_t index = 0);
 // Reads a regular file (at most MaxCsvBytes) and parses it.
 DailyFile ReadDailyFile(const std::string& path, std::int32_t index = 0);
+
+// The rows' symbols and names, the user's text (UTF-8, as export writes it), in the portfolio's code
+// page as encode gives it, so that they find their securities and a new security's name is written
+// as its index holds names. A symbol encode cannot write stays as it is (it finds no security); a name
+// it cannot write gives way to the symbol.
+using NameEncoder = std::function<std::optional<std::string>(std::string_view)>;
+void EncodeRowNames(std::vector<DailyFile>& files, const NameEncoder& encode);
 
 // The files the SOURCE arguments name: a file as it is, a folder's regular files ending .csv, .txt or
 // .prn (in any letter case) in name order. A source that is neither is a problem in words.

@@ -7,14 +7,16 @@ std::string Rows(std::int32_t count) {
     return std::to_string(count) + (count == 1 ? " row" : " rows");
 }
 
+// shown, when given, turns an item's names from the files into text to show.
 void AddList(std::vector<std::string>& lines, const std::string& title, std::int32_t rows,
-             const std::vector<std::string>& items, std::size_t listed, const std::string& more) {
+             const std::vector<std::string>& items, std::size_t listed, const std::string& more,
+             const ShownText& shown = {}) {
     if (items.empty()) {
         return;
     }
     lines.push_back(title + ": " + Rows(rows));
     for (std::size_t i = 0; i < items.size() && i < listed; ++i) {
-        lines.push_back("  " + items[i]);
+        lines.push_back("  " + (shown ? shown(items[i]) : items[i]));
     }
     if (items.size() > listed) {
         lines.push_back("  ... and " + std::to_string(items.size() - listed) + " more" + more);
@@ -56,8 +58,10 @@ std::vector<std::string> UpdateSummaryLines(const UpdatePlan& plan, std::size_t 
             lines.push_back("  ... and " + std::to_string(names.size() - listed) + " more" + more);
         }
     }
-    AddList(lines, "Conflicts", plan.ConflictRows, plan.Conflicts, listed, more);
-    AddList(lines, "Skipped", plan.SkippedRows, plan.Skipped, listed, more);
+    // These quote symbols and names in the portfolio's code page; the refused rows quote the files'
+    // own cells.
+    AddList(lines, "Conflicts", plan.ConflictRows, plan.Conflicts, listed, more, shown);
+    AddList(lines, "Skipped", plan.SkippedRows, plan.Skipped, listed, more, shown);
     AddList(lines, "Refused", plan.RefusedRows, plan.Refused, listed, more);
     return lines;
 }

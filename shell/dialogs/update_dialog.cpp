@@ -130,6 +130,9 @@ void CUpdateDlg::ReadAndPlan() {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         m_files.push_back(editing::ReadDailyFile(paths[i], static_cast<std::int32_t>(i)));
     }
+    editing::EncodeRowNames(m_files, [](std::string_view text) {
+        return EncodeName(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    });
     for (const std::string& problem : problems) {
         editing::DailyFile missing;
         missing.FileName = problem;

@@ -240,6 +240,35 @@ TEST_F(Encodings, ExportShowsSymbolsInTheChosenCodePageAndNamesFilesInAscii) {
     EXPECT_EQ(names, (std::vector<std::string>{"F1-____.csv", "F2-CAF_.csv"}));
 }
 
+// A daily file in UTF-8 meets the portfolio's symbols in its code page: its rows find their
+// securities, a new one is written with its name in the code page, and what is told shows the symbol.
+TEST_F(Encodings, UpdateReadsTheFilesSymbolsAndNamesInTheCodePage) {
+    fixtures::TempDir sources;
+    const std::string day = (sources / "day.csv").string();
+    const std::string text =
+        "SYMBOL,DATE,OPEN,HIGH,LOW,CLOSE,VOLUME,NAME\n"
+        "СБЕР,19950106,51,52,50,51.5,2200,СБЕРБАНК\n"
+        "СБЕР,19950105,51,52,50,50.5,2100,СБЕРБАНК\n"  // held with another close: a conflict
+        "ГАЗП,19950106,5,6,4,5.5,100,ГАЗПРОМ\n";
+    fixtures::WriteFileBytes(day, std::vector<std::uint8_t>(text.begin(), text.end()));
+    const Result updated = RunTool({"update", Dir(), day, "--create", "--encoding", "windows-1251"});
+    EXPECT_EQ(updated.Status, 1) << updated.Err;  // the conflict
+    EXPECT_NE(updated.Out.find("Bars added: 2, replaced: 0, already held: 0"), std::string::npos)
+        << updated.Out;
+    EXPECT_NE(updated.Out.find("day.csv, line 3: СБЕР holds a bar dated 1995-01-05 with other values"),
+              std::string::npos)
+        << updated.Out;
+    EXPECT_NE(updated.Out.find("ГАЗП \"ГАЗПРОМ\" (F3.DAT)"), std::string::npos) << updated.Out;
+
+    const fixtures::DecodedMaster master = fixtures::DecodeMaster(fixtures::ReadFileBytes(m_dir / "MASTER"));
+    ASSERT_EQ(master.EntryCount, 3);
+    EXPECT_EQ(master.Entries[2].Symbol.substr(0, 4), "\xC3\xC0\xC7\xCF");
+    EXPECT_EQ(master.Entries[2].IssueName.substr(0, 7), "\xC3\xC0\xC7\xCF\xD0\xCE\xCC");
+    const Result bars = RunTool({"bars", Dir(), "СБЕР", "--encoding", "windows-1251"});
+    ASSERT_EQ(bars.Status, 0) << bars.Err;
+    EXPECT_EQ(Lines(bars.Out).size(), 5U) << bars.Out;  // its heading, three held bars and the new one
+}
+
 }  // namespace
 
 namespace {
