@@ -8,7 +8,6 @@
 #include "editing/engine/change_journal.h"
 #include "editing/engine/file_layer.h"
 #include "editing/engine/file_steps.h"
-#include "editing/engine/kept_states.h"
 
 // The states of data files before a change extended them where they lie (an update of many
 // securities appends each one's new bars in place rather than copying every file). No backup file is
@@ -54,16 +53,6 @@ StepStatus KeepAppendedStatesInHistory(const DirectoryHandle& directory, const s
 
 // The records forget dataName (they no longer hold a state of it).
 StepStatus ForgetAppendedStates(const DirectoryHandle& directory, const std::string& dataName);
-
-// The kept states of the security of file number fileNumber whose data file is dataName, newest first,
-// as an undo counts its steps once it has settled them: the recorded ones first, then F<n>.BAK
-// (backupName, when there is one) and the history's. Reads only.
-std::vector<KeptState> ListSecurityStates(const std::string& directory, std::uint16_t fileNumber,
-                                          const std::string& dataName, const std::string& backupName);
-
-// The name of dataName's backup there (F7.BAK in the letter case found), empty when there is none:
-// the one named after dataName, else the one made last.
-std::string BackupNameOf(const std::string& directory, const std::string& dataName);
 
 // The security key names below directory as a security without recorded states: its newest becomes
 // F<n>.BAK (a locked, journalled change), the current backup and the older ones go into the history,

@@ -17,6 +17,7 @@
 #include "editing/engine/master_date.h"
 #include "editing/engine/replacement_set.h"
 #include "editing/engine/security_files.h"
+#include "editing/engine/security_states.h"
 #include "editing/series/record_edit.h"
 #include "qfile/data_file.h"
 #include "qfile/field_layout.h"

@@ -10,8 +10,8 @@
 #include <QMouseEvent>
 #include <filesystem>
 
-#include "editing/engine/appended_states.h"
 #include "editing/engine/kept_states.h"
+#include "editing/engine/security_states.h"
 #include "editing/series/undo_change.h"
 #include "editing/upkeep/security_copy.h"
 #include "editing/upkeep/security_move.h"

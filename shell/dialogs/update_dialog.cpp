@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editing/engine/kept_states.h"
 #include "editing/import/update_apply.h"
 #include "editing/import/update_summary.h"
 #include "shell/commands/edit_command.h"
@@ -139,6 +141,14 @@ void CUpdateDlg::ReadAndPlan() {
         missing.FileError = problem;
         m_files.push_back(std::move(missing));
     }
+    // Named so for Undo and Quotes > History, as every change of the desktop is.
+    const QString first = m_sources.isEmpty() ? QString() : QFileInfo(m_sources.front()).fileName();
+    const editing::ScopedChangeLabel label(
+        {"update",
+         (m_sources.size() > 1 ? tr("Update from %1 and %n more", "", static_cast<int>(m_sources.size() - 1))
+                               : tr("Update from %1"))
+             .arg(first)
+             .toStdString()});
     editing::UpdateRequest request;
     request.Create = m_create->isChecked();
     request.Replace = m_replace->isChecked();
@@ -195,6 +205,14 @@ void CUpdateDlg::accept() {
     progress.setWindowTitle(windowTitle());
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
+    // Named so for Undo and Quotes > History, as every change of the desktop is.
+    const QString first = m_sources.isEmpty() ? QString() : QFileInfo(m_sources.front()).fileName();
+    const editing::ScopedChangeLabel label(
+        {"update",
+         (m_sources.size() > 1 ? tr("Update from %1 and %n more", "", static_cast<int>(m_sources.size() - 1))
+                               : tr("Update from %1"))
+             .arg(first)
+             .toStdString()});
     editing::UpdateRequest request;
     request.Create = m_create->isChecked();
     request.Replace = m_replace->isChecked();

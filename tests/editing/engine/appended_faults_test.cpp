@@ -11,6 +11,7 @@
 
 #include "editing/engine/appended_states.h"
 #include "editing/engine/change_recovery.h"
+#include "editing/engine/security_states.h"
 #include "editing/series/edit_request.h"
 #include "editing/series/series_rewrite.h"
 #include "tests/editing/support/appended_fixture.h"

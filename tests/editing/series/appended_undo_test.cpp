@@ -11,6 +11,7 @@
 
 #include "editing/engine/appended_states.h"
 #include "editing/engine/kept_states.h"
+#include "editing/engine/security_states.h"
 #include "editing/import/daily_file.h"
 #include "editing/import/update_apply.h"
 #include "editing/import/update_plan.h"

@@ -214,6 +214,17 @@ TEST_F(UpdateCommandTest, NewSecuritiesAreListedAndTheUpdatedBarsShown) {
     EXPECT_EQ(view->State().CurrentSymbolRow, 1);
     EXPECT_EQ(view->State().QuoteCount, 4);
     EXPECT_EQ(view->QuotesGrid()->CellText(1, 4), "11.0000");
+
+    // Undo names the update and takes ACME's bar back, its state before recorded rather than copied.
+    ASSERT_TRUE(Enabled(shell::ID_QUOTES_UNDO));
+    EXPECT_EQ(frame->CommandAction(shell::ID_QUOTES_UNDO)->text(), "&Undo Update from day.csv");
+    frame->CommandAction(shell::ID_QUOTES_UNDO)->trigger();
+    EXPECT_TRUE(seams.MessageTexts().filter("Failed").isEmpty())
+        << seams.MessageTexts().join("|").toStdString();
+    ASSERT_EVENTUALLY_EQ(view->State().QuoteCount, 3);
+    fixtures::TempDir fresh;
+    fixtures::WritePortfolio(fresh.Path(), TwoSecurities());
+    EXPECT_EQ(fixtures::ReadFileBytes(drive / "P" / "F1.DAT"), fixtures::ReadFileBytes(fresh / "F1.DAT"));
 }
 
 }  // namespace
