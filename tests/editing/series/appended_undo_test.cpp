@@ -320,6 +320,26 @@ TEST(AppendedUndo, TheStatesListedBeforeASettleAreThoseTheUndoCountsAfterIt) {
     EXPECT_EQ(fixtures::ReadFileBytes(dir.Path() / "F1.BAK").size(), before.front().Size);
 }
 
+TEST(AppendedUndo, AnUpdateMadeAgainAfterItsUndoIsUndoneAgain) {
+    fixtures::TempDir dir;
+    fixtures::WritePortfolio(dir.Path(), fixtures::ModernPortfolio(1, 0, 12));
+    const DirectoryFiles original = ReadDirectoryFiles(dir.Path());
+    ASSERT_TRUE(UpdateDays(dir, {"S1,20100104,30,31,29,30.5,1000"}, "day one"));
+    const DirectoryFiles updated = ReadDirectoryFiles(dir.Path());
+    ASSERT_EQ(UndoAsTheUserDoes(dir, "S1").Result, UndoResult::Done);
+    // The same file again: it adds the bar where the restored file lies.
+    ASSERT_TRUE(UpdateDays(dir, {"S1,20100104,30,31,29,30.5,1000"}, "day one again"));
+    EXPECT_EQ(ReadDirectoryFiles(dir.Path()).at("F1.DAT"), updated.at("F1.DAT"));
+    const std::optional<editing::UndoTarget> target = editing::NextUndoTarget(dir.Text(), "S1");
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->Text, "day one again");
+    ASSERT_EQ(UndoAsTheUserDoes(dir, "S1").Result, UndoResult::Done);
+    EXPECT_EQ(ReadDirectoryFiles(dir.Path()).at("F1.DAT"), original.at("F1.DAT"));
+    EXPECT_EQ(ReadDirectoryFiles(dir.Path()).at("MASTER"), original.at("MASTER"));
+    // Nothing older than the first update: the undos on the way are passed over.
+    EXPECT_FALSE(editing::NextUndoTarget(dir.Text(), "S1"));
+}
+
 TEST(AppendedUndo, TheCountOfStatesDropsTheOldestRecords) {
     const editing::HistoryLimits limits = editing::CurrentHistoryLimits();
     editing::SetHistoryLimits({2, limits.BytesPerPortfolio});
