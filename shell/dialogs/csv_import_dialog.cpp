@@ -263,7 +263,7 @@ void CCsvImportDlg::ShowBars() {
     }
     m_columns->setText(columns);
     const bool bars = !m_csv.Bars.empty();
-    m_barCount->setText(bars ? QString::number(m_csv.Bars.size()) : QString());
+    m_barCount->setText(bars ? GroupedNumber(static_cast<qint64>(m_csv.Bars.size())) : QString());
     m_firstBar->setText(bars ? BarWhen(m_csv.Bars.front(), timed) : QString());
     m_lastBar->setText(bars ? BarWhen(m_csv.Bars.back(), timed) : QString());
 

@@ -8,6 +8,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "qfile/date_time.h"
+#include "shell/display_options.h"
+#include "shell/status_panes.h"
+
 namespace shell {
 
 CHistoryDlg::CHistoryDlg(const QString& security, const std::vector<editing::KeptState>& states,
@@ -22,14 +26,20 @@ CHistoryDlg::CHistoryDlg(const QString& security, const std::vector<editing::Kep
     const auto length = static_cast<std::uint64_t>(std::max(1, recordLength));
     for (std::size_t i = 0; i < states.size(); ++i) {
         const editing::KeptState& state = states[i];
-        const QString when = state.When ? QDateTime::fromSecsSinceEpoch(static_cast<qint64>(*state.When))
-                                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                        : QString();
+        QString when;
+        if (state.When) {
+            // The day as View > Date Format shows dates, the time to the second.
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(*state.When));
+            const QDate day = at.date();
+            when = FormatShownDate(qfile::MakeDayNumber(day.year(), day.month(), day.day())) + u' ' +
+                   at.time().toString(QStringLiteral("HH:mm:ss"));
+        }
         const QString change =
             state.Text.empty() ? QString::fromStdString(state.Verb) : QString::fromStdString(state.Text);
         const std::uint64_t records = state.Size / length;
-        m_list->addTopLevelItem(new QTreeWidgetItem(
-            {QString::number(i + 1), when, change, QString::number(records > 0 ? records - 1 : 0)}));
+        m_list->addTopLevelItem(
+            new QTreeWidgetItem({QString::number(i + 1), when, change,
+                                 GroupedNumber(static_cast<qint64>(records > 0 ? records - 1 : 0))}));
     }
     m_list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     auto* close = new QPushButton(tr("Close"), this);

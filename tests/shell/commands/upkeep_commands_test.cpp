@@ -23,6 +23,7 @@
 #include "shell/dialogs/convert_dialog.h"
 #include "shell/dialogs/history_dialog.h"
 #include "shell/dialogs/target_portfolio_dialog.h"
+#include "shell/display_options.h"
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
 #include "shell/portfolio_discovery.h"
@@ -201,6 +202,15 @@ TEST_F(UpkeepCommandTest, HistoryListsTheChangesAndUndoIsNamedForEach) {
             EXPECT_EQ(dialog->List()->topLevelItem(0)->text(2), "Split 3 for 1 on 01/10/24");
             EXPECT_EQ(dialog->List()->topLevelItem(1)->text(2), "Split 2 for 1 on 01/10/24");
             EXPECT_EQ(dialog->List()->topLevelItem(1)->text(3), "40");
+            // When, in View > Date Format's layout: made just now (today, or yesterday past midnight).
+            const auto shown = [](const QDate& day) {
+                return shell::FormatShownDate(qfile::MakeDayNumber(day.year(), day.month(), day.day())) + " ";
+            };
+            const QString when = dialog->List()->topLevelItem(0)->text(1);
+            const QDate today = QDate::currentDate();
+            EXPECT_TRUE(when.startsWith(shown(today)) || when.startsWith(shown(today.addDays(-1))))
+                << when.toStdString();
+            EXPECT_EQ(when.size(), 8 + 1 + 8) << when.toStdString();
         });
         Trigger(shell::ID_QUOTES_HISTORY);
         ASSERT_TRUE(open.Ran());
