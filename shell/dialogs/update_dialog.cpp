@@ -169,8 +169,15 @@ void CUpdateDlg::ShowPlan() {
     QStringList lines;
     lines << tr("Rows read: %1 from %2 files")
                  .arg(GroupedNumber(m_plan.Rows), GroupedNumber(static_cast<qint64>(m_files.size())));
+    // The library's words name the command line's options; here the options are the check boxes.
     for (const std::string& line : editing::UpdateSummaryLines(m_plan, kListedLines, shown, {})) {
-        lines << Words(line);
+        lines << Words(line)
+                     .replace(QStringLiteral("(--replace puts this one in its place)"),
+                              tr("(tick Replace to put this one in its place)"))
+                     .replace(QStringLiteral("(--create makes it a new one)"),
+                              tr("(tick Create to make it a new one)"))
+                     .replace(QStringLiteral("(--create makes it a new security)"),
+                              tr("(tick Create to make it a new security)"));
     }
     m_summary->setPlainText(lines.join(u'\n'));
     if (m_plan.Blocked()) {

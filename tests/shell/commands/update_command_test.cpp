@@ -95,10 +95,10 @@ TEST_F(UpdateDialogTest, TheSummaryIsShownBeforeAnythingIsWritten) {
               "Bars added: 1, replaced: 0, already held: 0\n"
               "Conflicts: 1 row\n  " +
                   day +
-                  ", line 3: ZED holds a bar dated 01/03/24 with other values (--replace puts this one in "
-                  "its place)\n"
+                  ", line 3: ZED holds a bar dated 01/03/24 with other values (tick Replace to put this one "
+                  "in its place)\n"
                   "Skipped: 1 row\n"
-                  "  NEWCO: not listed; its 1 row is skipped (--create makes it a new security)");
+                  "  NEWCO: not listed; its 1 row is skipped (tick Create to make it a new security)");
 
     // The choices change the summary at once.
     Check(dialog, Dlg::IDC_UPDATE_CREATE);
