@@ -82,31 +82,6 @@ std::uint64_t AppendDigest(const JournalAppend& append) {
     return digest.Value();
 }
 
-std::optional<std::uint64_t> DigestOfFile(int folder, const std::string& name) {
-    const ScopedFd file{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    struct stat info {};
-    if (file.Value < 0 || ::fstat(file.Value, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    ContentDigest digest;
-    std::vector<std::uint8_t> block(64 * 1024);
-    for (std::uint64_t offset = 0;;) {
-        const ssize_t got = ::pread(file.Value, block.data(), block.size(), static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        digest.Add(block.data(), static_cast<std::size_t>(got));
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return digest.Value();
-}
-
 // A change about to replace a security's backup keeps its recorded states in the history first, before
 // the change is made; the records may forget them only once it is. So it leaves a note,
 // <data name>.KPT: "<backup name> <digest of the backup it puts in place>" and then one line per
@@ -160,7 +135,8 @@ std::set<std::pair<std::string, std::uint64_t>> ForgottenAppends(int directoryFd
     if (!note) {
         return {};
     }
-    const std::optional<std::uint64_t> backup = DigestOfFile(directoryFd, note->BackupName);
+    const std::optional<ContentDigest> found = DigestOfFileIn(directoryFd, note->BackupName);
+    const std::optional<std::uint64_t> backup = found ? std::optional(found->Value()) : std::nullopt;
     return backup && *backup == note->Digest ? note->Appends
                                              : std::set<std::pair<std::string, std::uint64_t>>{};
 }

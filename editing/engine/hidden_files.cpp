@@ -92,8 +92,33 @@ bool ReadExactly(int fd, std::uint8_t* buffer, std::size_t size, std::uint64_t o
     return true;
 }
 
+std::optional<ContentDigest> DigestOfFileIn(int folder, const std::string& name) {
+    // Never waiting on a FIFO at the name.
+    const ScopedFd file{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    struct stat info {};
+    if (file.Value < 0 || ::fstat(file.Value, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    ContentDigest digest;
+    std::vector<std::uint8_t> block(64 * 1024);
+    for (std::uint64_t offset = 0;;) {
+        const ssize_t got = ::pread(file.Value, block.data(), block.size(), static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return digest;
+        }
+        digest.Add(block.data(), static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+    }
+}
+
 std::optional<std::string> ReadSmallFile(int folder, const std::string& name, std::uint64_t most) {
-    const ScopedFd file{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    const ScopedFd file{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     struct stat info {};
     if (file.Value < 0 || ::fstat(file.Value, &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) > most) {

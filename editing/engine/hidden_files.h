@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editing/engine/content_digest.h"
+
 // Files of the portfolio's hidden folder (.barvane/): the history and the records of appends. They
 // are written with plain calls beside a change, never through a link, and numbered in the order kept.
 namespace editing {
@@ -35,6 +37,8 @@ std::string SequenceName(std::uint64_t number, std::string_view extension);
 bool WriteAll(int fd, std::string_view text);
 // size bytes at offset; false on a failure or when the file ends first.
 bool ReadExactly(int fd, std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
+// The digest of a file of folder; nullopt when it cannot be read.
+std::optional<ContentDigest> DigestOfFileIn(int folder, const std::string& name);
 // A regular file of folder of at most most bytes, whole.
 std::optional<std::string> ReadSmallFile(int folder, const std::string& name, std::uint64_t most);
 

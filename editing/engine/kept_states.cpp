@@ -258,27 +258,6 @@ std::uint64_t NextStateNumber(int folder) {
     return next;
 }
 
-std::optional<ContentDigest> DigestOfFile(int folder, const std::string& name) {
-    Fd file{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    if (file.Value < 0) {
-        return std::nullopt;
-    }
-    ContentDigest digest;
-    std::vector<std::uint8_t> block(64 * 1024);
-    for (std::uint64_t offset = 0;;) {
-        const ssize_t got = ::pread(file.Value, block.data(), block.size(), static_cast<off_t>(offset));
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        digest.Add(block.data(), static_cast<std::size_t>(got));
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return digest;
-}
-
 StepStatus WriteNote(int folder, std::uint64_t digest, std::time_t when, const ChangeLabel& label) {
     const std::string line = DigestText(digest) + " " + std::to_string(when) + " " + OneLine(label.Verb) +
                              "\t" + OneLine(label.Text) + "\n";
@@ -341,7 +320,7 @@ StepStatus KeepStateBytes(const DirectoryHandle& directory, std::uint16_t number
         if (!kept && StateNumber(name) &&
             ::fstatat(folder.Value, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             static_cast<std::uint64_t>(info.st_size) == bytes.size()) {
-            const std::optional<ContentDigest> found = DigestOfFile(folder.Value, name);
+            const std::optional<ContentDigest> found = DigestOfFileIn(folder.Value, name);
             kept = found && *found == digest;
         }
     }
