@@ -13,6 +13,7 @@
 #include <set>
 
 #include "editing/engine/content_digest.h"
+#include "editing/engine/hidden_files.h"
 #include "editing/engine/kept_states.h"
 #include "editing/engine/master_date.h"
 #include "editing/engine/portfolio_change.h"
@@ -25,88 +26,27 @@ namespace {
 
 constexpr const char* RecordsFolder = "appended";
 
-// A descriptor closed when it goes.
-struct Fd {
-    int Value = -1;
-    explicit Fd(int value) : Value(value) {}
-    Fd(Fd&& other) noexcept : Value(other.Value) { other.Value = -1; }
-    Fd& operator=(Fd&&) = delete;
-    Fd(const Fd&) = delete;
-    ~Fd() {
-        if (Value >= 0) {
-            ::close(Value);
-        }
-    }
-};
-
-int OpenFolderIn(int parent, const char* name, bool make) {
-    if (make && ::mkdirat(parent, name, 0755) != 0 && errno != EEXIST) {
-        return -1;
-    }
-    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 // .barvane/appended/ of the directory open as directoryFd; -1 when it is not there (and not made).
-Fd OpenRecords(int directoryFd, bool make) {
-    const Fd hidden{OpenFolderIn(directoryFd, ".barvane", make)};
-    return Fd{hidden.Value < 0 ? -1 : OpenFolderIn(hidden.Value, RecordsFolder, make)};
-}
-
-// "00000012.JNL" gives 12.
-std::optional<std::uint64_t> RecordNumber(const std::string& name) {
-    if (name.size() != 12 || !name.ends_with(".JNL")) {
-        return std::nullopt;
-    }
-    std::uint64_t number = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        if (name[i] < '0' || name[i] > '9') {
-            return std::nullopt;
-        }
-        number = number * 10 + static_cast<std::uint64_t>(name[i] - '0');
-    }
-    return number;
-}
-
-std::string RecordName(std::uint64_t number) {
-    std::string digits = std::to_string(number);
-    return std::string(8 - std::min<std::size_t>(8, digits.size()), '0') + digits + ".JNL";
+ScopedFd OpenRecords(int directoryFd, bool make) {
+    const ScopedFd hidden{OpenFolderIn(directoryFd, ".barvane", make)};
+    return ScopedFd{hidden.Value < 0 ? -1 : OpenFolderIn(hidden.Value, RecordsFolder, make)};
 }
 
 // The record names in the folder, oldest first.
 std::vector<std::pair<std::uint64_t, std::string>> RecordNames(int folder) {
     std::vector<std::pair<std::uint64_t, std::string>> names;
-    const int copy = ::dup(folder);
-    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
-    if (listing == nullptr) {
-        if (copy >= 0) {
-            ::close(copy);
-        }
-        return names;
-    }
-    // The copy shares the descriptor's position: from the start, however often it was listed.
-    ::rewinddir(listing);
-    while (const dirent* entry = ::readdir(listing)) {
-        if (const std::optional<std::uint64_t> number = RecordNumber(entry->d_name)) {
-            names.emplace_back(*number, entry->d_name);
+    for (std::string& name : NamesIn(folder)) {
+        if (const std::optional<std::uint64_t> number = SequenceNumberOf(name, "JNL")) {
+            names.emplace_back(*number, std::move(name));
         }
     }
-    ::closedir(listing);
     std::sort(names.begin(), names.end());
     return names;
 }
 
 std::optional<Journal> ReadRecord(int folder, const std::string& name) {
-    const Fd file{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    struct stat info {};
-    if (file.Value < 0 || ::fstat(file.Value, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > MaxJournalBytes) {
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    if (::pread(file.Value, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-        return std::nullopt;
-    }
-    return DecodeJournal(text);
+    const std::optional<std::string> text = ReadSmallFile(folder, name, MaxJournalBytes);
+    return text ? DecodeJournal(*text) : std::nullopt;
 }
 
 struct Record {
@@ -126,21 +66,6 @@ std::vector<Record> ReadRecords(int folder) {
     return records;
 }
 
-bool ReadExactly(int fd, std::uint8_t* buffer, std::size_t size, std::uint64_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 bool Holds(int fd, std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint8_t> found(bytes.size());
     return ReadExactly(fd, found.data(), found.size(), offset) && found == bytes;
@@ -154,31 +79,6 @@ std::uint64_t AppendDigest(const JournalAppend& append) {
     const std::string text = EncodeJournal(alone);
     ContentDigest digest;
     digest.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    return digest.Value();
-}
-
-std::optional<std::uint64_t> DigestOfFile(int folder, const std::string& name) {
-    const Fd file{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    struct stat info {};
-    if (file.Value < 0 || ::fstat(file.Value, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    ContentDigest digest;
-    std::vector<std::uint8_t> block(64 * 1024);
-    for (std::uint64_t offset = 0;;) {
-        const ssize_t got = ::pread(file.Value, block.data(), block.size(), static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        digest.Add(block.data(), static_cast<std::size_t>(got));
-        offset += static_cast<std::uint64_t>(got);
-    }
     return digest.Value();
 }
 
@@ -198,16 +98,11 @@ std::string KeptNoteName(const std::string& dataName) {
 }
 
 std::optional<KeptNote> ReadKeptNote(int folder, const std::string& dataName) {
-    const Fd file{::openat(folder, KeptNoteName(dataName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    struct stat info {};
-    if (file.Value < 0 || ::fstat(file.Value, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > MaxJournalBytes) {
+    const std::optional<std::string> read = ReadSmallFile(folder, KeptNoteName(dataName), MaxJournalBytes);
+    if (!read) {
         return std::nullopt;
     }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    if (::pread(file.Value, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-        return std::nullopt;
-    }
+    const std::string& text = *read;
     KeptNote note;
     bool first = true;
     for (std::size_t at = 0; at < text.size();) {
@@ -240,7 +135,8 @@ std::set<std::pair<std::string, std::uint64_t>> ForgottenAppends(int directoryFd
     if (!note) {
         return {};
     }
-    const std::optional<std::uint64_t> backup = DigestOfFile(directoryFd, note->BackupName);
+    const std::optional<ContentDigest> found = DigestOfFileIn(directoryFd, note->BackupName);
+    const std::optional<std::uint64_t> backup = found ? std::optional(found->Value()) : std::nullopt;
     return backup && *backup == note->Digest ? note->Appends
                                              : std::set<std::pair<std::string, std::uint64_t>>{};
 }
@@ -294,7 +190,7 @@ bool StateBytes(int fd, const AppendedState& state, std::vector<std::uint8_t>& b
 StepStatus WriteWhole(int folder, const std::string& name, const std::string& text) {
     const std::string working = name.substr(0, name.rfind('.')) + ".JNT";
     ::unlinkat(folder, working.c_str(), 0);
-    const Fd file{
+    const ScopedFd file{
         ::openat(folder, working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
     std::size_t done = 0;
     while (file.Value >= 0 && done < text.size()) {
@@ -376,11 +272,11 @@ StepStatus SettleKeptNote(int directoryFd, int folder, const std::string& dataNa
 StepStatus KeepAppendedJournal(const DirectoryHandle& directory, const std::string& journalName) {
     FileLayer& files = directory.Files();
     const int limit = std::max(0, CurrentHistoryLimits().StatesPerSecurity);
-    const Fd folder = limit > 0 ? OpenRecords(directory.Fd(), true) : Fd{-1};
+    const ScopedFd folder = limit > 0 ? OpenRecords(directory.Fd(), true) : ScopedFd{-1};
     std::string reason;
     if (folder.Value >= 0) {
         const auto names = RecordNames(folder.Value);
-        const std::string name = RecordName(names.empty() ? 1 : names.back().first + 1);
+        const std::string name = SequenceName(names.empty() ? 1 : names.back().first + 1, "JNL");
         if (::renameat(directory.Fd(), journalName.c_str(), folder.Value, name.c_str()) == 0) {
             // The oldest go beyond the count of states (no security keeps a state of theirs then) and
             // beyond the history's size.
@@ -420,13 +316,14 @@ StepStatus KeepAppendedJournal(const DirectoryHandle& directory, const std::stri
 }
 
 std::vector<AppendedState> ListAppendedStates(const std::string& directory, const std::string& dataName) {
-    const Fd top{::open(qfile::WithTrailingSlash(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    const Fd folder = top.Value < 0 ? Fd{-1} : OpenRecords(top.Value, false);
+    const ScopedFd top{
+        ::open(qfile::WithTrailingSlash(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const ScopedFd folder = top.Value < 0 ? ScopedFd{-1} : OpenRecords(top.Value, false);
     if (folder.Value < 0) {
         return {};
     }
     const std::vector<Record> records = ReadRecords(folder.Value);
-    const Fd data{::openat(top.Value, dataName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    const ScopedFd data{::openat(top.Value, dataName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
     return data.Value < 0 || records.empty()
                ? std::vector<AppendedState>{}
                : StatesOf(data.Value, dataName, records, ForgottenAppends(top.Value, folder.Value, dataName));
@@ -435,7 +332,7 @@ std::vector<AppendedState> ListAppendedStates(const std::string& directory, cons
 StepStatus ReadAppendedState(const std::string& directory, const std::string& dataName,
                              const AppendedState& state, std::vector<std::uint8_t>& bytes) {
     const std::string path = qfile::WithTrailingSlash(directory) + dataName;
-    const Fd data{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    const ScopedFd data{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
     if (data.Value < 0 || !StateBytes(data.Value, state, bytes)) {
         return StepFailedErrno(StepError::ReadFailed, "cannot read " + dataName);
     }
@@ -443,7 +340,7 @@ StepStatus ReadAppendedState(const std::string& directory, const std::string& da
 }
 
 StepStatus ForgetAppendedStates(const DirectoryHandle& directory, const std::string& dataName) {
-    const Fd folder = OpenRecords(directory.Fd(), false);
+    const ScopedFd folder = OpenRecords(directory.Fd(), false);
     if (folder.Value < 0) {
         return {};
     }
@@ -458,7 +355,7 @@ StepStatus KeepAppendedStatesInHistory(const DirectoryHandle& directory, const s
                                        const std::string& backupName, std::uint64_t incoming,
                                        bool& incomingNoted) {
     incomingNoted = false;
-    const Fd folder = OpenRecords(directory.Fd(), false);
+    const ScopedFd folder = OpenRecords(directory.Fd(), false);
     if (folder.Value < 0) {
         return {};
     }
@@ -467,7 +364,7 @@ StepStatus KeepAppendedStatesInHistory(const DirectoryHandle& directory, const s
         return status;
     }
     const std::vector<Record> records = ReadRecords(folder.Value);
-    const Fd data{::openat(directory.Fd(), dataName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    const ScopedFd data{::openat(directory.Fd(), dataName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
     const std::vector<AppendedState> states = data.Value < 0 || records.empty()
                                                   ? std::vector<AppendedState>{}
                                                   : StatesOf(data.Value, dataName, records, {});

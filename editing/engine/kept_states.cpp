@@ -13,6 +13,7 @@
 #include <set>
 
 #include "editing/engine/content_digest.h"
+#include "editing/engine/hidden_files.h"
 #include "qfile/file_names.h"
 
 namespace editing {
@@ -30,80 +31,14 @@ std::string FolderName(std::uint16_t number) {
 
 // "00000012.BAK" gives 12; nullopt for names that are no kept state.
 std::optional<std::uint64_t> StateNumber(const std::string& name) {
-    if (name.size() != 12 || !name.ends_with(".BAK")) {
-        return std::nullopt;
-    }
-    std::uint64_t number = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        if (name[i] < '0' || name[i] > '9') {
-            return std::nullopt;
-        }
-        number = number * 10 + static_cast<std::uint64_t>(name[i] - '0');
-    }
-    return number;
+    return SequenceNumberOf(name, "BAK");
 }
 
 std::string StateName(std::uint64_t number) {
-    std::string digits = std::to_string(number);
-    return std::string(8 - std::min<std::size_t>(8, digits.size()), '0') + digits + ".BAK";
+    return SequenceName(number, "BAK");
 }
 
-// A folder inside the one open as parent, made when missing, opened without following a link.
-int OpenFolderIn(int parent, const std::string& name) {
-    if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
-        return -1;
-    }
-    return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// A descriptor closed when it goes; moved, never copied.
-struct Fd {
-    int Value = -1;
-    explicit Fd(int value) : Value(value) {}
-    Fd(Fd&& other) noexcept : Value(other.Value) { other.Value = -1; }
-    Fd& operator=(Fd&&) = delete;
-    Fd(const Fd&) = delete;
-    ~Fd() {
-        if (Value >= 0) {
-            ::close(Value);
-        }
-    }
-};
-
-std::vector<std::string> NamesIn(int folder) {
-    std::vector<std::string> names;
-    const int copy = ::dup(folder);
-    if (copy < 0) {
-        return names;
-    }
-    DIR* listing = ::fdopendir(copy);
-    if (listing == nullptr) {
-        ::close(copy);
-        return names;
-    }
-    // The copy shares the descriptor's position: from the start, however often it was listed.
-    ::rewinddir(listing);
-    while (const dirent* entry = ::readdir(listing)) {
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-    return names;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
+using Fd = ScopedFd;
 
 // Copies a file between folders, flushed, where the file system has no second names.
 bool CopyFile(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
@@ -323,27 +258,6 @@ std::uint64_t NextStateNumber(int folder) {
     return next;
 }
 
-std::optional<ContentDigest> DigestOfFile(int folder, const std::string& name) {
-    Fd file{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    if (file.Value < 0) {
-        return std::nullopt;
-    }
-    ContentDigest digest;
-    std::vector<std::uint8_t> block(64 * 1024);
-    for (std::uint64_t offset = 0;;) {
-        const ssize_t got = ::pread(file.Value, block.data(), block.size(), static_cast<off_t>(offset));
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        digest.Add(block.data(), static_cast<std::size_t>(got));
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return digest;
-}
-
 StepStatus WriteNote(int folder, std::uint64_t digest, std::time_t when, const ChangeLabel& label) {
     const std::string line = DigestText(digest) + " " + std::to_string(when) + " " + OneLine(label.Verb) +
                              "\t" + OneLine(label.Text) + "\n";
@@ -406,7 +320,7 @@ StepStatus KeepStateBytes(const DirectoryHandle& directory, std::uint16_t number
         if (!kept && StateNumber(name) &&
             ::fstatat(folder.Value, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             static_cast<std::uint64_t>(info.st_size) == bytes.size()) {
-            const std::optional<ContentDigest> found = DigestOfFile(folder.Value, name);
+            const std::optional<ContentDigest> found = DigestOfFileIn(folder.Value, name);
             kept = found && *found == digest;
         }
     }

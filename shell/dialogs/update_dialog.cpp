@@ -141,14 +141,7 @@ void CUpdateDlg::ReadAndPlan() {
         missing.FileError = problem;
         m_files.push_back(std::move(missing));
     }
-    // Named so for Undo and Quotes > History, as every change of the desktop is.
-    const QString first = m_sources.isEmpty() ? QString() : QFileInfo(m_sources.front()).fileName();
-    const editing::ScopedChangeLabel label(
-        {"update",
-         (m_sources.size() > 1 ? tr("Update from %1 and %n more", "", static_cast<int>(m_sources.size() - 1))
-                               : tr("Update from %1"))
-             .arg(first)
-             .toStdString()});
+    const editing::ScopedChangeLabel label(ChangeLabel());
     editing::UpdateRequest request;
     request.Create = m_create->isChecked();
     request.Replace = m_replace->isChecked();
@@ -192,6 +185,15 @@ void CUpdateDlg::ShowPlan() {
     m_ok->setEnabled(m_ready);
 }
 
+// Named so for Undo and Quotes > History, as every change of the desktop is.
+editing::ChangeLabel CUpdateDlg::ChangeLabel() const {
+    const QString first = m_sources.isEmpty() ? QString() : QFileInfo(m_sources.front()).fileName();
+    const QString text = m_sources.size() > 1
+                             ? tr("Update from %1 and %n more", "", static_cast<int>(m_sources.size() - 1))
+                             : tr("Update from %1");
+    return {"update", text.arg(first).toStdString()};
+}
+
 std::uint16_t CUpdateDlg::FirstFileNumber() const {
     for (const editing::UpdatedSecurity& security : m_plan.Securities) {
         if (security.Folder == ".") return security.FileNumber;
@@ -212,14 +214,7 @@ void CUpdateDlg::accept() {
     progress.setWindowTitle(windowTitle());
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
-    // Named so for Undo and Quotes > History, as every change of the desktop is.
-    const QString first = m_sources.isEmpty() ? QString() : QFileInfo(m_sources.front()).fileName();
-    const editing::ScopedChangeLabel label(
-        {"update",
-         (m_sources.size() > 1 ? tr("Update from %1 and %n more", "", static_cast<int>(m_sources.size() - 1))
-                               : tr("Update from %1"))
-             .arg(first)
-             .toStdString()});
+    const editing::ScopedChangeLabel label(ChangeLabel());
     editing::UpdateRequest request;
     request.Create = m_create->isChecked();
     request.Replace = m_replace->isChecked();

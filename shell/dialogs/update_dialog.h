@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/engine/kept_states.h"
 #include "editing/import/daily_file.h"
 #include "editing/import/update_plan.h"
 #include "shell/dialogs/centered_dialog.h"
@@ -62,6 +63,7 @@ class CUpdateDlg : public shell::CCenteredDialog {
     void PickFolder();
     void ReadAndPlan();
     void ShowPlan();
+    editing::ChangeLabel ChangeLabel() const;
 
     std::string m_directory;
     QStringList m_sources;
