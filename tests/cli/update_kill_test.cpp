@@ -46,6 +46,25 @@ fixtures::DirectoryFiles OwnFiles(const fs::path& directory) {
     return files;
 }
 
+// A portfolio of Securities daily securities, dir/p, and dir/day.csv with a bar of 2024-01-05 for each
+// of them (and, with newSymbol, for NEWCO, which it does not list).
+fs::path ManySecurities(const fs::path& dir, bool newSymbol) {
+    fixtures::Portfolio portfolio;
+    portfolio.Emaster.Write = true;
+    std::string day;
+    for (int n = 1; n <= Securities; ++n) {
+        const std::string symbol = "S" + std::to_string(n);
+        portfolio.Add(fixtures::MakeSecurity(static_cast<std::uint16_t>(n), symbol, symbol,
+                                             fixtures::MakeDailyBars(BarsEach, 2010, 1, 1)));
+        day += symbol + ",20240105,1,2,0.5,1.5,100,7\n";
+    }
+    if (newSymbol) {
+        day += "NEWCO,20240105,1,2,0.5,1.5,100,7\n";
+    }
+    fixtures::WriteFileBytes(dir / "day.csv", std::vector<std::uint8_t>(day.begin(), day.end()));
+    return fixtures::WritePortfolio(dir / "p", portfolio);
+}
+
 void Restore(const fs::path& directory, const fixtures::DirectoryFiles& files) {
     fs::remove_all(directory);
     fs::create_directories(directory);
@@ -56,18 +75,7 @@ void Restore(const fs::path& directory, const fixtures::DirectoryFiles& files) {
 
 TEST(UpdateKillTest, AKilledUpdateOfManySecuritiesLeavesAllOrNothing) {
     fixtures::TempDir dir;
-    fixtures::Portfolio portfolio;
-    portfolio.Emaster.Write = true;
-    std::string day;
-    for (int n = 1; n <= Securities; ++n) {
-        const std::string symbol = "S" + std::to_string(n);
-        portfolio.Add(fixtures::MakeSecurity(static_cast<std::uint16_t>(n), symbol, symbol,
-                                             fixtures::MakeDailyBars(BarsEach, 2010, 1, 1)));
-        day += symbol + ",20240105," + std::to_string(n) + ",2,0.5,1.5,100,7\n";
-    }
-    day += "NEWCO,20240105,1,2,0.5,1.5,100,7\n";
-    const fs::path top = fixtures::WritePortfolio(dir / "p", portfolio);
-    fixtures::WriteFileBytes(dir / "day.csv", std::vector<std::uint8_t>(day.begin(), day.end()));
+    const fs::path top = ManySecurities(dir.Path(), true);
     const std::vector<std::string> update = {BARVANE_CLI_PATH, "update", top.string(),
                                              (dir / "day.csv").string(), "--create"};
     const std::vector<std::string> open = {BARVANE_CLI_PATH, "symbols", top.string()};
@@ -177,17 +185,7 @@ TEST(UpdateKillTest, AnUpdateOfMoreSecuritiesThanTheDefaultLimitOfOpenFilesIsMad
 // again under it and finds every bar held, so each security gets its bar once.
 TEST(UpdateKillTest, TwoUpdatesOfOneDayAtOnceAddEachBarOnce) {
     fixtures::TempDir dir;
-    fixtures::Portfolio portfolio;
-    portfolio.Emaster.Write = true;
-    std::string day;
-    for (int n = 1; n <= Securities; ++n) {
-        const std::string symbol = "S" + std::to_string(n);
-        portfolio.Add(fixtures::MakeSecurity(static_cast<std::uint16_t>(n), symbol, symbol,
-                                             fixtures::MakeDailyBars(BarsEach, 2010, 1, 1)));
-        day += symbol + ",20240105,1,2,0.5,1.5,100,7\n";
-    }
-    const fs::path top = fixtures::WritePortfolio(dir / "p", portfolio);
-    fixtures::WriteFileBytes(dir / "day.csv", std::vector<std::uint8_t>(day.begin(), day.end()));
+    const fs::path top = ManySecurities(dir.Path(), false);
     const fixtures::DirectoryFiles before = OwnFiles(top);
     const std::vector<std::string> update = {BARVANE_CLI_PATH, "update", top.string(),
                                              (dir / "day.csv").string()};
