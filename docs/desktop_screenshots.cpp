@@ -151,30 +151,24 @@ int main(int argc, char** argv) {
     Settle();
     check->findChild<QPushButton*>(QStringLiteral("1040"))->click();
     std::printf("check: %s\n", qPrintable(check->StatusText()));
+    // The progress window the signal announces, pictured once it is past the part of its work.
+    const auto shootAt = [&](void (shell::CCheckDataDlg::*signal)(shell::CRepairProgressDlg*), int part,
+                             const char* file, const char* what, bool& shot) {
+        QObject::connect(check, signal, [&, part, file, what](shell::CRepairProgressDlg* progress) {
+            QObject::connect(progress, &shell::CRepairProgressDlg::SecurityDone, progress,
+                             [&, part, file, what, progress](int done, int total) {
+                                 if (shot || done < total / part) return;
+                                 shot = true;
+                                 Settle();
+                                 SaveScreen(out.filePath(QString::fromLatin1(file)));
+                                 std::printf("%s: %s\n", what, qPrintable(progress->Text()));
+                             });
+        });
+    };
     bool shot = false;
-    QObject::connect(check, &shell::CCheckDataDlg::RepairProgressShown,
-                     [&](shell::CRepairProgressDlg* progress) {
-                         QObject::connect(progress, &shell::CRepairProgressDlg::SecurityDone, progress,
-                                          [&, progress](int done, int total) {
-                                              if (shot || done < total / 3) return;
-                                              shot = true;
-                                              Settle();
-                                              SaveScreen(out.filePath("repair-progress.png"));
-                                              std::printf("progress: %s\n", qPrintable(progress->Text()));
-                                          });
-                     });
     bool checkShot = false;
-    QObject::connect(check, &shell::CCheckDataDlg::CheckProgressShown,
-                     [&](shell::CRepairProgressDlg* progress) {
-                         QObject::connect(progress, &shell::CRepairProgressDlg::SecurityDone, progress,
-                                          [&, progress](int done, int total) {
-                                              if (checkShot || done < total / 2) return;
-                                              checkShot = true;
-                                              Settle();
-                                              SaveScreen(out.filePath("recheck-progress.png"));
-                                              std::printf("re-check: %s\n", qPrintable(progress->Text()));
-                                          });
-                     });
+    shootAt(&shell::CCheckDataDlg::RepairProgressShown, 3, "repair-progress.png", "progress", shot);
+    shootAt(&shell::CCheckDataDlg::CheckProgressShown, 2, "recheck-progress.png", "re-check", checkShot);
     check->findChild<QPushButton*>(QStringLiteral("1041"))->click();
     if (!shot) return Fail("the repair showed no progress");
     if (!checkShot) return Fail("the check after the repair showed no progress");

@@ -173,23 +173,38 @@ class RepairProgressTest : public CheckDataTest {
         ClickCheck();
         ASSERT_EQ(m_dialog->FindingsToRepair().size(), static_cast<std::size_t>(kSecurities));
     }
-    // Clicks Repair, answers Yes, and calls during(progress, done) each time a security is done.
-    void Repair(const std::function<void(shell::CRepairProgressDlg&, int)>& during) {
-        m_seams.Clear();
-        m_seams.QueueAnswer(shell::IDYES);
-        const QMetaObject::Connection shown = QObject::connect(
-            m_dialog.data(), &shell::CCheckDataDlg::RepairProgressShown,
-            [&](shell::CRepairProgressDlg* progress) {
-                m_progressSeen = true;
-                m_progressModal = progress->isVisible() && progress->windowModality() == Qt::ApplicationModal;
-                m_progressTitle = progress->windowTitle();
+    using During = std::function<void(shell::CRepairProgressDlg&, int)>;
+    // What a progress window showed: that it came, modal, its title, and its text as each security was
+    // done.
+    struct ProgressSeen {
+        bool Seen = false;
+        bool Modal = false;
+        QString Title;
+        QStringList Texts;
+    };
+    // Notes in seen what the progress windows the signal announces show, and calls during(progress,
+    // done) each time a security is done.
+    QMetaObject::Connection Watch(void (shell::CCheckDataDlg::*signal)(shell::CRepairProgressDlg*),
+                                  ProgressSeen& seen, During during) {
+        return QObject::connect(
+            m_dialog.data(), signal, [&seen, during](shell::CRepairProgressDlg* progress) {
+                seen.Seen = true;
+                seen.Modal = progress->isVisible() && progress->windowModality() == Qt::ApplicationModal;
+                seen.Title = progress->windowTitle();
                 QObject::connect(progress, &shell::CRepairProgressDlg::SecurityDone, progress,
-                                 [&, progress](int done, int total) {
+                                 [&seen, during, progress](int done, int total) {
                                      EXPECT_EQ(total, kSecurities);
-                                     m_texts << progress->Text();
+                                     seen.Texts << progress->Text();
                                      during(*progress, done);
                                  });
             });
+    }
+    // Clicks Repair, answers Yes, and calls during(progress, done) each time a security is repaired.
+    void Repair(const During& during) {
+        m_seams.Clear();
+        m_seams.QueueAnswer(shell::IDYES);
+        const QMetaObject::Connection shown =
+            Watch(&shell::CCheckDataDlg::RepairProgressShown, m_repair, during);
         QTest::mouseClick(m_dialog->findChild<QPushButton*>("1041"), Qt::LeftButton);
         QObject::disconnect(shown);
     }
@@ -199,10 +214,7 @@ class RepairProgressTest : public CheckDataTest {
     }
 
     fixtures::DirectoryFiles m_before;
-    bool m_progressSeen = false;
-    bool m_progressModal = false;
-    QString m_progressTitle;
-    QStringList m_texts;
+    ProgressSeen m_repair;
 };
 
 TEST_F(RepairProgressTest, TheRepairShowsHowFarItHasComeAndLetsTheWindowsPaint) {
@@ -216,11 +228,11 @@ TEST_F(RepairProgressTest, TheRepairShowsHowFarItHasComeAndLetsTheWindowsPaint) 
         if (done == 1) ticksAtFirst = ticks;
         if (done == kSecurities) ticksAtLast = ticks;
     });
-    EXPECT_TRUE(m_progressSeen);
-    EXPECT_TRUE(m_progressModal);
-    EXPECT_EQ(m_progressTitle, "Repairing Data");
-    EXPECT_EQ(m_texts.first(), "Repairing S1 (1 of 6)");
-    EXPECT_EQ(m_texts.last(), "Repairing S6 (6 of 6)");
+    EXPECT_TRUE(m_repair.Seen);
+    EXPECT_TRUE(m_repair.Modal);
+    EXPECT_EQ(m_repair.Title, "Repairing Data");
+    EXPECT_EQ(m_repair.Texts.first(), "Repairing S1 (1 of 6)");
+    EXPECT_EQ(m_repair.Texts.last(), "Repairing S6 (6 of 6)");
     // Events ran between the securities: timers fired, so the windows were painted.
     EXPECT_GT(ticksAtLast, ticksAtFirst);
     // The progress window is gone; the summary stands instead.
@@ -250,7 +262,7 @@ TEST_F(RepairProgressTest, CancelStopsBeforeTheNextSecurityKeepingWhatWasRepaire
             std::filesystem::remove_all(entry.path());
         TearDown();
         SetUp();
-        m_texts.clear();
+        m_repair = {};
         Repair([&](shell::CRepairProgressDlg& progress, int done) {
             if (done == 2) way.Stop(progress);
         });
@@ -261,7 +273,7 @@ TEST_F(RepairProgressTest, CancelStopsBeforeTheNextSecurityKeepingWhatWasRepaire
             EXPECT_EQ(fixtures::ReadFileBytes(m_dir / name), m_before.at(name)) << name;
             EXPECT_FALSE(std::filesystem::exists(m_dir / ("F" + std::to_string(n) + ".BAK"))) << n;
         }
-        EXPECT_EQ(m_texts.size(), 2);
+        EXPECT_EQ(m_repair.Texts.size(), 2);
         const shell::CRepairSummaryDlg* summary = m_dialog->findChild<shell::CRepairSummaryDlg*>();
         ASSERT_NE(summary, nullptr);
         EXPECT_TRUE(summary->SummaryText().startsWith(
@@ -297,42 +309,30 @@ TEST_F(RepairProgressTest, TheCheckAfterARepairShowsProgressAndCancelKeepsTheLis
         TearDown();
         SetUp();
         const QStringList listBefore = TreeLines(*m_dialog);
-        bool checkSeen = false;
-        bool checkModal = false;
-        QString checkTitle;
-        QStringList checkTexts;
-        const QMetaObject::Connection shown = QObject::connect(
-            m_dialog.data(), &shell::CCheckDataDlg::CheckProgressShown,
-            [&](shell::CRepairProgressDlg* progress) {
-                checkSeen = true;
-                checkModal = progress->isVisible() && progress->windowModality() == Qt::ApplicationModal;
-                checkTitle = progress->windowTitle();
-                QObject::connect(progress, &shell::CRepairProgressDlg::SecurityDone, progress,
-                                 [&, progress](int done, int total) {
-                                     EXPECT_EQ(total, kSecurities);
-                                     checkTexts << progress->Text();
-                                     if (done == 2 && way.Stop) way.Stop(*progress);
-                                 });
-            });
+        ProgressSeen check;
+        const QMetaObject::Connection shown = Watch(&shell::CCheckDataDlg::CheckProgressShown, check,
+                                                    [&](shell::CRepairProgressDlg& progress, int done) {
+                                                        if (done == 2 && way.Stop) way.Stop(progress);
+                                                    });
         Repair([](shell::CRepairProgressDlg&, int) {});
         QObject::disconnect(shown);
 
-        EXPECT_TRUE(checkSeen);
-        EXPECT_TRUE(checkModal);
-        EXPECT_EQ(checkTitle, "Checking Data");
+        EXPECT_TRUE(check.Seen);
+        EXPECT_TRUE(check.Modal);
+        EXPECT_EQ(check.Title, "Checking Data");
         EXPECT_EQ(m_dialog->findChild<shell::CRepairProgressDlg*>(), nullptr);
-        ASSERT_FALSE(checkTexts.isEmpty());
-        EXPECT_EQ(checkTexts.first(), "Checking S1 (1 of 6)");
+        ASSERT_FALSE(check.Texts.isEmpty());
+        EXPECT_EQ(check.Texts.first(), "Checking S1 (1 of 6)");
         // The repair itself is done whatever becomes of the check.
         for (int n = 1; n <= kSecurities; ++n) EXPECT_TRUE(Changed(n)) << n;
         ASSERT_NE(m_dialog->findChild<shell::CRepairSummaryDlg*>(), nullptr);
         if (!way.Stop) {
-            EXPECT_EQ(checkTexts.last(), "Checking S6 (6 of 6)");
+            EXPECT_EQ(check.Texts.last(), "Checking S6 (6 of 6)");
             EXPECT_TRUE(m_dialog->Findings().empty());
             EXPECT_EQ(m_dialog->StatusText(), "Checked 6 securities and 24 bars: nothing found");
             continue;
         }
-        EXPECT_EQ(checkTexts.size(), 2);
+        EXPECT_EQ(check.Texts.size(), 2);
         EXPECT_EQ(TreeLines(*m_dialog), listBefore);
         EXPECT_EQ(m_dialog->Findings().size(), static_cast<std::size_t>(kSecurities));
         EXPECT_TRUE(m_dialog->GroupItem(editing::HealthCheck::Duplicate)->isExpanded());
