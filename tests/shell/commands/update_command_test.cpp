@@ -17,6 +17,7 @@
 #include "shell/commands/on_csv_import.h"
 #include "shell/commands/quote_commands.h"
 #include "shell/dialogs/update_dialog.h"
+#include "shell/display_options.h"
 #include "shell/grid_adapter.h"
 #include "shell/main_frame.h"
 #include "shell/ui_seam_recorder.h"
@@ -112,6 +113,22 @@ TEST_F(UpdateDialogTest, TheSummaryIsShownBeforeAnythingIsWritten) {
     EXPECT_EQ(Text(dialog, Dlg::IDC_UPDATE_RESULT),
               "Update writes 3 securities; each keeps its data as it was for Undo.");
     EXPECT_EQ(fixtures::ReadDirectoryFiles(Dir()), before);
+}
+
+// The file's symbols and names (UTF-8) meet the portfolio's in View > Code Page's code page.
+TEST_F(UpdateDialogTest, TheFilesSymbolsAreReadInTheCodePage) {
+    fixtures::Portfolio portfolio;
+    portfolio.Add(fixtures::MakeSecurity(1, "\xD1\xC1\xC5\xD0", "\xD1\xC1\xC5\xD0",
+                                         fixtures::MakeDailyBars(3, 2024, 1, 2)));
+    const std::filesystem::path cyrillic = dir.Path() / "C";
+    fixtures::WritePortfolio(cyrillic, portfolio);
+    const QString saved = shell::NamesEncoding();
+    ASSERT_TRUE(shell::SetNamesEncoding("windows-1251"));
+    Dlg dialog(cyrillic.string() + "/");
+    dialog.SetSources({Day("СБЕР,20240105,10,12,9,11,1000\n")});
+    const QString summary = Text(dialog, Dlg::IDC_UPDATE_SUMMARY);
+    shell::SetNamesEncoding(saved);
+    EXPECT_TRUE(summary.contains("Securities updated: 1, new: 0\nBars added: 1,")) << summary.toStdString();
 }
 
 TEST_F(UpdateDialogTest, RefusedRowsStopTheUpdateUnlessLeftOut) {
