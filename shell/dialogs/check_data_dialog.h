@@ -32,8 +32,9 @@ inline constexpr int IDC_CHECK_DATA_STATUS = 1043;   // the status line above th
 // at the end what was checked and found. Double-clicking a finding (or Enter on it) shows that
 // security and bar in the grids; the window stays open. Repair mends the findings that have one right
 // answer (those selected, or all of them when none is selected), after asking, one change per security
-// with its backup, says what it changed and checks again. Close (or Escape) ends it; it deletes
-// itself.
+// with its backup, says what it changed and checks again; the repair and that check each show a
+// progress window with Cancel, and a check stopped so leaves the list as it was. Close (or Escape)
+// ends it; it deletes itself.
 class CCheckDataDlg : public shell::CCenteredDialog {
     Q_OBJECT
   public:
