@@ -163,7 +163,8 @@ void CUpdateDlg::ShowPlan() {
     lines << tr("Rows read: %1 from %2 files")
                  .arg(GroupedNumber(m_plan.Rows), GroupedNumber(static_cast<qint64>(m_files.size())));
     // The library's words name the command line's options; here the options are the check boxes.
-    for (const std::string& line : editing::UpdateSummaryLines(m_plan, kListedLines, shown, {})) {
+    const editing::CountText counted = [](std::int64_t count) { return GroupedNumber(count).toStdString(); };
+    for (const std::string& line : editing::UpdateSummaryLines(m_plan, kListedLines, shown, {}, counted)) {
         lines << Words(line)
                      .replace(QStringLiteral("(--replace puts this one in its place)"),
                               tr("(tick Replace to put this one in its place)"))

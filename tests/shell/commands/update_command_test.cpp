@@ -131,6 +131,22 @@ TEST_F(UpdateDialogTest, TheFilesSymbolsAreReadInTheCodePage) {
     EXPECT_TRUE(summary.contains("Securities updated: 1, new: 0\nBars added: 1,")) << summary.toStdString();
 }
 
+// Counts of a thousand and more are grouped, as everywhere in the desktop.
+TEST_F(UpdateDialogTest, TheSummarysCountsAreGrouped) {
+    std::string text;
+    for (const fixtures::Bar& bar : fixtures::MakeDailyBars(1200, 2025, 1, 2)) {
+        text += "ACME," + std::to_string(fixtures::FullDate(bar.Date)) + ",10,12,9,11,1000\n";
+    }
+    Dlg dialog(Portfolio());
+    dialog.SetSources({Day(text)});
+    const QString summary = Text(dialog, Dlg::IDC_UPDATE_SUMMARY);
+    EXPECT_TRUE(
+        summary.startsWith("Rows read: 1,200 from 1 files\n"
+                           "Securities updated: 1, new: 0\n"
+                           "Bars added: 1,200, replaced: 0, already held: 0"))
+        << summary.toStdString();
+}
+
 TEST_F(UpdateDialogTest, RefusedRowsStopTheUpdateUnlessLeftOut) {
     const fixtures::DirectoryFiles before = fixtures::ReadDirectoryFiles(Dir());
     Dlg dialog(Portfolio());
