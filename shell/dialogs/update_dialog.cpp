@@ -160,8 +160,10 @@ void CUpdateDlg::ShowPlan() {
     }
     const editing::ShownText shown = [](std::string_view text) { return DecodeName(text).toStdString(); };
     QStringList lines;
-    lines << tr("Rows read: %1 from %2 files")
-                 .arg(GroupedNumber(m_plan.Rows), GroupedNumber(static_cast<qint64>(m_files.size())));
+    lines << (m_files.size() == 1
+                  ? tr("Rows read: %1 from 1 file").arg(GroupedNumber(m_plan.Rows))
+                  : tr("Rows read: %1 from %2 files")
+                        .arg(GroupedNumber(m_plan.Rows), GroupedNumber(static_cast<qint64>(m_files.size()))));
     // The library's words name the command line's options; here the options are the check boxes.
     const editing::CountText counted = [](std::int64_t count) { return GroupedNumber(count).toStdString(); };
     for (const std::string& line : editing::UpdateSummaryLines(m_plan, kListedLines, shown, {}, counted)) {
@@ -180,8 +182,10 @@ void CUpdateDlg::ShowPlan() {
         m_result->setText(tr("Nothing to write: the portfolio holds these bars already."));
     } else {
         m_ready = true;
-        m_result->setText(tr("Update writes %1 securities; each keeps its data as it was for Undo.")
-                              .arg(GroupedNumber(static_cast<qint64>(m_plan.Securities.size()))));
+        m_result->setText(m_plan.Securities.size() == 1
+                              ? tr("Update writes 1 security; it keeps its data as it was for Undo.")
+                              : tr("Update writes %1 securities; each keeps its data as it was for Undo.")
+                                    .arg(GroupedNumber(static_cast<qint64>(m_plan.Securities.size()))));
     }
     m_ok->setEnabled(m_ready);
 }

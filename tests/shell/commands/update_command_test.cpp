@@ -91,7 +91,7 @@ TEST_F(UpdateDialogTest, TheSummaryIsShownBeforeAnythingIsWritten) {
     dialog.SetSources({day});
     EXPECT_TRUE(Ok(dialog)->isEnabled());
     EXPECT_EQ(Text(dialog, Dlg::IDC_UPDATE_SUMMARY),
-              "Rows read: 3 from 1 files\n"
+              "Rows read: 3 from 1 file\n"
               "Securities updated: 1, new: 0\n"
               "Bars added: 1, replaced: 0, already held: 0\n"
               "Conflicts: 1 row\n  " +
@@ -105,7 +105,7 @@ TEST_F(UpdateDialogTest, TheSummaryIsShownBeforeAnythingIsWritten) {
     Check(dialog, Dlg::IDC_UPDATE_CREATE);
     Check(dialog, Dlg::IDC_UPDATE_REPLACE);
     EXPECT_EQ(Text(dialog, Dlg::IDC_UPDATE_SUMMARY),
-              "Rows read: 3 from 1 files\n"
+              "Rows read: 3 from 1 file\n"
               "Securities updated: 2, new: 1\n"
               "Bars added: 2, replaced: 1, already held: 0\n"
               "New securities: 1\n"
@@ -127,7 +127,9 @@ TEST_F(UpdateDialogTest, TheFilesSymbolsAreReadInTheCodePage) {
     Dlg dialog(cyrillic.string() + "/");
     dialog.SetSources({Day("СБЕР,20240105,10,12,9,11,1000\n")});
     const QString summary = Text(dialog, Dlg::IDC_UPDATE_SUMMARY);
+    const QString result = Text(dialog, Dlg::IDC_UPDATE_RESULT);
     shell::SetNamesEncoding(saved);
+    EXPECT_EQ(result, "Update writes 1 security; it keeps its data as it was for Undo.");
     EXPECT_TRUE(summary.contains("Securities updated: 1, new: 0\nBars added: 1,")) << summary.toStdString();
 }
 
@@ -141,7 +143,7 @@ TEST_F(UpdateDialogTest, TheSummarysCountsAreGrouped) {
     dialog.SetSources({Day(text)});
     const QString summary = Text(dialog, Dlg::IDC_UPDATE_SUMMARY);
     EXPECT_TRUE(
-        summary.startsWith("Rows read: 1,200 from 1 files\n"
+        summary.startsWith("Rows read: 1,200 from 1 file\n"
                            "Securities updated: 1, new: 0\n"
                            "Bars added: 1,200, replaced: 0, already held: 0"))
         << summary.toStdString();
