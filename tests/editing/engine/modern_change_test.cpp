@@ -355,25 +355,6 @@ bool IsTemporary(const std::string& name) {
             name.substr(name.size() - 4) == ".NEW");
 }
 
-constexpr FileCall AllCalls[] = {FileCall::OpenDirectory, FileCall::OpenSubdirectory,
-                                 FileCall::OpenRead,      FileCall::OpenReadWrite,
-                                 FileCall::Create,        FileCall::Stat,
-                                 FileCall::StatAt,        FileCall::Access,
-                                 FileCall::Lock,          FileCall::ReadAt,
-                                 FileCall::WriteAt,       FileCall::Seek,
-                                 FileCall::Truncate,      FileCall::SetOwner,
-                                 FileCall::SetMode,       FileCall::Sync,
-                                 FileCall::Close,         FileCall::Rename,
-                                 FileCall::Link,          FileCall::Unlink,
-                                 FileCall::List};
-
-// The calls whose failure must stop a change (others, like a lock the file system does not offer,
-// it can do without).
-bool MustFail(FileCall call) {
-    return call == FileCall::OpenReadWrite || call == FileCall::Create || call == FileCall::WriteAt ||
-           call == FileCall::Truncate || call == FileCall::Access || call == FileCall::Link;
-}
-
 // Every call of a delete that moves two indexes' dates, and of its undo, made to fail in turn: either
 // the change fails and every file is as it was, or it completes, and once the next open has completed
 // what its journal records, the data file and every index are as the change makes them.
@@ -418,7 +399,7 @@ TEST(ModernChange, EveryFailingCallLeavesTheDataFileAndEveryIndexAsTheyWere) {
         const DirectoryFiles expected = ReadDirectoryFiles(reference.Path());
         ASSERT_NE(expected.at(c.Data), original.at(c.Data));
         const std::vector<std::string> watched = {c.Data, "MASTER", "EMASTER", "XMASTER"};
-        for (FileCall call : AllCalls) {
+        for (FileCall call : editing_test::EveryFileCall) {
             for (int nth = 1; nth <= counter.Calls(call); ++nth) {
                 SCOPED_TRACE(std::string(FileCallName(call)) + " #" + std::to_string(nth));
                 fixtures::TempDir dir;
@@ -432,7 +413,7 @@ TEST(ModernChange, EveryFailingCallLeavesTheDataFileAndEveryIndexAsTheyWere) {
                     EXPECT_EQ(ReadDirectoryFiles(dir.Path()), original);
                     continue;
                 }
-                EXPECT_FALSE(MustFail(call)) << "the change went on after the failure";
+                EXPECT_FALSE(editing_test::MustStopTheChange(call)) << "the change went on after the failure";
                 // A failing flush, a lock refused, or a journal left after its renames (named).
                 if (!warning.empty()) {
                     EXPECT_TRUE(call == FileCall::Sync || call == FileCall::Lock ||

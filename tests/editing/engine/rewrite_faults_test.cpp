@@ -42,24 +42,6 @@ std::vector<Scenario> Scenarios() {
     };
 }
 
-constexpr FileCall AllCalls[] = {FileCall::OpenDirectory, FileCall::OpenSubdirectory,
-                                 FileCall::OpenRead,      FileCall::OpenReadWrite,
-                                 FileCall::Create,        FileCall::Stat,
-                                 FileCall::StatAt,        FileCall::Access,
-                                 FileCall::Lock,          FileCall::ReadAt,
-                                 FileCall::WriteAt,       FileCall::Seek,
-                                 FileCall::Truncate,      FileCall::SetOwner,
-                                 FileCall::SetMode,       FileCall::Sync,
-                                 FileCall::Close,         FileCall::Rename,
-                                 FileCall::Link,          FileCall::Unlink,
-                                 FileCall::List};
-
-// A failure of these calls must stop the change.
-bool MustFail(FileCall call) {
-    return call == FileCall::OpenReadWrite || call == FileCall::Create || call == FileCall::WriteAt ||
-           call == FileCall::Truncate || call == FileCall::Access || call == FileCall::Link;
-}
-
 // Every call made to fail in turn: the rewrite either fails and leaves every file of the portfolio as
 // it was (no backup refreshed, no working file left), or completes, and then the files are exactly
 // those of a rewrite without faults once the next open has completed what the journal records.
@@ -82,7 +64,7 @@ TEST(RewriteFaults, EveryFailingCallLeavesTheFilesAllOldOrAllNew) {
             EXPECT_GT(counter.Calls(call), 0) << FileCallName(call);
         }
 
-        for (FileCall call : AllCalls) {
+        for (FileCall call : editing_test::EveryFileCall) {
             for (int nth = 1; nth <= counter.Calls(call); ++nth) {
                 SCOPED_TRACE(std::string(FileCallName(call)) + " #" + std::to_string(nth));
                 fixtures::TempDir dir;
@@ -102,7 +84,7 @@ TEST(RewriteFaults, EveryFailingCallLeavesTheFilesAllOldOrAllNew) {
                     }
                     continue;
                 }
-                EXPECT_FALSE(MustFail(call)) << "the change went on after the failure";
+                EXPECT_FALSE(editing_test::MustStopTheChange(call)) << "the change went on after the failure";
                 // Only a failing flush after the renames, a lock the file system refuses, or a journal
                 // left after its renames is worth a warning.
                 if (!outcome.Warning.empty()) {
@@ -295,8 +277,7 @@ TEST(RewriteFaults, AWorkingFileThatCannotBeRemovedIsNamedAndClearedByTheNextCha
         // change writes through the leftover.
         fixtures::TempDir keptDir;
         const std::filesystem::path kept = keptDir / "kept.tmp";
-        ASSERT_EQ(::link((dir / "F1.TMP").c_str(), kept.c_str()), 0)
-            << std::strerror(errno);
+        ASSERT_EQ(::link((dir / "F1.TMP").c_str(), kept.c_str()), 0) << std::strerror(errno);
         const std::vector<std::uint8_t> leftoverBytes = fixtures::ReadFileBytes(dir / "F1.TMP");
 
         // The next change, beside the same change made where nothing was left.
@@ -372,7 +353,7 @@ TEST(RewriteFaults, UpdateMasterDateLeavesTheMasterWhenAStepFails) {
               0);
     const DirectoryFiles expected = ReadDirectoryFiles(reference.Path());
 
-    for (FileCall call : AllCalls) {
+    for (FileCall call : editing_test::EveryFileCall) {
         for (int nth = 1; nth <= counter.Calls(call); ++nth) {
             SCOPED_TRACE(std::string(FileCallName(call)) + " #" + std::to_string(nth));
             fixtures::TempDir dir;

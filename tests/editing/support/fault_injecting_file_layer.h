@@ -44,6 +44,22 @@ enum class FileCall {
 inline constexpr int FileCallKinds = 22;
 const char* FileCallName(FileCall call);
 
+// Every kind of call, in order.
+inline constexpr std::array<FileCall, FileCallKinds> EveryFileCall = [] {
+    std::array<FileCall, FileCallKinds> calls{};
+    for (int kind = 0; kind < FileCallKinds; ++kind) {
+        calls[static_cast<std::size_t>(kind)] = static_cast<FileCall>(kind);
+    }
+    return calls;
+}();
+
+// The calls a change cannot do without: their failure must stop it (a lock the file system does not
+// offer, say, it can).
+inline bool MustStopTheChange(FileCall call) {
+    return call == FileCall::OpenReadWrite || call == FileCall::Create || call == FileCall::WriteAt ||
+           call == FileCall::Truncate || call == FileCall::Access || call == FileCall::Link;
+}
+
 // The real file system, with one call of a chosen kind made to fail (the nth of its kind, counted from
 // 1) and, if wanted, writes cut short, an action run before a chosen call (another program at work),
 // or the power going at a chosen call. It counts every call and logs the names touched.

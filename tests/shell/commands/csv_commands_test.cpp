@@ -28,21 +28,6 @@ namespace {
 
 using Dlg = shell::CCsvImportDlg;
 
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-    fixtures::WriteFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-QString Text(const QWidget& dialog, int id) {
-    const QString name = QString::number(id);
-    if (const auto* label = dialog.findChild<QLabel*>(name)) return label->text();
-    if (const auto* edit = dialog.findChild<QPlainTextEdit*>(name)) return edit->toPlainText();
-    return QStringLiteral("(no control %1)").arg(id);
-}
-
-QPushButton* Ok(const QWidget& dialog) {
-    return dialog.findChild<QPushButton*>(QStringLiteral("IDOK"));
-}
-
 void Type(const QWidget& dialog, int id, const QString& text) {
     auto* edit = dialog.findChild<QLineEdit*>(QString::number(id));
     ASSERT_NE(edit, nullptr) << id;

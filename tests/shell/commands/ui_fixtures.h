@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +45,22 @@ inline std::vector<fixtures::Bar> BarsWithCloses(const std::vector<float>& close
 }
 
 using fixtures::MakeSecurity;
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+    fixtures::WriteFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// The text of the dialog's label or text box of that control id.
+inline QString Text(const QWidget& dialog, int id) {
+    const QString name = QString::number(id);
+    if (const auto* label = dialog.findChild<QLabel*>(name)) return label->text();
+    if (const auto* edit = dialog.findChild<QPlainTextEdit*>(name)) return edit->toPlainText();
+    return QStringLiteral("(no control %1)").arg(id);
+}
+
+inline QPushButton* Ok(const QWidget& dialog) {
+    return dialog.findChild<QPushButton*>(QStringLiteral("IDOK"));
+}
 
 // MM/DD/YY of an on-file date, as the program writes it.
 inline std::string DateText(std::int32_t fileDate) {

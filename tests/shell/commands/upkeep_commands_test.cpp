@@ -53,10 +53,6 @@ std::vector<std::string> Symbols(const std::filesystem::path& directory) {
     return symbols;
 }
 
-QPushButton* Ok(const QWidget& dialog) {
-    return dialog.findChild<QPushButton*>(QStringLiteral("IDOK"));
-}
-
 class UpkeepCommandTest : public ::testing::Test {
   protected:
     void Start(bool writeA = true) {
