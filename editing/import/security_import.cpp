@@ -44,7 +44,21 @@ void PadInto(const std::string& text, std::array<char, 16>& field) {
     std::copy_n(text.begin(), std::min(text.size(), field.size()), field.begin());
 }
 
-// The shortest step between two bars of one day, in whole minutes; 1 when there is none.
+// The index's bytes with room for one more record after its counted ones, and that record's offset.
+std::size_t MakeRoom(qfile::SecurityIndex index, std::vector<std::uint8_t>& bytes) {
+    const std::size_t size = IndexRecordSize(index);
+    const std::size_t at = (IndexRecordCount(index, bytes) + 1) * size;
+    if (bytes.size() < at + size) {
+        bytes.resize(at + size, 0);
+    }
+    // A record left over past the count is no part of the index: the new one replaces it whole.
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+              bytes.begin() + static_cast<std::ptrdiff_t>(at + size), 0);
+    return at;
+}
+
+}  // namespace
+
 std::uint16_t TimeFrameOf(const std::vector<CsvBar>& bars) {
     const auto seconds = [](std::int32_t hhmmss) {
         return hhmmss / 10000 * 3600 + (hhmmss / 100) % 100 * 60 + hhmmss % 100;
@@ -61,21 +75,6 @@ std::uint16_t TimeFrameOf(const std::vector<CsvBar>& bars) {
     }
     return shortest > 0 && shortest % 60 == 0 ? static_cast<std::uint16_t>(shortest / 60) : 1;
 }
-
-// The index's bytes with room for one more record after its counted ones, and that record's offset.
-std::size_t MakeRoom(qfile::SecurityIndex index, std::vector<std::uint8_t>& bytes) {
-    const std::size_t size = IndexRecordSize(index);
-    const std::size_t at = (IndexRecordCount(index, bytes) + 1) * size;
-    if (bytes.size() < at + size) {
-        bytes.resize(at + size, 0);
-    }
-    // A record left over past the count is no part of the index: the new one replaces it whole.
-    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-              bytes.begin() + static_cast<std::ptrdiff_t>(at + size), 0);
-    return at;
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> WithMasterRecord(std::vector<std::uint8_t> master, const NewSecurity& request,
                                            const ImportPlan& plan, const BarSpan& span) {

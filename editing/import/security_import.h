@@ -96,6 +96,9 @@ ImportOutcome ImportSecurity(const std::string& directory, const NewSecurity& se
 // The standard record layouts (DATE first, TIME after it for intraday bars): DATE HIGH LOW CLOSE, then
 // + VOL, + OPEN, + OI. The field bitset is one of them; fields names them in words.
 bool IsStandardFieldSet(std::uint8_t fieldBits);
+// The shortest step between two bars of one day of an intraday series, in whole minutes; 1 when there
+// is none or it is not a whole number of minutes.
+std::uint16_t TimeFrameOf(const std::vector<CsvBar>& bars);
 
 // The bytes of a data file holding the bars with the fields of fieldBits, in kind order.
 std::vector<std::uint8_t> DataFileBytes(const std::vector<CsvBar>& bars, std::uint8_t fieldBits);

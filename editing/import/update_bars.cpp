@@ -115,23 +115,6 @@ std::string Where(const std::vector<DailyFile>& files, const DailyRow& row) {
     return files[static_cast<std::size_t>(row.File)].FileName + ", line " + std::to_string(row.Bar.Line);
 }
 
-std::uint16_t TimeFrameOf(const std::vector<CsvBar>& bars) {
-    const auto seconds = [](std::int32_t hhmmss) {
-        return hhmmss / 10000 * 3600 + (hhmmss / 100) % 100 * 60 + hhmmss % 100;
-    };
-    int shortest = 0;
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        if (bars[i].FileDate != bars[i - 1].FileDate) {
-            continue;
-        }
-        const int step = seconds(bars[i].FileTime) - seconds(bars[i - 1].FileTime);
-        if (step > 0 && (shortest == 0 || step < shortest)) {
-            shortest = step;
-        }
-    }
-    return shortest > 0 && shortest % 60 == 0 ? static_cast<std::uint16_t>(shortest / 60) : 1;
-}
-
 }  // namespace
 
 OpenedData OpenForMerge(const std::string& directory, const qfile::SecurityEntry& listed) {
